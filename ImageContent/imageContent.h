@@ -53,6 +53,10 @@ class ImageContent {
   void flipV();
   void char2float();
   void float2char();
+  // featcraft's variant: its out-of-range report also prints the factor.
+  void float2char2();
+  // Copies the window of src centred at column x, row y into this image.
+  void crop(ImageContent *src, int x, int y);
   void toGRAY();
   void normalize(float min, float max);
   void RGB2xyY();
