@@ -1,0 +1,24 @@
+#ifndef DESCRIPTORS_DRAWING2_H
+#define DESCRIPTORS_DRAWING2_H
+
+#include "features/corner.h"
+
+class ImageContent;
+
+// featcraft's process-wide patch mask: patch_mask becomes a 31 x 31 float
+// image of zeros (initPatchMask fills it before use).
+void createPatchMask2();
+
+// Point drawing written as PNG files (see drawCorners / drawColorCorners).
+void drawCorners2(ImageContent *image, FeatureList &list, const char *name, float value);
+void drawColorCorners2(ImageContent *image, FeatureList &list, const char *name, float value);
+
+// Circle of radius cornerScale (not 3 x cornerScale) with a black halo and a
+// centre cross.
+void displayCircle2(ImageContent *image, CornerDescriptor *record, float value);
+
+// Regions into a colour PNG: circles by displayCircle2, ellipses as
+// drawAffineCorners does, drawn in yellow. The value is not used.
+void drawAffineCorners2(ImageContent *image, FeatureList list, const char *name, float value);
+
+#endif
