@@ -9,10 +9,21 @@ typedef uint32_t uint;
 #define PNG_BYTES_TO_CHECK 4
 #define ERROR -1
 
+// Stores a float into a byte the way every byte plane of the system does:
+// truncate toward zero to a 16-bit signed integer and keep its low 8 bits
+// (255.9 -> 255, 256 -> 0, -1 -> 255). Values outside the 16-bit range and
+// NaN give 0.
+unsigned char floatToByte(float value);
+
 // A rectangular image held as one grey plane or three colour planes, each of
 // bytes or of floats. Every plane is one contiguous block plus an array of row
 // pointers: plane[y][x], and plane[0][i] walks the whole plane row-major.
 // Sizes are always given height first, then width.
+//
+// Buffer types (getType()): 0 empty, 1 grey bytes (bel), 2 grey floats (fel),
+// 3 grey floats with a byte copy (fel and bel), 5 colour bytes (belr, belg,
+// belb), 8 colour floats (felr, felg, felb), 12 colour floats with byte copies.
+// A plane pointer that is not allocated is always null.
 class ImageContent {
   uint x_size = 0, y_size = 0, tsize = 0;
   int buftype = 0;
@@ -24,6 +35,12 @@ class ImageContent {
   unsigned char **bel = nullptr;
   unsigned char **belr = nullptr, **belg = nullptr, **belb = nullptr;
 
+  // When true, the image writers (write, writePNG, writeR/G/B) make their byte
+  // copy with float2char2 instead of float2char, so that the out-of-range
+  // report also prints the scale factor. featcraft sets it at start-up; every
+  // other tool leaves it false.
+  static bool writersUseFloat2char2;
+
   // Grey float image (type 2), contents not initialised.
   ImageContent(uint y_size_in, uint x_size_in) { initFloat(y_size_in, x_size_in); }
   ImageContent(int y_size_in, int x_size_in) { initFloat((uint)y_size_in, (uint)x_size_in); }
@@ -34,6 +51,7 @@ class ImageContent {
   // Copy of a grey image (type 1 or 2); any other type gives an empty image.
   explicit ImageContent(ImageContent *src);
   // Reads a PGM, PPM or PNG file; empty image when nothing could be read.
+  // The result is of type 1 (grey) or 5 (colour).
   explicit ImageContent(const char *name);
   ~ImageContent();
 
@@ -44,28 +62,47 @@ class ImageContent {
   uint y() const { return y_size; }
   uint size() const { return tsize; }
   int getType() const { return buftype; }
+  // The 100-character name buffer (null for an empty image); set(const char*)
+  // stores a name into it, cut to 99 characters.
   char *name() { return filename; }
   void set(const char *name);
 
+  // Type 2: every pixel := value; type 1: every byte := floatToByte(value).
   void set(float value);
+  // Copies the pixels of a grey image with the same pixel count.
   void set(ImageContent *src);
   void flipH();
   void flipV();
+  // Grey bytes (type 1) to grey floats (type 2).
   void char2float();
+  // Gives a grey float image a byte copy (type 3), rescaled onto [0, 255] with
+  // a report when the data leave that range. Other types except 1, 3, 5, 12:
+  // "wrong buffer type" report.
   void float2char();
   // featcraft's variant: its out-of-range report also prints the factor.
   void float2char2();
   // Copies the window of src centred at column x, row y into this image.
+  // Both images must be grey and of the same type (1 or 2); destination pixels
+  // that fall outside src keep their values.
   void crop(ImageContent *src, int x, int y);
+  // Colour bytes (type 5) to grey bytes (type 1): (r + g + b) / 3.
   void toGRAY();
+  // Clamps the grey plane to [min, max] and maps it linearly onto [0, 255].
   void normalize(float min, float max);
+  // Colour float planes (type 8) to chromaticity x, luminance Y, chromaticity z.
   void RGB2xyY();
+  // Colour float planes (type 8) to logarithmic opponent channels.
   void RGB2lbrg();
+  // Colour float planes (type 8) to normalised rgb.
   void RGB2rgb();
 
-  // Files.
+  // Files. write: PGM (grey) or PPM (colour) with the comment "# comments".
   void write(const char *name);
+  // 8-bit grey or RGB PNG. Returns 0 when the file was written, ERROR when
+  // nothing was written (empty image, unwritable type, file not creatable).
+  // A libpng failure while writing ends the program with a non-zero status.
   int writePNG(const char *name);
+  // One colour byte plane of a colour image as PGM.
   void writeR(const char *name);
   void writeG(const char *name);
   void writeB(const char *name);
@@ -77,6 +114,10 @@ class ImageContent {
   void scale(ImageContent *src, float fx, float fy);
 
   // Allocation steps; public because the tools build images plane by plane.
+  // Each sets the size (height y, width x), allocates its plane(s) (replacing
+  // a plane of the same kind that exists already), gives the image its name
+  // buffer and sets the type to 2, 1, 8 or 5. A size whose pixel count does
+  // not fit 32 bits leaves an empty image and a message.
   void initFloat(uint y, uint x);
   void initUChar(uint y, uint x);
   void init3Float(uint y, uint x);
@@ -85,6 +126,13 @@ class ImageContent {
  private:
   void write(const char *name, const char *comment);
   void writePGM(const char *name, unsigned char *plane, const char *comment);
+  void makeByteCopyForWriting();
+  void dropByteCopyAfterWriting();
+  void convertToBytes(bool reportFactor);
+  bool setSize(uint y, uint x);
+  void freePlanes();
+  void readPNM(const char *name, int code);
+  void readPNG(const char *name);
 };
 
 typedef ImageContent DARY;

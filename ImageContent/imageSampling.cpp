@@ -1,0 +1,111 @@
+// Sampling of the grey float plane: one bilinear sample, affine patches and
+// resizing. Positions and weights are computed in double, results stored as
+// float. Range tests are made on the double positions before any conversion
+// to int, so that huge or non-finite positions are simply outside.
+#include <cmath>
+
+#include "ImageContent/imageContent.h"
+
+namespace {
+bool hasFloatPlane(const ImageContent *img) {
+  return img != nullptr && (img->getType() == 2 || img->getType() == 3) && img->size() > 0;
+}
+
+// Bilinear sample of p at (X, Y) with ix = floor(X), iy = floor(Y); needs
+// columns ix, ix+1 and rows iy, iy+1.
+inline float bilinear(float **p, long ix, long iy, double X, double Y) {
+  double dx = X - ix, dy = Y - iy;
+  return (float)((1 - dy) * ((1 - dx) * p[iy][ix] + dx * p[iy][ix + 1]) +
+                 dy * ((1 - dx) * p[iy + 1][ix] + dx * p[iy + 1][ix + 1]));
+}
+}  // namespace
+
+float ImageContent::getValue(float x, float y) {
+  if (!hasFloatPlane(this)) return 0.0f;
+  double X = x, Y = y;
+  double fx = std::floor(X), fy = std::floor(Y);
+  long lastCol = (long)x_size - 1, lastRow = (long)y_size - 1;
+  if (!(fx >= 0 && fx <= lastCol && fy >= 0 && fy <= lastRow)) return 0.0f;
+  long ix = (long)fx, iy = (long)fy;
+  float **p = fel;
+  if (ix < lastCol && iy < lastRow) return bilinear(p, ix, iy, X, Y);
+  if (ix == lastCol && iy < lastRow) {
+    double dy = Y - iy;
+    return (float)((1 - dy) * p[iy][lastCol] + dy * p[iy + 1][lastCol]);
+  }
+  if (iy == lastRow && ix < lastCol) {
+    double dx = X - ix;
+    return (float)((1 - dx) * p[lastRow][ix] + dx * p[lastRow][ix + 1]);
+  }
+  return p[lastRow][lastCol];
+}
+
+void ImageContent::interpolate(ImageContent *src, float x, float y, float a, float b, float c,
+                               float d) {
+  if (!hasFloatPlane(this) || !hasFloatPlane(src)) return;
+  // Centre pixel (hx, hy); the loops cover exactly this image, whatever the
+  // parity of its size.
+  long hx = (long)x_size / 2, hy = (long)y_size / 2;
+  double lastCol = (double)src->x() - 1, lastRow = (double)src->y() - 1;
+  float **p = src->fel;
+  for (long r = 0; r < (long)y_size; r++) {
+    long i = r - hy;
+    for (long col = 0; col < (long)x_size; col++) {
+      long j = col - hx;
+      double X = (double)x + (double)a * j + (double)b * i;
+      double Y = (double)y + (double)c * j + (double)d * i;
+      // floor(X) in [0, W-2] exactly when 0 <= X < W-1; NaN fails both tests.
+      if (X >= 0 && X < lastCol && Y >= 0 && Y < lastRow) {
+        long ix = (long)std::floor(X), iy = (long)std::floor(Y);
+        fel[r][col] = bilinear(p, ix, iy, X, Y);
+      } else {
+        fel[r][col] = 0.0f;
+      }
+    }
+  }
+}
+
+void ImageContent::interpolate(ImageContent *src, float x, float y, float sx, float sy,
+                               float angle) {
+  double radians = angle * 6.283185307179586 / 360;
+  float cs = (float)std::cos(radians);
+  float sn = (float)std::sin(radians);
+  interpolate(src, x, y, cs / sx, sn / sy, -sn / sx, cs / sy);
+}
+
+void ImageContent::scale(ImageContent *src, float fx, float fy) {
+  if (!hasFloatPlane(this) || !hasFloatPlane(src)) return;
+  long lastCol = (long)src->x() - 1, lastRow = (long)src->y() - 1;
+  float **p = src->fel;
+  for (long r = 0; r < (long)y_size; r++) {
+    double Y = (double)r * fy;
+    // Negative or non-finite positions (factors outside the contract) are
+    // taken at the first row or column rather than read before the plane.
+    if (!(Y >= 0)) Y = 0;
+    double floorY = std::floor(Y);
+    long iy = floorY > lastRow ? lastRow + 1 : (long)floorY;
+    for (long c = 0; c < (long)x_size; c++) {
+      double X = (double)c * fx;
+      if (!(X >= 0)) X = 0;
+      double floorX = std::floor(X);
+      long ix = floorX > lastCol ? lastCol + 1 : (long)floorX;
+      float v;
+      if (ix < lastCol && iy < lastRow) {
+        v = bilinear(p, ix, iy, X, Y);
+      } else if (ix == lastCol && iy < lastRow) {
+        double dy = Y - iy;
+        v = (float)((1 - dy) * p[iy][lastCol] + dy * p[iy + 1][lastCol]);
+      } else if (ix < lastCol && iy == lastRow) {
+        double dx = X - ix;
+        v = (float)((1 - dx) * p[lastRow][ix] + dx * p[lastRow][ix + 1]);
+      } else if (ix > lastCol && iy <= lastRow) {
+        v = p[iy][lastCol];
+      } else if (ix < lastCol && iy > lastRow) {
+        v = p[lastRow][ix];
+      } else {
+        v = p[lastRow][lastCol];
+      }
+      fel[r][c] = v;
+    }
+  }
+}
