@@ -1,0 +1,96 @@
+#ifndef GAUSS_IIR_GAUSS_MASKS_H
+#define GAUSS_IIR_GAUSS_MASKS_H
+
+#include "ImageContent/imageContent.h"
+
+// Sampled Gaussian and Gaussian-derivative masks, and filters evaluated at a
+// single pixel.
+//
+// A mask for scale s has 2n+1 rows and columns with n = rint(3 s); entry
+// [n + r][n + c] belongs to row offset r (y) and column offset c (x). The masks
+// are kept in a process-wide cache keyed by the exact scale, so points
+// evaluated at a few alternating scales do not rebuild them. Not thread-safe.
+//
+// Sign convention: masks are applied as correlations, so responses of odd
+// total order are the NEGATED derivative (dXf of the ramp I = x is about -1).
+
+namespace gauss_masks {
+// State of the most recently prepared scale (all zero / null before the first
+// preparation and after a preparation for a scale that is not positive).
+extern int size;      // half-size n of the current masks
+extern float total;   // sum of all entries of the Gaussian mask
+extern float sum_x;   // sum of the centre row of table_exp_x over column offsets -n..0
+// Masks of the current scale; null while not built for it.
+extern float **table_exp;
+extern float **table_exp_x, **table_exp_xx, **table_exp_xy, **table_exp_lap;
+extern float **table_exp_xxx, **table_exp_xxy;
+extern float **table_exp_xxxx, **table_exp_xxxy, **table_exp_xxyy;
+// Number of Gaussian masks built so far (each cache miss of initGauss).
+unsigned long gaussBuildCount();
+// Number of derivative masks built so far (all kinds together).
+unsigned long derivativeBuildCount();
+}  // namespace gauss_masks
+
+// Mask preparation: make the masks of `scale` current, building what is not
+// cached yet. Each derivative preparation starts with initGauss(scale).
+void initGauss(float scale);
+void initGaussX(float scale);
+void initGaussXX(float scale);
+void initGaussXY(float scale);
+void initGaussLap(float scale);
+void initGaussXXX(float scale);
+void initGaussXXY(float scale);
+void initGaussXXXX(float scale);
+void initGaussXXXY(float scale);
+void initGaussXXYY(float scale);
+
+// Sum of gauss[n + r][n + c] * image[y + r][x + c] over r, c in -n..n, with n
+// the current size; 0 when the window leaves the image or gauss is null.
+float convolution(int x, int y, ImageContent *image_in, float **gauss);
+// The same with the mask transposed (turns an x mask into a y mask).
+float inv_convolution(int x, int y, ImageContent *image_in, float **gauss);
+
+// Point responses at column x, row y, normalised by the Gaussian mask's total
+// (and sum_x for first derivatives); 0 where the mask does not fit.
+float smoothf(int x, int y, ImageContent *image_in, float scale);
+float dXf(int x, int y, ImageContent *image_in, float scale);
+float dYf(int x, int y, ImageContent *image_in, float scale);
+float dXXf(int x, int y, ImageContent *image_in, float scale);
+float dYYf(int x, int y, ImageContent *image_in, float scale);
+float dXYf(int x, int y, ImageContent *image_in, float scale);
+float dXX_YYf(int x, int y, ImageContent *image_in, float scale);
+float dXXXf(int x, int y, ImageContent *image_in, float scale);
+float dYYYf(int x, int y, ImageContent *image_in, float scale);
+float dXXYf(int x, int y, ImageContent *image_in, float scale);
+float dXYYf(int x, int y, ImageContent *image_in, float scale);
+float dXXXXf(int x, int y, ImageContent *image_in, float scale);
+float dYYYYf(int x, int y, ImageContent *image_in, float scale);
+float dXXXYf(int x, int y, ImageContent *image_in, float scale);
+float dXYYYf(int x, int y, ImageContent *image_in, float scale);
+float dXXYYf(int x, int y, ImageContent *image_in, float scale);
+
+// Recursive filters evaluated at a point: the (2n+1)-square window around
+// (x, y), n the current size (of the latest mask preparation), is filtered by
+// the whole-image operation of the same name and its centre returned; 0 when
+// the window leaves the image.
+float smooth(int x, int y, ImageContent *image_in, float scale);
+float dX(int x, int y, ImageContent *image_in, float scale);
+float dY(int x, int y, ImageContent *image_in, float scale);
+float dXY(int x, int y, ImageContent *image_in, float scale);
+float dXX(int x, int y, ImageContent *image_in, float scale);
+float dYY(int x, int y, ImageContent *image_in, float scale);
+
+// Anisotropic Gaussian at a point with its own (2 rint(3 scaley) + 1) x
+// (2 rint(3 scalex) + 1) mask, each half-size limited by the image; 0 when the
+// window leaves the image. Ends the program (non-zero status) with
+// "smoothing scale bigger than image" for an empty image.
+float smooth(int x, int y, ImageContent *image_in, float scalex, float scaley);
+
+// Writes the mask (of the current size) as text, one line per row, each value
+// followed by a blank; prints "not OK" when the file cannot be opened.
+void write(float **gauss, const char *filename);
+// Draws the Laplacian mask of `scale`, mapped to grey values around 128, into
+// the window centred at (x, y) when it fits inside the image.
+void drawGauss(ImageContent *image_in, int x, int y, float scale);
+
+#endif
