@@ -1,0 +1,231 @@
+// Image files: the format probe, the PGM/PPM reader and the PGM/PPM writers.
+// PNG reading and writing are in imagePng.cpp.
+#include <png.h>
+
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "ImageContent/imageContent.h"
+#include "ImageContent/planes.h"
+
+int verif_format(const char *name) {
+  FILE *f = fopen(name, "rb");
+  if (f == nullptr) {
+    std::cout << "Unable to open " << name << std::endl;
+    return 0;
+  }
+  unsigned char head[PNG_BYTES_TO_CHECK];
+  size_t got = fread(head, 1, PNG_BYTES_TO_CHECK, f);
+  fclose(f);
+  if (got < PNG_BYTES_TO_CHECK) return 0;
+  if (png_sig_cmp(head, 0, PNG_BYTES_TO_CHECK) == 0) return 4;
+  if (head[0] == 'P' && head[1] == '5') return 1;
+  if (head[0] == 'P' && head[1] == 'g') return 2;
+  if (head[0] == 'P' && head[1] == '6') return 3;
+  return 0;
+}
+
+ImageContent::ImageContent(const char *name) {
+  int code = verif_format(name);
+  if (code == 0) {
+    std::cerr << "unrecognize image format: " << name << std::endl;
+    return;
+  }
+  if (code == 4)
+    readPNG(name);
+  else
+    readPNM(name, code);
+}
+
+namespace {
+// Reads one whitespace-separated word of any length. The character that ends
+// the word is left in the stream. False at end of file before any character.
+bool readWord(FILE *f, std::string &word) {
+  word.clear();
+  int ch;
+  do {
+    ch = fgetc(f);
+  } while (ch != EOF && isspace(ch));
+  while (ch != EOF && !isspace(ch)) {
+    word.push_back((char)ch);
+    ch = fgetc(f);
+  }
+  if (ch != EOF) ungetc(ch, f);
+  return !word.empty();
+}
+
+// Skips the rest of the current line, its line feed included, whatever its length.
+void skipLine(FILE *f) {
+  int ch;
+  do {
+    ch = fgetc(f);
+  } while (ch != EOF && ch != '\n');
+}
+
+// The value of the word's leading decimal digits (optional sign; no digits
+// gives 0). Values beyond the range of a 32-bit size are held at a bound that
+// the size checks reject.
+long long leadingInteger(const std::string &word) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
+  long long value = 0;
+  const long long bound = 1LL << 40;
+  for (; i < word.size() && isdigit((unsigned char)word[i]); i++)
+    if (value < bound) value = value * 10 + (word[i] - '0');
+  return negative ? -value : value;
+}
+
+// Bytes left in the file from the current position, or -1 when unknown.
+long long bytesLeft(FILE *f) {
+  long here = ftell(f);
+  if (here < 0 || fseek(f, 0, SEEK_END) != 0) return -1;
+  long end = ftell(f);
+  if (fseek(f, here, SEEK_SET) != 0) return -1;
+  return end < 0 ? -1 : end - here;
+}
+}  // namespace
+
+void ImageContent::readPNM(const char *name, int code) {
+  FILE *f = fopen(name, "rb");
+  if (f == nullptr) {
+    std::cerr << "Unable to open " << name << std::endl;
+    return;
+  }
+  std::string word, widthWord, heightWord, maxWord;
+  bool complete = readWord(f, word);  // magic word, tested by verif_format
+  while (complete && readWord(f, widthWord) && widthWord[0] == '#') skipLine(f);
+  complete = complete && !widthWord.empty() && widthWord[0] != '#' && readWord(f, heightWord) &&
+             readWord(f, maxWord);
+  if (!complete) {
+    std::cerr << "incomplete image header in " << name << std::endl;
+    fclose(f);
+    return;
+  }
+  skipLine(f);
+  long long width = leadingInteger(widthWord), height = leadingInteger(heightWord);
+  long long channels = code == 3 ? 3 : 1;
+  if (width <= 0 || height <= 0 || width * height > (long long)UINT32_MAX) {
+    std::cerr << "invalid image size " << width << " x " << height << " in " << name << std::endl;
+    fclose(f);
+    return;
+  }
+  size_t dataBytes = (size_t)(width * height * channels);
+  long long left = bytesLeft(f);
+  if (left >= 0 && (unsigned long long)left < dataBytes) {
+    std::cerr << "image file " << name << " is shorter than its header says" << std::endl;
+    fclose(f);
+    return;
+  }
+  bool ok;
+  if (channels == 1) {
+    initUChar((uint)height, (uint)width);
+    ok = buftype == 1 && fread(bel[0], 1, dataBytes, f) == dataBytes;
+  } else {
+    init3UChar((uint)height, (uint)width);
+    unsigned char *buffer = new unsigned char[dataBytes];
+    ok = buftype == 5 && fread(buffer, 1, dataBytes, f) == dataBytes;
+    if (ok) {
+      unsigned char *r = belr[0], *g = belg[0], *b = belb[0];
+      for (size_t i = 0; i < tsize; i++) {
+        r[i] = buffer[3 * i];
+        g[i] = buffer[3 * i + 1];
+        b[i] = buffer[3 * i + 2];
+      }
+    }
+    delete[] buffer;
+  }
+  fclose(f);
+  if (!ok) {
+    std::cerr << "image file " << name << " is shorter than its header says" << std::endl;
+    freePlanes();
+    x_size = y_size = tsize = 0;
+  }
+}
+
+void ImageContent::makeByteCopyForWriting() {
+  if (writersUseFloat2char2)
+    float2char2();
+  else
+    float2char();
+}
+
+void ImageContent::dropByteCopyAfterWriting() {
+  if (buftype == 3) {
+    freePlane(bel);
+    buftype = 2;
+  } else if (buftype == 12) {
+    freePlane(belr);
+    freePlane(belg);
+    freePlane(belb);
+    buftype = 8;
+  }
+}
+
+namespace {
+// Opens an image file for writing and writes the PGM/PPM header.
+FILE *openWithHeader(const char *name, const char *magic, const char *comment, uint width,
+                     uint height) {
+  FILE *f = fopen(name, "wb");
+  if (f == nullptr) {
+    std::cerr << "Enable to open " << name << std::endl;
+    return nullptr;
+  }
+  fprintf(f, "%s\n# %s\n%u %u\n255\n", magic, comment, width, height);
+  return f;
+}
+
+void finish(FILE *f, const char *name, bool written) {
+  if (fclose(f) != 0 || !written) std::cerr << "error while writing " << name << std::endl;
+}
+}  // namespace
+
+void ImageContent::write(const char *name) { write(name, "# comments"); }
+
+void ImageContent::write(const char *name, const char *comment) {
+  if (buftype == 0) return;
+  makeByteCopyForWriting();
+  if (buftype == 1 || buftype == 3) {
+    writePGM(name, bel[0], comment);
+  } else if (buftype == 5 || buftype == 12) {
+    FILE *f = openWithHeader(name, "P6", comment, x_size, y_size);
+    if (f != nullptr) {
+      size_t bytes = (size_t)tsize * 3;
+      unsigned char *buffer = new unsigned char[bytes > 0 ? bytes : 1];
+      const unsigned char *r = belr[0], *g = belg[0], *b = belb[0];
+      for (size_t i = 0; i < tsize; i++) {
+        buffer[3 * i] = r[i];
+        buffer[3 * i + 1] = g[i];
+        buffer[3 * i + 2] = b[i];
+      }
+      bool written = fwrite(buffer, 1, bytes, f) == bytes;
+      delete[] buffer;
+      finish(f, name, written);
+    }
+  }
+  dropByteCopyAfterWriting();
+}
+
+void ImageContent::writePGM(const char *name, unsigned char *plane, const char *comment) {
+  if (buftype == 0) return;
+  makeByteCopyForWriting();
+  if (buftype != 1 && buftype != 3 && buftype != 5 && buftype != 12) return;
+  FILE *f = openWithHeader(name, "P5", comment, x_size, y_size);
+  if (f == nullptr) return;
+  bool written = fwrite(plane, 1, tsize, f) == tsize;
+  finish(f, name, written);
+}
+
+void ImageContent::writeR(const char *name) {
+  if (buftype == 5 || buftype == 12) writePGM(name, belr[0], "");
+}
+
+void ImageContent::writeG(const char *name) {
+  if (buftype == 5 || buftype == 12) writePGM(name, belg[0], "");
+}
+
+void ImageContent::writeB(const char *name) {
+  if (buftype == 5 || buftype == 12) writePGM(name, belb[0], "");
+}
