@@ -5,6 +5,7 @@
 #include <vector>
 
 class Matrix;
+class ImageContent;
 
 // Interest region: a centre with a response, a characteristic scale, an
 // orientation and a 2x2 affine shape matrix, plus the bookkeeping the
@@ -58,6 +59,25 @@ class Corner {
   // 1 when the centre, truncated toward zero, lies in lo..xmax x lo..ymax;
   // the result is also kept in ok.
   int isOK(int lo, int xmax, int ymax);
+
+  // Orientation and affine patch normalisation (features/orientation.cpp,
+  // features/affineNormalize.cpp).
+  // 36-bin histogram orientation of a normalised patch's gradient images.
+  void computeHistAngle(ImageContent *magnitude, ImageContent *orientation);
+  // Normalises a 41 x 41 patch of the image and takes its histogram orientation.
+  void computeHistAngle(ImageContent *image);
+  // Warps the region into the patch (computing the angle when it is missing).
+  void normalizeAffine(ImageContent *image, ImageContent *patch);
+  // Gaussian-weighted 72-bin vote of an orientation-bin image.
+  void computeAngleOrivote(ImageContent *magnitude, ImageContent *orientationBins);
+  // Angle read from the orientation-bin image at the centre pixel.
+  void computeAngleSimple(ImageContent *magnitude, ImageContent *orientationBins);
+  // Plain mean of the angle image around the centre.
+  void computeAngleMean(ImageContent *magnitude, ImageContent *angles);
+  // Angle of the point gradient at the region's scale.
+  void computeAngleAtan2(ImageContent *image);
+  // Centre angle corrected by the weighted mean wrapped difference.
+  void computeAngle(ImageContent *angles);
 };
 
 class CornerDescriptor;

@@ -1,0 +1,37 @@
+#ifndef DETECTORS_PYRAMIDAFFINE_H
+#define DETECTORS_PYRAMIDAFFINE_H
+
+// Affine shape adaptation on the pyramid of the multi-scale detectors, and
+// the 2x2 matrix operations it uses.
+
+#include <vector>
+
+#include "features/corner.h"
+
+class ImageContent;
+
+// Replaces the symmetric matrix [a b; b c] by its inverse square root scaled
+// to determinant 1, and gives the two scaled axis factors e1 <= e2
+// (e1 e2 = 1). An isotropic positive matrix gives the identity (e1 = e2 = 1).
+// Returns false, leaving every argument unchanged, for a matrix that is not
+// positive definite or not finite (a negative eigenvalue also prints "errors").
+bool invSqrRoot(float &a, float &b, float &c, float &e1, float &e2);
+
+// Eigenvalues l1 >= l2 of [a b; c d]; 1 and 100 when they are complex.
+void getEigen(float a, float b, float c, float d, float &l1, float &l2);
+
+// Second-moment matrix of the patch at column x, row y (truncated): the
+// dX6 / dY6 gradient products smoothed by smoothf at scale 3.
+void getMi(ImageContent *patch, float &xx, float &xy, float &yy, float x, float y);
+
+// Adapts the record's shape on its pyramid level (19 x 19 patches); returns
+// the number of iterations used, or 0 on failure (record unchanged).
+int fastfindAffineRegion(std::vector<ImageContent *> levels,
+                         std::vector<ImageContent *> laplacians, std::vector<float> factors,
+                         CornerDescriptor *record, int iterations);
+
+// Adapts every record of the list; records that fail are removed (deleted).
+void findAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageContent *> laplacians,
+                      std::vector<float> factors, FeatureList &list, int iterations);
+
+#endif

@@ -1,0 +1,28 @@
+#ifndef FEATURES_PATCHMASK_H
+#define FEATURES_PATCHMASK_H
+
+class ImageContent;
+
+// The process-wide circular weight mask of the normalised patches. It exists
+// from program start (a 41 x 41 float image of zeros) to the end and is
+// filled by initPatchMask before use. Each tool may replace it by a mask of
+// its own patch size; readers take the pixels that the mask and their patch
+// have in common and treat pixels outside the mask as weight 0.
+extern ImageContent *patch_mask;
+
+// Side of the mask created at start-up.
+const int kPatchMaskSize = 41;
+
+// patch_mask becomes a 41 x 41 float image of zeros (the old one is freed).
+void createPatchMask();
+
+// Fills the top-left n x n block of patch_mask with the circular Gaussian
+// weight exp(-d / (0.9 r2)) for squared distances d < r2 from the centre
+// (n/2, n/2), r2 = (n/2)^2, and 0 elsewhere. A mask smaller than n is first
+// replaced by an n x n one, so the block always fits. n <= 0 does nothing.
+void initPatchMask(int n);
+
+// Mask value at (row, col), 0 outside the mask.
+float patchMaskAt(int row, int col);
+
+#endif
