@@ -1,0 +1,258 @@
+// Feature-file machinery shared by every record family, and the region
+// detector family's records and files (scale stored divided by 3).
+
+#include "features/featureFiles.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <string>
+
+#include "features/recordFormats.h"
+#include "matrix/matrix.h"
+
+namespace {
+
+// No descriptor of the toolkit comes near this; a longer header length is
+// taken for a damaged file rather than allocated.
+const float kMaxDescriptorLength = 1 << 20;
+
+bool isFiniteValue(double v) { return std::isfinite(v); }
+
+}  // namespace
+
+bool allFinite(const float *values, int n) {
+  for (int i = 0; i < n; i++)
+    if (!std::isfinite(values[i])) return false;
+  return true;
+}
+
+bool regionToEllipse(float m11, float m12, float m21, float m22, double s, double &a, double &b,
+                     double &c) {
+  float shape[4] = {m11, m12, m21, m22};
+  if (!allFinite(shape, 4) || !isFiniteValue(s)) return false;
+  Matrix M(2, 2), U, D, V;
+  M(1, 1) = m11;
+  M(1, 2) = m12;
+  M(2, 1) = m21;
+  M(2, 2) = m22;
+  M.svd(U, D, V);
+  double d[2];
+  for (int k = 0; k < 2; k++) {
+    double axis = D(k + 1, k + 1) * s;
+    if (axis == 0) return false;  // a degenerate shape has no ellipse
+    d[k] = 1.0 / (axis * axis);
+  }
+  // E = V diag(d) V^T
+  a = V(1, 1) * d[0] * V(1, 1) + V(1, 2) * d[1] * V(1, 2);
+  b = V(1, 1) * d[0] * V(2, 1) + V(1, 2) * d[1] * V(2, 2);
+  c = V(2, 1) * d[0] * V(2, 1) + V(2, 2) * d[1] * V(2, 2);
+  return isFiniteValue(a) && isFiniteValue(b) && isFiniteValue(c);
+}
+
+bool ellipseToRegion(double a, double b, double c, double &radius, float mi[4]) {
+  if (!isFiniteValue(a) || !isFiniteValue(b) || !isFiniteValue(c)) return false;
+  // Only a positive definite matrix describes an ellipse.
+  if (!(a > 0 && c > 0 && a * c - b * b > 0)) return false;
+  Matrix M(2, 2), U, D, V;
+  M(1, 1) = a;
+  M(1, 2) = b;
+  M(2, 1) = b;
+  M(2, 2) = c;
+  M.svd(U, D, V);
+  if (!(D(1, 1) > 0 && D(2, 2) > 0)) return false;
+  double d1 = 1.0 / std::sqrt(D(1, 1)), d2 = 1.0 / std::sqrt(D(2, 2));
+  radius = std::sqrt(d1 * d2);
+  if (!isFiniteValue(radius) || radius <= 0) return false;
+  double e1 = d1 / radius, e2 = d2 / radius;
+  // Mi = V diag(e1, e2) V^T
+  mi[0] = (float)(V(1, 1) * e1 * V(1, 1) + V(1, 2) * e2 * V(1, 2));
+  mi[1] = (float)(V(1, 1) * e1 * V(2, 1) + V(1, 2) * e2 * V(2, 2));
+  mi[2] = (float)(V(2, 1) * e1 * V(1, 1) + V(2, 2) * e2 * V(1, 2));
+  mi[3] = (float)(V(2, 1) * e1 * V(2, 1) + V(2, 2) * e2 * V(2, 2));
+  return allFinite(mi, 4);
+}
+
+void writeDescriptorValues(std::ostream &out, const float *vec, int size, bool trailingBlank) {
+  for (int i = 0; i < size; i++) {
+    if (trailingBlank)
+      out << vec[i] << ' ';
+    else
+      out << ' ' << vec[i];
+  }
+}
+
+void readFeatureFileLines(const char *name,
+                          const std::function<bool(std::istream &line, int n)> &addRecord) {
+  if (!name) return;
+  std::ifstream file(name);
+  if (!file) return;
+  file.imbue(std::locale::classic());
+
+  float length;
+  int count;
+  if (!(file >> length >> count)) {
+    std::cout << "warning: cannot read the descriptor length and record count of " << name
+              << std::endl;
+    return;
+  }
+  if (!std::isfinite(length) || length > kMaxDescriptorLength) {
+    std::cout << "warning: descriptor length " << length << " of " << name << " is out of range"
+              << std::endl;
+    return;
+  }
+  // A length of 1 or less means the records carry no descriptor.
+  int n = length > 1 ? (int)length : 0;
+  if (count == 0) return;
+
+  std::string line;
+  std::getline(file, line);  // the rest of the count line
+  long lineNumber = 2, kept = 0;
+  while (std::getline(file, line)) {
+    lineNumber++;
+    if (line.find_first_not_of(" \t\r\f\v") == std::string::npos) continue;
+    std::istringstream in(line);
+    in.imbue(std::locale::classic());
+    if (addRecord(in, n)) {
+      kept++;
+    } else {
+      std::cout << "warning: skipping " << (in.fail() ? "malformed" : "invalid") << " record in line "
+                << lineNumber << " of " << name << std::endl;
+    }
+  }
+  if (kept != count)
+    std::cout << "warning:" << std::endl << "in header: " << count << ", in file: " << kept << std::endl;
+}
+
+void writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
+                             const std::function<bool(std::ostream &, std::size_t)> &writeRecord) {
+  if (count == 0) {
+    std::cout << " descriptors nb " << count << std::endl;
+    return;
+  }
+  std::ofstream file;
+  if (name) file.open(name, std::ios::out | std::ios::trunc);
+  if (!name || !file) {
+    std::cout << "error opening " << (name ? name : "") << std::endl;
+    return;
+  }
+  // Records are formatted first so that the count line tells the records
+  // actually written.
+  std::ostringstream body;
+  body.imbue(std::locale::classic());
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < count; i++) {
+    std::ostringstream record;
+    record.imbue(std::locale::classic());
+    if (writeRecord(record, i)) {
+      body << record.str();
+      written++;
+    } else {
+      std::cout << "warning: record " << i << " not written to " << name
+                << ": it holds a value that is not finite or a degenerate region" << std::endl;
+    }
+  }
+  file.imbue(std::locale::classic());
+  file << firstSize << '\n' << written << '\n' << body.str();
+  file.close();
+  if (!file) std::cout << "error writing " << name << std::endl;
+}
+
+// ---------------------------------------------------------------------------
+// Record readers and writers with a scale factor: 3 for the region detector
+// family, 1 for featcraft's.
+
+bool readFullRecord(CornerDescriptor &r, std::istream &in, int n, float scaleFactor) {
+  float scale;
+  if (!(in >> r.x >> r.y >> r.cornerness >> scale >> r.angle >> r.point_type >> r.laplacian >>
+        r.extremum_type >> r.mi11 >> r.mi12 >> r.mi21 >> r.mi22))
+    return false;
+  r.cornerScale = scale * scaleFactor;
+  r.origScale = r.cornerScale;
+  if (!std::isfinite(r.cornerScale)) return false;
+  return readDescriptorValues(r, in, n);
+}
+
+bool writeFullRecord(const CornerDescriptor &r, std::ostream &out, double scaleDivisor) {
+  float scale = (float)(r.cornerScale / scaleDivisor);
+  float values[] = {r.x, r.y, r.cornerness, scale, r.angle, r.laplacian,
+                    r.mi11, r.mi12, r.mi21, r.mi22};
+  if (!allFinite(values, 10) || !allFinite(r.vec, r.vec ? r.size : 0)) return false;
+  out << r.x << ' ' << r.y << ' ' << r.cornerness << ' ' << scale << ' ' << r.angle << ' '
+      << r.point_type << ' ' << r.laplacian << ' ' << r.extremum_type << ' ' << r.mi11 << ' '
+      << r.mi12 << ' ' << r.mi21 << ' ' << r.mi22 << ' ';
+  writeDescriptorValues(out, r.vec, r.vec ? r.size : 0, true);
+  out << '\n';
+  return true;
+}
+
+bool CornerDescriptor::read(std::istream &in, int n) { return readFullRecord(*this, in, n, 3.0f); }
+
+bool CornerDescriptor::readCommon(std::istream &in, int n) {
+  return readEllipseRecord(*this, in, n, 3.0f);
+}
+
+bool CornerDescriptor::readQuill(std::istream &in, int n) {
+  if (!(in >> y >> x >> cornerScale >> angle)) return false;
+  return readDescriptorValues(*this, in, n);
+}
+
+bool CornerDescriptor::write(std::ostream &out) const { return writeFullRecord(*this, out, 3.0); }
+
+bool CornerDescriptor::writeCommon(std::ostream &out) const {
+  return writeEllipseRecord(*this, out, 3.0);
+}
+
+void writeCorners(const FeatureList &list, const char *name, int format1) {
+  if (format1)
+    writeFeatureFile(list, name, &CornerDescriptor::writeCommon);
+  else
+    writeFeatureFile(list, name, &CornerDescriptor::write);
+}
+
+void loadCorners(const char *name, FeatureList &list, int format1) {
+  if (format1)
+    loadFeatureFile(name, list, &CornerDescriptor::readCommon);
+  else
+    loadFeatureFile(name, list, &CornerDescriptor::read);
+}
+
+void loadQuillCorners(const char *name, FeatureList &list) {
+  if (!name) return;
+  std::ifstream file(name);
+  if (!file) return;
+  file.imbue(std::locale::classic());
+  int count, length;
+  if (!(file >> count >> length)) {
+    std::cout << "warning: cannot read the record count and descriptor length of " << name
+              << std::endl;
+    return;
+  }
+  if (length > kMaxDescriptorLength) {
+    std::cout << "warning: descriptor length " << length << " of " << name << " is out of range"
+              << std::endl;
+    return;
+  }
+  if (count == 0) return;
+  // Records need not keep to lines here: values are read one after another.
+  long kept = 0, index = 0;
+  while (file >> std::ws, file.peek() != std::char_traits<char>::eof()) {
+    index++;
+    CornerDescriptor *r = new CornerDescriptor();
+    if (r->readQuill(file, length)) {
+      list.push_back(r);
+      kept++;
+      continue;
+    }
+    delete r;
+    if (file.fail()) {
+      std::cout << "warning: malformed record " << index << " of " << name << ", reading stopped"
+                << std::endl;
+      break;
+    }
+  }
+  if (kept != count)
+    std::cout << "warning:" << std::endl << "in header: " << count << ", in file: " << kept << std::endl;
+}
