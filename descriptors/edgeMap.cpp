@@ -1,0 +1,152 @@
+#include "descriptors/edgeMap.h"
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include "ImageContent/imageContent.h"
+#include "gauss_iir/gauss_iir.h"
+
+namespace {
+
+const float kEdgeMark = 255.0f;
+
+bool sameGreyFloatSize(ImageContent *a, ImageContent *b) {
+  return a && b && a->fel && b->fel && a->x() == b->x() && a->y() == b->y();
+}
+
+// Gradient magnitude per pixel, summed in extended precision.
+void magnitudeImage(ImageContent *gx, ImageContent *gy, ImageContent *mag) {
+  const float *px = gx->fel[0], *py = gy->fel[0];
+  float *pm = mag->fel[0];
+  for (uint k = 0; k < mag->size(); ++k) {
+    long double dx = px[k], dy = py[k];
+    pm[k] = (float)std::sqrt(dx * dx + dy * dy);
+  }
+}
+
+// Runs edgeMap on freshly made magnitude data and releases it.
+void edgeMapWithMagnitude(ImageContent *gx, ImageContent *gy, ImageContent *out, float low,
+                          float high) {
+  ImageContent mag(gx->y(), gx->x());
+  magnitudeImage(gx, gy, &mag);
+  edgeMap(gx, gy, &mag, out, low, high);
+}
+
+}  // namespace
+
+void edgeMap(ImageContent *gx, ImageContent *gy, ImageContent *mag, ImageContent *out, float low,
+             float high) {
+  if (!sameGreyFloatSize(gx, gy) || !sameGreyFloatSize(gx, mag) || !sameGreyFloatSize(gx, out)) {
+    std::cerr << "edgeMap: the derivative, magnitude and output images must be float images "
+                 "of one size"
+              << std::endl;
+    return;
+  }
+  const int h = (int)gx->y(), w = (int)gx->x();
+  float **M = mag->fel, **X = gx->fel, **Y = gy->fel, **O = out->fel;
+
+  // Labels of weak pixels not yet tied to a strong one; equivalence[label]
+  // becomes 1 once the label touches a marked pixel. Entry 0 is "no label".
+  std::vector<int> label((size_t)h * w, 0);
+  auto lab = [&](int i, int j) -> int & { return label[(size_t)i * w + j]; };
+  std::vector<int> equivalence(1, 0);
+  int counter = 1;
+
+  // Pass 1: non-maximum suppression along the gradient, strong pixels marked,
+  // weak ones marked when an earlier neighbour is marked, else labelled.
+  for (int i = 1; i <= h - 3; ++i) {
+    for (int j = 1; j <= w - 3; ++j) {
+      const float m = M[i][j];
+      if (m < low) continue;
+      // No direction without a positive finite magnitude.
+      if (!(m > 0) || !std::isfinite(m)) continue;
+      const float ux = X[i][j] / m, uy = Y[i][j] / m;
+      if (!std::isfinite(ux) || !std::isfinite(uy)) continue;
+      const float m1 = mag->getValue((float)j + ux, (float)i + uy);
+      const float m2 = mag->getValue((float)j - ux, (float)i - uy);
+      if (!(m > m1 && m > m2)) continue;
+      if (m > high) {
+        O[i][j] = kEdgeMark;
+      } else if (m > low) {
+        if (O[i - 1][j - 1] == kEdgeMark || O[i - 1][j] == kEdgeMark ||
+            O[i - 1][j + 1] == kEdgeMark || O[i][j - 1] == kEdgeMark) {
+          O[i][j] = kEdgeMark;
+        } else {
+          const int candidates[5] = {lab(i - 1, j - 1), lab(i - 1, j), lab(i - 1, j + 1),
+                                     lab(i, j - 1), lab(i, j + 1)};
+          int chosen = 0;
+          for (int c : candidates) {
+            if (c > 0) {
+              chosen = c;
+              break;
+            }
+          }
+          if (chosen == 0) {
+            chosen = counter++;
+            equivalence.push_back(0);
+          }
+          lab(i, j) = chosen;
+        }
+      }
+    }
+  }
+
+  // Pass 2: a label touching a marked pixel is accepted.
+  for (int i = h - 2; i >= 1; --i) {
+    for (int j = w - 2; j >= 1; --j) {
+      bool touches = false;
+      for (int di = -1; di <= 1 && !touches; ++di)
+        for (int dj = -1; dj <= 1; ++dj)
+          if ((di || dj) && O[i + di][j + dj] == kEdgeMark) {
+            touches = true;
+            break;
+          }
+      if (touches) equivalence[lab(i, j)] = 1;
+    }
+  }
+
+  // Pass 3: every pixel of an accepted label becomes an edge.
+  for (int i = h - 2; i >= 1; --i)
+    for (int j = w - 2; j >= 1; --j)
+      if (lab(i, j) > 0 && equivalence[lab(i, j)] == 1) O[i][j] = kEdgeMark;
+
+  // Edges keep the magnitude, everything else is 0.
+  float *po = O[0];
+  const float *pm = M[0];
+  for (uint k = 0; k < out->size(); ++k) po[k] = po[k] > 0 ? pm[k] : 0.0f;
+}
+
+void edgeMapGauss(ImageContent *image, ImageContent *out, float scale, float low, float high) {
+  if (!sameGreyFloatSize(image, out)) {
+    std::cerr << "edgeMapGauss: the image and the output must be float images of one size"
+              << std::endl;
+    return;
+  }
+  ImageContent gx(image->y(), image->x()), gy(image->y(), image->x());
+  dX(image, &gx, scale);
+  dY(image, &gy, scale);
+  edgeMapWithMagnitude(&gx, &gy, out, low, high);
+}
+
+void edgeMapGrad(ImageContent *gx, ImageContent *gy, ImageContent *out, float low, float high) {
+  if (!sameGreyFloatSize(gx, gy) || !sameGreyFloatSize(gx, out)) {
+    std::cerr << "edgeMapGrad: the derivative images and the output must be float images of "
+                 "one size"
+              << std::endl;
+    return;
+  }
+  edgeMapWithMagnitude(gx, gy, out, low, high);
+}
+
+void edgeMapDiff(ImageContent *image, ImageContent *out, float low, float high) {
+  if (!sameGreyFloatSize(image, out)) {
+    std::cerr << "edgeMapDiff: the image and the output must be float images of one size"
+              << std::endl;
+    return;
+  }
+  ImageContent gx(image->y(), image->x()), gy(image->y(), image->x());
+  dX2(image, &gx);
+  dY2(image, &gy);
+  edgeMapWithMagnitude(&gx, &gy, out, low, high);
+}

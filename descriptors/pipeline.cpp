@@ -1,0 +1,202 @@
+#include "descriptors/pipeline.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "ImageContent/imageContent.h"
+#include "features/orientation.h"
+#include "features/patchMask.h"
+#include "features/photometric.h"
+#include "gauss_iir/recursive_gauss.h"
+
+namespace {
+
+const double kTwoPi = 6.2831853072;  // the circle the orientation bins divide
+const float kPeakFraction = 0.95f;   // a peak must reach this share of the top bin
+
+bool isSetAngle(float angle) { return (double)angle > -M_PI && (double)angle < M_PI; }
+
+// A fresh output record: creation defaults, then the source's fields.
+CornerDescriptor *newCopyOf(const CornerDescriptor *source) {
+  CornerDescriptor *record = new CornerDescriptor();
+  record->copy(source);
+  return record;
+}
+
+void describe(PatchDescriptorRoutine routine, ImageContent *patch, CornerDescriptor *record) {
+  if (routine) routine(patch, record);
+}
+
+}  // namespace
+
+int affineWindowHalfWidth(float scale) {
+  if (!std::isfinite(scale) || scale < 0) return -1;
+  const double h = 4.242 * (double)scale;
+  if (h > kMaxWindowHalfWidth) return -1;
+  return (int)h;
+}
+
+ImageContent *normalizeAffinePatch(ImageContent *image, float x, float y, float scale, float angle,
+                                   float mi11, float mi12, float mi21, float mi22, float &ratio,
+                                   ImageContent *patch) {
+  const int h = affineWindowHalfWidth(scale);
+  ratio = (6 * scale + 1) / (float)patch->x();
+  if (h < 0 || !image || !image->fel) {
+    patch->set(0.0f);
+    return nullptr;
+  }
+
+  // Rotate by -angle when an orientation is known; 1000 marks none.
+  float c = 1, s = 0;
+  if (isSetAngle(angle)) {
+    c = cosf(-angle);
+    s = sinf(-angle);
+  }
+  const float a11 = mi11 * c - mi12 * s, a12 = mi11 * s + mi12 * c;
+  const float a21 = mi21 * c - mi22 * s, a22 = mi21 * s + mi22 * c;
+
+  ImageContent *window = new ImageContent(2 * h + 1, 2 * h + 1);
+  window->interpolate(image, x, y, a11, a12, a21, a22);
+
+  // An undersampled window is smoothed before it is shrunk into the patch.
+  if (ratio > 1) {
+    ImageContent smoothed(2 * h + 1, 2 * h + 1);
+    smooth(window, &smoothed, ratio);
+    window->set(&smoothed);
+  }
+  patch->interpolate(window, (float)h, (float)h, 1 / ratio, 1 / ratio, 0);
+  return window;
+}
+
+void computeHistAngles(ImageContent *magnitude, ImageContent *orientation,
+                       std::vector<float> &angles) {
+  if (!magnitude || !orientation || !magnitude->fel || !orientation->fel) return;
+  if (magnitude->x() != orientation->x() || magnitude->y() != orientation->y()) return;
+  float hist[kOrientationBins] = {0};
+  const int rows = (int)magnitude->y(), cols = (int)magnitude->x();
+  for (int r = 1; r <= rows - 2; ++r) {
+    for (int c = 1; c <= cols - 1; ++c) {
+      const float m = magnitude->fel[r][c];
+      const float w = patchMaskAt(r, c);
+      if (!(m > 1) || !(w > 0) || !std::isfinite(m)) continue;
+      const float shifted = (float)(orientation->fel[r][c] + M_PI);
+      const float f = (float)((double)shifted * kOrientationBins / kTwoPi);
+      if (!std::isfinite(f)) continue;
+      const float b = std::floor(f);
+      const float t = f - b;
+      // Orientations lie in (-pi, pi], so f lies in [0, 36]; the bins wrap.
+      int bin = (int)std::fmod((double)b, (double)kOrientationBins);
+      if (bin < 0) bin += kOrientationBins;
+      const int next = (bin + 1) % kOrientationBins;
+      hist[bin] += m * (1 - t) * w;
+      hist[next] += m * t * w;
+    }
+  }
+  for (int pass = 0; pass < 6; ++pass) smoothHistogram(hist, kOrientationBins);
+
+  float top = 0;
+  for (float v : hist)
+    if (v > top) top = v;
+  for (int i = 0; i < kOrientationBins; ++i) {
+    const int p = i == 0 ? kOrientationBins - 1 : i - 1;
+    const int n = i == kOrientationBins - 1 ? 0 : i + 1;
+    if (hist[i] > hist[p] && hist[i] > hist[n] && hist[i] / top > kPeakFraction) {
+      const float offset = interpPeak(hist[p], hist[i], hist[n]);
+      angles.push_back((float)((i + 0.5 + offset) * kTwoPi / kOrientationBins - M_PI));
+    }
+  }
+}
+
+void assignOrientations(ImageContent *window, ImageContent *patch, float ratio,
+                        PatchDescriptorRoutine routine, CornerDescriptor *record,
+                        FeatureList &out) {
+  if (!window || !patch || !record) return;
+  const int cx = (int)patch->x() / 2, cy = (int)patch->y() / 2;
+  if (isSetAngle(record->angle)) {
+    normalize(patch, cx, cy, (float)cx);
+    CornerDescriptor *described = newCopyOf(record);
+    describe(routine, patch, described);
+    out.push_back(described);
+    return;
+  }
+
+  std::vector<float> angles;
+  {
+    ImageContent magnitude(patch->y(), patch->x()), orientation(patch->y(), patch->x());
+    GradOriImages(patch, &magnitude, &orientation);
+    computeHistAngles(&magnitude, &orientation, angles);
+  }
+  // Each orientation resamples the patch from the window, rotated.
+  const float wx = (float)(window->x() / 2), wy = (float)(window->y() / 2);
+  for (float a : angles) {
+    patch->interpolate(window, wx, wy, 1 / ratio, 1 / ratio, (float)(-180.0 * a / M_PI));
+    normalize(patch, cx, cy, (float)cx);
+    CornerDescriptor *described = newCopyOf(record);
+    described->angle = a;
+    describe(routine, patch, described);
+    out.push_back(described);
+  }
+}
+
+void assignOrientationsGrad(ImageContent *magnitude, ImageContent *orientation,
+                            GradientDescriptorRoutine routine, CornerDescriptor *record,
+                            FeatureList &out) {
+  if (!record) return;
+  std::vector<float> angles;
+  computeHistAngles(magnitude, orientation, angles);
+  for (float a : angles) {
+    CornerDescriptor *described = newCopyOf(record);
+    described->angle = a;
+    if (routine) routine(magnitude, orientation, described);
+    out.push_back(described);
+  }
+}
+
+bool isDescribableRegion(const CornerDescriptor *record) {
+  if (!record) return false;
+  if (!std::isfinite(record->x) || !std::isfinite(record->y)) return false;
+  if (!(record->cornerScale > 0) || affineWindowHalfWidth(record->cornerScale) < 0) return false;
+  const double m11 = record->mi11, m12 = record->mi12, m21 = record->mi21, m22 = record->mi22;
+  if (!std::isfinite(m11) || !std::isfinite(m12) || !std::isfinite(m21) || !std::isfinite(m22))
+    return false;
+  // A singular shape squeezes the region to a line: its ellipse is degenerate.
+  const double det = m11 * m22 - m12 * m21;
+  const double norm = m11 * m11 + m12 * m12 + m21 * m21 + m22 * m22;
+  return std::fabs(det) > 1e-12 * norm && norm > 0;
+}
+
+void computeDescriptor(ImageContent *image, ImageContent *patch, PatchDescriptorRoutine routine,
+                       CornerDescriptor *record, FeatureList &out) {
+  if (!isDescribableRegion(record)) {
+    std::cerr << "warning: region at (" << record->x << ", " << record->y << ") with scale "
+              << record->cornerScale << " and shape " << record->mi11 << " " << record->mi12
+              << " " << record->mi21 << " " << record->mi22
+              << " skipped: not a valid region" << std::endl;
+    return;
+  }
+  float ratio = 0;
+  ImageContent *window = normalizeAffinePatch(image, record->x, record->y, record->cornerScale,
+                                              record->angle, record->mi11, record->mi12,
+                                              record->mi21, record->mi22, ratio, patch);
+  assignOrientations(window, patch, ratio, routine, record, out);
+  delete window;
+}
+
+void computeDescriptors(ImageContent *image, FeatureList &list, PatchDescriptorRoutine routine,
+                        int patchSize) {
+  initPatchMask(patchSize);
+  CornerDescriptor work;
+  ImageContent patch(patchSize, patchSize);
+  FeatureList out;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i]) continue;
+    work.copy(list[i]);
+    computeDescriptor(image, &patch, routine, &work, out);
+    if (i % 100 == 0) {
+      std::cout << "\rdescriptor " << i << " of " << list.size() << "    " << std::flush;
+    }
+  }
+  list.clear();
+  list.swap(out);
+  std::cout << list.size() << std::endl;
+}
