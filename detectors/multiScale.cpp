@@ -1,0 +1,339 @@
+#include "detectors/multiScale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <unordered_map>
+
+#include "ImageContent/imageContent.h"
+#include "detectors/pointExtraction.h"
+#include "detectors/pyramidAffine.h"
+#include "detectors/responses.h"
+#include "gauss_iir/fixed_kernels.h"
+
+namespace {
+
+// Owning vector of images that hands out raw pointers to the callees.
+struct ImageStack {
+  std::vector<std::unique_ptr<ImageContent>> owned;
+  std::vector<ImageContent *> ptrs;
+  ImageContent *add(ImageContent *im) {
+    owned.emplace_back(im);
+    ptrs.push_back(im);
+    return im;
+  }
+  void addNull() { ptrs.push_back(nullptr); }
+};
+
+// Sizes and sampling factors of the pyramid levels: each level is the one
+// below resampled by step, until a side is 12 pixels or less.
+struct LevelPlan {
+  std::vector<int> widths, heights;
+  std::vector<float> factors;
+};
+
+LevelPlan planLevels(int width, int height, float step) {
+  LevelPlan plan;
+  plan.widths.push_back(width);
+  plan.heights.push_back(height);
+  plan.factors.push_back(1.0f);
+  while (plan.widths.back() > 12 && plan.heights.back() > 12) {
+    const int w = (int)std::rint(plan.widths.back() / step);
+    const int h = (int)std::rint(plan.heights.back() / step);
+    // A step so close to 1 that rounding keeps the size would never end.
+    if (w >= plan.widths.back() && h >= plan.heights.back()) break;
+    plan.widths.push_back(w);
+    plan.heights.push_back(h);
+    plan.factors.push_back(step * plan.factors.back());
+  }
+  return plan;
+}
+
+bool validStep(float step) { return std::isfinite(step) && step > 1; }
+
+// Level images: level 0 is the smoothed input, level 1 level 0 resampled by
+// step, every further level the one two below resampled by step^2, so that
+// each chain accumulates only one resampling per level.
+void buildLevels(ImageContent *image, const LevelPlan &plan, float step, ImageStack &levels) {
+  const size_t n = plan.factors.size();
+  ImageContent *base = levels.add(new ImageContent(image->y(), image->x()));
+  smoothSqrt(image, base);
+  const float step2 = step * step;
+  for (size_t k = 1; k < n; k++) {
+    ImageContent *level = levels.add(new ImageContent(plan.heights[k], plan.widths[k]));
+    if (k == 1) level->scale(levels.ptrs[0], step, step);
+    else level->scale(levels.ptrs[k - 2], step2, step2);
+  }
+}
+
+bool usableImage(ImageContent *image) {
+  return image != nullptr && image->x() > 0 && image->y() > 0;
+}
+
+}  // namespace
+
+std::vector<float> scaleList(float smin, float smax, float step) {
+  std::vector<float> scales;
+  if (!std::isfinite(smin) || !std::isfinite(smax) || !validStep(step) || !(smin > 0))
+    return scales;
+  for (float s = smin; s < smax; s = s * step) scales.push_back(s);
+  return scales;
+}
+
+void multi_harris(ImageContent *image, FeatureList &list, float threshold, float smin, float smax,
+                  float step) {
+  if (!usableImage(image)) return;
+  ImageContent response(image->y(), image->x());
+  for (float s : scaleList(smin, smax, step)) {
+    std::cout << "\rscale " << s << "   " << std::flush;
+    harris(image, &response, s, (float)(1.4 * s), 0.05f);
+    findMax(&response, list, threshold, s, 1);
+  }
+}
+
+void multi_hessian(ImageContent *image, FeatureList &list, float threshold, float smin,
+                   float smax, float step) {
+  if (!usableImage(image)) return;
+  ImageContent response(image->y(), image->x());
+  for (float s : scaleList(smin, smax, step)) {
+    std::cout << "\rscale " << s << "   " << std::flush;
+    hessian(image, &response, s);
+    findMax(&response, list, threshold, s, 2);
+  }
+}
+
+void multi_harris_mask(ImageContent *image, ImageContent *mask, FeatureList &list,
+                       float threshold, float smin, float smax, float step) {
+  if (!usableImage(image) || mask == nullptr) return;
+  if (mask->x() != image->x() || mask->y() != image->y()) {
+    std::cout << "mask and image size are different in multi_harris_mask" << std::endl;
+    return;
+  }
+  const std::vector<float> scales = scaleList(smin, smax, step);
+  ImageStack responses;
+  for (float s : scales) {
+    std::cout << "\rscale " << s << "   " << std::flush;
+    ImageContent *r = responses.add(new ImageContent(image->y(), image->x()));
+    harris(image, r, s, (float)(1.4 * s), 0.05f);
+  }
+  findMaxMask(responses.ptrs, mask, list, threshold, scales, 1);
+}
+
+void multi_scale_har(ImageContent *image, FeatureList &list, float threshold, float step,
+                     int iterations) {
+  if (!usableImage(image) || !validStep(step)) return;
+  const LevelPlan plan = planLevels((int)image->x(), (int)image->y(), step);
+  const size_t n = plan.factors.size();
+  ImageStack levels, laps, responses, xx, xy, yy;
+  buildLevels(image, plan, step, levels);
+  for (size_t k = 0; k < n; k++) {
+    ImageContent *level = levels.ptrs[k];
+    const uint h = level->y(), w = level->x();
+    laplacian(level, laps.add(new ImageContent(h, w)));
+    if (k == 0) {
+      // No level below 2 is searched: level 0 needs only its Laplacian.
+      responses.addNull();
+      xx.addNull();
+      xy.addNull();
+      yy.addNull();
+      continue;
+    }
+    harris(level, responses.add(new ImageContent(h, w)), xx.add(new ImageContent(h, w)),
+           xy.add(new ImageContent(h, w)), yy.add(new ImageContent(h, w)));
+  }
+  harris_lap(responses.ptrs, xx.ptrs, xy.ptrs, yy.ptrs, laps.ptrs, plan.factors, list, threshold,
+             iterations != 0 ? 1 : 0);
+  if (iterations > 1) findAffineRegion(levels.ptrs, laps.ptrs, plan.factors, list, iterations);
+}
+
+void multi_scale_hes(ImageContent *image, FeatureList &list, float threshold, float step,
+                     int iterations) {
+  if (!usableImage(image) || !validStep(step)) return;
+  const LevelPlan plan = planLevels((int)image->x(), (int)image->y(), step);
+  const size_t n = plan.factors.size();
+  ImageStack levels, determinants, traces;
+  buildLevels(image, plan, step, levels);
+  for (size_t k = 0; k < n; k++) {
+    ImageContent *level = levels.ptrs[k];
+    const uint h = level->y(), w = level->x();
+    hessian(level, determinants.add(new ImageContent(h, w)), traces.add(new ImageContent(h, w)));
+  }
+  harris_lap(determinants.ptrs, determinants.ptrs, determinants.ptrs, determinants.ptrs,
+             traces.ptrs, plan.factors, list, threshold, 2);
+  std::cout << "cor nb " << list.size() << std::endl;
+  if (iterations > 0) findAffineRegion(levels.ptrs, traces.ptrs, plan.factors, list, iterations);
+}
+
+int getLapMax(std::vector<ImageContent *> laplacians, std::vector<float> factors, unsigned level,
+              unsigned back, unsigned ahead, float x, float y, float &scale) {
+  const size_t levels = std::min(laplacians.size(), factors.size());
+  const long end = (long)level + (long)ahead;  // levels considered: below level + ahead
+  std::vector<float> V;
+  V.reserve(levels);
+  for (size_t i = 0; i < levels && (long)i < end; i++) {
+    ImageContent *L = laplacians[i];
+    if (L == nullptr) continue;
+    const float u = x / factors[i], w = y / factors[i];
+    if (5 < u && u < (float)L->x() - 5 && 5 < w && w < (float)L->y() - 5)
+      V.push_back(L->getValue(u, w));
+  }
+  long i = (long)level - (long)back;
+  if (i < 2) i = 2;
+  for (; i < end && i < (long)V.size() - 2; i++) {
+    const bool isMax = V[i - 2] < V[i - 1] && V[i - 1] < V[i] && V[i] > V[i + 1] &&
+                       V[i + 1] > V[i + 2] && V[i] > 10;
+    const bool isMin = V[i - 2] > V[i - 1] && V[i - 1] > V[i] && V[i] < V[i + 1] &&
+                       V[i + 1] < V[i + 2] && V[i] < -10;
+    if (!isMax && !isMin) continue;
+    const float d = 0.5f * (V[i - 1] - V[i + 1]) / (V[i - 1] + V[i + 1] - 2 * V[i]);
+    if (d > 0) scale = factors[i] + d * (factors[i + 1] - factors[i]);
+    else scale = factors[i - 1] + (1 + d) * (factors[i] - factors[i - 1]);
+    return (int)i;
+  }
+  return -1;
+}
+
+namespace {
+
+// Strict 3x3 maximum above the threshold whose 8 neighbours all exceed half
+// of it.
+inline bool isPyramidCandidate(float **R, int r, int c, float threshold) {
+  const float v = R[r][c];
+  if (!(v > threshold)) return false;
+  const float half = 0.5f * threshold;
+  for (int i = r - 1; i <= r + 1; i++)
+    for (int j = c - 1; j <= c + 1; j++) {
+      if (i == r && j == c) continue;
+      const float q = R[i][j];
+      if (!(v > q) || !(q > half)) return false;
+    }
+  return true;
+}
+
+// Removes weaker near-duplicates within and between neighbouring Laplacian
+// buckets. Every record P of bucket j (in order) is compared with the
+// remaining records of buckets j and j + 1, in that order, until P itself is
+// removed; a grid of cells of the comparison distance finds the few records
+// close enough to matter, which are then visited in list order.
+void removeBucketDuplicates(std::vector<FeatureList> &buckets, const std::vector<float> &factors) {
+  const size_t nb = buckets.size();
+  std::vector<std::vector<char>> alive(nb);
+  for (size_t j = 0; j < nb; j++) alive[j].assign(buckets[j].size(), 1);
+
+  for (size_t j = 0; j < nb; j++) {
+    if (buckets[j].empty()) continue;
+    const double dist = 0.3 * factors[j];
+    const size_t last = std::min(j + 1, nb - 1);
+    // Grid over buckets j and j + 1 keyed by cell; entries (bucket, index).
+    std::unordered_map<long long, std::vector<std::pair<int, int>>> grid;
+    auto cellOf = [dist](float v) { return (long long)std::floor(v / dist); };
+    auto key = [](long long cx, long long cy) { return cx * 1000003LL + cy; };
+    for (size_t b = j; b <= last; b++)
+      for (size_t q = 0; q < buckets[b].size(); q++) {
+        const CornerDescriptor *Q = buckets[b][q];
+        grid[key(cellOf(Q->x), cellOf(Q->y))].push_back({(int)(b - j), (int)q});
+      }
+    std::vector<std::pair<int, int>> near;
+    for (size_t p = 0; p < buckets[j].size(); p++) {
+      if (!alive[j][p]) continue;
+      CornerDescriptor *P = buckets[j][p];
+      near.clear();
+      const long long cx = cellOf(P->x), cy = cellOf(P->y);
+      for (long long gx = cx - 1; gx <= cx + 1; gx++)
+        for (long long gy = cy - 1; gy <= cy + 1; gy++) {
+          auto it = grid.find(key(gx, gy));
+          if (it != grid.end()) near.insert(near.end(), it->second.begin(), it->second.end());
+        }
+      std::sort(near.begin(), near.end());
+      near.erase(std::unique(near.begin(), near.end()), near.end());
+      for (const auto &e : near) {
+        const size_t b = j + e.first, q = e.second;
+        if (!alive[b][q] || (b == j && q == p)) continue;
+        CornerDescriptor *Q = buckets[b][q];
+        if (!(std::fabs(P->x - Q->x) < dist && std::fabs(P->y - Q->y) < dist)) continue;
+        if (P->cornerness > Q->cornerness) {
+          alive[b][q] = 0;
+        } else {
+          alive[j][p] = 0;
+          break;
+        }
+      }
+    }
+  }
+  for (size_t j = 0; j < nb; j++) {
+    size_t out = 0;
+    for (size_t q = 0; q < buckets[j].size(); q++) {
+      if (alive[j][q]) buckets[j][out++] = buckets[j][q];
+      else delete buckets[j][q];
+    }
+    buckets[j].resize(out);
+  }
+}
+
+}  // namespace
+
+void harris_lap(std::vector<ImageContent *> responses, std::vector<ImageContent *> xx,
+                std::vector<ImageContent *> xy, std::vector<ImageContent *> yy,
+                std::vector<ImageContent *> laplacians, std::vector<float> factors,
+                FeatureList &list, float threshold, int type) {
+  const size_t N = std::min(responses.size(), std::min(laplacians.size(), factors.size()));
+  if (N < 2) {
+    std::cout << "cgood 0 cbad 0 all 0" << std::endl;
+    return;
+  }
+  std::vector<FeatureList> buckets(N - 1);
+  long good = 0, bad = 0;
+  for (size_t p = 2; p + 2 <= N; p++) {
+    ImageContent *R = responses[p];
+    if (R == nullptr) continue;
+    const bool withShape = type == 1 && p < xx.size() && p < xy.size() && p < yy.size() &&
+                           xx[p] != nullptr && xy[p] != nullptr && yy[p] != nullptr;
+    const int h = (int)R->y(), w = (int)R->x();
+    const float f = factors[p];
+    for (int r = 5; r + 5 < h; r++) {
+      for (int c = 5; c + 5 < w; c++) {
+        if (!isPyramidCandidate(R->fel, r, c, threshold)) continue;
+        const float x = c * f, y = r * f;
+        float s = 0;
+        const int k = getLapMax(laplacians, factors, (unsigned)p, 1, 7, x, y, s);
+        if (k < 1 || (size_t)k >= buckets.size()) {
+          bad++;
+          continue;
+        }
+        float a = 1, b = 0, cc = 1;
+        if (type == 1) {
+          float e1, e2;
+          if (!withShape) {
+            bad++;
+            continue;
+          }
+          a = xx[p]->fel[r][c];
+          b = xy[p]->fel[r][c];
+          cc = yy[p]->fel[r][c];
+          // A moment matrix without a sound inverse square root gives no
+          // usable shape: the candidate is rejected.
+          if (!invSqrRoot(a, b, cc, e1, e2)) {
+            bad++;
+            continue;
+          }
+        }
+        good++;
+        CornerDescriptor *rec = new CornerDescriptor(x, y, R->fel[r][c], 3 * s);
+        rec->initd();
+        rec->lapLevel = k;
+        rec->doubleScale = 2 * s;
+        rec->levelFactor = f;
+        rec->point_type = type;
+        rec->pyrLevel = (int)p;
+        rec->mi11 = a;
+        rec->mi12 = rec->mi21 = b;
+        rec->mi22 = cc;
+        buckets[k].push_back(rec);
+      }
+    }
+  }
+  std::cout << "cgood " << good << " cbad " << bad << " all " << good + bad << std::endl;
+  removeBucketDuplicates(buckets, factors);
+  for (const FeatureList &bucket : buckets) list.insert(list.end(), bucket.begin(), bucket.end());
+}

@@ -1,0 +1,162 @@
+#include "detectors/pyramidAffine.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "ImageContent/imageContent.h"
+#include "gauss_iir/fixed_kernels.h"
+#include "gauss_iir/gauss_masks.h"
+
+namespace {
+
+bool finite3(float a, float b, float c) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
+
+// Side of the patch the adaptation samples, and its centre.
+const int kAffinePatch = 19;
+const int kAffineCentre = 9;
+
+}  // namespace
+
+bool invSqrRoot(float &a, float &b, float &c, float &e1, float &e2) {
+  if (!finite3(a, b, c)) return false;
+  const float t1 = a - c;
+  const float t2 = 2 * b;
+  const float d = std::sqrt(t1 * t1 + t2 * t2);
+  if (d == 0) {
+    // Already isotropic: the normalised shape is the identity, provided the
+    // matrix is positive.
+    if (!(a > 0)) return false;
+    a = 1;
+    b = 0;
+    c = 1;
+    e1 = e2 = 1;
+    return true;
+  }
+  if (!std::isfinite(d)) return false;
+  // Rounding may put the squared cosine a hair outside [0, 1].
+  float cos2 = (t1 / d + 1) * 0.5f;
+  if (cos2 > 1) cos2 = 1;
+  if (cos2 < 0) cos2 = 0;
+  const float cs = std::sqrt(cos2);
+  float sn = std::sqrt(1 - cs * cs);
+  if (t2 / d < 0) sn = -sn;
+  const float l1 = cs * cs * a + sn * sn * c + 2 * sn * cs * b;
+  const float l2 = sn * sn * a + cs * cs * c - 2 * sn * cs * b;
+  if (l1 < 0 || l2 < 0) {
+    std::cout << "errors" << std::endl;
+    return false;
+  }
+  if (!(l1 > 0) || !(l2 > 0)) return false;  // singular: no inverse
+  float f1 = 1 / std::sqrt(l1), f2 = 1 / std::sqrt(l2);
+  const float w = std::sqrt(f1 * f2);
+  f1 /= w;
+  f2 /= w;
+  const float na = cs * cs * f1 + sn * sn * f2;
+  const float nb = sn * cs * (f1 - f2);
+  const float nc = sn * sn * f1 + cs * cs * f2;
+  if (!finite3(na, nb, nc) || !std::isfinite(f1) || !std::isfinite(f2) || !(f1 > 0) ||
+      !(f2 > 0))
+    return false;
+  a = na;
+  b = nb;
+  c = nc;
+  e1 = f1;
+  e2 = f2;
+  return true;
+}
+
+void getEigen(float a, float b, float c, float d, float &l1, float &l2) {
+  const float tr = a + d;
+  const float disc = tr * tr - 4 * (a * d - c * b);
+  if (disc < 0) {
+    l1 = 1;
+    l2 = 100;
+    return;
+  }
+  const float root = std::sqrt(disc);
+  l1 = (tr + root) / 2;
+  l2 = (tr - root) / 2;
+}
+
+void getMi(ImageContent *patch, float &xx, float &xy, float &yy, float x, float y) {
+  if (patch == nullptr || patch->size() == 0) return;
+  const uint h = patch->y(), w = patch->x();
+  ImageContent ix(h, w), iy(h, w);
+  dX6(patch, &ix);
+  dY6(patch, &iy);
+  ImageContent gxx(h, w), gxy(h, w), gyy(h, w);
+  const uint n = patch->size();
+  for (uint i = 0; i < n; i++) {
+    const float gx = ix.fel[0][i], gy = iy.fel[0][i];
+    gxx.fel[0][i] = gx * gx;
+    gxy.fel[0][i] = gx * gy;
+    gyy.fel[0][i] = gy * gy;
+  }
+  const int col = (int)x, row = (int)y;
+  xx = smoothf(col, row, &gxx, 3);
+  xy = smoothf(col, row, &gxy, 3);
+  yy = smoothf(col, row, &gyy, 3);
+}
+
+int fastfindAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageContent *>,
+                         std::vector<float> factors, CornerDescriptor *record, int iterations) {
+  if (record == nullptr) return 0;
+  const int p = record->pyrLevel;
+  if (p < 0 || (size_t)p >= levels.size() || (size_t)p >= factors.size() ||
+      levels[p] == nullptr || !(factors[p] > 0))
+    return 0;
+  ImageContent *level = levels[p];
+  const float u = record->x / factors[p], w = record->y / factors[p];
+  if (!std::isfinite(u) || !std::isfinite(w)) return 0;
+  float m11 = record->mi11, m12 = record->mi12, m21 = record->mi12, m22 = record->mi22;
+  float l1, l2;
+  getEigen(m11, m12, m21, m22, l1, l2);
+  float previous = 1 - l2 / l1;
+  bool converged = false;
+  ImageContent patch(kAffinePatch, kAffinePatch);
+  int i = 0;
+  while (i < iterations && !converged) {
+    patch.interpolate(level, u, w, m11, m12, m21, m22);
+    float a = 0, b = 0, c = 0, e1 = 0, e2 = 0;
+    getMi(&patch, a, b, c, kAffineCentre, kAffineCentre);
+    if (!invSqrRoot(a, b, c, e1, e2)) return 0;  // no sound moment matrix here
+    const float ratio = 1 - e1 / e2;
+    const float n11 = a * m11 + b * m21, n12 = a * m12 + b * m22;
+    const float n21 = b * m11 + c * m21, n22 = b * m12 + c * m22;
+    m11 = n11;
+    m12 = n12;
+    m21 = n21;
+    m22 = n22;
+    getEigen(m11, m12, m21, m22, l1, l2);
+    if (i > 15 || l1 / l2 > 6 || l2 / l1 > 6) return 0;
+    if (!std::isfinite(m11) || !std::isfinite(m12) || !std::isfinite(m21) ||
+        !std::isfinite(m22) || !(l2 > 0))
+      return 0;
+    if (ratio < 0.02 && previous < 0.02) converged = true;
+    previous = ratio;
+    i++;
+  }
+  if (i == 0) return 0;
+  record->mi11 = m11;
+  record->mi12 = m12;
+  record->mi21 = m21;
+  record->mi22 = m22;
+  record->featureA = l1;
+  record->featureB = l2;
+  return i;
+}
+
+void findAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageContent *> laplacians,
+                      std::vector<float> factors, FeatureList &list, int iterations) {
+  size_t out = 0;
+  for (size_t k = 0; k < list.size(); k++) {
+    CornerDescriptor *r = list[k];
+    if (r != nullptr && fastfindAffineRegion(levels, laplacians, factors, r, iterations) > 0)
+      list[out++] = r;
+    else
+      delete r;
+  }
+  list.resize(out);
+}

@@ -1,0 +1,227 @@
+#include "features/orientation.h"
+
+#include <cmath>
+
+#include "ImageContent/imageContent.h"
+#include "features/corner.h"
+#include "features/patchMask.h"
+#include "gauss_iir/fixed_kernels.h"
+#include "gauss_iir/gauss_masks.h"
+
+namespace {
+
+const double kTwoPi = 6.2831853072;  // the angle unit of the orientation votes
+
+bool sameSize(ImageContent *a, ImageContent *b) {
+  return a != nullptr && b != nullptr && a->x() == b->x() && a->y() == b->y();
+}
+
+bool validTriple(ImageContent *p, ImageContent *m, ImageContent *o) {
+  return sameSize(p, m) && sameSize(p, o) && p->x() > 0 && p->y() > 0;
+}
+
+// Gaussian weight of pixel (row i, col j) around the sub-pixel centre.
+float gaussWeight(int i, int j, float cx, float cy, float s) {
+  const float d2 = (i - cy) * (i - cy) + (j - cx) * (j - cx);
+  if (s == 0) return d2 == 0 ? 1.0f : 0.0f;
+  return (float)std::exp(d2 / (-2 * s * s));
+}
+
+}  // namespace
+
+void GradOriImages(ImageContent *patch, ImageContent *magnitude, ImageContent *orientation) {
+  if (!validTriple(patch, magnitude, orientation)) return;
+  const int w = (int)patch->x(), h = (int)patch->y();
+  float **p = patch->fel;
+  for (int r = 0; r < h; r++) {
+    for (int c = 0; c < w; c++) {
+      float dx, dy;
+      if (w < 2) dx = 0;
+      else if (c == 0) dx = 2 * (p[r][1] - p[r][0]);
+      else if (c == w - 1) dx = 2 * (p[r][c] - p[r][c - 1]);
+      else dx = p[r][c + 1] - p[r][c - 1];
+      if (h < 2) dy = 0;
+      else if (r == 0) dy = 2 * (p[1][c] - p[0][c]);
+      else if (r == h - 1) dy = 2 * (p[r][c] - p[r - 1][c]);
+      else dy = p[r + 1][c] - p[r - 1][c];
+      magnitude->fel[r][c] = std::sqrt(dx * dx + dy * dy);
+      orientation->fel[r][c] = std::atan2(dy, dx);
+    }
+  }
+}
+
+void GradOriImages_s1(ImageContent *patch, ImageContent *magnitude, ImageContent *orientation) {
+  if (!validTriple(patch, magnitude, orientation)) return;
+  ImageContent dx(patch->y(), patch->x());
+  ImageContent dy(patch->y(), patch->x());
+  dX6(patch, &dx);
+  dY6(patch, &dy);
+  const uint n = patch->size();
+  for (uint i = 0; i < n; i++) {
+    const float gx = dx.fel[0][i], gy = dy.fel[0][i];
+    magnitude->fel[0][i] = std::sqrt(gx * gx + gy * gy);
+    orientation->fel[0][i] = std::atan2(gy, gx);
+  }
+}
+
+void LapOriImages(ImageContent *patch, ImageContent *magnitude, ImageContent *orientation) {
+  if (!validTriple(patch, magnitude, orientation)) return;
+  const int w = (int)patch->x(), h = (int)patch->y();
+  float **p = patch->fel;
+  auto clampTo = [](int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); };
+  for (int r = 0; r < h; r++) {
+    for (int c = 0; c < w; c++) {
+      float lx = 0, ly = 0;
+      if (c > 0 && c < w - 1) lx = p[r][clampTo(c - 2, w)] + p[r][clampTo(c + 2, w)] - 2 * p[r][c];
+      if (r > 0 && r < h - 1) ly = p[clampTo(r - 2, h)][c] + p[clampTo(r + 2, h)][c] - 2 * p[r][c];
+      magnitude->fel[r][c] = std::fabs(lx + ly);
+      orientation->fel[r][c] = std::atan2(ly, lx);
+    }
+  }
+}
+
+void smoothHistogram(float *hist, int n) {
+  if (hist == nullptr || n <= 0) return;
+  float prevOld = hist[n - 1];  // bin 0's left neighbour: the old last bin
+  const float first = hist[0];
+  for (int i = 0; i < n; i++) {
+    const float own = hist[i];
+    const float right = (i == n - 1) ? (n == 1 ? first : hist[0]) : hist[i + 1];
+    hist[i] = (prevOld + own + right) / 3;
+    prevOld = own;
+  }
+}
+
+float interpPeak(float a, float b, float c) {
+  if (b < 0) {
+    a = -a;
+    b = -b;
+    c = -c;
+  }
+  const float denom = a - 2 * b + c;
+  if (denom == 0) return 0.0f;
+  return (float)(0.5 * (a - c) / denom);
+}
+
+void Corner::computeHistAngle(ImageContent *magnitude, ImageContent *orientation) {
+  if (!sameSize(magnitude, orientation)) return;
+  const int w = (int)magnitude->x(), h = (int)magnitude->y();
+  float hist[kOrientationBins] = {0};
+  for (int r = 1; r < h - 1; r++) {
+    for (int c = 1; c < w - 1; c++) {
+      const float m = magnitude->fel[r][c];
+      const float weight = patchMaskAt(r, c);
+      if (!(m > 1) || !(weight > 0)) continue;
+      int bin = (int)((orientation->fel[r][c] + M_PI + 0.001) * kOrientationBins / (2 * M_PI));
+      if (bin > kOrientationBins - 1) bin = kOrientationBins - 1;
+      if (bin < 0) bin = 0;
+      hist[bin] += m * weight;
+    }
+  }
+  for (int pass = 0; pass < 6; pass++) smoothHistogram(hist, kOrientationBins);
+  int peak = -1;
+  float best = 0;
+  for (int i = 0; i < kOrientationBins; i++) {
+    if (hist[i] > best) {
+      best = hist[i];
+      peak = i;
+    }
+  }
+  if (peak < 0) {
+    // No gradient strong enough under the mask: a flat patch has no
+    // preferred direction; 0 keeps every later rotation well defined.
+    angle = 0;
+    return;
+  }
+  const float before = hist[(peak + kOrientationBins - 1) % kOrientationBins];
+  const float after = hist[(peak + 1) % kOrientationBins];
+  angle = (float)((peak + 0.5 + interpPeak(before, hist[peak], after)) * 2 * M_PI /
+                      kOrientationBins -
+                  M_PI);
+}
+
+void Corner::computeHistAngle(ImageContent *image) {
+  ImageContent patch(kPatchMaskSize, kPatchMaskSize);
+  ImageContent magnitude(kPatchMaskSize, kPatchMaskSize);
+  ImageContent orientation(kPatchMaskSize, kPatchMaskSize);
+  normalizeAffine(image, &patch);
+  GradOriImages(&patch, &magnitude, &orientation);
+  computeHistAngle(&magnitude, &orientation);
+}
+
+void Corner::computeAngleOrivote(ImageContent *magnitude, ImageContent *orientationBins) {
+  if (!sameSize(magnitude, orientationBins)) return;
+  const int R = (int)(3 * cornerScale + 2);
+  if (!isOK(R, (int)magnitude->x() - R, (int)magnitude->y() - R)) return;
+  const int nbins = 73;
+  float hist[nbins] = {0};
+  const int cx = (int)x, cy = (int)y;
+  for (int i = cy - R; i < cy + R; i++) {
+    for (int j = cx - R; j < cx + R; j++) {
+      int bin = (int)orientationBins->fel[i][j];
+      if (bin < 0 || bin >= nbins) continue;  // not an orientation bin number
+      hist[bin] += magnitude->fel[i][j] * gaussWeight(i, j, x, y, cornerScale);
+    }
+  }
+  int best = -1;
+  float bestValue = 0;
+  for (int i = 0; i < nbins; i++) {
+    if (hist[i] > bestValue) {
+      bestValue = hist[i];
+      best = i;
+    }
+  }
+  if (best >= 0) angle = (float)(best * kTwoPi / 72);
+  ok = 1;
+}
+
+void Corner::computeAngleSimple(ImageContent *magnitude, ImageContent *orientationBins) {
+  if (!sameSize(magnitude, orientationBins)) return;
+  const int R = (int)(3 * cornerScale + 2);
+  if (!isOK(R, (int)magnitude->x() - R, (int)magnitude->y() - R)) return;
+  angle = (float)(orientationBins->fel[(int)y][(int)x] * kTwoPi / 72);
+}
+
+void Corner::computeAngleMean(ImageContent *magnitude, ImageContent *angles) {
+  if (!sameSize(magnitude, angles)) return;
+  int R = (int)(3 * cornerScale + 2);
+  if (!isOK(R, (int)magnitude->x() - R, (int)magnitude->y() - R)) return;
+  R /= 2;
+  if (R < 1) return;
+  const int cx = (int)x, cy = (int)y;
+  double sum = 0;
+  for (int i = cy - R; i < cy + R; i++)
+    for (int j = cx - R; j < cx + R; j++) sum += angles->fel[i][j];
+  angle = (float)(sum / ((2 * R) * (2 * R)));
+  ok = 1;
+}
+
+void Corner::computeAngleAtan2(ImageContent *image) {
+  if (image == nullptr) return;
+  const int R = (int)(3 * cornerScale + 2);
+  if (!isOK(R, (int)image->x() - R, (int)image->y() - R)) return;
+  const float gy = dYf((int)x, (int)y, image, cornerScale);
+  const float gx = dXf((int)x, (int)y, image, cornerScale);
+  angle = std::atan2(gy, gx);
+  ok = 1;
+}
+
+void Corner::computeAngle(ImageContent *angles) {
+  if (angles == nullptr) return;
+  const int R = (int)(3 * cornerScale + 2) / 2;
+  if (!isOK(R, (int)angles->x() - R, (int)angles->y() - R)) return;
+  if (R < 1) return;
+  const int cx = (int)x, cy = (int)y;
+  const float a0 = angles->fel[cy][cx];
+  double sum = 0;
+  for (int i = cy - R; i < cy + R; i++) {
+    for (int j = cx - R; j < cx + R; j++) {
+      double diff = a0 - angles->fel[i][j];
+      if (diff > M_PI) diff -= kTwoPi;
+      else if (diff < -M_PI) diff += kTwoPi;
+      sum += diff * gaussWeight(i, j, x, y, cornerScale);
+    }
+  }
+  angle = (float)(a0 - sum / ((2 * R) * (2 * R)));
+  ok = 1;
+}

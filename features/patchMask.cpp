@@ -1,0 +1,43 @@
+#include "features/patchMask.h"
+
+#include <cmath>
+
+#include "ImageContent/imageContent.h"
+
+namespace {
+ImageContent *newZeroMask(int side) {
+  return new ImageContent((uint)side, (uint)side, "float", 0.0f);
+}
+}  // namespace
+
+// Created before main so that every reader finds a mask; never destroyed.
+ImageContent *patch_mask = newZeroMask(kPatchMaskSize);
+
+void createPatchMask() {
+  delete patch_mask;
+  patch_mask = newZeroMask(kPatchMaskSize);
+}
+
+void initPatchMask(int n) {
+  if (n <= 0) return;
+  if (patch_mask == nullptr || (int)patch_mask->x() < n || (int)patch_mask->y() < n) {
+    delete patch_mask;
+    patch_mask = newZeroMask(n);
+  }
+  const int c = n / 2;
+  const float r2 = (float)(c * c);
+  float **m = patch_mask->fel;
+  for (int j = 0; j < n; j++) {
+    for (int i = 0; i < n; i++) {
+      const int d = (i - c) * (i - c) + (j - c) * (j - c);
+      m[j][i] = (d < r2) ? (float)std::exp(-d / (0.9 * r2)) : 0.0f;
+    }
+  }
+}
+
+float patchMaskAt(int row, int col) {
+  if (patch_mask == nullptr || row < 0 || col < 0 || row >= (int)patch_mask->y() ||
+      col >= (int)patch_mask->x())
+    return 0.0f;
+  return patch_mask->fel[row][col];
+}
