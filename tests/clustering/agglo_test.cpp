@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "clustering/clrnncagglo.h"
+
+namespace {
+
+std::vector<ClPoint> line(const std::vector<float> &values) {
+  std::vector<ClPoint> points;
+  for (float v : values) points.push_back(ClPoint(1, v));
+  return points;
+}
+
+struct AggloRun {
+  std::vector<ClMerge> merges;
+  std::vector<ClPoint> clusters;
+  std::vector<int> labels;
+  std::vector<double> variances;
+  std::string output;
+};
+
+AggloRun cluster(const std::vector<ClPoint> &input, double minSimilarity) {
+  std::vector<ClPoint> points = input;
+  ClRNNCAgglo agglo(points);
+  agglo.initialize((int)points.size());
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(agglo.doClusterSteps(minSimilarity));
+  AggloRun run;
+  run.output = testing::internal::GetCapturedStdout();
+  run.merges = agglo.vMerges;
+  run.clusters = agglo.vClusters;
+  run.labels = agglo.vPointCluster;
+  run.variances = agglo.vVariance;
+  EXPECT_EQ(agglo.m_nClusters, (int)agglo.vClusters.size());
+  EXPECT_TRUE(agglo.vPoints.empty());
+  return run;
+}
+
+void expectMerge(const ClMerge &m, int a, int b, float similarity) {
+  EXPECT_EQ(m.idxA, a);
+  EXPECT_EQ(m.idxB, b);
+  EXPECT_EQ(m.similarity, similarity);
+  EXPECT_EQ(m.idxMerged, a);
+}
+
+TEST(ClRNNCAgglo, SinglePointMakesNoMerge) {
+  AggloRun run = cluster(line({4}), -1);
+  EXPECT_TRUE(run.merges.empty());
+  ASSERT_EQ(run.clusters.size(), 1u);
+  EXPECT_EQ(run.labels, (std::vector<int>{0}));
+}
+
+TEST(ClRNNCAgglo, IdenticalPointsMergeAtSimilarityZero) {
+  AggloRun run = cluster(line({3, 3}), -1);
+  ASSERT_EQ(run.merges.size(), 1u);
+  expectMerge(run.merges[0], 1, 0, 0.0f);
+  ASSERT_EQ(run.clusters.size(), 1u);
+  EXPECT_EQ(run.clusters[0].at(0), 3.0f);
+  EXPECT_EQ(run.labels, (std::vector<int>{0, 0}));
+}
+
+TEST(ClRNNCAgglo, PairBelowTheMinimumSimilarityStaysApart) {
+  std::vector<ClPoint> points{ClPoint(std::vector<float>{0, 0}), ClPoint(std::vector<float>{1, 2})};
+  AggloRun run = cluster(points, -4);
+  EXPECT_TRUE(run.merges.empty());
+  EXPECT_EQ(run.clusters.size(), 2u);
+  EXPECT_EQ(run.labels, (std::vector<int>{0, 1}));
+}
+
+TEST(ClRNNCAgglo, ThreePointsMergeByAverageLinkage) {
+  AggloRun run = cluster(line({0, 1, 10}), -100);
+  ASSERT_EQ(run.merges.size(), 2u);
+  expectMerge(run.merges[0], 1, 0, -1.0f);
+  expectMerge(run.merges[1], 2, 1, -90.5f);  // minus the mean of 100 and 81
+  ASSERT_EQ(run.clusters.size(), 1u);
+  EXPECT_FLOAT_EQ(run.clusters[0].at(0), 11.0f / 3.0f);
+  EXPECT_NEAR(run.variances[2], (2 * 0.25 + 0 + 2.0 / 3.0 * 90.25) / 3, 1e-5);
+  EXPECT_EQ(run.variances[1], 0.25);
+  EXPECT_EQ(run.labels, (std::vector<int>{0, 0, 0}));
+}
+
+TEST(ClRNNCAgglo, ThreePointsStopAtTheMinimumSimilarity) {
+  AggloRun run = cluster(line({0, 1, 10}), -50);
+  ASSERT_EQ(run.merges.size(), 1u);
+  expectMerge(run.merges[0], 1, 0, -1.0f);
+  ASSERT_EQ(run.clusters.size(), 2u);
+  EXPECT_EQ(run.clusters[0].at(0), 0.5f);
+  EXPECT_EQ(run.clusters[1].at(0), 10.0f);
+  EXPECT_EQ(run.labels, (std::vector<int>{0, 0, 1}));
+}
+
+TEST(ClRNNCAgglo, TiesGoToTheSmallerIndex) {
+  AggloRun run = cluster(line({0, 2, -2}), -1000);
+  ASSERT_EQ(run.merges.size(), 2u);
+  expectMerge(run.merges[0], 1, 0, -4.0f);
+  expectMerge(run.merges[1], 2, 1, -10.0f);  // 3^2 plus the pair's variance 1
+}
+
+TEST(ClRNNCAgglo, ProgressLineShowsEveryHundredClusters) {
+  std::vector<float> values;
+  for (int i = 0; i < 250; i++) values.push_back((float)(i * i % 97));
+  AggloRun run = cluster(line(values), -1e9);
+  std::set<std::string> counts;
+  std::regex progress("\rClustering\\.\\.\\.  (\\d+)    ");
+  for (std::sregex_iterator it(run.output.begin(), run.output.end(), progress), end; it != end; ++it)
+    counts.insert((*it)[1]);
+  EXPECT_EQ(counts, (std::set<std::string>{"100", "200"}));
+  EXPECT_EQ(run.output.back(), '\n');
+  EXPECT_EQ(run.merges.size(), 249u);
+  EXPECT_EQ(run.clusters.size(), 1u);
+}
+
+TEST(ClRNNCAgglo, MergesChainToTheFinalIndex) {
+  // Following idxB -> idxA from every initial index ends at a final cluster.
+  std::vector<float> values{5, 1, 9, 2, 8, 3, 30, 31};
+  std::vector<ClPoint> points = line(values);
+  ClRNNCAgglo agglo(points);
+  agglo.initialize((int)points.size());
+  testing::internal::CaptureStdout();
+  agglo.doClusterSteps(-20);
+  testing::internal::GetCapturedStdout();
+  std::vector<int> parent(values.size());
+  for (size_t i = 0; i < parent.size(); i++) parent[i] = (int)i;
+  for (const ClMerge &m : agglo.vMerges) parent[m.idxB] = m.idxA;
+  for (size_t i = 0; i < parent.size(); i++) {
+    int root = (int)i;
+    while (parent[root] != root) root = parent[root];
+    EXPECT_TRUE(agglo.vActive[root]);
+    for (size_t j = 0; j < parent.size(); j++) {
+      int other = (int)j;
+      while (parent[other] != other) other = parent[other];
+      EXPECT_EQ(root == other, agglo.vPointCluster[i] == agglo.vPointCluster[j]);
+    }
+  }
+}
+
+TEST(ClRNNCAgglo, PrintResultsListsMeansAndCounts) {
+  std::vector<ClPoint> points = line({0, 1, 10});
+  ClRNNCAgglo agglo(points);
+  agglo.initialize(3);
+  EXPECT_EQ(agglo.m_fError, -1.0f);
+  testing::internal::CaptureStdout();
+  agglo.doClusterSteps(-50);
+  agglo.printResults();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "\n  ClRNNCAgglo::printResults() called.\n"
+            "    Cluster  0: mean=(  0.5), points=    2\n"
+            "    Cluster  1: mean=(   10), points=    1\n"
+            "  done.\n");
+}
+
+TEST(ClRNNCAgglo, IterateOnlyPointsToDoClusterSteps) {
+  std::vector<ClPoint> points = line({0, 1});
+  ClRNNCAgglo agglo(points);
+  agglo.initialize(2);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(agglo.iterate(0.1f, 5));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "For class type 'ClRNNCAgglo' please use the 'doClusterSteps( double minSimilarity )' "
+            "function.\n");
+  EXPECT_TRUE(agglo.vMerges.empty());
+}
+
+// A minimal subclass that records the steps the base class drives and
+// returns a scripted sequence of errors.
+class ScriptedCluster : public Cluster {
+ public:
+  std::vector<std::string> calls;
+  std::vector<float> errors;
+  size_t nextError = 0;
+
+  explicit ScriptedCluster(std::vector<ClPoint> &points) : Cluster(points) {}
+  void allocateClusters() override { calls.push_back("allocate"); vClusters.resize(m_nClusters); }
+  void initClusters() override { calls.push_back("initClusters"); }
+  void initStepA() override { calls.push_back("A"); }
+  void initStepB() override { calls.push_back("B"); }
+  void initStepC() override { calls.push_back("C"); }
+  void iterateStepA() override { calls.push_back("iterA"); }
+  void iterateStepB() override { calls.push_back("iterB"); }
+  float computeError() override {
+    calls.push_back("error");
+    return nextError < errors.size() ? errors[nextError++] : 0.0f;
+  }
+  void printResults() override {}
+};
+
+TEST(Cluster, InitializeRunsTheStepsInOrder) {
+  std::vector<ClPoint> points = line({1, 2, 3});
+  ScriptedCluster c(points);
+  c.errors = {7};
+  c.initialize(2);
+  EXPECT_EQ(c.calls, (std::vector<std::string>{"allocate", "initClusters", "A", "B", "C", "error"}));
+  EXPECT_EQ(c.m_nClusters, 2);
+  EXPECT_EQ(c.m_fError, 7.0f);
+
+  ScriptedCluster s(points);
+  std::vector<ClPoint> start = line({5, 6});
+  s.initialize(start);
+  EXPECT_EQ(s.calls, (std::vector<std::string>{"allocate", "A", "B", "C", "error"}));
+  ASSERT_EQ(s.getClusters().size(), 2u);
+  EXPECT_EQ(s.getClusters()[1].at(0), 6.0f);
+
+  s.reset();
+  EXPECT_EQ(s.m_nClusters, 0);
+  EXPECT_TRUE(s.vClusters.empty());
+  EXPECT_EQ(s.m_fError, 0.0f);
+}
+
+TEST(Cluster, IterateStopsWhenTheErrorSettles) {
+  std::vector<ClPoint> points = line({1});
+  ScriptedCluster c(points);
+  c.errors = {100, 50, 49.5f, 10};
+  c.initialize(1);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(c.iterate(1.0f, 10));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "      Iteration   1: error = 50, difference = 50\n"
+            "      Iteration   2: error = 49.5, difference = 0.5\n");
+
+  ScriptedCluster limited(points);
+  limited.errors = {100, 50};
+  limited.initialize(1);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(limited.iterate(1.0f, 1));
+  testing::internal::GetCapturedStdout();
+}
+
+TEST(Cluster, IterateWithoutStepsComparesTheStartError) {
+  std::vector<ClPoint> points = line({1});
+  ScriptedCluster c(points);
+  c.errors = {5};
+  c.initialize(1);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(c.iterate(1.0f, 0));
+  EXPECT_TRUE(c.iterate(1e10f, 0));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(Cluster, AddPointTakesTheFirstDimension) {
+  std::vector<ClPoint> points = line({1});
+  ScriptedCluster c(points);
+  ClPoint p(1, 2.0f);
+  c.addPoint(p);
+  EXPECT_EQ(c.m_nPoints, 2);
+  EXPECT_EQ(c.vPoints.size(), 2u);
+}
+
+using ClusterDeathTest = ::testing::Test;
+
+TEST_F(ClusterDeathTest, BadPointListsStopTheProcess) {
+  std::vector<ClPoint> empty;
+  EXPECT_DEATH(ClRNNCAgglo agglo(empty), "clrnncagglo.*vPoints\\.size\\(\\) >= 1");
+  std::vector<ClPoint> mixed{ClPoint(2, 0.0f), ClPoint(3, 0.0f)};
+  EXPECT_DEATH(ClRNNCAgglo agglo(mixed), "clrnncagglo.*vPoints\\[i\\]\\.dim\\(\\) == m_nDim");
+  std::vector<ClPoint> one{ClPoint(2, 0.0f)};
+  ClRNNCAgglo agglo(one);
+  ClPoint other(3, 0.0f);
+  EXPECT_DEATH(agglo.addPoint(other), "clrnncagglo.*pt\\.dim\\(\\) == m_nDim");
+}
+
+}  // namespace
