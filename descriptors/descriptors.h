@@ -107,6 +107,12 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
 void normalizeVector(float *v, int n);
 // Mean absolute value 100; a zero vector stays zero.
 void normalizeMeanAbs(float *v, int n);
+// Unit length, then every value above maxValue set to maxValue and, when any
+// was, unit length again (SIFT and shape context use maxValue 0.2).
+void normalizeAndClip(float *v, int n, float maxValue);
+// Every value becomes min(255, (int)(512 v)): integers 0..255 for a clipped
+// unit vector.
+void quantizeHistogram(float *v, int n);
 
 // SIFT: 4 x 4 cells x 8 orientations, normalised, clipped at 0.2,
 // renormalised and quantised to integers 0..255. 128 values.

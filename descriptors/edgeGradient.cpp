@@ -1,0 +1,112 @@
+// Gradient images restricted to edge pixels: the plain-difference gradient
+// of an image, non-maximum suppression along the gradient and hysteresis by
+// raster passes over a label image.
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include "descriptors/descriptors.h"
+#include "descriptors/familyUtil.h"
+#include "gauss_iir/fixed_kernels.h"
+
+using descriptor_detail::isFloatImage;
+using descriptor_detail::sameSize;
+
+namespace {
+
+const float kMarked = 185.0f;
+
+}  // namespace
+
+void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageContent *orientation,
+                        float low, float high) {
+  if (!isFloatImage(image) || !isFloatImage(magnitude) || !isFloatImage(orientation) ||
+      !sameSize(image, magnitude) || !sameSize(image, orientation)) {
+    std::cerr << "edgeGradientImages: the image and the two outputs must be float images of "
+                 "one size"
+              << std::endl;
+    return;
+  }
+  const int h = (int)image->y(), w = (int)image->x();
+  ImageContent dx(image->y(), image->x()), dy(image->y(), image->x());
+  ImageContent state(image->y(), image->x());
+  state.set(0.0f);
+  dX2(image, &dx);
+  dY2(image, &dy);
+  float **X = dx.fel, **Y = dy.fel, **M = magnitude->fel, **S = state.fel;
+
+  // Gradient magnitude; below 1 the gradient counts as none.
+  for (int i = 0; i < h; ++i) {
+    for (int j = 0; j < w; ++j) {
+      M[i][j] = std::sqrt(X[i][j] * X[i][j] + Y[i][j] * Y[i][j]);
+      if (M[i][j] < 1.0f) M[i][j] = X[i][j] = Y[i][j] = 0.0f;
+    }
+  }
+
+  // Labels of weak pixels not yet tied to a marked one (0: none);
+  // equivalence[label] becomes 1 once the label touches a marked pixel.
+  std::vector<int> label((size_t)h * w, 0);
+  auto lab = [&](int i, int j) -> int & { return label[(size_t)i * w + j]; };
+  std::vector<int> equivalence(1, 0);
+  int counter = 1;
+
+  for (int i = 1; i <= h - 3; ++i) {
+    for (int j = 1; j <= w - 3; ++j) {
+      const float m = M[i][j];
+      // Without a gradient there is no direction to compare along.
+      if (m < low || !(m > 0.0f)) continue;
+      const float ux = X[i][j] / m, uy = Y[i][j] / m;
+      const float forward = magnitude->getValue(j + ux, i + uy);
+      const float backward = magnitude->getValue(j - ux, i - uy);
+      if (!(m >= forward && m > backward)) continue;
+      if (m > high) {
+        S[i][j] = kMarked;
+      } else if (m > low) {
+        if (S[i - 1][j - 1] == kMarked || S[i - 1][j] == kMarked || S[i - 1][j + 1] == kMarked ||
+            S[i][j - 1] == kMarked) {
+          S[i][j] = kMarked;
+        } else {
+          const int neighbours[5] = {lab(i - 1, j - 1), lab(i - 1, j), lab(i - 1, j + 1),
+                                     lab(i, j - 1), lab(i, j + 1)};
+          int found = 0;
+          for (int n : neighbours) {
+            if (n > 0) {
+              found = n;
+              break;
+            }
+          }
+          if (found == 0) {
+            found = counter++;
+            equivalence.push_back(0);
+          }
+          lab(i, j) = found;
+        }
+      }
+    }
+  }
+
+  // A label touching a marked pixel is an edge as a whole.
+  for (int i = h - 2; i >= 1; --i) {
+    for (int j = w - 2; j >= 1; --j) {
+      bool touches = false;
+      for (int di = -1; di <= 1 && !touches; ++di)
+        for (int dj = -1; dj <= 1; ++dj)
+          if ((di || dj) && S[i + di][j + dj] == kMarked) {
+            touches = true;
+            break;
+          }
+      if (touches) equivalence[lab(i, j)] = 1;
+    }
+  }
+  for (int i = h - 2; i >= 1; --i)
+    for (int j = w - 2; j >= 1; --j)
+      if (lab(i, j) > 0 && equivalence[lab(i, j)] == 1) S[i][j] = kMarked;
+
+  for (int i = 0; i < h; ++i) {
+    for (int j = 0; j < w; ++j) {
+      if (S[i][j] != kMarked) M[i][j] = 0.0f;
+      orientation->fel[i][j] = std::atan2(Y[i][j], X[i][j]);
+    }
+  }
+}

@@ -1,0 +1,32 @@
+#ifndef DESCRIPTORS_FAMILYUTIL_H
+#define DESCRIPTORS_FAMILYUTIL_H
+
+// Small helpers shared by the descriptor family sources.
+
+#include "ImageContent/imageContent.h"
+#include "features/corner.h"
+
+namespace descriptor_detail {
+
+// A grey float image with at least one pixel.
+inline bool isFloatImage(ImageContent *image) {
+  return image && image->fel && image->x() > 0 && image->y() > 0;
+}
+
+inline bool sameSize(ImageContent *a, ImageContent *b) {
+  return a->x() == b->x() && a->y() == b->y();
+}
+
+// Pixel (row, col), 0 outside the image.
+inline float pixelOrZero(ImageContent *image, int row, int col) {
+  if (row < 0 || col < 0 || row >= (int)image->y() || col >= (int)image->x()) return 0.0f;
+  return image->fel[row][col];
+}
+
+// Gives the record a zero descriptor of the family's length, reports the
+// unusable input on the error stream and returns -1.
+int rejectInput(CornerDescriptor *record, int length, const char *routine);
+
+}  // namespace descriptor_detail
+
+#endif

@@ -1,0 +1,52 @@
+// GLOH descriptor: 5 x 5 cells x 12 orientations of the patch gradients,
+// normalised to mean absolute value 100 and projected to 128 values.
+
+#include <cmath>
+
+#include "descriptors/descriptors.h"
+#include "descriptors/familyUtil.h"
+#include "features/orientation.h"
+
+using descriptor_detail::isFloatImage;
+using descriptor_detail::rejectInput;
+using descriptor_detail::sameSize;
+
+namespace {
+
+// The histogram uses a cell stride of 8 with 12 orientation bins, so it
+// writes only the first 204 of its 300 values; the projection tables hold 0
+// in the rest.
+void glohFromGradients(ImageContent *magnitude, ImageContent *orientation, float angle,
+                       CornerDescriptor *record) {
+  record->allocVec(ESiftSize);
+  gradientHistogram(record->vec, magnitude, orientation, angle, EOriSize, EIndexSize);
+  normalizeMeanAbs(record->vec, ESiftSize);
+  record->pca(ESIFT_PCA_DIM, esift_pca_avg, &esift_pca_base[0][0]);
+}
+
+}  // namespace
+
+int computeGloh(ImageContent *patch, CornerDescriptor *record) {
+  if (!record) return -1;
+  if (!isFloatImage(patch)) return rejectInput(record, ESIFT_PCA_DIM, "computeGloh");
+  ImageContent *M = new ImageContent(patch->y(), patch->x());
+  ImageContent *O = new ImageContent(patch->y(), patch->x());
+  GradOriImages(patch, M, O);
+  glohFromGradients(M, O, 0.0f, record);
+  delete M;
+  delete O;
+  return 0;
+}
+
+void computeGlohGrad(ImageContent *magnitude, ImageContent *orientation,
+                     CornerDescriptor *record) {
+  if (!record) return;
+  if (!isFloatImage(magnitude) || !isFloatImage(orientation) ||
+      !sameSize(magnitude, orientation)) {
+    rejectInput(record, ESIFT_PCA_DIM, "computeGlohGrad");
+    return;
+  }
+  const float a = record->angle;
+  const float angle = (a < -M_PI || a > M_PI || !std::isfinite(a)) ? 0.0f : a;
+  glohFromGradients(magnitude, orientation, angle, record);
+}

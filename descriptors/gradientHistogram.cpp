@@ -1,0 +1,130 @@
+// The spatial-by-orientation gradient histogram shared by SIFT, GLOH and
+// shape context, and the vector normalisations.
+
+#include <cmath>
+
+#include "descriptors/descriptors.h"
+#include "descriptors/familyUtil.h"
+#include "features/patchMask.h"
+
+namespace {
+
+const float kTwoPi = 6.2831853072f;
+
+// Integer part rounded toward minus infinity for the histogram positions
+// (which are above -1): truncation after subtracting 1 from negatives.
+int lowerCell(float value) { return value < 0.0f ? (int)(value - 1.0f) : (int)value; }
+
+}  // namespace
+
+void addToHistogram(float *hist, float weight, float angle, float rpos, float cpos, int oriBins,
+                    int n) {
+  if (!hist || oriBins <= 0 || n <= 0) return;
+  if (!std::isfinite(weight) || !std::isfinite(angle) || !std::isfinite(rpos) ||
+      !std::isfinite(cpos))
+    return;
+  const float opos = oriBins * angle / kTwoPi;
+  // Positions far outside the grid would not fit an int; they add nothing.
+  if (std::fabs(rpos) > 1e6f || std::fabs(cpos) > 1e6f || std::fabs(opos) > 1e6f) return;
+  const int ir = lowerCell(rpos), ic = lowerCell(cpos), io = lowerCell(opos);
+  const float fr = rpos - ir, fc = cpos - ic, fo = opos - io;
+
+  for (int dr = 0; dr < 2; ++dr) {
+    const int r = ir + dr;
+    if (r < 0 || r >= n) continue;
+    const float rweight = weight * (dr == 0 ? 1.0f - fr : fr);
+    for (int dc = 0; dc < 2; ++dc) {
+      const int c = ic + dc;
+      if (c < 0 || c >= n) continue;
+      const float cweight = rweight * (dc == 0 ? 1.0f - fc : fc);
+      for (int dn = 0; dn < 2; ++dn) {
+        int o = io + dn;
+        if (o >= oriBins) o = 0;
+        if (o < 0) continue;
+        hist[(r * n + c) * OriSize + o] += cweight * (dn == 0 ? 1.0f - fo : fo);
+      }
+    }
+  }
+}
+
+void addGradientSample(float *hist, ImageContent *magnitude, ImageContent *orientation,
+                       float angle, int row, int col, float, float, float rpos, float cpos,
+                       int oriBins, int n) {
+  if (!hist || !magnitude || !orientation || !magnitude->fel || !orientation->fel) return;
+  if (row < 0 || col < 0 || row >= (int)magnitude->y() || col >= (int)magnitude->x()) return;
+  if (row >= (int)orientation->y() || col >= (int)orientation->x()) return;
+  const float weight = magnitude->fel[row][col] * patchMaskAt(row, col);
+  float o = orientation->fel[row][col] - angle;
+  if (!std::isfinite(o)) return;
+  if (std::fabs(o) > 64.0f) o = std::fmod(o, kTwoPi);
+  while (o > kTwoPi) o = o - kTwoPi;
+  while (o < 0.0f) o = o + kTwoPi;
+  addToHistogram(hist, weight, o, rpos, cpos, oriBins, n);
+}
+
+void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orientation,
+                       float angle, int oriBins, int n) {
+  using descriptor_detail::isFloatImage;
+  if (!hist || !isFloatImage(magnitude) || !isFloatImage(orientation) || n <= 0) return;
+  const int R = (int)magnitude->x() / 2;
+  if (R < 1) return;
+  // Cell coordinates: the patch diameter spans n + 1 cells, so the
+  // interpolation reaches half a cell beyond the grid on each side.
+  const float spacing = (float)(n + 1) / (float)(2 * R);
+  const float s = std::sin(-angle), c = std::cos(-angle);
+  const float centre = (n - 1) / 2.0f;
+  for (int i = -R; i <= R; ++i) {
+    for (int j = -R; j <= R; ++j) {
+      const float rx = (s * j + c * i) * spacing;
+      const float ry = (c * j - s * i) * spacing;
+      const float rpos = centre + rx, cpos = centre + ry;
+      if (rpos > -1.0f && rpos < n && cpos > -1.0f && cpos < n)
+        addGradientSample(hist, magnitude, orientation, angle, R + i, R + j, rx, ry, rpos, cpos,
+                          oriBins, n);
+    }
+  }
+}
+
+void normalizeVector(float *v, int n) {
+  if (!v || n <= 0) return;
+  long double sum = 0.0L;
+  for (int i = 0; i < n; ++i) sum += (long double)v[i] * v[i];
+  const long double norm = std::sqrt(sum);
+  // A zero vector has no direction and stays zero.
+  if (!(norm > 0.0L) || !std::isfinite((double)norm)) return;
+  const float factor = (float)(1.0L / norm);
+  for (int i = 0; i < n; ++i) v[i] *= factor;
+}
+
+void normalizeMeanAbs(float *v, int n) {
+  if (!v || n <= 0) return;
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += std::fabs(v[i]);
+  const float mean = (float)(sum / n);
+  if (!(mean > 0.0f) || !std::isfinite(mean)) return;
+  for (int i = 0; i < n; ++i) v[i] = v[i] / mean * 100.0f;
+}
+
+void normalizeAndClip(float *v, int n, float maxValue) {
+  normalizeVector(v, n);
+  bool clipped = false;
+  for (int i = 0; i < n; ++i) {
+    if (v[i] > maxValue) {
+      v[i] = maxValue;
+      clipped = true;
+    }
+  }
+  if (clipped) normalizeVector(v, n);
+}
+
+void quantizeHistogram(float *v, int n) {
+  for (int i = 0; i < n; ++i) {
+    const float scaled = 512.0f * v[i];
+    if (!std::isfinite(scaled)) {
+      v[i] = 0.0f;
+      continue;
+    }
+    const int q = scaled >= 255.0f ? 255 : scaled <= -1e9f ? -1000000000 : (int)scaled;
+    v[i] = (float)q;
+  }
+}

@@ -1,0 +1,38 @@
+// Gradient-PCA descriptor: the raw x and y differences of the patch,
+// normalised, centred and projected on 36 learnt eigenvectors.
+
+#include <vector>
+
+#include "descriptors/descriptors.h"
+#include "descriptors/familyUtil.h"
+
+using descriptor_detail::isFloatImage;
+using descriptor_detail::rejectInput;
+
+int computeGradientPca(ImageContent *patch, CornerDescriptor *record) {
+  if (!record) return -1;
+  if (!isFloatImage(patch)) return rejectInput(record, PCALEN, "computeGradientPca");
+  // The tables are laid out for the 39 x 39 inner pixels of a 41 x 41 patch.
+  // A smaller patch fills the leading values in order (29 x 29 pixels of a
+  // 31 x 31 patch give 1682); the rest stay 0. A larger one stops at GPLEN.
+  std::vector<float> g(GPLEN, 0.0f);
+  float **P = patch->fel;
+  const int rows = (int)patch->y(), cols = (int)patch->x();
+  int k = 0;
+  for (int r = 1; r + 1 < rows && k < GPLEN; ++r) {
+    for (int c = 1; c + 1 < cols && k + 1 < GPLEN; ++c) {
+      g[k++] = P[r][c + 1] - P[r][c - 1];
+      g[k++] = P[r + 1][c] - P[r - 1][c];
+    }
+  }
+  normalizeMeanAbs(g.data(), GPLEN);
+  for (int i = 0; i < GPLEN; ++i) g[i] -= avgs[i];
+
+  record->allocVec(PCALEN);
+  for (int j = 0; j < PCALEN; ++j) {
+    float sum = 0.0f;
+    for (int i = 0; i < GPLEN; ++i) sum += g[i] * eigs[j][i];
+    record->vec[j] = sum;
+  }
+  return 0;
+}

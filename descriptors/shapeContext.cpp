@@ -1,0 +1,54 @@
+// Shape-context descriptor: the SIFT-like histogram of the edge pixels of
+// the patch (edge magnitudes binned by gradient orientation), clipped,
+// quantised and projected to 36 values.
+
+#include <cmath>
+
+#include "descriptors/descriptors.h"
+#include "descriptors/edgeMap.h"
+#include "descriptors/familyUtil.h"
+#include "gauss_iir/fixed_kernels.h"
+
+using descriptor_detail::isFloatImage;
+using descriptor_detail::rejectInput;
+
+namespace {
+
+// Edge thresholds on the plain differences of a normalised patch.
+const float kEdgeLow = 5.0f;
+const float kEdgeHigh = 15.0f;
+
+}  // namespace
+
+int computeShapeContext(ImageContent *patch, CornerDescriptor *record) {
+  if (!record) return -1;
+  if (!isFloatImage(patch)) return rejectInput(record, SC_PCA_DIM, "computeShapeContext");
+  const uint rows = patch->y(), cols = patch->x();
+  ImageContent *Dx = new ImageContent(rows, cols);
+  ImageContent *Dy = new ImageContent(rows, cols);
+  ImageContent *E = new ImageContent(rows, cols);
+  ImageContent *A = new ImageContent(rows, cols);
+  dX2(patch, Dx);
+  dY2(patch, Dy);
+  for (uint k = 0; k < patch->size(); ++k) {
+    const float dx = Dx->fel[0][k], dy = Dy->fel[0][k];
+    E->fel[0][k] = std::sqrt(dx * dx + dy * dy);
+    A->fel[0][k] = std::atan2(dy, dx);
+  }
+  ImageContent *edges = new ImageContent(rows, cols);
+  edges->set(0.0f);  // the edge map adds to a cleared output
+  edgeMap(Dx, Dy, E, edges, kEdgeLow, kEdgeHigh);
+  delete Dx;
+  delete Dy;
+  delete E;
+
+  record->allocVec(ShapeSize);
+  gradientHistogram(record->vec, edges, A, 0.0f, SOriSize, SIndexSize);
+  delete edges;
+  delete A;
+
+  normalizeAndClip(record->vec, ShapeSize, SMaxIndexVal);
+  quantizeHistogram(record->vec, ShapeSize);
+  record->pca(SC_PCA_DIM, sc_pca_avg, &sc_pca_base[0][0]);
+  return 0;
+}
