@@ -5,10 +5,6 @@
 
 class ImageContent;
 
-// featcraft's process-wide patch mask: patch_mask becomes a 31 x 31 float
-// image of zeros (initPatchMask fills it before use).
-void createPatchMask2();
-
 // Point drawing written as PNG files (see drawCorners / drawColorCorners).
 void drawCorners2(ImageContent *image, FeatureList &list, const char *name, float value);
 void drawColorCorners2(ImageContent *image, FeatureList &list, const char *name, float value);

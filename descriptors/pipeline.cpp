@@ -29,6 +29,11 @@ void describe(PatchDescriptorRoutine routine, ImageContent *patch, CornerDescrip
 
 }  // namespace
 
+void createPatchMask2() {
+  delete patch_mask;
+  patch_mask = new ImageContent((uint)kFeatcraftPatchSize, (uint)kFeatcraftPatchSize, "float", 0.0f);
+}
+
 int affineWindowHalfWidth(float scale) {
   if (!std::isfinite(scale) || scale < 0) return -1;
   const double h = 4.242 * (double)scale;

@@ -19,6 +19,10 @@ typedef void (*GradientDescriptorRoutine)(ImageContent *magnitude, ImageContent 
 // Patch size of featcraft's descriptor loops.
 const int kFeatcraftPatchSize = 31;
 
+// featcraft's process-wide patch mask: patch_mask becomes a 31 x 31 float
+// image of zeros (the descriptor loops fill it with initPatchMask).
+void createPatchMask2();
+
 // Half width of the window that normalizeAffinePatch samples for a scale:
 // (int)(4.242 * scale). -1 when the scale is negative, not finite or so large
 // that the window would be absurd (see kMaxWindowHalfWidth).
