@@ -11,6 +11,7 @@
 #include "ImageContent/planes.h"
 
 int verif_format(const char *name) {
+  if (name == nullptr) name = "";
   FILE *f = fopen(name, "rb");
   if (f == nullptr) {
     std::cout << "Unable to open " << name << std::endl;
@@ -28,6 +29,7 @@ int verif_format(const char *name) {
 }
 
 ImageContent::ImageContent(const char *name) {
+  if (name == nullptr) name = "";
   int code = verif_format(name);
   if (code == 0) {
     std::cerr << "unrecognize image format: " << name << std::endl;
@@ -168,9 +170,9 @@ namespace {
 // Opens an image file for writing and writes the PGM/PPM header.
 FILE *openWithHeader(const char *name, const char *magic, const char *comment, uint width,
                      uint height) {
-  FILE *f = fopen(name, "wb");
+  FILE *f = name != nullptr ? fopen(name, "wb") : nullptr;
   if (f == nullptr) {
-    std::cerr << "Enable to open " << name << std::endl;
+    std::cerr << "Enable to open " << (name != nullptr ? name : "") << std::endl;
     return nullptr;
   }
   fprintf(f, "%s\n# %s\n%u %u\n255\n", magic, comment, width, height);

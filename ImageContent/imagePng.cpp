@@ -100,6 +100,7 @@ void ImageContent::readPNG(const char *name) {
 
 int ImageContent::writePNG(const char *name) {
   if (buftype == 0) return ERROR;
+  if (name == nullptr) name = "";
   if (x_size == 0 || y_size == 0) {
     std::cerr << "cannot write an image of size " << x_size << " x " << y_size << " to " << name
               << std::endl;
