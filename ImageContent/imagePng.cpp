@@ -98,6 +98,35 @@ void ImageContent::readPNG(const char *name) {
   delete[] rows;
 }
 
+namespace {
+// Encodes rows of 8-bit samples into an open file. A libpng failure ends the
+// program with a non-zero status.
+void encodePng(FILE *f, uint width, uint height, int colorType, png_bytep *rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) {
+    std::cout << "png_create_write_struct error...  " << std::endl;
+    exit(EXIT_FAILURE);
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    std::cout << "png_create_info_struct error...  " << std::endl;
+    exit(EXIT_FAILURE);
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::cout << "setjmp error...  " << std::endl;
+    exit(EXIT_FAILURE);
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, width, height, 8, colorType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+}
+}  // namespace
+
 int ImageContent::writePNG(const char *name) {
   if (buftype == 0) return ERROR;
   if (name == nullptr) name = "";
@@ -116,28 +145,8 @@ int ImageContent::writePNG(const char *name) {
     dropByteCopyAfterWriting();
     return ERROR;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) {
-    std::cout << "png_create_write_struct error...  " << std::endl;
-    exit(EXIT_FAILURE);
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    std::cout << "png_create_info_struct error...  " << std::endl;
-    exit(EXIT_FAILURE);
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::cout << "setjmp error...  " << std::endl;
-    exit(EXIT_FAILURE);
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, x_size, y_size, 8, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (grey) {
-    png_set_rows(png, info, bel);
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    encodePng(f, x_size, y_size, PNG_COLOR_TYPE_GRAY, bel);
   } else {
     size_t rowBytes = (size_t)x_size * 3;
     unsigned char *interleaved = new unsigned char[rowBytes * y_size];
@@ -149,12 +158,10 @@ int ImageContent::writePNG(const char *name) {
       interleaved[3 * i + 1] = green[i];
       interleaved[3 * i + 2] = blue[i];
     }
-    png_set_rows(png, info, rows);
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    encodePng(f, x_size, y_size, PNG_COLOR_TYPE_RGB, rows);
     delete[] interleaved;
     delete[] rows;
   }
-  png_destroy_write_struct(&png, &info);
   dropByteCopyAfterWriting();
   if (fclose(f) != 0) {
     std::cerr << "error while writing " << name << std::endl;
