@@ -16,7 +16,14 @@ const float kMarkValue = 400.0f;
 // Coordinates are kept well inside int so that offsets never overflow.
 const double kMaxCoordinate = 1e6;
 
-int rintInt(double v) { return (int)std::rint(v); }
+// Nearest integer, halves to even. Results beyond +-1e9 (and NaN) are held
+// at +-1e9: far outside any image, yet coordinates plus offsets stay in int.
+int rintInt(double v) {
+  v = std::rint(v);
+  if (v > 1e9) return 1000000000;
+  if (!(v > -1e9)) return -1000000000;
+  return (int)v;
+}
 
 // A radius limited to -1..limit: beyond the limit nothing more can be drawn,
 // and any negative radius draws nothing.
@@ -103,21 +110,28 @@ void ellipse(ImageContent *image, int cx, int cy, float a, float b, const Matrix
     plotAxes(-u, -w);
   };
   float limit = (float)reachLimit(image, cx, cy);
+  // The outline is computed in float; axes whose squares leave the float
+  // range (beyond 1e19 or below 1e-19) are computed in double instead.
+  float a2 = a * a, b2 = b * b;
+  bool inFloat = std::isfinite(a2) && std::isfinite(b2) && (a == 0 || a2 > 0) && (b == 0 || b2 > 0);
   if (a > 0) {
-    float b2 = b * b, ratio = b2 / (a * a);
     for (float u = 0; u < a && u <= limit; u++) {
-      // Rounding can leave a tiny negative square at the end of the axis.
-      float square = b2 - ratio * u * u;
-      float w = std::sqrt(square > 0 ? square : 0.0f);
+      double w;
+      if (inFloat)
+        w = std::sqrt(std::fmax(b2 - (b2 / a2) * u * u, 0.0f));
+      else
+        w = std::sqrt(std::fmax((double)b * b - ((double)b * b / ((double)a * a)) * u * u, 0.0));
+      // (Rounding can leave a tiny negative square at the end of the axis.)
       plotFour(u, w);
     }
   }
-  float a2 = a * a;
-  float ratio = b > 0 ? a2 / (b * b) : 0.0f;
   for (float w = (float)firstW; w < b && w <= limit; w++) {
-    float square = a2 - ratio * w * w;
-    int u = rintInt(std::sqrt(square > 0 ? square : 0.0f));
-    plotFour(u, w);
+    double u;
+    if (inFloat)
+      u = std::sqrt(std::fmax(a2 - (a2 / b2) * w * w, 0.0f));
+    else
+      u = std::sqrt(std::fmax((double)a * a - ((double)a * a / ((double)b * b)) * w * w, 0.0));
+    plotFour(rintInt(u), w);
   }
 }
 
