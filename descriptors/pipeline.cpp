@@ -45,11 +45,12 @@ ImageContent *normalizeAffinePatch(ImageContent *image, float x, float y, float 
                                    float mi11, float mi12, float mi21, float mi22, float &ratio,
                                    ImageContent *patch) {
   const int h = affineWindowHalfWidth(scale);
-  ratio = (6 * scale + 1) / (float)patch->x();
-  if (h < 0 || !image || !image->fel) {
-    patch->set(0.0f);
+  if (h < 0 || !image || !image->fel || !patch || !patch->fel) {
+    ratio = 0;
+    if (patch && patch->fel) patch->set(0.0f);
     return nullptr;
   }
+  ratio = (6 * scale + 1) / (float)patch->x();
 
   // Rotate by -angle when an orientation is known; 1000 marks none.
   float c = 1, s = 0;
