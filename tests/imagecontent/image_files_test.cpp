@@ -336,6 +336,21 @@ TEST(PngVariants, EveryKindReadsAsGreyOrRgbBytes) {
   }
 }
 
+TEST(PngVariants, InterlacedRgbReadsInRowOrder) {
+  ScratchDir dir;
+  std::vector<std::vector<unsigned char>> rows(7, std::vector<unsigned char>(27));
+  for (int r = 0; r < 7; r++)
+    for (int i = 0; i < 27; i++) rows[r][i] = (unsigned char)(30 * r + i);
+  writeTestPng(dir.path("i.png"), 9, 7, 8, PNG_COLOR_TYPE_RGB, rows, {}, {}, true);
+  ImageContent img(dir.path("i.png").c_str());
+  ASSERT_EQ(img.getType(), 5);
+  for (int r = 0; r < 7; r++)
+    for (int c = 0; c < 9; c++) {
+      EXPECT_EQ(img.belr[r][c], 30 * r + 3 * c);
+      EXPECT_EQ(img.belb[r][c], 30 * r + 3 * c + 2);
+    }
+}
+
 TEST(PngWriter, UnwritableTypesAndPathsCreateNothing) {
   ScratchDir dir;
   ImageContent colourFloat(2u, 2u, "3float", 1.0f);

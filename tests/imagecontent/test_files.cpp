@@ -35,7 +35,7 @@ std::string readBytes(const std::string &file) {
 void writeTestPng(const std::string &file, int width, int height, int bitDepth, int colorType,
                   const std::vector<std::vector<unsigned char>> &rows,
                   const std::vector<unsigned char> &palette,
-                  const std::vector<unsigned char> &trns) {
+                  const std::vector<unsigned char> &trns, bool interlaced) {
   FILE *f = fopen(file.c_str(), "wb");
   if (f == nullptr) throw std::runtime_error("cannot create " + file);
   std::vector<png_color> colors;
@@ -51,7 +51,8 @@ void writeTestPng(const std::string &file, int width, int height, int bitDepth, 
     throw std::runtime_error("libpng could not write " + file);
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, width, height, bitDepth, colorType, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, width, height, bitDepth, colorType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!colors.empty()) png_set_PLTE(png, info, colors.data(), (int)colors.size());
   if (!trns.empty())

@@ -25,11 +25,11 @@ std::string readBytes(const std::string &file);
 // Writes a PNG with the given IHDR fields; rows hold the raw samples as stored
 // (bytes per row = width * channels * bitDepth / 8, rounded up). A palette
 // image gets the palette given as RGB triples and, when trns is not empty,
-// a transparency chunk.
+// a transparency chunk. Interlaced files use Adam7.
 void writeTestPng(const std::string &file, int width, int height, int bitDepth, int colorType,
                   const std::vector<std::vector<unsigned char>> &rows,
                   const std::vector<unsigned char> &palette = {},
-                  const std::vector<unsigned char> &trns = {});
+                  const std::vector<unsigned char> &trns = {}, bool interlaced = false);
 
 // The pixels of a plane in row-major order.
 std::vector<unsigned char> bytesOf(unsigned char **plane, const ImageContent &img);
