@@ -54,6 +54,7 @@ class GaussMixture {
   float distMahal(float *x);
 
  private:
+  float *centerBlock = nullptr;  // the K*d floats the centres point into
   void releaseCovariances();
 };
 
