@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,9 +104,12 @@ TEST(ClRNNCAgglo, ProgressLineShowsEveryHundredClusters) {
   for (int i = 0; i < 250; i++) values.push_back((float)(i * i % 97));
   AggloRun run = cluster(line(values), -1e9);
   std::set<std::string> counts;
-  std::regex progress("\rClustering\\.\\.\\.  (\\d+)    ");
-  for (std::sregex_iterator it(run.output.begin(), run.output.end(), progress), end; it != end; ++it)
-    counts.insert((*it)[1]);
+  const std::string prefix = "\rClustering...  ";
+  for (size_t at = run.output.find(prefix); at != std::string::npos;
+       at = run.output.find(prefix, at + 1)) {
+    const size_t start = at + prefix.size();
+    counts.insert(run.output.substr(start, run.output.find(' ', start) - start));
+  }
   EXPECT_EQ(counts, (std::set<std::string>{"100", "200"}));
   EXPECT_EQ(run.output.back(), '\n');
   EXPECT_EQ(run.merges.size(), 249u);
