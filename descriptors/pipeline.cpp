@@ -12,7 +12,7 @@
 namespace {
 
 const double kTwoPi = 6.2831853072;  // the circle the orientation bins divide
-const float kPeakFraction = 0.95f;   // a peak must reach this share of the top bin
+const double kPeakFraction = 0.95;  // a peak must reach this share of the top bin
 
 bool isSetAngle(float angle) { return (double)angle > -M_PI && (double)angle < M_PI; }
 
@@ -190,6 +190,12 @@ void computeDescriptor(ImageContent *image, ImageContent *patch, PatchDescriptor
 
 void computeDescriptors(ImageContent *image, FeatureList &list, PatchDescriptorRoutine routine,
                         int patchSize) {
+  // Patches are sampled around a centre pixel: the side must be odd.
+  if (patchSize < 3 || patchSize % 2 == 0 || patchSize > 4 * kMaxWindowHalfWidth) {
+    std::cerr << "computeDescriptors: the patch side must be odd and at least 3, not "
+              << patchSize << std::endl;
+    return;
+  }
   initPatchMask(patchSize);
   CornerDescriptor work;
   ImageContent patch(patchSize, patchSize);

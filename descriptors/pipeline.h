@@ -74,7 +74,8 @@ void computeDescriptor(ImageContent *image, ImageContent *patch, PatchDescriptor
 // Replaces the list by the described records (one or more per region, none
 // for regions without orientation or not describable). The input records
 // are dropped from the list, not deleted. patchSize is the side of the
-// normalised patch (featcraft: 31); patch_mask is prepared for it.
+// normalised patch (featcraft: 31; odd, at least 3, otherwise the list is
+// left unchanged with a message); patch_mask is prepared for it.
 void computeDescriptors(ImageContent *image, FeatureList &list, PatchDescriptorRoutine routine,
                         int patchSize = kFeatcraftPatchSize);
 

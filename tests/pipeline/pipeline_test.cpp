@@ -376,6 +376,21 @@ TEST_F(PipelineTest, OtherPatchSizesAndAMissingRoutine) {
   delete input;
 }
 
+TEST_F(PipelineTest, UnusablePatchSideLeavesTheListAlone) {
+  auto image = orientedScene(61, 30, 30, 0.7);
+  CornerDescriptor *input = region(30, 30, 3.0f, 0.0f);
+  for (int side : {0, 1, 2, 30, -31}) {
+    FeatureList list = {input};
+    testing::internal::CaptureStderr();
+    computeDescriptors(image.get(), list, centreRoutine, side);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("patch side"), std::string::npos);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], input);
+  }
+  EXPECT_EQ(calls, 0);
+  delete input;
+}
+
 TEST_F(PipelineTest, GradientFormEstimatesOrientationsWhateverTheAngle) {
   const double t = 40 * kDegree;
   auto patch = makeImage(31, 31, [t](int r, int c) {
