@@ -1,0 +1,304 @@
+// Fixed small-kernel smoothing and derivative filters.
+//
+// Every pass computes, for each line of length N, out[j] = sum of w(k) *
+// in[clamp(j + k)]: samples beyond either end take the end sample's value. The
+// weights of the taps that land on an end sample are added into one weight,
+// rounded to the kernel's four decimals (0.135 = 0.03 + 0.105), so that a
+// border position is one product per distinct sample. Within a position the
+// products are summed in double precision, in order of the sample index, and
+// the sum is stored as a float.
+#include "gauss_iir/fixed_kernels.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gauss_iir/filter_args.h"
+
+namespace {
+
+struct FixedKernel {
+  int first;                     // offset of weights[0]
+  std::vector<double> weights;   // in order of offset
+  int zeroEnds;                  // positions at each end whose output is 0
+  bool endWeightException;       // -0.243 as the end sample's own weight at both ends
+  int last() const { return first + (int)weights.size() - 1; }
+};
+
+const FixedKernel sqrt2Kernel{-3, {0.03, 0.105, 0.222, 0.286, 0.222, 0.105, 0.03}, 0, false};
+const FixedKernel smooth9Kernel{
+    -4, {0.0276, 0.0663, 0.1238, 0.1802, 0.2042, 0.1802, 0.1238, 0.0663, 0.0276}, 0, false};
+const FixedKernel second7Kernel{-3, {0.056, 0.1051, -0.0471, -0.2281, -0.0471, 0.1051, 0.056}, 0, false};
+const FixedKernel second9Kernel{
+    -5, {0.128, 0.216, 0.216, 0, -0.317, -0.485, -0.317, 0, 0.216, 0.216, 0.128}, 0, true};
+const FixedKernel first6Kernel{-3, {-0.0133, -0.108, -0.242, 0, 0.242, 0.108, 0.0133}, 0, false};
+const FixedKernel first4Kernel{-1, {-0.1213, -0.242, 0.242, 0.1213}, 0, false};
+const FixedKernel smooth5Kernel{-2, {0.0545, 0.2442, 0.4026, 0.2442, 0.0545}, 0, false};
+const FixedKernel smooth3Kernel{-1, {0.1664, 0.6672, 0.1664}, 0, false};
+const FixedKernel first9Kernel{
+    -4, {-0.027, -0.0486, -0.0605, -0.044, 0, 0.044, 0.0605, 0.0486, 0.027}, 2, false};
+
+const double endWeightOfSecond9 = -0.243;
+
+// A folded weight as the decimal constant it stands for.
+double roundToKernelDecimals(double sum) { return std::nearbyint(sum * 1e4) / 1e4; }
+
+struct Tap {
+  int index;
+  double weight;
+};
+
+// The products that make output position j of a line of n samples, in order
+// of sample index.
+std::vector<Tap> tapsAt(const FixedKernel &kernel, int j, int n) {
+  std::vector<Tap> taps;
+  if (j < kernel.zeroEnds || j >= n - kernel.zeroEnds) return taps;
+  const int count = (int)kernel.weights.size();
+  int t = 0;
+  while (t < count) {
+    int index = std::min(std::max(j + kernel.first + t, 0), n - 1);
+    double sum = 0.0;
+    int grouped = 0;
+    for (; t < count && std::min(std::max(j + kernel.first + t, 0), n - 1) == index; t++, grouped++)
+      sum += kernel.weights[t];
+    double weight = grouped > 1 ? roundToKernelDecimals(sum) : sum;
+    if (kernel.endWeightException && n > 1 && ((j == 0 && index == 0) || (j == n - 1 && index == n - 1)))
+      weight = endWeightOfSecond9;
+    if (weight != 0.0) taps.push_back({index, weight});
+  }
+  return taps;
+}
+
+// Positions [begin, end) of a line of n samples that need no clamping.
+void interiorRange(const FixedKernel &kernel, int n, int &begin, int &end) {
+  begin = std::max(kernel.zeroEnds, -kernel.first);
+  end = std::min(n - kernel.zeroEnds, n - kernel.last());
+  if (end < begin) end = begin;
+}
+
+// Pass along x over every row.
+void passAlongRows(const FixedKernel &kernel, const float *in, float *out, int w, int h) {
+  std::vector<float> line(w);
+  std::vector<double> acc(w);
+  int begin, end;
+  interiorRange(kernel, w, begin, end);
+  std::vector<std::vector<Tap>> borderTaps(w);
+  for (int j = 0; j < w; j++)
+    if (j < begin || j >= end) borderTaps[j] = tapsAt(kernel, j, w);
+  for (int r = 0; r < h; r++) {
+    memcpy(line.data(), in + (size_t)r * w, (size_t)w * sizeof(float));
+    float *o = out + (size_t)r * w;
+    if (begin < end) {
+      bool started = false;
+      for (size_t t = 0; t < kernel.weights.size(); t++) {
+        const double wt = kernel.weights[t];
+        if (wt == 0.0) continue;
+        const float *src = line.data() + kernel.first + (int)t;
+        if (!started) {
+          for (int j = begin; j < end; j++) acc[j] = wt * src[j];
+          started = true;
+        } else {
+          for (int j = begin; j < end; j++) acc[j] += wt * src[j];
+        }
+      }
+      for (int j = begin; j < end; j++) o[j] = (float)acc[j];
+    }
+    for (int j = 0; j < w; j++) {
+      if (j >= begin && j < end) continue;
+      double sum = 0.0;
+      for (const Tap &tap : borderTaps[j]) sum += tap.weight * line[tap.index];
+      o[j] = (float)sum;
+    }
+  }
+}
+
+// Pass along y over every column, walking the image row by row.
+void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, int w, int h) {
+  std::vector<float> copy;
+  if (in == out) {
+    copy.assign(in, in + (size_t)w * h);
+    in = copy.data();
+  }
+  std::vector<double> acc(w);
+  int begin, end;
+  interiorRange(kernel, h, begin, end);
+  std::vector<Tap> interior;
+  for (size_t t = 0; t < kernel.weights.size(); t++)
+    if (kernel.weights[t] != 0.0) interior.push_back({kernel.first + (int)t, kernel.weights[t]});
+  for (int j = 0; j < h; j++) {
+    std::vector<Tap> taps;
+    if (j >= begin && j < end) {
+      taps = interior;
+      for (Tap &tap : taps) tap.index += j;
+    } else {
+      taps = tapsAt(kernel, j, h);
+    }
+    float *o = out + (size_t)j * w;
+    if (taps.empty()) {
+      memset(o, 0, (size_t)w * sizeof(float));
+      continue;
+    }
+    for (size_t t = 0; t < taps.size(); t++) {
+      const double wt = taps[t].weight;
+      const float *src = in + (size_t)taps[t].index * w;
+      if (t == 0)
+        for (int x = 0; x < w; x++) acc[x] = wt * src[x];
+      else
+        for (int x = 0; x < w; x++) acc[x] += wt * src[x];
+    }
+    for (int x = 0; x < w; x++) o[x] = (float)acc[x];
+  }
+}
+
+void rowPass(const char *operation, const FixedKernel &kernel, ImageContent *image, ImageContent *result) {
+  if (!checkFilterImages(operation, image, result)) return;
+  passAlongRows(kernel, image->fel[0], result->fel[0], (int)image->x(), (int)image->y());
+}
+
+void columnPass(const char *operation, const FixedKernel &kernel, ImageContent *image, ImageContent *result) {
+  if (!checkFilterImages(operation, image, result)) return;
+  passAlongColumns(kernel, image->fel[0], result->fel[0], (int)image->x(), (int)image->y());
+}
+
+using Pass = void (*)(ImageContent *, ImageContent *);
+
+// First pass from the input into a temporary, second from it into the output.
+void twoPasses(const char *operation, Pass firstPass, Pass secondPass, ImageContent *in, ImageContent *out) {
+  if (!checkFilterImages(operation, in, out)) return;
+  ImageContent tmp((int)in->y(), (int)in->x());
+  firstPass(in, &tmp);
+  secondPass(&tmp, out);
+}
+
+// Writes inner(y, x) at every pixel at least `border` pixels from each edge
+// and 0 elsewhere.
+template <typename Inner>
+void directDifference(const char *operation, ImageContent *in, ImageContent *out, int border, Inner inner) {
+  if (!checkFilterImages(operation, in, out)) return;
+  const int w = (int)in->x(), h = (int)in->y();
+  std::vector<float> copy;
+  const float *src = in->fel[0];
+  if (in == out) {
+    copy.assign(src, src + (size_t)w * h);
+    src = copy.data();
+  }
+  float *dst = out->fel[0];
+  for (int y = 0; y < h; y++) {
+    float *o = dst + (size_t)y * w;
+    if (y < border || y >= h - border) {
+      memset(o, 0, (size_t)w * sizeof(float));
+      continue;
+    }
+    const float *row = src + (size_t)y * w;
+    for (int x = 0; x < w; x++)
+      o[x] = (x < border || x >= w - border) ? 0.0f : inner(row, x, (long)w);
+  }
+}
+
+}  // namespace
+
+void HorConvSqrt2(ImageContent *image, ImageContent *result) { rowPass("HorConvSqrt2", sqrt2Kernel, image, result); }
+void VerConvSqrt2(ImageContent *image, ImageContent *result) { columnPass("VerConvSqrt2", sqrt2Kernel, image, result); }
+void smoothXXH9(ImageContent *image, ImageContent *result) { rowPass("smoothXXH9", smooth9Kernel, image, result); }
+void smoothYYV9(ImageContent *image, ImageContent *result) { columnPass("smoothYYV9", smooth9Kernel, image, result); }
+void DerXXH7(ImageContent *image, ImageContent *result) { rowPass("DerXXH7", second7Kernel, image, result); }
+void DerYYV7(ImageContent *image, ImageContent *result) { columnPass("DerYYV7", second7Kernel, image, result); }
+void DerXXH9(ImageContent *image, ImageContent *result) { rowPass("DerXXH9", second9Kernel, image, result); }
+void DerYYV9(ImageContent *image, ImageContent *result) { columnPass("DerYYV9", second9Kernel, image, result); }
+void DerHConv6(ImageContent *image, ImageContent *result) { rowPass("DerHConv6", first6Kernel, image, result); }
+void DerVConv6(ImageContent *image, ImageContent *result) { columnPass("DerVConv6", first6Kernel, image, result); }
+void DerHConv4(ImageContent *image, ImageContent *result) { rowPass("DerHConv4", first4Kernel, image, result); }
+void DerVConv4(ImageContent *image, ImageContent *result) { columnPass("DerVConv4", first4Kernel, image, result); }
+void HorConv5(ImageContent *image, ImageContent *result) { rowPass("HorConv5", smooth5Kernel, image, result); }
+void VerConv5(ImageContent *image, ImageContent *result) { columnPass("VerConv5", smooth5Kernel, image, result); }
+void HorConv3(ImageContent *image, ImageContent *result) { rowPass("HorConv3", smooth3Kernel, image, result); }
+void VerConv3(ImageContent *image, ImageContent *result) { columnPass("VerConv3", smooth3Kernel, image, result); }
+void DerHConv9(ImageContent *image, ImageContent *result) { rowPass("DerHConv9", first9Kernel, image, result); }
+void DerVConv9(ImageContent *image, ImageContent *result) { columnPass("DerVConv9", first9Kernel, image, result); }
+
+void smoothSqrt(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("smoothSqrt", HorConvSqrt2, VerConvSqrt2, image_in, smooth_image);
+}
+void smooth5(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("smooth5", HorConv5, VerConv5, image_in, smooth_image);
+}
+void smooth3(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("smooth3", HorConv3, VerConv3, image_in, smooth_image);
+}
+void smooth9(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("smooth9", smoothXXH9, smoothYYV9, image_in, smooth_image);
+}
+void dX6(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("dX6", DerHConv6, VerConv5, image_in, smooth_image);
+}
+void dY6(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("dY6", DerVConv6, HorConv5, image_in, smooth_image);
+}
+void dX4(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("dX4", DerHConv4, VerConv3, image_in, smooth_image);
+}
+void dY4(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("dY4", DerVConv4, HorConv3, image_in, smooth_image);
+}
+void dXX7(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("dXX7", DerXXH7, VerConv5, image_in, smooth_image);
+}
+void dYY7(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("dYY7", DerYYV7, HorConv5, image_in, smooth_image);
+}
+void dXY7(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("dXY7", DerVConv6, DerHConv6, image_in, smooth_image);
+}
+void dXX9(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("dXX9", DerXXH9, smoothYYV9, image_in, smooth_image);
+}
+void dYY9(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("dYY9", DerYYV9, smoothXXH9, image_in, smooth_image);
+}
+void dXY9(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("dXY9", DerVConv6, DerHConv6, image_in, smooth_image);
+}
+void dXY9_2(ImageContent *image_in, ImageContent *smooth_image) {
+  twoPasses("dXY9_2", DerVConv9, DerHConv9, image_in, smooth_image);
+}
+
+void dX2(ImageContent *image_in, ImageContent *dximage) {
+  directDifference("dX2", image_in, dximage, 1, [](const float *row, int x, long) {
+    return (float)((double)row[x + 1] - row[x - 1]);
+  });
+}
+void dY2(ImageContent *image_in, ImageContent *dyimage) {
+  directDifference("dY2", image_in, dyimage, 1, [](const float *row, int x, long w) {
+    return (float)((double)row[x + w] - row[x - w]);
+  });
+}
+void dXX3(ImageContent *image_in, ImageContent *dximage) {
+  directDifference("dXX3", image_in, dximage, 1, [](const float *row, int x, long) {
+    return (float)((double)row[x - 1] - 2.0 * row[x] + row[x + 1]);
+  });
+}
+void dYY3(ImageContent *image_in, ImageContent *dyimage) {
+  directDifference("dYY3", image_in, dyimage, 1, [](const float *row, int x, long w) {
+    return (float)((double)row[x - w] - 2.0 * row[x] + row[x + w]);
+  });
+}
+void dXX5(ImageContent *image_in, ImageContent *dximage) {
+  directDifference("dXX5", image_in, dximage, 2, [](const float *row, int x, long) {
+    return (float)((double)row[x - 2] - 2.0 * row[x] + row[x + 2]);
+  });
+}
+void dYY5(ImageContent *image_in, ImageContent *dyimage) {
+  directDifference("dYY5", image_in, dyimage, 2, [](const float *row, int x, long w) {
+    return (float)((double)row[x - 2 * w] - 2.0 * row[x] + row[x + 2 * w]);
+  });
+}
+void dXX_YY3(ImageContent *image_in, ImageContent *dyimage) {
+  if (!checkFilterImages("dXX_YY3", image_in, dyimage)) return;
+  ImageContent tmp((int)image_in->y(), (int)image_in->x());
+  dXX3(image_in, &tmp);
+  dYY3(image_in, dyimage);
+  float *out = dyimage->fel[0];
+  const float *xx = tmp.fel[0];
+  for (uint i = 0; i < dyimage->size(); i++) out[i] = out[i] + xx[i];
+}
