@@ -130,6 +130,9 @@ int computeShapeContext(ImageContent *patch, CornerDescriptor *record);
 // positions the patch does not fill are 0), mean-absolute normalised,
 // centred on avgs and projected on the 36 rows of eigs.
 int computeGradientPca(ImageContent *patch, CornerDescriptor *record);
+// The raw gradient vector of computeGradientPca: GPLEN values, the pairs
+// (x difference, y difference) of the inner pixels row by row, then 0.
+void gradientPcaInput(ImageContent *patch, float *g);
 
 // Gradient images restricted to edge pixels: magnitude (0 off the edges)
 // and orientation of the plain differences of image, hysteresis between

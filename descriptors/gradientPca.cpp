@@ -9,13 +9,12 @@
 using descriptor_detail::isFloatImage;
 using descriptor_detail::rejectInput;
 
-int computeGradientPca(ImageContent *patch, CornerDescriptor *record) {
-  if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, PCALEN, "computeGradientPca");
+void gradientPcaInput(ImageContent *patch, float *g) {
+  for (int i = 0; i < GPLEN; ++i) g[i] = 0.0f;
+  if (!isFloatImage(patch)) return;
   // The tables are laid out for the 39 x 39 inner pixels of a 41 x 41 patch.
   // A smaller patch fills the leading values in order (29 x 29 pixels of a
   // 31 x 31 patch give 1682); the rest stay 0. A larger one stops at GPLEN.
-  std::vector<float> g(GPLEN, 0.0f);
   float **P = patch->fel;
   const int rows = (int)patch->y(), cols = (int)patch->x();
   int k = 0;
@@ -25,6 +24,13 @@ int computeGradientPca(ImageContent *patch, CornerDescriptor *record) {
       g[k++] = P[r + 1][c] - P[r - 1][c];
     }
   }
+}
+
+int computeGradientPca(ImageContent *patch, CornerDescriptor *record) {
+  if (!record) return -1;
+  if (!isFloatImage(patch)) return rejectInput(record, PCALEN, "computeGradientPca");
+  std::vector<float> g(GPLEN);
+  gradientPcaInput(patch, g.data());
   normalizeMeanAbs(g.data(), GPLEN);
   for (int i = 0; i < GPLEN; ++i) g[i] -= avgs[i];
 
