@@ -45,7 +45,9 @@ ImageContent *normalizeAffinePatch(ImageContent *image, float x, float y, float 
                                    float mi11, float mi12, float mi21, float mi22, float &ratio,
                                    ImageContent *patch) {
   const int h = affineWindowHalfWidth(scale);
-  if (h < 0 || !image || !image->fel || !patch || !patch->fel) {
+  const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(mi11) &&
+                      std::isfinite(mi12) && std::isfinite(mi21) && std::isfinite(mi22);
+  if (h < 0 || !finite || !image || !image->fel || !patch || !patch->fel) {
     ratio = 0;
     if (patch && patch->fel) patch->set(0.0f);
     return nullptr;

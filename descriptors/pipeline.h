@@ -36,7 +36,8 @@ const int kMaxWindowHalfWidth = 2048;
 // so that the patch spans about 3 x scale on each side of the centre. The
 // patch size is taken from the patch. ratio receives the window pixels per
 // patch pixel. Returns the new window (the caller deletes it), or null,
-// with the patch cleared and ratio 0, when the scale gives no sound window.
+// with the patch cleared and ratio 0, when the scale gives no sound window
+// or the centre or shape is not finite.
 ImageContent *normalizeAffinePatch(ImageContent *image, float x, float y, float scale, float angle,
                                    float mi11, float mi12, float mi21, float mi22, float &ratio,
                                    ImageContent *patch);

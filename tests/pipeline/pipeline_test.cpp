@@ -165,7 +165,12 @@ TEST_F(PipelineTest, UnsoundScaleGivesNoWindowAndAClearedPatch) {
     EXPECT_EQ(normalizeAffinePatch(image.get(), 15, 15, scale, 1000, 1, 0, 0, 1, ratio, &patch),
               nullptr);
     EXPECT_EQ(patch.fel[15][15], 0.0f);
+    EXPECT_EQ(ratio, 0.0f);
   }
+  float ratio = 0;
+  EXPECT_EQ(normalizeAffinePatch(image.get(), NAN, 15, 2, 1000, 1, 0, 0, 1, ratio, &patch), nullptr);
+  EXPECT_EQ(normalizeAffinePatch(image.get(), 15, 15, 2, 1000, 1, INFINITY, 0, 1, ratio, &patch),
+            nullptr);
 }
 
 TEST_F(PipelineTest, KnownGradientDirectionGivesThatOrientation) {
