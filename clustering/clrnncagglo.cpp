@@ -66,7 +66,7 @@ float ClPoint::distSqrTo(const ClPoint &other) const {
   assert(dim() == other.dim());
   long double sum = 0;
   for (int i = 0; i < dim(); i++) {
-    const long double d = m_vCoords[i] - other.m_vCoords[i];
+    const long double d = (long double)m_vCoords[i] - other.m_vCoords[i];
     sum += d * d;
   }
   return (float)sum;

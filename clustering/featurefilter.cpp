@@ -10,6 +10,7 @@
 #include "ImageContent/imageContent.h"
 #include "clustering/clrnncagglo.h"
 #include "features/corner.h"
+#include "stats/stats.h"
 
 const float maxPosDiff = 0.5f;
 const float maxScaleRatio = 1.6f;
@@ -279,13 +280,14 @@ void clusterMeanVar(FeatureList &groups) {
     for (int k = 0; k < d; k++) r->vec[k] = r->vec[k] / n;
 
     std::vector<std::pair<float, int> > distances;
+    std::vector<float> padded(d);
     for (size_t l = 0; l < leaves.size(); l++) {
-      long double sum = 0;
-      for (int k = 0; k < d; k++) {
-        const long double diff = descriptorValue(leaves[l], k) - r->vec[k];
-        sum += diff * diff;
+      float *values = leaves[l]->vec;
+      if (!values || leaves[l]->size < d) {
+        for (int k = 0; k < d; k++) padded[k] = descriptorValue(leaves[l], k);
+        values = padded.data();
       }
-      distances.push_back(std::make_pair((float)sum, (int)l));
+      distances.push_back(std::make_pair(distEuc(values, r->vec, d), (int)l));
     }
     r->radius = meanDistance(distances);
   }
