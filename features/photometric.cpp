@@ -6,6 +6,16 @@
 #include "ImageContent/imageContent.h"
 #include "features/patchMask.h"
 
+namespace {
+
+// A spread at the level of the rounding of the mean is no contrast: a
+// constant patch would otherwise be stretched from its rounding noise.
+bool hasSpread(double sd, double mean) {
+  return std::isfinite(sd) && sd > 1e-4 * (std::fabs(mean) + 1);
+}
+
+}  // namespace
+
 void normalize(ImageContent *patch, int, int, float) {
   if (patch == nullptr || patch->size() == 0) return;
   // Statistics over the pixels that the patch and the mask share.
@@ -33,7 +43,7 @@ void normalize(ImageContent *patch, int, int, float) {
   }
   const uint n = patch->size();
   float *p = patch->fel[0];
-  if (!(sd > 0) || !std::isfinite(sd)) {
+  if (!hasSpread(sd, mean)) {
     // No contrast to stretch: the patch becomes the neutral grey.
     std::fill(p, p + n, 128.0f);
     return;
@@ -83,6 +93,6 @@ void normalize1(ImageContent *patch, int x, int y, float r) {
   for (int i = rowFrom(t); i <= rowTo(t); i++)
     for (int k = colFrom(t); k <= colTo(t); k++) {
       float &v = patch->fel[y + i][x + k];
-      v = (sd > 0 && std::isfinite(sd)) ? (float)(100 / sd * (v - mean) + 128) : 128.0f;
+      v = hasSpread(sd, mean) ? (float)(100 / sd * (v - mean) + 128) : 128.0f;
     }
 }

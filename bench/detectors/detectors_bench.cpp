@@ -1,0 +1,69 @@
+// Pyramid and single-scale detectors on an 800 x 600 photo, about the size
+// of the usual affine benchmark images.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "ImageContent/imageContent.h"
+#include "detectors/multiScale.h"
+#include "detectors/responses.h"
+#include "features/corner.h"
+
+namespace {
+
+// Grey float image of the 800 x 600 photo fixture.
+std::unique_ptr<ImageContent> loadPhoto() {
+  const std::string path = std::string(BENCH_DATA_DIR) + "/building_800x600.png";
+  ImageContent file(path.c_str());
+  if (file.getType() == 5) file.toGRAY();
+  file.char2float();
+  const int w = (int)file.x(), h = (int)file.y();
+  std::unique_ptr<ImageContent> out(new ImageContent(h, w));
+  for (int r = 0; r < h && r < (int)file.y(); r++)
+    for (int c = 0; c < w && c < (int)file.x(); c++) out->fel[r][c] = file.fel[r][c];
+  return out;
+}
+
+ImageContent *photo() {
+  static std::unique_ptr<ImageContent> image = loadPhoto();
+  return image.get();
+}
+
+void release(FeatureList &list) {
+  for (CornerDescriptor *r : list) delete r;
+  list.clear();
+}
+
+template <bool Hessian>
+void BM_Pyramid(benchmark::State &state) {
+  const int iterations = (int)state.range(0);
+  size_t regions = 0;
+  for (auto _ : state) {
+    FeatureList list;
+    if (Hessian) multi_scale_hes(photo(), list, 100, 1.2f, iterations);
+    else multi_scale_har(photo(), list, 100, 1.1f, iterations);
+    regions = list.size();
+    release(list);
+  }
+  state.counters["regions"] = (double)regions;
+}
+
+void BM_HessianSingleScale(benchmark::State &state) {
+  ImageContent out(photo()->y(), photo()->x());
+  for (auto _ : state) hessian(photo(), &out, 2.0f);
+}
+
+void BM_HarrisSingleScale(benchmark::State &state) {
+  ImageContent out(photo()->y(), photo()->x());
+  for (auto _ : state) harris(photo(), &out, 2.0f, 2.8f, 0.06f);
+}
+
+}  // namespace
+
+// Hessian-Laplace (0) and Hessian-affine (16).
+BENCHMARK_TEMPLATE(BM_Pyramid, true)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
+// Harris-Laplace (0) and Harris-affine (16).
+BENCHMARK_TEMPLATE(BM_Pyramid, false)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HessianSingleScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HarrisSingleScale)->Unit(benchmark::kMillisecond);
