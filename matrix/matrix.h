@@ -167,7 +167,9 @@ class Matrix {
   // header, 4 comma separated).
   void write(std::ostream &out, int format) const;
   void write(const char *filename, int format) const;
-  // Reads one matrix, inferring the shape when there is no header.
+  // Reads one matrix, inferring the shape when there is no header; elements
+  // the text does not supply are 0, and a text without any non-blank
+  // character gives the empty shape (which a Vector refuses).
   void read(std::istream &in);
   void read(const char *filename);
   void print(int n = 0) const;  // stream form to the standard output
