@@ -341,6 +341,16 @@ void drawColorCorners(ImageContent *image, FeatureList &list, const char *name, 
         for (int k = f; k <= 0; k++) set(col + rintInt(k / e), row + k);
     }
   }
-  image->write(name);
+  // The image writers take byte planes only, so the float planes are
+  // stored into a byte colour image (the usual truncation) and that is
+  // written.
+  ImageContent *bytes = new ImageContent(image->y(), image->x(), "3uchar");
+  for (uint i = 0; i < image->size(); i++) {
+    bytes->belr[0][i] = floatToByte(image->felr[0][i]);
+    bytes->belg[0][i] = floatToByte(image->felg[0][i]);
+    bytes->belb[0][i] = floatToByte(image->felb[0][i]);
+  }
+  bytes->write(name);
+  delete bytes;
   delete image;
 }

@@ -8,6 +8,7 @@
 
 #include "ImageContent/imageContent.h"
 #include "detectors/drawing.h"
+#include "matrix/matrix.h"
 
 namespace {
 
@@ -167,6 +168,74 @@ TEST(DrawCorners, RecordsNearTheBorderDrawNothing) {
   for (int row = 0; row < 20; row++)
     for (int col = 0; col < 20; col++)
       EXPECT_EQ(out.bel[row][col], expected.count({col, row}) ? 255 : 10) << col << "," << row;
+  std::remove(path.c_str());
+}
+
+
+TEST(DrawAffineCorners, OffDiagonalShapeWithUnitDiagonalIsACircle) {
+  const int size = 21;
+  ImageContent image(size, size, "float", 100.0f);
+  CornerDescriptor circle(10, 10, 1.0f, 1.0f);
+  circle.mi12 = 0.5f;  // only mi11 and mi22 decide the form
+  FeatureList list{&circle};
+  std::string path = tempPath("skew_circle.png");
+  drawAffineCorners(&image, list, path.c_str(), 0);
+  ImageContent png(path.c_str());
+  ASSERT_EQ(png.getType(), 5);
+  for (const auto &p : ringPixels(10, 10, 3)) {
+    EXPECT_EQ(png.belr[p.second][p.first], 255);
+    EXPECT_EQ(png.belb[p.second][p.first], 0);
+  }
+  std::remove(path.c_str());
+}
+
+// Every pixel changed by a drawing into a constant image.
+PixelSet changedPixels(const ImageContent &image, float background) {
+  PixelSet s;
+  for (int row = 0; row < (int)image.y(); row++)
+    for (int col = 0; col < (int)image.x(); col++)
+      if (image.fel[row][col] != background) s.insert({col, row});
+  return s;
+}
+
+TEST(DisplayCircle, PositionAndMatrixFormsDrawTheRingIn255) {
+  PixelSet expected = ringPixels(8, 8, 3);
+  for (int j = -2; j <= 2; j++) {
+    expected.insert({8 + j, 8});
+    expected.insert({8, 8 + j});
+  }
+  ImageContent byPosition(17, 17, "float", 0.0f);
+  displayCircle(&byPosition, 8, 8, 3.2f);
+  EXPECT_EQ(changedPixels(byPosition, 0.0f), expected);
+  EXPECT_EQ(byPosition.fel[5][8], 255.0f);
+
+  ImageContent byMatrix(17, 17, "float", 0.0f);
+  Matrix identity(2, 2, 0.0);
+  identity(1, 1) = identity(2, 2) = 1;
+  displayEllipse(&byMatrix, &identity, 8, 8, 1.0f);  // radius 3 rint(1)
+  EXPECT_EQ(changedPixels(byMatrix, 0.0f), expected);
+}
+
+TEST(DrawColorCorners, RedCrossRingAndOrientationLine) {
+  ImageContent *colour = new ImageContent(15, 15, "3float");
+  for (uint i = 0; i < colour->size(); i++)
+    colour->felr[0][i] = colour->felg[0][i] = colour->felb[0][i] = 10.0f;
+  CornerDescriptor record(7, 7, 1.0f, 1.0f, 0.0f);  // angle 0: line to the right
+  FeatureList list{&record};
+  std::string path = tempPath("colour.ppm");
+  drawColorCorners(colour, list, path.c_str(), 200.0f);  // takes the image over
+  ImageContent out(path.c_str());
+  ASSERT_EQ(out.getType(), 5);
+  PixelSet ring = ringPixels(7, 7, 3);
+  for (int k = 0; k <= 3; k++) ring.insert({7 + k, 7});  // orientation line
+  for (int row = 0; row < 15; row++)
+    for (int col = 0; col < 15; col++) {
+      bool inRing = ring.count({col, row}) == 1;
+      bool inCross = (row == 7 && std::abs(col - 7) <= 2) || (col == 7 && std::abs(row - 7) <= 2);
+      EXPECT_EQ(out.belr[row][col], inRing || inCross ? 200 : 10) << col << "," << row;
+      EXPECT_EQ(out.belg[row][col], inRing ? 200 : 10) << col << "," << row;
+      EXPECT_EQ(out.belb[row][col], inRing ? 200 : 10) << col << "," << row;
+    }
   std::remove(path.c_str());
 }
 
