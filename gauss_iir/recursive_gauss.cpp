@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <memory>
+#include <algorithm>
+#include <vector>
 
 #include "gauss_iir/filter_args.h"
 
@@ -47,83 +48,191 @@ bool validScale(const char *operation, float scale) {
   return false;
 }
 
-// The 17 coefficients as the pass functions name them.
+// The 17 coefficients as the pass functions name them, with the sums that
+// the border start values use, formed once in double precision.
 struct Coefficients {
-  float n00p, n11p, n22p, n33p, n11m, n22m, n33m, n44m;
-  float d11p, d22p, d33p, d44p, d11m, d22m, d33m, d44m, scale;
+  double n00p, n11p, n22p, n33p, n11m, n22m, n33m, n44m;
+  double d11p, d22p, d33p, d44p, d11m, d22m, d33m, d44m, scale;
+  double D, causalGain, n123p, n23p, d234p, d34p;
+  double S, E, antiGain, n234m, n34m, d234m, d34m;
   explicit Coefficients(const float *c)
       : n00p(c[0]), n11p(c[1]), n22p(c[2]), n33p(c[3]), n11m(c[4]), n22m(c[5]), n33m(c[6]),
         n44m(c[7]), d11p(c[8]), d22p(c[9]), d33p(c[10]), d44p(c[11]), d11m(c[12]), d22m(c[13]),
-        d33m(c[14]), d44m(c[15]), scale(c[16]) {}
+        d33m(c[14]), d44m(c[15]), scale(c[16]) {
+    D = d11p + d22p + d33p + d44p;
+    causalGain = n00p + n11p + n22p + n33p;
+    n123p = n11p + n22p + n33p;
+    n23p = n22p + n33p;
+    d234p = d22p + d33p + d44p;
+    d34p = d33p + d44p;
+    S = n11m + n22m + n33m + n44m;
+    E = d11m + d22m + d33m + d44m;
+    n234m = n22m + n33m + n44m;
+    n34m = n33m + n44m;
+    d234m = d22m + d33m + d44m;
+    d34m = d33m + d44m;
+  }
 };
 
-// Filters one line of n samples x[0], x[stride], ... into out (same stride),
-// using tmp (same stride) for the anti-causal part. Samples before the line
-// count as x[0] and after it as x[n-1]; positions outside the line are never
-// touched, so any n >= 1 works.
-void filterLine(const float *x, float *out, float *tmp, long stride, int n, const Coefficients &k) {
-  auto X = [&](int i) { return (double)x[i * stride]; };
-  auto YP = [&](int i) { return (double)out[i * stride]; };
-  auto YM = [&](int i) { return (double)tmp[i * stride]; };
-  // Causal part, into out.
-  double D = (double)k.d11p + k.d22p + k.d33p + k.d44p;
-  out[0] = (float)(X(0) * ((double)k.n00p + k.n11p + k.n22p + k.n33p) / (1.0 + D));
-  if (n > 1)
-    out[stride] = (float)(k.n00p * X(1) + ((double)k.n11p + k.n22p + k.n33p) * X(0) - D * YP(0));
-  if (n > 2)
-    out[2 * stride] = (float)(k.n00p * X(2) + k.n11p * X(1) + ((double)k.n22p + k.n33p) * X(0) -
-                              k.d11p * YP(1) - ((double)k.d22p + k.d33p + k.d44p) * YP(0));
-  if (n > 3)
-    out[3 * stride] = (float)(k.n00p * X(3) + k.n11p * X(2) + k.n22p * X(1) + k.n33p * X(0) -
-                              k.d11p * YP(2) - k.d22p * YP(1) - ((double)k.d33p + k.d44p) * YP(0));
-  for (int i = 4; i < n; i++)
-    out[i * stride] = (float)(k.n00p * X(i) + k.n11p * X(i - 1) + k.n22p * X(i - 2) +
-                              k.n33p * X(i - 3) - k.d11p * YP(i - 1) - k.d22p * YP(i - 2) -
-                              k.d33p * YP(i - 3) - k.d44p * YP(i - 4));
-  // Anti-causal part, from the end, into tmp.
-  double S = (double)k.n11m + k.n22m + k.n33m + k.n44m;
-  double E = (double)k.d11m + k.d22m + k.d33m + k.d44m;
-  double L = X(n - 1);
+// Filters `lanes` independent lines of n samples at once: sample i of line j
+// is x[i * xs + j] and its result goes to y[i * ys + j]. Walking all lines
+// sample by sample keeps memory access sequential and lets the lines share
+// vector instructions, while each line's arithmetic stays exactly that of the
+// recursions: causal outputs y+ are stored as floats in y, anti-causal outputs
+// y- as floats in a ring of the last four (ring: 4 * lanes floats), and each
+// y- is added to y+ as soon as it is known. Samples before a line count as its
+// first sample and after it as its last, so any n >= 1 works. x and y must
+// not overlap.
+template <int FixedLanes>
+void filterLanes(const float *__restrict x, long xs, float *__restrict y, long ys, int n, int runtimeLanes,
+                 const Coefficients &k, float *__restrict ring) {
+  const int lanes = FixedLanes > 0 ? FixedLanes : runtimeLanes;
+  auto X = [&](int i) { return x + (long)i * xs; };
+  auto Y = [&](int i) { return y + (long)i * ys; };
+  // Causal part: y+[i] into y.
+  {
+    const float *x0 = X(0);
+    float *y0 = Y(0);
+    for (int j = 0; j < lanes; j++) y0[j] = (float)((double)x0[j] * k.causalGain / (1.0 + k.D));
+  }
+  if (n > 1) {
+    const float *x0 = X(0), *x1 = X(1);
+    const float *y0 = Y(0);
+    float *y1 = Y(1);
+    for (int j = 0; j < lanes; j++)
+      y1[j] = (float)(k.n00p * x1[j] + k.n123p * x0[j] - k.D * y0[j]);
+  }
+  if (n > 2) {
+    const float *x0 = X(0), *x1 = X(1), *x2 = X(2);
+    const float *y0 = Y(0), *y1 = Y(1);
+    float *y2 = Y(2);
+    for (int j = 0; j < lanes; j++)
+      y2[j] = (float)(k.n00p * x2[j] + k.n11p * x1[j] + k.n23p * x0[j] - k.d11p * y1[j] - k.d234p * y0[j]);
+  }
+  if (n > 3) {
+    const float *x0 = X(0), *x1 = X(1), *x2 = X(2), *x3 = X(3);
+    const float *y0 = Y(0), *y1 = Y(1), *y2 = Y(2);
+    float *y3 = Y(3);
+    for (int j = 0; j < lanes; j++)
+      y3[j] = (float)(k.n00p * x3[j] + k.n11p * x2[j] + k.n22p * x1[j] + k.n33p * x0[j] - k.d11p * y2[j] -
+                      k.d22p * y1[j] - k.d34p * y0[j]);
+  }
+  for (int i = 4; i < n; i++) {
+    const float *xi = X(i), *x1 = X(i - 1), *x2 = X(i - 2), *x3 = X(i - 3);
+    const float *y1 = Y(i - 1), *y2 = Y(i - 2), *y3 = Y(i - 3), *y4 = Y(i - 4);
+    float *yi = Y(i);
+    for (int j = 0; j < lanes; j++)
+      yi[j] = (float)(k.n00p * xi[j] + k.n11p * x1[j] + k.n22p * x2[j] + k.n33p * x3[j] - k.d11p * y1[j] -
+                      k.d22p * y2[j] - k.d33p * y3[j] - k.d44p * y4[j]);
+  }
+  // Anti-causal part from the end; m1..m4 hold y-[i+1..i+4] (m1 newest).
+  float *m1 = ring, *m2 = ring + lanes, *m3 = ring + 2 * lanes, *m4 = ring + 3 * lanes;
+  auto finish = [&](int i, float *__restrict m) {
+    float *yi = Y(i);
+    for (int j = 0; j < lanes; j++) yi[j] = (float)(k.scale * ((double)m[j] + (double)yi[j]));
+    float *oldest = m4;
+    m4 = m3;
+    m3 = m2;
+    m2 = m1;
+    m1 = oldest;
+    (void)m;
+  };
   const int e = n - 1;
-  tmp[e * stride] = (float)(L * S / (1.0 + E));
-  if (e - 1 >= 0) tmp[(e - 1) * stride] = (float)(S * L - E * YM(e));
-  if (e - 2 >= 0)
-    tmp[(e - 2) * stride] = (float)(k.n11m * X(e - 1) + ((double)k.n22m + k.n33m + k.n44m) * L -
-                                    k.d11m * YM(e - 1) - ((double)k.d22m + k.d33m + k.d44m) * YM(e));
-  if (e - 3 >= 0)
-    tmp[(e - 3) * stride] = (float)(k.n11m * X(e - 2) + k.n22m * X(e - 1) + ((double)k.n33m + k.n44m) * L -
-                                    k.d11m * YM(e - 2) - k.d22m * YM(e - 1) - ((double)k.d33m + k.d44m) * YM(e));
-  for (int i = n - 5; i >= 0; i--)
-    tmp[i * stride] = (float)(k.n11m * X(i + 1) + k.n22m * X(i + 2) + k.n33m * X(i + 3) +
-                              k.n44m * X(i + 4) - k.d11m * YM(i + 1) - k.d22m * YM(i + 2) -
-                              k.d33m * YM(i + 3) - k.d44m * YM(i + 4));
-  // Sum of both parts, normalised.
-  for (int i = 0; i < n; i++)
-    out[i * stride] = (float)(k.scale * ((double)tmp[i * stride] + (double)out[i * stride]));
+  const float *L = X(e);
+  {
+    float *m = m4;
+    for (int j = 0; j < lanes; j++) m[j] = (float)((double)L[j] * k.S / (1.0 + k.E));
+    finish(e, m);
+  }
+  if (e >= 1) {
+    float *m = m4;
+    const float *p1 = m1;
+    for (int j = 0; j < lanes; j++) m[j] = (float)(k.S * L[j] - k.E * p1[j]);
+    finish(e - 1, m);
+  }
+  if (e >= 2) {
+    float *m = m4;
+    const float *xa = X(e - 1);
+    const float *p1 = m1, *p2 = m2;
+    for (int j = 0; j < lanes; j++)
+      m[j] = (float)(k.n11m * xa[j] + k.n234m * L[j] - k.d11m * p1[j] - k.d234m * p2[j]);
+    finish(e - 2, m);
+  }
+  if (e >= 3) {
+    float *m = m4;
+    const float *xa = X(e - 2), *xb = X(e - 1);
+    const float *p1 = m1, *p2 = m2, *p3 = m3;
+    for (int j = 0; j < lanes; j++)
+      m[j] = (float)(k.n11m * xa[j] + k.n22m * xb[j] + k.n34m * L[j] - k.d11m * p1[j] - k.d22m * p2[j] -
+                     k.d34m * p3[j]);
+    finish(e - 3, m);
+  }
+  for (int i = n - 5; i >= 0; i--) {
+    float *m = m4;  // y-[i+4] is read before its slot takes y-[i]
+    const float *xa = X(i + 1), *xb = X(i + 2), *xc = X(i + 3), *xd = X(i + 4);
+    const float *p1 = m1, *p2 = m2, *p3 = m3;
+    for (int j = 0; j < lanes; j++)
+      m[j] = (float)(k.n11m * xa[j] + k.n22m * xb[j] + k.n33m * xc[j] + k.n44m * xd[j] - k.d11m * p1[j] -
+                     k.d22m * p2[j] - k.d33m * p3[j] - k.d44m * m[j]);
+    finish(i, m);
+  }
 }
 
-// Runs one pass over every row (alongRows) or every column of `image` into
-// `result`.
+// Reusable work buffers: the filters run often on images of one size, so
+// they keep their scratch memory instead of allocating per call.
+float *scratch(std::vector<float> &buffer, size_t count) {
+  if (buffer.size() < count) buffer.resize(count);
+  return buffer.data();
+}
+
+thread_local std::vector<float> ringBuffer, rowBlockIn, rowBlockOut, copyPlane, planeA, planeB;
+
+// Filters every column of a w x h plane along y (in and out distinct).
+void filterColumns(const float *in, float *out, int w, int h, const Coefficients &k) {
+  filterLanes<0>(in, w, out, w, h, w, k, scratch(ringBuffer, 4 * (size_t)w));
+}
+
+// Rows filtered a block at a time: the block is transposed so that its rows
+// become lanes, filtered like columns and transposed back.
+const int rowsPerBlock = 8;
+
+void filterRows(const float *in, float *out, int w, int h, const Coefficients &k) {
+  float *blockIn = scratch(rowBlockIn, (size_t)w * rowsPerBlock);
+  float *blockOut = scratch(rowBlockOut, (size_t)w * rowsPerBlock);
+  float *ring = scratch(ringBuffer, 4 * rowsPerBlock);
+  for (int r0 = 0; r0 < h; r0 += rowsPerBlock) {
+    const int rows = std::min(rowsPerBlock, h - r0);
+    for (int r = 0; r < rows; r++) {
+      const float *src = in + (size_t)(r0 + r) * w;
+      for (int i = 0; i < w; i++) blockIn[(size_t)i * rows + r] = src[i];
+    }
+    if (rows == rowsPerBlock)
+      filterLanes<rowsPerBlock>(blockIn, rowsPerBlock, blockOut, rowsPerBlock, w, rowsPerBlock, k, ring);
+    else
+      filterLanes<0>(blockIn, rows, blockOut, rows, w, rows, k, ring);
+    for (int r = 0; r < rows; r++) {
+      float *dst = out + (size_t)(r0 + r) * w;
+      for (int i = 0; i < w; i++) dst[i] = blockOut[(size_t)i * rows + r];
+    }
+  }
+}
+
+// One pass of a public pass function; the input may be the output.
 void filterImage(ImageContent *image, ImageContent *result, const float *coefs, bool alongRows,
                  const char *operation) {
   if (!checkFilterImages(operation, image, result)) return;
   const Coefficients k(coefs);
   const int w = (int)image->x(), h = (int)image->y();
-  // The input may be the output: then filter a copy of it.
-  std::unique_ptr<ImageContent> copy;
   const float *source = image->fel[0];
   if (image == result) {
-    copy.reset(new ImageContent(h, w));
-    memcpy(copy->fel[0], source, (size_t)w * h * sizeof(float));
-    source = copy->fel[0];
+    float *copy = scratch(copyPlane, (size_t)w * h);
+    memcpy(copy, source, (size_t)w * h * sizeof(float));
+    source = copy;
   }
-  ImageContent anti(h, w);
-  float *target = result->fel[0], *tmp = anti.fel[0];
-  if (alongRows) {
-    for (long r = 0; r < h; r++) filterLine(source + r * w, target + r * w, tmp + r * w, 1, w, k);
-  } else {
-    for (int c = 0; c < w; c++) filterLine(source + c, target + c, tmp + c, w, h, k);
-  }
+  if (alongRows)
+    filterRows(source, result->fel[0], w, h, k);
+  else
+    filterColumns(source, result->fel[0], w, h, k);
 }
 
 enum class Kernel { smoothing, first, second };
@@ -137,25 +246,29 @@ void coefficientsFor(Kernel kernel, float sigma, float *coefs) {
     set_second_derive_coefficients(sigma, coefs);
 }
 
+void clear(ImageContent *image) { memset(image->fel[0], 0, (size_t)image->size() * sizeof(float)); }
+
 // Two passes: `xKernel` along x at scalex and `yKernel` along y at scaley,
-// the y pass first when yFirst.
+// the y pass first when yFirst; the intermediate result lives in scratch.
 void twoPasses(const char *operation, ImageContent *in, ImageContent *out, Kernel xKernel, float scalex,
                Kernel yKernel, float scaley, bool yFirst) {
   if (!checkFilterImages(operation, in, out)) return;
   if (!validScale(operation, scalex) || !validScale(operation, scaley)) {
-    memset(out->fel[0], 0, (size_t)out->size() * sizeof(float));
+    clear(out);
     return;
   }
   float xc[IIR_COEF_COUNT], yc[IIR_COEF_COUNT];
   coefficientsFor(xKernel, scalex, xc);
   coefficientsFor(yKernel, scaley, yc);
-  ImageContent tmp((int)in->y(), (int)in->x());
+  const Coefficients xk(xc), yk(yc);
+  const int w = (int)in->x(), h = (int)in->y();
+  float *tmp = scratch(planeA, (size_t)w * h);
   if (yFirst) {
-    horizontal(in, &tmp, yc);
-    vertical(&tmp, out, xc);
+    filterColumns(in->fel[0], tmp, w, h, yk);
+    filterRows(tmp, out->fel[0], w, h, xk);
   } else {
-    vertical(in, &tmp, xc);
-    horizontal(&tmp, out, yc);
+    filterRows(in->fel[0], tmp, w, h, xk);
+    filterColumns(tmp, out->fel[0], w, h, yk);
   }
 }
 
@@ -251,19 +364,20 @@ void dY(ImageContent *image_in, ImageContent *image_out, float scalex, float sca
 void dXX_YY(ImageContent *image_in, ImageContent *xx_image, float scale) {
   if (!checkFilterImages("dXX_YY", image_in, xx_image)) return;
   if (!validScale("dXX_YY", scale)) {
-    memset(xx_image->fel[0], 0, (size_t)xx_image->size() * sizeof(float));
+    clear(xx_image);
     return;
   }
   float second[IIR_COEF_COUNT], smoothing[IIR_COEF_COUNT];
   set_second_derive_coefficients(scale, second);
   set_smooth_coefficients(scale, smoothing);
+  const Coefficients sk(second), gk(smoothing);
   const int w = (int)image_in->x(), h = (int)image_in->y();
-  ImageContent a(h, w), b(h, w);
-  vertical(image_in, &a, second);
-  horizontal(image_in, &b, second);
-  horizontal(&a, xx_image, smoothing);
-  vertical(&b, &a, smoothing);
+  const size_t count = (size_t)w * h;
+  float *a = scratch(planeA, count), *b = scratch(planeB, count);
   float *out = xx_image->fel[0];
-  const float *yy = a.fel[0];
-  for (uint i = 0; i < xx_image->size(); i++) out[i] = out[i] + yy[i];
+  filterRows(image_in->fel[0], a, w, h, sk);
+  filterColumns(image_in->fel[0], b, w, h, sk);
+  filterColumns(a, out, w, h, gk);  // second x derivative
+  filterRows(b, a, w, h, gk);       // second y derivative
+  for (size_t i = 0; i < count; i++) out[i] = out[i] + a[i];
 }
