@@ -9,7 +9,9 @@
 
 namespace {
 
-const float kTwoPi = 6.2831853072f;
+// Full turn as a double: the comparisons and steps below are made in double
+// precision and stored back as float.
+const double kTwoPi = 6.2831853072;
 
 // Integer part rounded toward minus infinity for the histogram positions
 // (which are above -1): truncation after subtracting 1 from negatives.
@@ -23,7 +25,7 @@ void addToHistogram(float *hist, float weight, float angle, float rpos, float cp
   if (!std::isfinite(weight) || !std::isfinite(angle) || !std::isfinite(rpos) ||
       !std::isfinite(cpos))
     return;
-  const float opos = oriBins * angle / kTwoPi;
+  const float opos = (float)(oriBins * angle / kTwoPi);
   // Positions far outside the grid would not fit an int; they add nothing.
   if (std::fabs(rpos) > 1e6f || std::fabs(cpos) > 1e6f || std::fabs(opos) > 1e6f) return;
   const int ir = lowerCell(rpos), ic = lowerCell(cpos), io = lowerCell(opos);
@@ -56,9 +58,9 @@ void addGradientSample(float *hist, ImageContent *magnitude, ImageContent *orien
   const float weight = magnitude->fel[row][col] * patchMaskAt(row, col);
   float o = orientation->fel[row][col] - angle;
   if (!std::isfinite(o)) return;
-  if (std::fabs(o) > 64.0f) o = std::fmod(o, kTwoPi);
-  while (o > kTwoPi) o = o - kTwoPi;
-  while (o < 0.0f) o = o + kTwoPi;
+  if (std::fabs(o) > 64.0f) o = (float)std::fmod((double)o, kTwoPi);
+  while (o > kTwoPi) o = (float)(o - kTwoPi);
+  while (o < 0.0f) o = (float)(o + kTwoPi);
   addToHistogram(hist, weight, o, rpos, cpos, oriBins, n);
 }
 
