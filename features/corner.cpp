@@ -53,6 +53,7 @@ CornerDescriptor::~CornerDescriptor() {
 }
 
 void CornerDescriptor::initd() {
+  delete[] vec;  // null on a fresh record; an owned array otherwise
   vec = nullptr;
   size = 0;
   origScale = 0;

@@ -110,8 +110,8 @@ class CornerDescriptor : public Corner {
   CornerDescriptor(const CornerDescriptor &) = delete;
   CornerDescriptor &operator=(const CornerDescriptor &) = delete;
 
-  // Resets the descriptor part: no vector, size 0, origScale 0, jetOrder 4.
-  // The vector is not released (call it on fresh records only).
+  // Resets the descriptor part: no vector (an old one is released), size 0,
+  // origScale 0, jetOrder 4.
   void initd();
   // n > 0: replaces the vector by n zeros; n <= 0: nothing changes.
   void allocVec(int n);

@@ -109,6 +109,18 @@ TEST(CornerDescriptor, AllocVec) {
   for (int i = 0; i < 3; i++) EXPECT_EQ(r.vec[i], 0.0f);
 }
 
+TEST(CornerDescriptor, InitdResetsTheDescriptorPart) {
+  CornerDescriptor r;
+  r.allocVec(3);
+  r.origScale = 5;
+  r.jetOrder = 2;
+  r.initd();  // the old array is released (the sanitizer build checks)
+  EXPECT_EQ(r.vec, nullptr);
+  EXPECT_EQ(r.size, 0);
+  EXPECT_EQ(r.origScale, 0);
+  EXPECT_EQ(r.jetOrder, 4);
+}
+
 TEST(CornerDescriptor, CopyFromRecordWithoutDescriptorZeroesOwnValues) {
   CornerDescriptor src(7.0f, 8.0f, 9.0f, 10.0f, 1.5f);
   src.laplacian = 33;
