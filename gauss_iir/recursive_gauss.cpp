@@ -84,7 +84,7 @@ struct Coefficients {
 // first sample and after it as its last, so any n >= 1 works. x and y must
 // not overlap.
 template <int FixedLanes>
-void filterLanes(const float *__restrict x, long xs, float *__restrict y, long ys, int n, int runtimeLanes,
+__attribute__((target_clones("avx2", "default"))) void filterLanes(const float *__restrict x, long xs, float *__restrict y, long ys, int n, int runtimeLanes,
                  const Coefficients &k, float *__restrict ring) {
   const int lanes = FixedLanes > 0 ? FixedLanes : runtimeLanes;
   auto X = [&](int i) { return x + (long)i * xs; };
@@ -194,7 +194,7 @@ void filterColumns(const float *in, float *out, int w, int h, const Coefficients
 
 // Rows filtered a block at a time: the block is transposed so that its rows
 // become lanes, filtered like columns and transposed back.
-const int rowsPerBlock = 8;
+const int rowsPerBlock = 16;
 
 void filterRows(const float *in, float *out, int w, int h, const Coefficients &k) {
   float *blockIn = scratch(rowBlockIn, (size_t)w * rowsPerBlock);
@@ -202,18 +202,16 @@ void filterRows(const float *in, float *out, int w, int h, const Coefficients &k
   float *ring = scratch(ringBuffer, 4 * rowsPerBlock);
   for (int r0 = 0; r0 < h; r0 += rowsPerBlock) {
     const int rows = std::min(rowsPerBlock, h - r0);
-    for (int r = 0; r < rows; r++) {
-      const float *src = in + (size_t)(r0 + r) * w;
-      for (int i = 0; i < w; i++) blockIn[(size_t)i * rows + r] = src[i];
-    }
+    const float *src = in + (size_t)r0 * w;
+    for (int i = 0; i < w; i++)
+      for (int r = 0; r < rows; r++) blockIn[(size_t)i * rows + r] = src[(size_t)r * w + i];
     if (rows == rowsPerBlock)
       filterLanes<rowsPerBlock>(blockIn, rowsPerBlock, blockOut, rowsPerBlock, w, rowsPerBlock, k, ring);
     else
       filterLanes<0>(blockIn, rows, blockOut, rows, w, rows, k, ring);
-    for (int r = 0; r < rows; r++) {
-      float *dst = out + (size_t)(r0 + r) * w;
-      for (int i = 0; i < w; i++) dst[i] = blockOut[(size_t)i * rows + r];
-    }
+    float *dst = out + (size_t)r0 * w;
+    for (int i = 0; i < w; i++)
+      for (int r = 0; r < rows; r++) dst[(size_t)r * w + i] = blockOut[(size_t)i * rows + r];
   }
 }
 
