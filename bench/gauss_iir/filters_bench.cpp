@@ -10,18 +10,19 @@ namespace {
 
 const int benchWidth = 900, benchHeight = 770;
 
-// The grey float version of the test photograph, or a synthetic image of the
-// same size with edges, blobs and texture when it cannot be read.
+// The top left 900 x 770 of the grey float test photograph, or a synthetic
+// image with edges, waves and texture when the photograph cannot be read.
 std::unique_ptr<ImageContent> loadBenchImage() {
-  std::unique_ptr<ImageContent> image(new ImageContent(BENCH_DATA_DIR "/ela_original.png"));
-  if (image->getType() == 5) image->toGRAY();
-  if (image->getType() == 1) image->char2float();
-  if (image->getType() == 2 && image->x() == (uint)benchWidth && image->y() == (uint)benchHeight) return image;
-  image.reset(new ImageContent(benchHeight, benchWidth));
+  ImageContent photo(BENCH_DATA_DIR "/ela_original.png");
+  if (photo.getType() == 5) photo.toGRAY();
+  if (photo.getType() == 1) photo.char2float();
+  const bool usable = photo.getType() == 2 && photo.x() >= (uint)benchWidth && photo.y() >= (uint)benchHeight;
+  std::unique_ptr<ImageContent> image(new ImageContent(benchHeight, benchWidth));
   for (int y = 0; y < benchHeight; y++)
     for (int x = 0; x < benchWidth; x++)
-      image->fel[y][x] = (float)(128 + 60 * std::sin(x * 0.05) * std::cos(y * 0.03) + ((x / 40 + y / 40) % 2) * 40 +
-                                 ((x * 7919 + y * 104729) % 17));
+      image->fel[y][x] = usable ? photo.fel[y][x]
+                                : (float)(128 + 60 * std::sin(x * 0.05) * std::cos(y * 0.03) +
+                                          ((x / 40 + y / 40) % 2) * 40 + ((x * 7919 + y * 104729) % 17));
   return image;
 }
 
