@@ -155,10 +155,14 @@ bool ellipseAxes(float m11, float m12, float m21, float m22, float s, float &a, 
 }  // namespace
 
 void displayCircle(ImageContent *image, const CornerDescriptor *record, float value) {
+  displayCircleOfRadius(image, record, record ? 3 * record->cornerScale : 0.0f, value);
+}
+
+void displayCircleOfRadius(ImageContent *image, const CornerDescriptor *record, float R,
+                           float value) {
   int cx, cy;
   if (!hasGreyFloatPlane(image) || !recordCentre(record, cx, cy)) return;
   recordCross(image, cx, cy, value);
-  float R = 3 * record->cornerScale;
   if (!std::isfinite(R)) return;
   // Black halo: rings from R - 1 to R + 1 in steps of 0.2. The step count is
   // bounded so that a radius too large for the step to show still ends.
@@ -237,11 +241,19 @@ void drawAffineCorners(ImageContent *image, FeatureList list, const char *name, 
     std::cout << "drawAffineCorners: needs a grey float image and a file name" << std::endl;
     return;
   }
+  ImageContent *colour = affineCornersImage(image, list, displayCircle);
+  colour->writePNG(name);
+  delete colour;
+}
+
+ImageContent *affineCornersImage(ImageContent *image, const FeatureList &list,
+                                 CircleRenderer circle) {
+  if (!hasGreyFloatPlane(image) || !circle) return nullptr;
   ImageContent *copy = new ImageContent(image);
   for (const CornerDescriptor *record : list) {
     if (!record) continue;
     if (record->mi11 == 1 && record->mi22 == 1)
-      displayCircle(copy, record, kMarkValue);
+      circle(copy, record, kMarkValue);
     else
       displayEllipse(copy, record, kMarkValue);
   }
@@ -259,9 +271,8 @@ void drawAffineCorners(ImageContent *image, FeatureList list, const char *name, 
       colour->belb[0][i] = grey;
     }
   }
-  colour->writePNG(name);
-  delete colour;
   delete copy;
+  return colour;
 }
 
 void drawCorners(ImageContent *image, FeatureList &list, const char *name, float value) {
@@ -269,6 +280,13 @@ void drawCorners(ImageContent *image, FeatureList &list, const char *name, float
     std::cout << "drawCorners: needs a grey float image and a file name" << std::endl;
     return;
   }
+  ImageContent *out = cornersImage(image, list, value);
+  out->write(name);
+  delete out;
+}
+
+ImageContent *cornersImage(ImageContent *image, const FeatureList &list, float value) {
+  if (!hasGreyFloatPlane(image)) return nullptr;
   int cols = (int)image->x(), rows = (int)image->y();
   ImageContent *out = new ImageContent(image->y(), image->x(), "float", 0.0f);
   for (uint i = 0; i < image->size(); i++)
@@ -292,8 +310,7 @@ void drawCorners(ImageContent *image, FeatureList &list, const char *name, float
       set(col - c, row + j);
     }
   }
-  out->write(name);
-  delete out;
+  return out;
 }
 
 void drawColorCorners(ImageContent *image, FeatureList &list, const char *name, float value) {
@@ -302,6 +319,14 @@ void drawColorCorners(ImageContent *image, FeatureList &list, const char *name, 
     delete image;
     return;
   }
+  ImageContent *bytes = colorCornersImage(image, list, value);
+  bytes->write(name);
+  delete bytes;
+  delete image;
+}
+
+ImageContent *colorCornersImage(ImageContent *image, const FeatureList &list, float value) {
+  if (!image || !image->felr || !image->felg || !image->felb) return nullptr;
   int cols = (int)image->x(), rows = (int)image->y();
   const int margin = 2;
   auto set = [&](int col, int row) {
@@ -350,7 +375,5 @@ void drawColorCorners(ImageContent *image, FeatureList &list, const char *name, 
     bytes->belg[0][i] = floatToByte(image->felg[0][i]);
     bytes->belb[0][i] = floatToByte(image->felb[0][i]);
   }
-  bytes->write(name);
-  delete bytes;
-  delete image;
+  return bytes;
 }

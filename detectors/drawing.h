@@ -39,4 +39,24 @@ void drawCorners(ImageContent *image, FeatureList &list, const char *name, float
 // then deleted: the caller hands the image over.
 void drawColorCorners(ImageContent *image, FeatureList &list, const char *name, float value);
 
+// Building blocks of the renderers above, shared with the variants of the
+// other tools that differ only in the circle radius or the file writer.
+
+// The record-form circle (cross, black halo, ring) with the radius R given.
+void displayCircleOfRadius(ImageContent *image, const CornerDescriptor *record, float R,
+                           float value);
+
+typedef void (*CircleRenderer)(ImageContent *image, const CornerDescriptor *record, float value);
+// The colour image drawAffineCorners writes, with circles drawn by circle;
+// the caller deletes it. Null for a missing grey float image.
+ImageContent *affineCornersImage(ImageContent *image, const FeatureList &list,
+                                 CircleRenderer circle);
+// The grey float image drawCorners writes; the caller deletes it. Null for a
+// missing grey float image.
+ImageContent *cornersImage(ImageContent *image, const FeatureList &list, float value);
+// Draws as drawColorCorners into the colour float image (which stays the
+// caller's) and returns the byte colour image to write; the caller deletes
+// it. Null for a missing colour float image.
+ImageContent *colorCornersImage(ImageContent *image, const FeatureList &list, float value);
+
 #endif
