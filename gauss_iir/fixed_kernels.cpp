@@ -77,33 +77,110 @@ void interiorRange(const FixedKernel &kernel, int n, int &begin, int &end) {
   if (end < begin) end = begin;
 }
 
+// The non-zero taps of the plain kernel as (offset, weight), in offset order.
+struct InteriorTaps {
+  int count = 0;
+  int offsets[16];
+  double weights[16];
+  explicit InteriorTaps(const FixedKernel &kernel) {
+    for (size_t t = 0; t < kernel.weights.size(); t++)
+      if (kernel.weights[t] != 0.0) {
+        offsets[count] = kernel.first + (int)t;
+        weights[count] = kernel.weights[t];
+        count++;
+      }
+  }
+};
+
+// Interior of one line: out[j] for j in [begin, end), all taps inside the
+// line. The tap count is a template parameter so that the sum is unrolled and
+// several positions share vector instructions; each position still sums its
+// products in offset order.
+template <int N>
+__attribute__((target_clones("avx2", "default"))) void interiorOfLine(const float *line, float *out, int begin,
+                                                                      int end, const int *offsets,
+                                                                      const double *weights) {
+  for (int j = begin; j < end; j++) {
+    double sum = weights[0] * line[j + offsets[0]];
+    for (int t = 1; t < N; t++) sum += weights[t] * line[j + offsets[t]];
+    out[j] = (float)sum;
+  }
+}
+
+// One output row of a pass along y: out[x] = sum of weights[t] * rows[t][x].
+template <int N>
+__attribute__((target_clones("avx2", "default"))) void weightedRows(const float *const *rows,
+                                                                    const double *weights, float *out, int w) {
+  for (int x = 0; x < w; x++) {
+    double sum = weights[0] * rows[0][x];
+    for (int t = 1; t < N; t++) sum += weights[t] * rows[t][x];
+    out[x] = (float)sum;
+  }
+}
+
+void interiorOfLineAnyCount(const float *line, float *out, int begin, int end, const InteriorTaps &taps) {
+  const int *o = taps.offsets;
+  const double *wt = taps.weights;
+  switch (taps.count) {
+    case 2: return interiorOfLine<2>(line, out, begin, end, o, wt);
+    case 3: return interiorOfLine<3>(line, out, begin, end, o, wt);
+    case 4: return interiorOfLine<4>(line, out, begin, end, o, wt);
+    case 5: return interiorOfLine<5>(line, out, begin, end, o, wt);
+    case 6: return interiorOfLine<6>(line, out, begin, end, o, wt);
+    case 7: return interiorOfLine<7>(line, out, begin, end, o, wt);
+    case 8: return interiorOfLine<8>(line, out, begin, end, o, wt);
+    case 9: return interiorOfLine<9>(line, out, begin, end, o, wt);
+    default:
+      for (int j = begin; j < end; j++) {
+        double sum = wt[0] * line[j + o[0]];
+        for (int t = 1; t < taps.count; t++) sum += wt[t] * line[j + o[t]];
+        out[j] = (float)sum;
+      }
+  }
+}
+
+void weightedRowsAnyCount(const float *const *rows, const double *weights, int count, float *out, int w) {
+  switch (count) {
+    case 0: memset(out, 0, (size_t)w * sizeof(float)); return;
+    case 1: return weightedRows<1>(rows, weights, out, w);
+    case 2: return weightedRows<2>(rows, weights, out, w);
+    case 3: return weightedRows<3>(rows, weights, out, w);
+    case 4: return weightedRows<4>(rows, weights, out, w);
+    case 5: return weightedRows<5>(rows, weights, out, w);
+    case 6: return weightedRows<6>(rows, weights, out, w);
+    case 7: return weightedRows<7>(rows, weights, out, w);
+    case 8: return weightedRows<8>(rows, weights, out, w);
+    case 9: return weightedRows<9>(rows, weights, out, w);
+    default:
+      for (int x = 0; x < w; x++) {
+        double sum = weights[0] * rows[0][x];
+        for (int t = 1; t < count; t++) sum += weights[t] * rows[t][x];
+        out[x] = (float)sum;
+      }
+  }
+}
+
+// The input itself, or a copy of it when the output is the same plane.
+const float *readableInput(const float *in, const float *out, size_t count, std::vector<float> &copy) {
+  if (in != out) return in;
+  copy.assign(in, in + count);
+  return copy.data();
+}
+
 // Pass along x over every row.
 void passAlongRows(const FixedKernel &kernel, const float *in, float *out, int w, int h) {
-  std::vector<float> line(w);
-  std::vector<double> acc(w);
+  std::vector<float> copy;
+  in = readableInput(in, out, (size_t)w * h, copy);
   int begin, end;
   interiorRange(kernel, w, begin, end);
+  const InteriorTaps interior(kernel);
   std::vector<std::vector<Tap>> borderTaps(w);
   for (int j = 0; j < w; j++)
     if (j < begin || j >= end) borderTaps[j] = tapsAt(kernel, j, w);
   for (int r = 0; r < h; r++) {
-    memcpy(line.data(), in + (size_t)r * w, (size_t)w * sizeof(float));
+    const float *line = in + (size_t)r * w;
     float *o = out + (size_t)r * w;
-    if (begin < end) {
-      bool started = false;
-      for (size_t t = 0; t < kernel.weights.size(); t++) {
-        const double wt = kernel.weights[t];
-        if (wt == 0.0) continue;
-        const float *src = line.data() + kernel.first + (int)t;
-        if (!started) {
-          for (int j = begin; j < end; j++) acc[j] = wt * src[j];
-          started = true;
-        } else {
-          for (int j = begin; j < end; j++) acc[j] += wt * src[j];
-        }
-      }
-      for (int j = begin; j < end; j++) o[j] = (float)acc[j];
-    }
+    if (begin < end) interiorOfLineAnyCount(line, o, begin, end, interior);
     for (int j = 0; j < w; j++) {
       if (j >= begin && j < end) continue;
       double sum = 0.0;
@@ -116,38 +193,27 @@ void passAlongRows(const FixedKernel &kernel, const float *in, float *out, int w
 // Pass along y over every column, walking the image row by row.
 void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, int w, int h) {
   std::vector<float> copy;
-  if (in == out) {
-    copy.assign(in, in + (size_t)w * h);
-    in = copy.data();
-  }
-  std::vector<double> acc(w);
+  in = readableInput(in, out, (size_t)w * h, copy);
   int begin, end;
   interiorRange(kernel, h, begin, end);
-  std::vector<Tap> interior;
-  for (size_t t = 0; t < kernel.weights.size(); t++)
-    if (kernel.weights[t] != 0.0) interior.push_back({kernel.first + (int)t, kernel.weights[t]});
+  const InteriorTaps interior(kernel);
+  const float *rows[16];
+  double weights[16];
   for (int j = 0; j < h; j++) {
-    std::vector<Tap> taps;
+    int count = 0;
     if (j >= begin && j < end) {
-      taps = interior;
-      for (Tap &tap : taps) tap.index += j;
+      for (; count < interior.count; count++) {
+        rows[count] = in + (size_t)(j + interior.offsets[count]) * w;
+        weights[count] = interior.weights[count];
+      }
     } else {
-      taps = tapsAt(kernel, j, h);
+      for (const Tap &tap : tapsAt(kernel, j, h)) {
+        rows[count] = in + (size_t)tap.index * w;
+        weights[count] = tap.weight;
+        count++;
+      }
     }
-    float *o = out + (size_t)j * w;
-    if (taps.empty()) {
-      memset(o, 0, (size_t)w * sizeof(float));
-      continue;
-    }
-    for (size_t t = 0; t < taps.size(); t++) {
-      const double wt = taps[t].weight;
-      const float *src = in + (size_t)taps[t].index * w;
-      if (t == 0)
-        for (int x = 0; x < w; x++) acc[x] = wt * src[x];
-      else
-        for (int x = 0; x < w; x++) acc[x] += wt * src[x];
-    }
-    for (int x = 0; x < w; x++) o[x] = (float)acc[x];
+    weightedRowsAnyCount(rows, weights, count, out + (size_t)j * w, w);
   }
 }
 
