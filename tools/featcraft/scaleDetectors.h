@@ -1,0 +1,54 @@
+#ifndef FEATCRAFT_SCALEDETECTORS_H
+#define FEATCRAFT_SCALEDETECTORS_H
+
+// featcraft's six detectors. Each builds the scale pyramid of the grey float
+// image, finds regions with Laplacian scale selection, optionally adapts
+// their affine shape, and replaces them in the list by described records
+// (one per dominant orientation, or one at angle 0 with the no-angle flag).
+// Per-level images are freed as soon as nothing reads them any more; every
+// image is freed before the driver returns. The scanners' count lines and
+// the loop's progress go to standard output.
+
+#include <vector>
+
+#include "descriptors/pipeline.h"
+#include "features/corner.h"
+
+class ImageContent;
+
+// Harris-Laplace: Harris response from the plain differences, Laplacian
+// scale selection, described on the gradient images. iterations 0 gives
+// point type 0, otherwise type 1 (initial shape); above 1 the shape is also
+// adapted with at most that many iterations.
+void multi_scale_harlap(ImageContent *image, FeatureList &list, float threshold, float step,
+                        GradientDescriptorRoutine routine, int iterations, int noangle);
+// Hessian-Laplace: Hessian determinant, scale from the Hessian trace.
+void multi_scale_heslap(ImageContent *image, FeatureList &list, float threshold, float step,
+                        GradientDescriptorRoutine routine, int iterations, int noangle);
+// Edge-Laplace: edge maps (thresholds 15 and 30) of every level.
+void multi_scale_edgelap(ImageContent *image, FeatureList &list, float threshold, float step,
+                         GradientDescriptorRoutine routine, int noangle);
+// Harris-affine: Harris response of the 6-tap derivatives, shape adapted
+// when iterations > 1, described on the affine-normalised patch.
+void multi_scale_haraff(ImageContent *image, FeatureList &list, float threshold, float step,
+                        PatchDescriptorRoutine routine, int iterations, int noangle);
+// Hessian-affine.
+void multi_scale_hesaff(ImageContent *image, FeatureList &list, float threshold, float step,
+                        PatchDescriptorRoutine routine, int iterations, int noangle);
+// Harris-Hessian-Laplace: the Hessian regions, then the Harris regions (both
+// with the Hessian trace for scale selection) in one list. `unused` is not
+// read.
+void multi_scale_harhes(ImageContent *image, FeatureList &list, float threshold, float step,
+                        GradientDescriptorRoutine routine, int unused, int noangle);
+
+// Region-only drivers: the scan and affine adaptation of the affine
+// detectors, without description (records keep size 0 and angle 1000).
+// Harris: type 0 when iterations is 0, else type 1; adaptation when
+// iterations > 1.
+void multi_scale_har2(ImageContent *image, FeatureList &list, float threshold, float step,
+                      int iterations);
+// Hessian: type 2; prints "cor nb <count>"; adaptation when iterations > 0.
+void multi_scale_hes2(ImageContent *image, FeatureList &list, float threshold, float step,
+                      int iterations);
+
+#endif
