@@ -114,9 +114,11 @@ FeatureList neighbourList(float first, float second) {
 
 TEST(RemoveNeighbours, KeepsTheStrongerOfTwoCloseRecords) {
   FeatureList small = neighbourList(5, 6);
-  small.pop_back();  // 99 records: left alone
-  small.push_back(record(100, 100.5f, 9, 10));
+  delete small[1];  // 99 records with three close ones: left alone
   small.erase(small.begin() + 1);
+  small.push_back(record(100, 100.5f, 9, 10));
+  delete small[50];
+  small.erase(small.begin() + 50);
   ASSERT_EQ(small.size(), 99u);
   removeNeighbours(small);
   EXPECT_EQ(small.size(), 99u);
