@@ -26,6 +26,12 @@ int peakpick(ImageContent *patch, Matrix *mu, int &dx, int &dy, float sD, float 
 int harris_mi(ImageContent *patch, Matrix *mu, int &dx, int &dy, float sD, float sI, float alpha,
               int mode);
 
+// The sD-normalised gradient products gx^2, gy^2 and gx gy of the patch (the
+// recursive first derivatives at scale sD times sD), into three images of the
+// patch's size.
+void gradientProducts(ImageContent *patch, float sD, ImageContent *gxx, ImageContent *gyy,
+                      ImageContent *gxy);
+
 // Second-moment matrix of the patch at (column x, row y): the sD-normalised
 // gradient products smoothed at sI by the point filter.
 void getMi(ImageContent *patch, Matrix *mu, int x, int y, float sI, float sD);
