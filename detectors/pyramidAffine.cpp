@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <memory>
 
 #include "ImageContent/imageContent.h"
 #include "gauss_iir/fixed_kernels.h"
@@ -80,24 +81,42 @@ void getEigen(float a, float b, float c, float d, float &l1, float &l2) {
   l2 = (tr - root) / 2;
 }
 
+namespace {
+
+// Work images of getMi, kept between calls: the adaptation calls it for
+// every iteration of every region with patches of one size.
+struct MomentScratch {
+  std::unique_ptr<ImageContent> ix, iy, gxx, gxy, gyy;
+  void fit(uint h, uint w) {
+    if (ix && ix->y() == h && ix->x() == w) return;
+    ix.reset(new ImageContent(h, w));
+    iy.reset(new ImageContent(h, w));
+    gxx.reset(new ImageContent(h, w));
+    gxy.reset(new ImageContent(h, w));
+    gyy.reset(new ImageContent(h, w));
+  }
+};
+
+}  // namespace
+
 void getMi(ImageContent *patch, float &xx, float &xy, float &yy, float x, float y) {
   if (patch == nullptr || patch->size() == 0) return;
-  const uint h = patch->y(), w = patch->x();
-  ImageContent ix(h, w), iy(h, w);
-  dX6(patch, &ix);
-  dY6(patch, &iy);
-  ImageContent gxx(h, w), gxy(h, w), gyy(h, w);
+  static MomentScratch s;
+  s.fit(patch->y(), patch->x());
+  dX6(patch, s.ix.get());
+  dY6(patch, s.iy.get());
   const uint n = patch->size();
+  const float *ix = s.ix->fel[0], *iy = s.iy->fel[0];
+  float *gxx = s.gxx->fel[0], *gxy = s.gxy->fel[0], *gyy = s.gyy->fel[0];
   for (uint i = 0; i < n; i++) {
-    const float gx = ix.fel[0][i], gy = iy.fel[0][i];
-    gxx.fel[0][i] = gx * gx;
-    gxy.fel[0][i] = gx * gy;
-    gyy.fel[0][i] = gy * gy;
+    gxx[i] = ix[i] * ix[i];
+    gxy[i] = ix[i] * iy[i];
+    gyy[i] = iy[i] * iy[i];
   }
   const int col = (int)x, row = (int)y;
-  xx = smoothf(col, row, &gxx, 3);
-  xy = smoothf(col, row, &gxy, 3);
-  yy = smoothf(col, row, &gyy, 3);
+  xx = smoothf(col, row, s.gxx.get(), 3);
+  xy = smoothf(col, row, s.gxy.get(), 3);
+  yy = smoothf(col, row, s.gyy.get(), 3);
 }
 
 int fastfindAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageContent *>,

@@ -144,9 +144,16 @@ void Corner::computeHistAngle(ImageContent *image) {
   ImageContent patch(kPatchMaskSize, kPatchMaskSize);
   ImageContent magnitude(kPatchMaskSize, kPatchMaskSize);
   ImageContent orientation(kPatchMaskSize, kPatchMaskSize);
-  normalizeAffine(image, &patch);
+  normalizeAffine(image, &patch);  // computes the angle first when it is missing
+  // The histogram of the turned patch measures the orientation relative to
+  // the turn; the region's orientation is the turn plus that residual.
+  const double turn = angle <= 2 * M_PI ? angle : 0.0;
   GradOriImages(&patch, &magnitude, &orientation);
   computeHistAngle(&magnitude, &orientation);
+  double total = turn + angle;
+  while (total > M_PI) total -= 2 * M_PI;
+  while (total <= -M_PI) total += 2 * M_PI;
+  angle = (float)total;
 }
 
 void Corner::computeAngleOrivote(ImageContent *magnitude, ImageContent *orientationBins) {

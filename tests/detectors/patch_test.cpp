@@ -329,10 +329,16 @@ TEST(NormalizeAffine, HistogramAngleOfAnImageRegion) {
   createPatchMask();
   initPatchMask(41);
   Image im = rampImage(120, 75 * M_PI / 180, 3.0f);
-  CornerDescriptor rec(60.0f, 60.0f, 0.0f, 6.0f, 0.0f);
-  rec.initd();
-  rec.computeHistAngle(im.get());
-  EXPECT_NEAR(angleDiff(deg(rec.angle), 75), 0.0, 0.5);
+  // Whatever angle the record held (none, 0, 40 degrees, -170 degrees), the
+  // result is the region's own orientation, within half a histogram bin.
+  for (float start : {1000.0f, 0.0f, (float)(40 * M_PI / 180), (float)(-170 * M_PI / 180)}) {
+    CornerDescriptor rec(60.0f, 60.0f, 0.0f, 6.0f, start);
+    rec.initd();
+    rec.computeHistAngle(im.get());
+    EXPECT_NEAR(angleDiff(deg(rec.angle), 75), 0.0, 5.01) << start;
+    EXPECT_GT(rec.angle, -M_PI);
+    EXPECT_LE(rec.angle, M_PI);
+  }
 }
 
 TEST(NormalizeAffine, UnsoundRecordGivesAnEmptyPatch) {
