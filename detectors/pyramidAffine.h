@@ -21,7 +21,8 @@ bool invSqrRoot(float &a, float &b, float &c, float &e1, float &e2);
 void getEigen(float a, float b, float c, float d, float &l1, float &l2);
 
 // Second-moment matrix of the patch at column x, row y (truncated): the
-// dX6 / dY6 gradient products smoothed by smoothf at scale 3.
+// dX6 / dY6 gradient products smoothed by smoothf at scale 3. Keeps its work
+// images between calls (single-threaded, like the point filters).
 void getMi(ImageContent *patch, float &xx, float &xy, float &yy, float x, float y);
 
 // Adapts the record's shape on its pyramid level (19 x 19 patches); returns

@@ -10,8 +10,18 @@ ImageContent *newZeroMask(int side) {
 }
 }  // namespace
 
-// Created before main so that every reader finds a mask; never destroyed.
-ImageContent *patch_mask = newZeroMask(kPatchMaskSize);
+// Constant-initialised, so it is null before any start-up code runs; the
+// start-up object below then creates the mask unless a tool's own start-up
+// code has already made one of its size. Never destroyed.
+ImageContent *patch_mask = nullptr;
+
+namespace {
+struct StartupMask {
+  StartupMask() {
+    if (patch_mask == nullptr) patch_mask = newZeroMask(kPatchMaskSize);
+  }
+} startupMask;
+}  // namespace
 
 void createPatchMask() {
   delete patch_mask;
