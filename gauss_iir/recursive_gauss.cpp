@@ -2,10 +2,10 @@
 // whole-image operations built from them.
 #include "gauss_iir/recursive_gauss.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <algorithm>
 #include <vector>
 
 #include "gauss_iir/filter_args.h"
@@ -54,7 +54,7 @@ struct Coefficients {
   double n00p, n11p, n22p, n33p, n11m, n22m, n33m, n44m;
   double d11p, d22p, d33p, d44p, d11m, d22m, d33m, d44m, scale;
   double D, causalGain, n123p, n23p, d234p, d34p;
-  double S, E, antiGain, n234m, n34m, d234m, d34m;
+  double S, E, n234m, n34m, d234m, d34m;
   explicit Coefficients(const float *c)
       : n00p(c[0]), n11p(c[1]), n22p(c[2]), n33p(c[3]), n11m(c[4]), n22m(c[5]), n33m(c[6]),
         n44m(c[7]), d11p(c[8]), d22p(c[9]), d33p(c[10]), d44p(c[11]), d11m(c[12]), d22m(c[13]),
@@ -82,10 +82,12 @@ struct Coefficients {
 // y- as floats in a ring of the last four (ring: 4 * lanes floats), and each
 // y- is added to y+ as soon as it is known. Samples before a line count as its
 // first sample and after it as its last, so any n >= 1 works. x and y must
-// not overlap.
+// not overlap. A second copy for AVX2 processors does the same arithmetic
+// four lanes wide (no fused multiply-add), so results do not depend on it.
 template <int FixedLanes>
-__attribute__((target_clones("avx2", "default"))) void filterLanes(const float *__restrict x, long xs, float *__restrict y, long ys, int n, int runtimeLanes,
-                 const Coefficients &k, float *__restrict ring) {
+__attribute__((target_clones("avx2", "default"))) void filterLanes(
+    const float *__restrict x, long xs, float *__restrict y, long ys, int n, int runtimeLanes,
+    const Coefficients &k, float *__restrict ring) {
   const int lanes = FixedLanes > 0 ? FixedLanes : runtimeLanes;
   auto X = [&](int i) { return x + (long)i * xs; };
   auto Y = [&](int i) { return y + (long)i * ys; };
@@ -135,7 +137,6 @@ __attribute__((target_clones("avx2", "default"))) void filterLanes(const float *
     m3 = m2;
     m2 = m1;
     m1 = oldest;
-    (void)m;
   };
   const int e = n - 1;
   const float *L = X(e);
