@@ -15,8 +15,10 @@
 // total order are the NEGATED derivative (dXf of the ramp I = x is about -1).
 
 namespace gauss_masks {
-// State of the most recently prepared scale (all zero / null before the first
-// preparation and after a preparation for a scale that is not positive).
+// State of the most recently prepared scale. All zero / null before the first
+// preparation and after a preparation for an unusable scale: not a positive
+// finite number, or a mask wider than 8193 pixels (rint(3 s) > 4096); point
+// responses at such scales are 0.
 extern int size;      // half-size n of the current masks
 extern float total;   // sum of all entries of the Gaussian mask
 extern float sum_x;   // sum of the centre row of table_exp_x over column offsets -n..0
