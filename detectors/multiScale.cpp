@@ -186,7 +186,7 @@ int getLapMax(std::vector<ImageContent *> laplacians, std::vector<float> factors
     const bool isMin = V[i - 2] > V[i - 1] && V[i - 1] > V[i] && V[i] < V[i + 1] &&
                        V[i + 1] < V[i + 2] && V[i] < -10;
     if (!isMax && !isMin) continue;
-    const float d = 0.5f * (V[i - 1] - V[i + 1]) / (V[i - 1] + V[i + 1] - 2 * V[i]);
+    const float d = 0.5 * (V[i - 1] - V[i + 1]) / (V[i - 1] + V[i + 1] - 2 * V[i]);
     if (d > 0) scale = factors[i] + d * (factors[i + 1] - factors[i]);
     else scale = factors[i - 1] + (1 + d) * (factors[i] - factors[i - 1]);
     return (int)i;
