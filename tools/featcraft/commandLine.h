@@ -1,0 +1,77 @@
+#ifndef FEATCRAFT_COMMANDLINE_H
+#define FEATCRAFT_COMMANDLINE_H
+
+// The settings of one featcraft run and the three passes over the
+// arguments that fill them. Every pass compares each argument exactly with
+// its own options and ignores the others; an option that takes a value reads
+// the next argument, which the pass then also compares with its options.
+
+#include <cstddef>
+#include <string>
+
+#include "descriptors/pipeline.h"
+
+// Longest file name the tool keeps; longer names are cut to this length.
+const std::size_t kMaxNameLength = 511;
+
+// Detector codes of the detector options.
+enum DetectorType {
+  kNoDetector = 0,
+  kHarrisLaplace = 1,   // -harlap
+  kHessianLaplace = 2,  // -heslap
+  kEdgeLaplace = 3,     // -edgelap
+  kHarrisAffine = 4,    // -haraff
+  kHessianAffine = 5,   // -hesaff
+  kHarrisHessian = 6    // -harhes
+};
+
+// Points file format codes: 1 format 1 (-p1), 0 format 2 (-p2), 2 none.
+const int kNoPointsFile = 2;
+
+struct Settings {
+  std::string imageName;   // grows by the detector extensions in pass 2
+  std::string pointsName;
+  std::string outputName;
+  bool imageGiven = false;
+  int pointsFormat = kNoPointsFile;
+  int outputMode = 0;  // 0 automatic name, 1 -o1 (format 1), 2 -o2 (format 2)
+  bool draw = false;
+  int grey = 255;
+  bool filter = false;
+  float filterThreshold = -1e9f;
+  float threshold = 500.0f;
+  bool noangle = false;
+  int detector = kNoDetector;
+  std::string detectorOption;    // the last detector option given
+  bool descriptorChosen = false;
+  std::string descriptorOption;  // the last descriptor option given
+  PatchDescriptorRoutine patchRoutine = nullptr;
+  GradientDescriptorRoutine gradientRoutine = nullptr;
+};
+
+enum SettingsResult {
+  kSettingsRead,
+  kMissingValue,  // a value-taking option is the last argument
+  kBadValue       // a number option whose value is not a finite number
+};
+
+// Pass 1: names, flags and numbers. A bad value is reported here.
+SettingsResult readSettings(int argc, char **argv, Settings &s);
+// Pass 2: prints "detector: ", the echo of every detector option and "non"
+// when there is none; with the automatic output name every detector option
+// appends its extension to the image name.
+void readDetectors(int argc, char **argv, Settings &s);
+// Pass 3: prints "descriptor: " and the echoes; stores each routine in the
+// slot of its form and, with the automatic output name, names the output
+// after the image name and the descriptor option.
+void readDescriptors(int argc, char **argv, Settings &s);
+
+// The message of a refused selection (no detector and no points file, both,
+// no descriptor, or a detector / descriptor pair without a routine of the
+// form the detector calls); empty when the run can go ahead.
+std::string selectionError(const Settings &s);
+
+// The usage text, line by line, naming the program as given.
+void printUsage(const char *program);
+
+#endif

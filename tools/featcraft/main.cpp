@@ -1,0 +1,220 @@
+// featcraft: the combined detector-descriptor tool. Reads one image, detects
+// regions with one of six scale-space detectors (describing each region while
+// detecting) or loads regions from a feature file and describes them,
+// optionally thins the features out by clustering their descriptors, writes
+// the feature file in format 1 or 2 and optionally draws the regions into a
+// PNG image.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <unordered_set>
+
+#include "ImageContent/imageContent.h"
+#include "clustering/clrnncagglo.h"
+#include "commandLine.h"
+#include "cpuTimer.h"
+#include "descriptors/drawing2.h"
+#include "descriptors/pipeline.h"
+#include "features/corner.h"
+#include "features/featureFiles.h"
+#include "scaleDetectors.h"
+
+namespace {
+
+const float kPyramidStep = 1.2f;
+const int kAffineIterations = 16;
+
+// Number of pyramid levels an image of this size gets: a further level of
+// int(side / step + 0.5) pixels follows while both sides exceed 12.
+int pyramidLevelCount(long width, long height, float step) {
+  int levels = 1;
+  while (width > 12 && height > 12) {
+    long w = (long)(width / step + 0.5f);
+    long h = (long)(height / step + 0.5f);
+    if (w <= 0 || h <= 0 || (w >= width && h >= height)) break;
+    width = w;
+    height = h;
+    levels++;
+  }
+  return levels;
+}
+
+// The detectors scan the levels that have a level below and above them, so
+// they need at least three levels.
+bool largeEnoughForDetectors(ImageContent *image) {
+  return pyramidLevelCount(image->x(), image->y(), kPyramidStep) >= 3;
+}
+
+bool canOpenForReading(const std::string &name) {
+  std::ifstream file(name);
+  return (bool)file;
+}
+
+// Opens the file for appending (creating it when missing, leaving an
+// existing one as it is), so that a name that cannot be written is known
+// before the writer runs.
+bool canWrite(const std::string &name) {
+  std::ofstream file(name, std::ios::out | std::ios::app);
+  return (bool)file;
+}
+
+bool hasContent(const std::string &name) {
+  struct stat info;
+  return stat(name.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+void collectMembers(const FeatureList &records, std::unordered_set<CornerDescriptor *> &seen) {
+  for (CornerDescriptor *r : records) {
+    if (!r || !seen.insert(r).second) continue;
+    collectMembers(r->groupedFeatures, seen);
+  }
+}
+
+// Runs the feature filter and frees the features it leaves out (those that
+// end in no group), which nothing would reach any more.
+void filterFeatures(FeatureList &list, float threshold) {
+  FeatureList before = list;
+  filterFeaturesByClustering(list, threshold);
+  std::unordered_set<CornerDescriptor *> kept;
+  collectMembers(list, kept);
+  FeatureList dropped;
+  for (CornerDescriptor *r : before)
+    if (r && !kept.count(r)) dropped.push_back(r);
+  deleteCorners(dropped);
+}
+
+void describe(ImageContent *image, FeatureList &list, const Settings &s) {
+  const int noangle = s.noangle ? 1 : 0;
+  switch (s.detector) {
+    case kHarrisLaplace:
+      multi_scale_harlap(image, list, s.threshold, kPyramidStep, s.gradientRoutine, 0, noangle);
+      break;
+    case kHessianLaplace:
+      multi_scale_heslap(image, list, s.threshold, kPyramidStep, s.gradientRoutine, 0, noangle);
+      break;
+    case kHarrisHessian:
+      multi_scale_harhes(image, list, s.threshold, kPyramidStep, s.gradientRoutine, 0, noangle);
+      break;
+    case kEdgeLaplace:
+      multi_scale_edgelap(image, list, s.threshold, kPyramidStep, s.gradientRoutine, noangle);
+      break;
+    case kHarrisAffine:
+      multi_scale_haraff(image, list, s.threshold, kPyramidStep, s.patchRoutine,
+                         kAffineIterations, noangle);
+      break;
+    case kHessianAffine:
+      multi_scale_hesaff(image, list, s.threshold, kPyramidStep, s.patchRoutine,
+                         kAffineIterations, noangle);
+      break;
+    default:
+      computeDescriptors(image, list, s.patchRoutine);
+      break;
+  }
+}
+
+// Frees the image and the records and ends with the status.
+int finish(ImageContent *image, FeatureList &list, int status) {
+  delete image;
+  deleteCorners(list);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  createPatchMask2();
+  ImageContent::writersUseFloat2char2 = true;
+
+  if (argc < 2) {
+    printUsage(argv[0]);
+    return -1;
+  }
+  Settings s;
+  switch (readSettings(argc, argv, s)) {
+    case kSettingsRead:
+      break;
+    case kMissingValue:
+      printUsage(argv[0]);
+      return -1;
+    case kBadValue:
+      return -1;
+  }
+
+  if (!s.imageGiven) {
+    std::cout << "No input image " << std::endl;
+    return -1;
+  }
+  std::cout << "\ncomputing descriptors in image " << s.imageName << std::endl;
+  ImageContent *image = new ImageContent(s.imageName.c_str());
+  if (image->getType() != 0) {
+    image->toGRAY();
+    image->char2float();
+  }
+  if (image->getType() != 2 || image->x() == 0 || image->y() == 0) {
+    std::cout << "error reading image: " << s.imageName << std::endl;
+    delete image;
+    return -1;
+  }
+
+  readDetectors(argc, argv, s);
+  readDescriptors(argc, argv, s);
+  FeatureList list;
+  const std::string refusal = selectionError(s);
+  if (!refusal.empty()) {
+    std::cout << refusal << std::endl;
+    return finish(image, list, -1);
+  }
+  if (s.detector != kNoDetector && !largeEnoughForDetectors(image)) {
+    std::cout << "image " << s.imageName << " of " << image->x() << " x " << image->y()
+              << " pixels is too small for the detectors (at least 15 x 15 pixels)"
+              << std::endl;
+    return finish(image, list, -1);
+  }
+
+  if (s.pointsFormat != kNoPointsFile) {
+    std::cout << "loading points from " << s.pointsName << "... ";
+    if (!canOpenForReading(s.pointsName)) {
+      std::cout << std::endl << "error opening " << s.pointsName << std::endl;
+      return finish(image, list, -1);
+    }
+    loadCorners2(s.pointsName.c_str(), list, s.pointsFormat);
+    std::cout << list.size() << std::endl;
+    if (s.noangle)
+      for (CornerDescriptor *r : list) r->angle = 0.0f;
+  }
+
+  Timer timer;
+  describe(image, list, s);
+  if (s.filter) {
+    std::cout << "filtering features with threshold= " << s.filterThreshold << " ..."
+              << std::endl;
+    filterFeatures(list, s.filterThreshold);
+  }
+  timer.print();
+
+  std::cout << "saving " << list.size() << " feaures in output file: " << s.outputName
+            << std::endl;
+  if (!list.empty() && !canWrite(s.outputName)) {
+    std::cout << "error opening " << s.outputName << std::endl;
+    return finish(image, list, -1);
+  }
+  writeCorners2(list, s.outputName.c_str(), s.outputMode == 2 ? 0 : 1);
+
+  if (s.draw) {
+    const std::string drawing = (s.outputName + ".png").substr(0, kMaxNameLength);
+    std::cout << "drawing points in: " << drawing << std::endl;
+    if (!canWrite(drawing)) {
+      std::cout << "error opening " << drawing << std::endl;
+      return finish(image, list, -1);
+    }
+    drawAffineCorners2(image, list, drawing.c_str(), (float)s.grey);
+    if (!hasContent(drawing)) {
+      std::cout << "error writing " << drawing << std::endl;
+      return finish(image, list, -1);
+    }
+  }
+  return finish(image, list, 0);
+}
