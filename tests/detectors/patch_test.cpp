@@ -166,6 +166,15 @@ TEST(HistogramAngle, WeakGradientsGiveAnEmptyHistogramAndAngleZero) {
   EXPECT_EQ(r.angle, 0.0f);
 }
 
+TEST(VotedAngles, IsOKTruncatesTheCentre) {
+  Corner r(100.7f, 4.9f);
+  EXPECT_EQ(r.isOK(5, 100, 80), 0);  // row 4 < 5
+  EXPECT_EQ(r.ok, 0);
+  r.y = 5.2f;
+  EXPECT_EQ(r.isOK(5, 100, 80), 1);
+  EXPECT_EQ(r.ok, 1);
+}
+
 TEST(VotedAngles, WindowLeavingTheImageKeepsTheAngle) {
   Image m = constant(40, 40, 1), b = constant(40, 40, 10);
   Corner r(3.0f, 20.0f, 0.0f, 2.0f);  // radius trunc(3 * 2 + 2) = 8 (halved: 4) > 3
