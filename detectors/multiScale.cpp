@@ -144,6 +144,8 @@ void multi_scale_har(ImageContent *image, FeatureList &list, float threshold, fl
   }
   harris_lap(responses.ptrs, xx.ptrs, xy.ptrs, yy.ptrs, laps.ptrs, plan.factors, list, threshold,
              iterations != 0 ? 1 : 0);
+  // The adaptation reads only the levels and the Laplacians.
+  for (ImageStack *done : {&responses, &xx, &xy, &yy}) *done = ImageStack();
   if (iterations > 1) findAffineRegion(levels.ptrs, laps.ptrs, plan.factors, list, iterations);
 }
 
@@ -162,6 +164,7 @@ void multi_scale_hes(ImageContent *image, FeatureList &list, float threshold, fl
   harris_lap(determinants.ptrs, determinants.ptrs, determinants.ptrs, determinants.ptrs,
              traces.ptrs, plan.factors, list, threshold, 2);
   std::cout << "cor nb " << list.size() << std::endl;
+  determinants = ImageStack();
   if (iterations > 0) findAffineRegion(levels.ptrs, traces.ptrs, plan.factors, list, iterations);
 }
 
