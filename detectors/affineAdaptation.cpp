@@ -171,10 +171,9 @@ float searchIntegScale(const char *name, ImageContent *image, CornerDescriptor *
 
 void getAnisotropy(ImageContent *patch, ImageContent *gxx, ImageContent *gyy, ImageContent *gxy,
                    float sD, float sI, Matrix &mu) {
-  if (patch == nullptr || gxx == nullptr || gyy == nullptr || gxy == nullptr) return;
-  gradientProducts(patch, sD, gxx, gyy, gxy);
+  mu.create(2, 2, 0.0);
+  if (!gradientProducts(patch, sD, gxx, gyy, gxy)) return;
   const int c = (int)patch->y() / 2;
-  mu.create(2, 2);
   mu(1, 1) = smoothf(c, c, gxx, sI);
   mu(2, 2) = smoothf(c, c, gyy, sI);
   mu(1, 2) = mu(2, 1) = smoothf(c, c, gxy, sI);

@@ -45,6 +45,7 @@ float func(const char *name, int c, ImageContent *patch, float sigma);
 
 // Second-moment matrix mu at the patch centre (derivation sD, integration
 // sI); the three work images (patch-sized) receive gx^2, gy^2 and gx gy.
+// Work images of another size give a zero mu.
 void getAnisotropy(ImageContent *patch, ImageContent *gxx, ImageContent *gyy, ImageContent *gxy,
                    float sD, float sI, Matrix &mu);
 

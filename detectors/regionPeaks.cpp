@@ -83,20 +83,21 @@ void normalizeInOwnDisc(ImageContent *patch) {
       }
   const double sd = count > 0 ? std::sqrt(var / count) : 0;
   float *p = patch->fel[0];
+  const bool spread = sd > 0 && std::isfinite(sd);
   for (uint i = 0; i < patch->size(); i++) {
-    if (!(sd > 0) || !std::isfinite(sd)) {
-      p[i] = 128.0f;
-      continue;
-    }
-    const double v = 50 / sd * (p[i] - mean) + 128;
+    const double v = spread ? 50 / sd * (p[i] - mean) + 128 : 128;
     p[i] = (float)std::fmin(255.0, std::fmax(0.0, v));
   }
 }
 
 }  // namespace
 
-void gradientProducts(ImageContent *patch, float sD, ImageContent *gxx, ImageContent *gyy,
+bool gradientProducts(ImageContent *patch, float sD, ImageContent *gxx, ImageContent *gyy,
                       ImageContent *gxy) {
+  for (ImageContent *im : {patch, gxx, gyy, gxy})
+    if (im == nullptr || im->fel == nullptr || im->x() != patch->x() || im->y() != patch->y() ||
+        im->size() == 0)
+      return false;
   dX(patch, gxx, sD);
   dY(patch, gyy, sD);
   float *px = gxx->fel[0], *py = gyy->fel[0], *pxy = gxy->fel[0];
@@ -106,6 +107,7 @@ void gradientProducts(ImageContent *patch, float sD, ImageContent *gxx, ImageCon
     py[i] = gy * gy;
     pxy[i] = gx * gy;
   }
+  return true;
 }
 
 void getMi(ImageContent *patch, Matrix *mu, int x, int y, float sI, float sD) {

@@ -3,9 +3,10 @@
 
 // Looking at a resampled patch around one region: the response peak nearest
 // to the patch centre with the second-moment matrix measured there, and the
-// orientation of an adapted region in its normalised frame. The patch centre
-// is (c, c) with c = rows / 2; a peak offset (dx, dy) is column and row of the
-// peak minus c.
+// orientation of an adapted region in its normalised frame. Patches are square
+// grey float images (the peak searches find nothing in any other); the centre
+// is (c, c) with c = rows / 2, and a peak offset (dx, dy) is column and row of
+// the peak minus c.
 
 #include "features/corner.h"
 
@@ -28,8 +29,9 @@ int harris_mi(ImageContent *patch, Matrix *mu, int &dx, int &dy, float sD, float
 
 // The sD-normalised gradient products gx^2, gy^2 and gx gy of the patch (the
 // recursive first derivatives at scale sD times sD), into three images of the
-// patch's size.
-void gradientProducts(ImageContent *patch, float sD, ImageContent *gxx, ImageContent *gyy,
+// patch's size. Returns false, writing nothing, when an image is missing or
+// of another size.
+bool gradientProducts(ImageContent *patch, float sD, ImageContent *gxx, ImageContent *gyy,
                       ImageContent *gxy);
 
 // Second-moment matrix of the patch at (column x, row y): the sD-normalised

@@ -273,6 +273,24 @@ TEST(SearchDerivScale, MostIsotropicDerivationScale) {
   EXPECT_EQ(none(1, 1), 7.0);
 }
 
+TEST(GetAnisotropy, CentreMatrixAndWorkImages) {
+  Image im = constantImage(41, 41, 20);
+  addBlob(im.get(), 20, 20, 8, 4, 0, 150);
+  Image a = constantImage(41, 41, 0), b = constantImage(41, 41, 0), c = constantImage(41, 41, 0);
+  Matrix mu;
+  getAnisotropy(im.get(), a.get(), b.get(), c.get(), 3, 4.2f, mu);
+  EXPECT_GT(mu(1, 1), 0);
+  EXPECT_GT(mu(2, 2), mu(1, 1));  // the blob is narrower across y
+  EXPECT_EQ(mu(1, 2), mu(2, 1));
+  EXPECT_GE(a->fel[20][25], 0);  // work images hold squared gradients
+  EXPECT_GT(b->fel[25][20], 0);
+  // Work images of another size are refused.
+  Image small = constantImage(21, 21, 5);
+  getAnisotropy(im.get(), a.get(), small.get(), c.get(), 3, 4.2f, mu);
+  EXPECT_EQ(mu(1, 1), 0);
+  EXPECT_EQ(small->fel[0][0], 5);
+}
+
 TEST(InvMi, PrintsTheInverseCholeskyDiagonal) {
   Matrix M;
   M.setMat(2, 2, {4.0, 0.0, 0.0, 16.0});
