@@ -1,0 +1,122 @@
+#include "featcraftRun.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string quoted(const std::string &s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  return q + "'";
+}
+
+// Parses one number of a feature file ("C" conventions); false for text
+// that is not a whole finite number.
+bool finiteNumber(const std::string &token, double &value) {
+  char *end = nullptr;
+  value = std::strtod(token.c_str(), &end);
+  return end != token.c_str() && *end == '\0' && std::isfinite(value);
+}
+
+}  // namespace
+
+ToolRun runFeatcraft(const std::string &dir, const std::vector<std::string> &args) {
+  std::string command =
+      "cd " + quoted(dir) + " && " + quoted(TEST_BINARY_DIR "/tools/featcraft/featcraft");
+  for (const std::string &a : args) command += " " + quoted(a);
+  command += " 2>&1";
+  ToolRun run;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  int status = pclose(pipe);
+  if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+std::string freshDirWithPhoto() {
+  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  for (char &c : name)
+    if (c == '/') c = '_';
+  std::string dir = ::testing::TempDir() + "featcraft_" + name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(TEST_DATA_DIR "/HappyFish.png", dir + "/a.png");
+  return dir;
+}
+
+bool fileExists(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> filesIn(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+FeatureFile readFeatureFile(const std::string &path, int fixedFields) {
+  FeatureFile f;
+  std::ifstream in(path);
+  std::string line;
+  if (!in) {
+    f.problem = "cannot open " + path;
+    return f;
+  }
+  if (!std::getline(in, line) || !(std::istringstream(line) >> f.length) || f.length < 0) {
+    f.problem = "bad descriptor length line";
+    return f;
+  }
+  if (!std::getline(in, line) || !(std::istringstream(line) >> f.count)) {
+    f.problem = "bad count line";
+    return f;
+  }
+  const size_t fields = (size_t)(fixedFields + (f.length > 1 ? f.length : 0));
+  while (std::getline(in, line)) {
+    std::istringstream tokens(line);
+    std::string token;
+    std::vector<double> values;
+    while (tokens >> token) {
+      double v;
+      if (!finiteNumber(token, v)) {
+        f.problem = "not a finite number: " + token;
+        return f;
+      }
+      values.push_back(v);
+    }
+    if (values.size() != fields) {
+      f.problem = "record " + std::to_string(f.records.size()) + " has " +
+                  std::to_string(values.size()) + " numbers instead of " + std::to_string(fields);
+      return f;
+    }
+    f.records.push_back(values);
+  }
+  if ((long)f.records.size() != f.count) {
+    f.problem = "header count " + std::to_string(f.count) + " but " +
+                std::to_string(f.records.size()) + " records";
+    return f;
+  }
+  f.ok = true;
+  return f;
+}

@@ -1,0 +1,36 @@
+#ifndef TESTS_FEATCRAFT_FEATCRAFTRUN_H
+#define TESTS_FEATCRAFT_FEATCRAFTRUN_H
+
+#include <string>
+#include <vector>
+
+// One run of the featcraft binary: its exit status and everything it printed.
+struct ToolRun {
+  int status = -1;  // exit status 0..255, -1 when it did not exit normally
+  std::string output;
+};
+
+// Runs featcraft with the arguments inside the directory dir.
+ToolRun runFeatcraft(const std::string &dir, const std::vector<std::string> &args);
+
+// A fresh empty directory for the current test, holding a copy of the small
+// photo HappyFish.png as a.png.
+std::string freshDirWithPhoto();
+
+bool fileExists(const std::string &path);
+// The names of the files in dir, sorted.
+std::vector<std::string> filesIn(const std::string &dir);
+
+// A feature file read strictly: the descriptor length, the count and one
+// record per line with exactly fixedFields + length numbers, all finite.
+struct FeatureFile {
+  bool ok = false;
+  std::string problem;  // why ok is false
+  int length = -1;
+  long count = -1;
+  std::vector<std::vector<double> > records;  // every number of every line
+};
+// fixedFields: 5 for format 1 (x y a b c), 12 for format 2.
+FeatureFile readFeatureFile(const std::string &path, int fixedFields);
+
+#endif
