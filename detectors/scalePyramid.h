@@ -40,7 +40,7 @@ void secondMomentImages(ImageContent *dx, ImageContent *dy, ImageContent *xx, Im
 
 // dx = dX2(image), dy = dY2(image), magnitude = sqrt(dx^2 + dy^2),
 // orientation = atan2(dy, dx) in radians, in (-pi, pi]. Outputs of the
-// image's size, allocated by the caller.
+// image's size, allocated by the caller; a null orientation is skipped.
 void GradOriImages2(ImageContent *image, ImageContent *dx, ImageContent *dy,
                     ImageContent *magnitude, ImageContent *orientation);
 

@@ -1,0 +1,100 @@
+#include "tools/featcraft/descriptorLoops.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "ImageContent/imageContent.h"
+#include "features/patchMask.h"
+
+namespace {
+
+void reportProgress(size_t i, size_t n) {
+  if (i % 100 == 0) std::cout << "\rdescriptor " << i << " of " << n << "    " << std::flush;
+}
+
+// Ends a loop: the count, then the described records replace the old ones.
+void replaceList(FeatureList &list, FeatureList &out) {
+  std::cout << out.size() << std::endl;
+  deleteCorners(list);
+  list.swap(out);
+}
+
+// A record of the given level exists only for a level with an image.
+ImageContent *imageOfLevel(const std::vector<ImageContent *> &images, long level) {
+  if (level < 0 || (size_t)level >= images.size()) return nullptr;
+  return images[(size_t)level];
+}
+
+}  // namespace
+
+void computeScaleDescriptors(const std::vector<ImageContent *> &magnitudes,
+                             const std::vector<ImageContent *> &orientations,
+                             const std::vector<float> &scales, FeatureList &list,
+                             GradientDescriptorRoutine routine, int noangle) {
+  initPatchMask(kLoopPatchSize);
+  ImageContent magnitude(kLoopPatchSize, kLoopPatchSize), orientation(kLoopPatchSize, kLoopPatchSize);
+  FeatureList out;
+  for (size_t i = 0; i < list.size(); i++) {
+    CornerDescriptor *record = list[i];
+    if (record == nullptr) continue;
+    // The gradient window is fixed in the pixels of the level just below the
+    // Laplacian extremum.
+    const long m = (long)record->lapLevel - 1;
+    magnitude.set(0.0f);
+    orientation.set(0.0f);
+    ImageContent *mag = imageOfLevel(magnitudes, m), *ori = imageOfLevel(orientations, m);
+    if (mag != nullptr && ori != nullptr && (size_t)m < scales.size() && scales[m] > 0) {
+      const double u = (double)(record->x / scales[m]) + 0.5;
+      const double v = (double)(record->y / scales[m]) + 0.5;
+      // Centres far outside the level (or not finite) leave the patches at 0.
+      const double limit = 1e9;
+      if (std::fabs(u) < limit && std::fabs(v) < limit) {
+        magnitude.crop(mag, (int)u, (int)v);
+        orientation.crop(ori, (int)u, (int)v);
+      }
+    }
+    reportProgress(i, list.size());
+    if (noangle) {
+      // No orientation estimate: one record at angle 0.
+      record->angle = 0;
+      CornerDescriptor *described = new CornerDescriptor();
+      described->copy(record);
+      if (routine) routine(&magnitude, &orientation, described);
+      out.push_back(described);
+    } else {
+      assignOrientationsGrad(&magnitude, &orientation, routine, record, out);
+    }
+  }
+  replaceList(list, out);
+}
+
+void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
+                              const std::vector<float> &scales, FeatureList &list,
+                              PatchDescriptorRoutine routine, int noangle) {
+  initPatchMask(kLoopPatchSize);
+  ImageContent patch(kLoopPatchSize, kLoopPatchSize);
+  FeatureList out;
+  for (size_t i = 0; i < list.size(); i++) {
+    CornerDescriptor *record = list[i];
+    if (record == nullptr) continue;
+    if (noangle) record->angle = 0;
+    // The region is normalised on the level of the Laplacian extremum, with a
+    // fixed patch scale in that level's pixels.
+    const long m = record->lapLevel;
+    ImageContent *level = imageOfLevel(levels, m);
+    ImageContent *window = nullptr;
+    float ratio = 0;
+    if (level != nullptr && (size_t)m < scales.size() && scales[m] > 0) {
+      const float s = scales[m];
+      window = normalizeAffinePatch(level, record->x / s, record->y / s, kAffinePatchScale,
+                                    record->angle, record->mi11, record->mi12, record->mi21,
+                                    record->mi22, ratio, &patch);
+    }
+    reportProgress(i, list.size());
+    // A region without a sound window (no level image, a shape that is not
+    // finite) yields no record.
+    if (window != nullptr) assignOrientations(window, &patch, ratio, routine, record, out);
+    delete window;
+  }
+  replaceList(list, out);
+}

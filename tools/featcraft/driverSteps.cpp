@@ -1,0 +1,81 @@
+#include "tools/featcraft/driverSteps.h"
+
+#include "ImageContent/imageContent.h"
+#include "detectors/responses.h"
+#include "detectors/scalePyramid.h"
+#include "gauss_iir/fixed_kernels.h"
+#include "tools/featcraft/descriptorLoops.h"
+
+Pyramid::Pyramid(ImageContent *image, float step) { buildPyramid(image, levels.vec(), scales, step); }
+
+void computeLaplacians(const Pyramid &pyramid, LevelImages &laplacians) {
+  laplacians.reset(pyramid.size());
+  for (size_t k = 0; k < pyramid.size(); k++)
+    laplacian(pyramid.levels[k], laplacians.make(k, pyramid.levels[k]));
+}
+
+void computeHessians(const Pyramid &pyramid, LevelImages &determinants, LevelImages &traces) {
+  determinants.reset(pyramid.size());
+  traces.reset(pyramid.size());
+  for (size_t k = 0; k < pyramid.size(); k++) {
+    ImageContent *level = pyramid.levels[k];
+    hessian(level, determinants.make(k, level), traces.make(k, level));
+  }
+}
+
+void scanHarrisLevels(const Pyramid &pyramid, HarrisKernels kernels,
+                      const std::vector<ImageContent *> &laplacians, FeatureList &list,
+                      float threshold, int type) {
+  ScanCounts counts;
+  for (size_t l = 1; l + 1 < pyramid.size(); l++) {
+    ImageContent *level = pyramid.levels[l];
+    const uint h = level->y(), w = level->x();
+    ImageContent response(h, w), xx(h, w), xy(h, w), yy(h, w);
+    if (kernels == HarrisKernels::Differences) {
+      ImageContent dx(h, w), dy(h, w);
+      dX2(level, &dx);
+      dY2(level, &dy);
+      harris_grad(&dx, &dy, &response, &xx, &xy, &yy);
+    } else {
+      harris(level, &response, &xx, &xy, &yy);
+    }
+    scanHarrisLevel(&response, &xx, &xy, &yy, laplacians, pyramid.scales, (int)l, list,
+                    threshold, type, counts);
+  }
+  printHarrisLapCounts(list, counts);
+}
+
+void scanDeterminants(const Pyramid &pyramid, LevelImages &determinants,
+                      const std::vector<ImageContent *> &traces, FeatureList &list,
+                      float threshold) {
+  ScanCounts counts;
+  const size_t n = pyramid.size();
+  if (n > 0) determinants.release(0);  // the first and last levels are never scanned
+  for (size_t l = 1; l + 1 < n; l++) {
+    scanHarrisLevel(determinants[l], nullptr, nullptr, nullptr, traces, pyramid.scales, (int)l,
+                    list, threshold, 2, counts);
+    determinants.release(l);
+  }
+  determinants.clear();
+  printHarrisLapCounts(list, counts);
+}
+
+void describeOnGradients(const Pyramid &pyramid, FeatureList &list,
+                         GradientDescriptorRoutine routine, int noangle) {
+  // The loop reads level lapLevel - 1 of each record only.
+  const size_t n = pyramid.size();
+  std::vector<char> wanted(n, 0);
+  for (const CornerDescriptor *record : list) {
+    const long m = (long)record->lapLevel - 1;
+    if (m >= 0 && (size_t)m < n) wanted[(size_t)m] = 1;
+  }
+  LevelImages magnitudes(n), orientations(n);
+  for (size_t k = 0; k < n; k++) {
+    if (!wanted[k]) continue;
+    ImageContent *level = pyramid.levels[k];
+    ImageContent dx(level->y(), level->x()), dy(level->y(), level->x());
+    GradOriImages2(level, &dx, &dy, magnitudes.make(k, level), orientations.make(k, level));
+  }
+  computeScaleDescriptors(magnitudes.all(), orientations.all(), pyramid.scales, list, routine,
+                          noangle);
+}

@@ -1,0 +1,28 @@
+#include <iostream>
+
+#include "ImageContent/imageContent.h"
+#include "detectors/pyramidAffine.h"
+#include "tools/featcraft/driverSteps.h"
+#include "tools/featcraft/scaleDetectors.h"
+
+void multi_scale_har2(ImageContent *image, FeatureList &list, float threshold, float step,
+                      int iterations) {
+  Pyramid pyramid(image, step);
+  LevelImages laplacians;
+  computeLaplacians(pyramid, laplacians);
+  scanHarrisLevels(pyramid, HarrisKernels::SixTap, laplacians.all(), list, threshold,
+                   iterations == 0 ? 0 : 1);
+  if (iterations > 1)
+    findAffineRegion(pyramid.levels.all(), laplacians.all(), pyramid.scales, list, iterations);
+}
+
+void multi_scale_hes2(ImageContent *image, FeatureList &list, float threshold, float step,
+                      int iterations) {
+  Pyramid pyramid(image, step);
+  LevelImages determinants, traces;
+  computeHessians(pyramid, determinants, traces);
+  scanDeterminants(pyramid, determinants, traces.all(), list, threshold);
+  std::cout << "cor nb " << list.size() << std::endl;
+  if (iterations > 0)
+    findAffineRegion(pyramid.levels.all(), traces.all(), pyramid.scales, list, iterations);
+}

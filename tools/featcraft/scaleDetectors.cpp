@@ -1,0 +1,100 @@
+#include "tools/featcraft/scaleDetectors.h"
+
+#include "ImageContent/imageContent.h"
+#include "descriptors/edgeMap.h"
+#include "detectors/pyramidAffine.h"
+#include "detectors/scalePyramid.h"
+#include "tools/featcraft/descriptorLoops.h"
+#include "tools/featcraft/driverSteps.h"
+
+namespace {
+
+// Thresholds of the edge maps of the edge-Laplace detector.
+const float kEdgeLow = 15, kEdgeHigh = 30;
+
+}  // namespace
+
+void multi_scale_harlap(ImageContent *image, FeatureList &list, float threshold, float step,
+                        GradientDescriptorRoutine routine, int iterations, int noangle) {
+  Pyramid pyramid(image, step);
+  LevelImages laplacians;
+  computeLaplacians(pyramid, laplacians);
+  scanHarrisLevels(pyramid, HarrisKernels::Differences, laplacians.all(), list, threshold,
+                   iterations == 0 ? 0 : 1);
+  if (iterations > 1)
+    findAffineRegion(pyramid.levels.all(), laplacians.all(), pyramid.scales, list, iterations);
+  laplacians.clear();
+  describeOnGradients(pyramid, list, routine, noangle);
+}
+
+void multi_scale_heslap(ImageContent *image, FeatureList &list, float threshold, float step,
+                        GradientDescriptorRoutine routine, int iterations, int noangle) {
+  Pyramid pyramid(image, step);
+  LevelImages determinants, traces;
+  computeHessians(pyramid, determinants, traces);
+  scanDeterminants(pyramid, determinants, traces.all(), list, threshold);
+  if (iterations > 1)
+    findAffineRegion(pyramid.levels.all(), traces.all(), pyramid.scales, list, iterations);
+  traces.clear();
+  describeOnGradients(pyramid, list, routine, noangle);
+}
+
+void multi_scale_edgelap(ImageContent *image, FeatureList &list, float threshold, float step,
+                         GradientDescriptorRoutine routine, int noangle) {
+  Pyramid pyramid(image, step);
+  LevelImages laplacians;
+  computeLaplacians(pyramid, laplacians);
+  ScanCounts counts;
+  // Edge maps of the scanned levels, one at a time.
+  for (size_t l = 1; l + 1 < pyramid.size(); l++) {
+    ImageContent *level = pyramid.levels[l];
+    const uint h = level->y(), w = level->x();
+    ImageContent dx(h, w), dy(h, w), magnitude(h, w), edges(h, w);
+    GradOriImages2(level, &dx, &dy, &magnitude, nullptr);
+    edges.set(0.0f);
+    edgeMap(&dx, &dy, &magnitude, &edges, kEdgeLow, kEdgeHigh);
+    scanEdgeLevel(&edges, nullptr, nullptr, nullptr, laplacians.all(), pyramid.scales, (int)l,
+                  list, threshold, 0, counts);
+  }
+  printEdgeLapCounts(counts);
+  laplacians.clear();
+  describeOnGradients(pyramid, list, routine, noangle);
+}
+
+void multi_scale_haraff(ImageContent *image, FeatureList &list, float threshold, float step,
+                        PatchDescriptorRoutine routine, int iterations, int noangle) {
+  Pyramid pyramid(image, step);
+  LevelImages laplacians;
+  computeLaplacians(pyramid, laplacians);
+  scanHarrisLevels(pyramid, HarrisKernels::SixTap, laplacians.all(), list, threshold,
+                   iterations == 0 ? 0 : 1);
+  if (iterations > 1)
+    findAffineRegion(pyramid.levels.all(), laplacians.all(), pyramid.scales, list, iterations);
+  laplacians.clear();
+  computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, list, routine, noangle);
+}
+
+void multi_scale_hesaff(ImageContent *image, FeatureList &list, float threshold, float step,
+                        PatchDescriptorRoutine routine, int iterations, int noangle) {
+  Pyramid pyramid(image, step);
+  LevelImages determinants, traces;
+  computeHessians(pyramid, determinants, traces);
+  scanDeterminants(pyramid, determinants, traces.all(), list, threshold);
+  if (iterations > 1)
+    findAffineRegion(pyramid.levels.all(), traces.all(), pyramid.scales, list, iterations);
+  traces.clear();
+  computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, list, routine, noangle);
+}
+
+void multi_scale_harhes(ImageContent *image, FeatureList &list, float threshold, float step,
+                        GradientDescriptorRoutine routine, int, int noangle) {
+  Pyramid pyramid(image, step);
+  LevelImages determinants, traces;
+  computeHessians(pyramid, determinants, traces);
+  // Hessian regions first, then Harris regions; both select their scale on
+  // the Hessian trace.
+  scanDeterminants(pyramid, determinants, traces.all(), list, threshold);
+  scanHarrisLevels(pyramid, HarrisKernels::Differences, traces.all(), list, threshold, 0);
+  traces.clear();
+  describeOnGradients(pyramid, list, routine, noangle);
+}
