@@ -1,0 +1,86 @@
+// featcraft's hot path: the scale-space detectors with their descriptor
+// loops on an 800 x 640 photo (the 800 x 600 fixture stretched vertically).
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ImageContent/imageContent.h"
+#include "descriptors/descriptors.h"
+#include "detectors/scalePyramid.h"
+#include "features/corner.h"
+#include "tools/featcraft/scaleDetectors.h"
+
+namespace {
+
+std::unique_ptr<ImageContent> loadPhoto() {
+  const std::string path = std::string(BENCH_DATA_DIR) + "/building_800x600.png";
+  ImageContent file(path.c_str());
+  if (file.getType() == 5) file.toGRAY();
+  file.char2float();
+  std::unique_ptr<ImageContent> out(new ImageContent(640, 800));
+  out->scale(&file, (float)file.x() / 800, (float)file.y() / 640);
+  return out;
+}
+
+ImageContent *photo() {
+  static std::unique_ptr<ImageContent> image = loadPhoto();
+  return image.get();
+}
+
+// The drivers report on standard output; the benchmark keeps it quiet.
+class Silence {
+ public:
+  Silence() : old_(std::cout.rdbuf(sink_.rdbuf())) {}
+  ~Silence() { std::cout.rdbuf(old_); }
+
+ private:
+  std::ostringstream sink_;
+  std::streambuf *old_;
+};
+
+void BM_BuildPyramid(benchmark::State &state) {
+  for (auto _ : state) {
+    std::vector<ImageContent *> levels;
+    std::vector<float> scales;
+    buildPyramid(photo(), levels, scales, 1.2f);
+    benchmark::DoNotOptimize(levels.data());
+    deleteImages(levels);
+  }
+}
+BENCHMARK(BM_BuildPyramid)->Unit(benchmark::kMillisecond);
+
+void BM_HessianAffineSift(benchmark::State &state) {
+  size_t features = 0;
+  for (auto _ : state) {
+    FeatureList list;
+    {
+      Silence quiet;
+      multi_scale_hesaff(photo(), list, 500, 1.2f, computeSift, 16, 0);
+    }
+    features = list.size();
+    deleteCorners(list);
+  }
+  state.counters["features"] = (double)features;
+}
+BENCHMARK(BM_HessianAffineSift)->Unit(benchmark::kMillisecond);
+
+void BM_HarrisLaplaceGloh(benchmark::State &state) {
+  size_t features = 0;
+  for (auto _ : state) {
+    FeatureList list;
+    {
+      Silence quiet;
+      multi_scale_harlap(photo(), list, 500, 1.2f, computeGlohGrad, 0, 0);
+    }
+    features = list.size();
+    deleteCorners(list);
+  }
+  state.counters["features"] = (double)features;
+}
+BENCHMARK(BM_HarrisLaplaceGloh)->Unit(benchmark::kMillisecond);
+
+}  // namespace
