@@ -1,5 +1,6 @@
 #include "detectors/scalePyramid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -41,8 +42,7 @@ inline bool isHarrisCandidate(float **R, int r, int c, float threshold) {
   const float up = R[r - 1][c], left = R[r][c - 1], right = R[r][c + 1], down = R[r + 1][c];
   if (!(up > threshold && left > threshold && right > threshold && down > threshold)) return false;
   if (!(v > up && v > left && v > right && v > down)) return false;
-  return v > R[r - 1][c - 1] && v > R[r - 1][c + 1] && v > R[r + 1][c - 1] &&
-         v > R[r + 1][c + 1];
+  return v > R[r - 1][c - 1] && v > R[r - 1][c + 1] && v > R[r + 1][c - 1] && v > R[r + 1][c + 1];
 }
 
 bool levelHasImage(const std::vector<ImageContent *> &images, size_t level) {
@@ -78,8 +78,10 @@ void buildPyramid(ImageContent *image, std::vector<ImageContent *> &levels,
   const float step2 = step * step;
   smooth5(image, levels[first]);
   for (size_t k = first + 1; k < levels.size(); k++) {
-    if (k == first + 1) levels[k]->scale(levels[first], step, step);
-    else levels[k]->scale(levels[k - 2], step2, step2);
+    if (k == first + 1)
+      levels[k]->scale(levels[first], step, step);
+    else
+      levels[k]->scale(levels[k - 2], step2, step2);
   }
 }
 
@@ -153,27 +155,29 @@ int getLapMax2(const std::vector<ImageContent *> &laplacians, const std::vector<
   if (i < 2) i = 2;
   for (; i < end && i + 2 < n; i++) {
     const float *s = samples;
-    const bool isMax =
-        s[i] > 10 && s[i - 2] < s[i - 1] && s[i - 1] < s[i] && s[i] > s[i + 1] && s[i + 1] > s[i + 2];
+    const bool isMax = s[i] > 10 && s[i - 2] < s[i - 1] && s[i - 1] < s[i] && s[i] > s[i + 1] &&
+                       s[i + 1] > s[i + 2];
     const bool isMin = !isMax && s[i] < -10 && s[i - 2] > s[i - 1] && s[i - 1] > s[i] &&
                        s[i] < s[i + 1] && s[i + 1] < s[i + 2];
     if (!isMax && !isMin) continue;
     const float off = interpPeak(s[i - 1], s[i], s[i + 1]);
-    if (off > 0) scale = scales[i] + off * (scales[i + 1] - scales[i]);
-    else scale = scales[i] + off * (scales[i] - scales[i - 1]);
+    if (off > 0)
+      scale = scales[i] + off * (scales[i + 1] - scales[i]);
+    else
+      scale = scales[i] + off * (scales[i] - scales[i - 1]);
     extremumType = isMax ? 1 : -1;
     return (int)i;
   }
   return -1;
 }
 
-void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy,
-                     ImageContent *yy, const std::vector<ImageContent *> &laplacians,
+void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy, ImageContent *yy,
+                     const std::vector<ImageContent *> &laplacians,
                      const std::vector<float> &scales, int level, FeatureList &list,
                      float threshold, int type, ScanCounts &counts) {
   if (!hasPixels(response) || level < 0 || (size_t)level >= scales.size()) return;
-  const bool withShape = type == 1 && sameSize(response, xx) && sameSize(response, xy) &&
-                         sameSize(response, yy);
+  const bool withShape =
+      type == 1 && sameSize(response, xx) && sameSize(response, xy) && sameSize(response, yy);
   const bool subPixel = type == 2;  // only Hessian points move off the level's grid
   const float f = scales[level];
   float **R = response->fel;
@@ -218,12 +222,11 @@ void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy,
 }
 
 void scanEdgeLevel(ImageContent *edges, ImageContent *xx, ImageContent *xy, ImageContent *yy,
-                   const std::vector<ImageContent *> &laplacians,
-                   const std::vector<float> &scales, int level, FeatureList &list,
-                   float threshold, int type, ScanCounts &counts) {
+                   const std::vector<ImageContent *> &laplacians, const std::vector<float> &scales,
+                   int level, FeatureList &list, float threshold, int type, ScanCounts &counts) {
   if (!hasPixels(edges) || level < 0 || (size_t)level >= scales.size()) return;
-  const bool withShape = type == 1 && sameSize(edges, xx) && sameSize(edges, xy) &&
-                         sameSize(edges, yy);
+  const bool withShape =
+      type == 1 && sameSize(edges, xx) && sameSize(edges, xy) && sameSize(edges, yy);
   const float f = scales[level];
   float **E = edges->fel;
   const int h = (int)edges->y(), w = (int)edges->x();
@@ -258,8 +261,8 @@ void scanEdgeLevel(ImageContent *edges, ImageContent *xx, ImageContent *xy, Imag
 }
 
 void printHarrisLapCounts(const FeatureList &list, const ScanCounts &counts) {
-  std::cout << list.size() << " cgood " << counts.accepted << " cbad " << counts.rejected
-            << " all " << counts.accepted + counts.rejected << std::endl;
+  std::cout << list.size() << " cgood " << counts.accepted << " cbad " << counts.rejected << " all "
+            << counts.accepted + counts.rejected << std::endl;
 }
 
 void printEdgeLapCounts(const ScanCounts &counts) {

@@ -76,8 +76,8 @@ struct ScanCounts {
 // lapLevel, pyrLevel = level). Type 1 reads xx, xy, yy of the level for the
 // shape (identity when the moment matrix has no inverse square root); the
 // other types do not read them (they may be null). Counts are added up.
-void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy,
-                     ImageContent *yy, const std::vector<ImageContent *> &laplacians,
+void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy, ImageContent *yy,
+                     const std::vector<ImageContent *> &laplacians,
                      const std::vector<float> &scales, int level, FeatureList &list,
                      float threshold, int type, ScanCounts &counts);
 // The same for an edge image: every pixel above the threshold is a
@@ -86,9 +86,8 @@ void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy,
 // the moment matrix's normalised eigenvalue factors e1, e2 into
 // featureA = e2 and featureB = e1 / e2, keeping the identity shape.
 void scanEdgeLevel(ImageContent *edges, ImageContent *xx, ImageContent *xy, ImageContent *yy,
-                   const std::vector<ImageContent *> &laplacians,
-                   const std::vector<float> &scales, int level, FeatureList &list,
-                   float threshold, int type, ScanCounts &counts);
+                   const std::vector<ImageContent *> &laplacians, const std::vector<float> &scales,
+                   int level, FeatureList &list, float threshold, int type, ScanCounts &counts);
 
 // The count lines of the two scanners:
 // "<list size> cgood <a> cbad <r> all <a+r>" and "cgood <a> cbad <r> all <a+r>".

@@ -83,7 +83,8 @@ TEST_P(GaussianBlob, GivesOneRegionAtTheBlobsScale) {
   const BlobCase c = GetParam();
   auto image = ellipticalBlob(160, 160, 80, 80, c.sigma, c.sigma, 0, c.amplitude, c.background);
   List list;
-  quietly([&] { multi_scale_heslap(image.get(), list.records, 1000, 1.2f, recordGradients, 0, 1); });
+  quietly(
+      [&] { multi_scale_heslap(image.get(), list.records, 1000, 1.2f, recordGradients, 0, 1); });
   ASSERT_FALSE(list.records.empty());
   for (const CornerDescriptor *r : list.records) {
     EXPECT_NEAR(r->x, 80, 0.5);
@@ -177,34 +178,40 @@ TEST_P(PhotoRotation, GivesTheSameRegionsRotated) {
   EXPECT_NEAR((double)b.size() / a.size(), 1.0, 0.1);
   // (x, y) of the photo lands at (y, W - 1 - x) of the turned image.
   const float W = 240;
-  EXPECT_GE(matchedShare(a.records, b.records, [W](float &x, float &y) {
-              const float t = x;
-              x = y;
-              y = W - 1 - t;
-            }),
+  EXPECT_GE(matchedShare(a.records, b.records,
+                         [W](float &x, float &y) {
+                           const float t = x;
+                           x = y;
+                           y = W - 1 - t;
+                         }),
             0.8);
-  EXPECT_GE(matchedShare(b.records, a.records, [W](float &x, float &y) {
-              const float t = x;
-              x = W - 1 - y;
-              y = t;
-            }),
+  EXPECT_GE(matchedShare(b.records, a.records,
+                         [W](float &x, float &y) {
+                           const float t = x;
+                           x = W - 1 - y;
+                           y = t;
+                         }),
             0.8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Detectors, PhotoRotation,
-    ::testing::Values(
-        RotationCase{"HessianAffineSift",
-                     [](ImageContent *im, FeatureList &l) {
-                       multi_scale_hesaff(im, l, 500, 1.2f, computeSift, 16, 0);
-                     }},
-        RotationCase{"HessianLaplaceGloh",
-                     [](ImageContent *im, FeatureList &l) {
-                       multi_scale_heslap(im, l, 500, 1.2f, computeGlohGrad, 0, 0);
-                     }},
-        RotationCase{"HessianRegions",
-                     [](ImageContent *im, FeatureList &l) { multi_scale_hes2(im, l, 500, 1.2f, 0); }}),
-    [](const ::testing::TestParamInfo<RotationCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Detectors, PhotoRotation,
+                         ::testing::Values(RotationCase{"HessianAffineSift",
+                                                        [](ImageContent *im, FeatureList &l) {
+                                                          multi_scale_hesaff(im, l, 500, 1.2f,
+                                                                             computeSift, 16, 0);
+                                                        }},
+                                           RotationCase{"HessianLaplaceGloh",
+                                                        [](ImageContent *im, FeatureList &l) {
+                                                          multi_scale_heslap(im, l, 500, 1.2f,
+                                                                             computeGlohGrad, 0, 0);
+                                                        }},
+                                           RotationCase{"HessianRegions",
+                                                        [](ImageContent *im, FeatureList &l) {
+                                                          multi_scale_hes2(im, l, 500, 1.2f, 0);
+                                                        }}),
+                         [](const ::testing::TestParamInfo<RotationCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 // --- Descriptor loops and the no-angle flag --------------------------------
 
@@ -270,9 +277,15 @@ TEST_F(PhotoDrivers, OrientationsMultiplyTheRecords) {
 // number of regions.
 TEST_F(PhotoDrivers, ScaleDetectorsDescribeEachRegionOnceWithoutAngles) {
   const std::function<void(FeatureList &, int)> drivers[] = {
-      [](FeatureList &l, int na) { multi_scale_harlap(photo_, l, 500, 1.2f, recordGradients, 0, na); },
-      [](FeatureList &l, int na) { multi_scale_heslap(photo_, l, 500, 1.2f, recordGradients, 0, na); },
-      [](FeatureList &l, int na) { multi_scale_edgelap(photo_, l, 30, 1.2f, recordGradients, na); }};
+      [](FeatureList &l, int na) {
+        multi_scale_harlap(photo_, l, 500, 1.2f, recordGradients, 0, na);
+      },
+      [](FeatureList &l, int na) {
+        multi_scale_heslap(photo_, l, 500, 1.2f, recordGradients, 0, na);
+      },
+      [](FeatureList &l, int na) {
+        multi_scale_edgelap(photo_, l, 30, 1.2f, recordGradients, na);
+      }};
   for (const auto &driver : drivers) {
     List list;
     const std::vector<std::string> lines = linesOf(quietly([&] { driver(list.records, 1); }));
@@ -312,13 +325,13 @@ TEST_F(PhotoDrivers, HarrisLaplaceSelectsTypeOneWithIterations) {
 // second count line holds the total.
 TEST_F(PhotoDrivers, HarrisHessianListsHessianRegionsFirst) {
   List list;
-  const std::vector<std::string> lines =
-      linesOf(quietly([&] { multi_scale_harhes(photo_, list.records, 500, 1.2f, recordGradients, 0, 1); }));
+  const std::vector<std::string> lines = linesOf(
+      quietly([&] { multi_scale_harhes(photo_, list.records, 500, 1.2f, recordGradients, 0, 1); }));
   ASSERT_EQ(lines.size(), 3u);
   const std::vector<long> first = numbersOf(lines[0]), second = numbersOf(lines[1]);
   ASSERT_EQ(first.size(), 4u);
   ASSERT_EQ(second.size(), 4u);
-  EXPECT_EQ(first[0], first[1]);              // list size = Hessian regions
+  EXPECT_EQ(first[0], first[1]);               // list size = Hessian regions
   EXPECT_EQ(second[0], first[0] + second[1]);  // cumulative size
   EXPECT_GT(first[1], 0);
   EXPECT_GT(second[1], 0);
@@ -424,16 +437,29 @@ TEST(ComputeAffineDescriptors, DescribesOnTheLevelOfTheLaplacianExtremum) {
 
 TEST(TinyImages, EveryDriverLeavesAnEmptyList) {
   const std::function<void(ImageContent *, FeatureList &)> drivers[] = {
-      [](ImageContent *im, FeatureList &l) { multi_scale_harlap(im, l, 1, 1.2f, recordGradients, 0, 0); },
-      [](ImageContent *im, FeatureList &l) { multi_scale_heslap(im, l, 1, 1.2f, recordGradients, 0, 0); },
-      [](ImageContent *im, FeatureList &l) { multi_scale_edgelap(im, l, 1, 1.2f, recordGradients, 0); },
-      [](ImageContent *im, FeatureList &l) { multi_scale_haraff(im, l, 1, 1.2f, computeSift, 16, 0); },
-      [](ImageContent *im, FeatureList &l) { multi_scale_hesaff(im, l, 1, 1.2f, computeSift, 16, 0); },
-      [](ImageContent *im, FeatureList &l) { multi_scale_harhes(im, l, 1, 1.2f, recordGradients, 0, 0); },
+      [](ImageContent *im, FeatureList &l) {
+        multi_scale_harlap(im, l, 1, 1.2f, recordGradients, 0, 0);
+      },
+      [](ImageContent *im, FeatureList &l) {
+        multi_scale_heslap(im, l, 1, 1.2f, recordGradients, 0, 0);
+      },
+      [](ImageContent *im, FeatureList &l) {
+        multi_scale_edgelap(im, l, 1, 1.2f, recordGradients, 0);
+      },
+      [](ImageContent *im, FeatureList &l) {
+        multi_scale_haraff(im, l, 1, 1.2f, computeSift, 16, 0);
+      },
+      [](ImageContent *im, FeatureList &l) {
+        multi_scale_hesaff(im, l, 1, 1.2f, computeSift, 16, 0);
+      },
+      [](ImageContent *im, FeatureList &l) {
+        multi_scale_harhes(im, l, 1, 1.2f, recordGradients, 0, 0);
+      },
       [](ImageContent *im, FeatureList &l) { multi_scale_har2(im, l, 1, 1.2f, 16); },
       [](ImageContent *im, FeatureList &l) { multi_scale_hes2(im, l, 1, 1.2f, 16); }};
   for (int side : {1, 10, 12, 13, 20}) {
-    auto image = makeImage(side, side + 3, [](int c, int r) { return (float)((c * 37 + r * 91) % 255); });
+    auto image =
+        makeImage(side, side + 3, [](int c, int r) { return (float)((c * 37 + r * 91) % 255); });
     for (const auto &driver : drivers) {
       List list;
       quietly([&] { driver(image.get(), list.records); });
@@ -441,8 +467,9 @@ TEST(TinyImages, EveryDriverLeavesAnEmptyList) {
     }
   }
   List list;
-  EXPECT_EQ(quietly([&] { multi_scale_hesaff(nullptr, list.records, 1, 1.2f, computeSift, 16, 0); }),
-            "0 cgood 0 cbad 0 all 0\n0\n");
+  EXPECT_EQ(
+      quietly([&] { multi_scale_hesaff(nullptr, list.records, 1, 1.2f, computeSift, 16, 0); }),
+      "0 cgood 0 cbad 0 all 0\n0\n");
 }
 
 }  // namespace

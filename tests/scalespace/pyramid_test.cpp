@@ -61,8 +61,10 @@ TEST(BuildPyramid, LevelsOf640x480DescendInTwoChains) {
   const float step = 1.2f, step2 = step * step;
   for (size_t k = 1; k < p.levels.size(); k++) {
     ImageContent expected(p.levels[k]->y(), p.levels[k]->x());
-    if (k == 1) expected.scale(p.levels[0], step, step);
-    else expected.scale(p.levels[k - 2], step2, step2);
+    if (k == 1)
+      expected.scale(p.levels[0], step, step);
+    else
+      expected.scale(p.levels[k - 2], step2, step2);
     EXPECT_TRUE(samePixels(p.levels[k], &expected)) << "level " << k;
   }
 }
@@ -98,8 +100,7 @@ TEST_P(BuildPyramidSmall, BuildsOnlyTheLevelsThatExist) {
 INSTANTIATE_TEST_SUITE_P(Cases, BuildPyramidSmall,
                          ::testing::Values(SmallCase{12, 40, 1.2f, 1}, SmallCase{40, 12, 1.2f, 1},
                                            SmallCase{1, 1, 1.2f, 1}, SmallCase{13, 13, 1.2f, 2},
-                                           SmallCase{50, 50, 1.0f, 1},
-                                           SmallCase{50, 50, NAN, 1},
+                                           SmallCase{50, 50, 1.0f, 1}, SmallCase{50, 50, NAN, 1},
                                            SmallCase{13, 13, 1.01f, 1},
                                            SmallCase{20, 20, 1000.0f, 1}));
 

@@ -29,7 +29,8 @@ inline ImagePtr ellipticalBlob(int height, int width, float cx, float cy, float 
   return makeImage(height, width, [=](int c, int r) {
     const double dx = c - cx, dy = r - cy;
     const double u = dx * ct + dy * st, v = -dx * st + dy * ct;
-    return (float)(background + amplitude * std::exp(-0.5 * (u * u / (sa * sa) + v * v / (sb * sb))));
+    return (float)(background +
+                   amplitude * std::exp(-0.5 * (u * u / (sa * sa) + v * v / (sb * sb))));
   });
 }
 

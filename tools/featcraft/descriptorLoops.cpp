@@ -32,7 +32,8 @@ void computeScaleDescriptors(const std::vector<ImageContent *> &magnitudes,
                              const std::vector<float> &scales, FeatureList &list,
                              GradientDescriptorRoutine routine, int noangle) {
   initPatchMask(kLoopPatchSize);
-  ImageContent magnitude(kLoopPatchSize, kLoopPatchSize), orientation(kLoopPatchSize, kLoopPatchSize);
+  ImageContent magnitude(kLoopPatchSize, kLoopPatchSize),
+      orientation(kLoopPatchSize, kLoopPatchSize);
   FeatureList out;
   for (size_t i = 0; i < list.size(); i++) {
     CornerDescriptor *record = list[i];

@@ -6,7 +6,9 @@
 #include "gauss_iir/fixed_kernels.h"
 #include "tools/featcraft/descriptorLoops.h"
 
-Pyramid::Pyramid(ImageContent *image, float step) { buildPyramid(image, levels.vec(), scales, step); }
+Pyramid::Pyramid(ImageContent *image, float step) {
+  buildPyramid(image, levels.vec(), scales, step);
+}
 
 void computeLaplacians(const Pyramid &pyramid, LevelImages &laplacians) {
   laplacians.reset(pyramid.size());
@@ -39,8 +41,8 @@ void scanHarrisLevels(const Pyramid &pyramid, HarrisKernels kernels,
     } else {
       harris(level, &response, &xx, &xy, &yy);
     }
-    scanHarrisLevel(&response, &xx, &xy, &yy, laplacians, pyramid.scales, (int)l, list,
-                    threshold, type, counts);
+    scanHarrisLevel(&response, &xx, &xy, &yy, laplacians, pyramid.scales, (int)l, list, threshold,
+                    type, counts);
   }
   printHarrisLapCounts(list, counts);
 }

@@ -53,8 +53,8 @@ void multi_scale_edgelap(ImageContent *image, FeatureList &list, float threshold
     GradOriImages2(level, &dx, &dy, &magnitude, nullptr);
     edges.set(0.0f);
     edgeMap(&dx, &dy, &magnitude, &edges, kEdgeLow, kEdgeHigh);
-    scanEdgeLevel(&edges, nullptr, nullptr, nullptr, laplacians.all(), pyramid.scales, (int)l,
-                  list, threshold, 0, counts);
+    scanEdgeLevel(&edges, nullptr, nullptr, nullptr, laplacians.all(), pyramid.scales, (int)l, list,
+                  threshold, 0, counts);
   }
   printEdgeLapCounts(counts);
   laplacians.clear();
