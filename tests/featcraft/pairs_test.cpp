@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -83,9 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Working, FeatcraftPair, ::testing::ValuesIn(workingPair
                          });
 
 long savedCount(const std::string &output) {
-  std::smatch m;
-  std::regex saving("saving ([0-9]+) feaures in output file");
-  return std::regex_search(output, m, saving) ? std::stol(m[1]) : -1;
+  size_t at = output.find("saving ");
+  return at == std::string::npos ? -1 : std::stol(output.substr(at + 7));
 }
 
 TEST(FeatcraftFilter, GroupsReadBackWithMeanDescriptors) {

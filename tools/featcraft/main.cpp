@@ -109,9 +109,13 @@ void describe(ImageContent *image, FeatureList &list, const Settings &s) {
       multi_scale_hesaff(image, list, s.threshold, kPyramidStep, s.patchRoutine,
                          kAffineIterations, noangle);
       break;
-    default:
+    default: {
+      // The described records are new; the loaded ones leave the list.
+      FeatureList loaded = list;
       computeDescriptors(image, list, s.patchRoutine);
+      deleteCorners(loaded);
       break;
+    }
   }
 }
 
