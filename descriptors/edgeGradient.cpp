@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <iostream>
-#include <vector>
 
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
+#include "detectors/hysteresis.h"
 #include "gauss_iir/fixed_kernels.h"
 
 using descriptor_detail::isFloatImage;
@@ -44,13 +44,7 @@ void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageConte
     }
   }
 
-  // Labels of weak pixels not yet tied to a marked one (0: none);
-  // equivalence[label] becomes 1 once the label touches a marked pixel.
-  std::vector<int> label((size_t)h * w, 0);
-  auto lab = [&](int i, int j) -> int & { return label[(size_t)i * w + j]; };
-  std::vector<int> equivalence(1, 0);
-  int counter = 1;
-
+  HysteresisMarks hysteresis(&state, kMarked, low, high);
   for (int i = 1; i <= h - 3; ++i) {
     for (int j = 1; j <= w - 3; ++j) {
       const float m = M[i][j];
@@ -60,48 +54,10 @@ void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageConte
       const float forward = magnitude->getValue(j + ux, i + uy);
       const float backward = magnitude->getValue(j - ux, i - uy);
       if (!(m >= forward && m > backward)) continue;
-      if (m > high) {
-        S[i][j] = kMarked;
-      } else if (m > low) {
-        if (S[i - 1][j - 1] == kMarked || S[i - 1][j] == kMarked || S[i - 1][j + 1] == kMarked ||
-            S[i][j - 1] == kMarked) {
-          S[i][j] = kMarked;
-        } else {
-          const int neighbours[5] = {lab(i - 1, j - 1), lab(i - 1, j), lab(i - 1, j + 1),
-                                     lab(i, j - 1), lab(i, j + 1)};
-          int found = 0;
-          for (int n : neighbours) {
-            if (n > 0) {
-              found = n;
-              break;
-            }
-          }
-          if (found == 0) {
-            found = counter++;
-            equivalence.push_back(0);
-          }
-          lab(i, j) = found;
-        }
-      }
+      hysteresis.add(i, j, m);
     }
   }
-
-  // A label touching a marked pixel is an edge as a whole.
-  for (int i = h - 2; i >= 1; --i) {
-    for (int j = w - 2; j >= 1; --j) {
-      bool touches = false;
-      for (int di = -1; di <= 1 && !touches; ++di)
-        for (int dj = -1; dj <= 1; ++dj)
-          if ((di || dj) && S[i + di][j + dj] == kMarked) {
-            touches = true;
-            break;
-          }
-      if (touches) equivalence[lab(i, j)] = 1;
-    }
-  }
-  for (int i = h - 2; i >= 1; --i)
-    for (int j = w - 2; j >= 1; --j)
-      if (lab(i, j) > 0 && equivalence[lab(i, j)] == 1) S[i][j] = kMarked;
+  hysteresis.spread();
 
   for (int i = 0; i < h; ++i) {
     for (int j = 0; j < w; ++j) {

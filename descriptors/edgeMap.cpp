@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <iostream>
-#include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "detectors/hysteresis.h"
 #include "gauss_iir/gauss_iir.h"
 
 namespace {
@@ -46,15 +46,8 @@ void edgeMap(ImageContent *gx, ImageContent *gy, ImageContent *mag, ImageContent
   const int h = (int)gx->y(), w = (int)gx->x();
   float **M = mag->fel, **X = gx->fel, **Y = gy->fel, **O = out->fel;
 
-  // Labels of weak pixels not yet tied to a strong one; equivalence[label]
-  // becomes 1 once the label touches a marked pixel. Entry 0 is "no label".
-  std::vector<int> label((size_t)h * w, 0);
-  auto lab = [&](int i, int j) -> int & { return label[(size_t)i * w + j]; };
-  std::vector<int> equivalence(1, 0);
-  int counter = 1;
-
-  // Pass 1: non-maximum suppression along the gradient, strong pixels marked,
-  // weak ones marked when an earlier neighbour is marked, else labelled.
+  // Non-maximum suppression along the gradient, then hysteresis.
+  HysteresisMarks hysteresis(out, kEdgeMark, low, high);
   for (int i = 1; i <= h - 3; ++i) {
     for (int j = 1; j <= w - 3; ++j) {
       const float m = M[i][j];
@@ -66,50 +59,10 @@ void edgeMap(ImageContent *gx, ImageContent *gy, ImageContent *mag, ImageContent
       const float m1 = mag->getValue((float)j + ux, (float)i + uy);
       const float m2 = mag->getValue((float)j - ux, (float)i - uy);
       if (!(m > m1 && m > m2)) continue;
-      if (m > high) {
-        O[i][j] = kEdgeMark;
-      } else if (m > low) {
-        if (O[i - 1][j - 1] == kEdgeMark || O[i - 1][j] == kEdgeMark ||
-            O[i - 1][j + 1] == kEdgeMark || O[i][j - 1] == kEdgeMark) {
-          O[i][j] = kEdgeMark;
-        } else {
-          const int candidates[5] = {lab(i - 1, j - 1), lab(i - 1, j), lab(i - 1, j + 1),
-                                     lab(i, j - 1), lab(i, j + 1)};
-          int chosen = 0;
-          for (int c : candidates) {
-            if (c > 0) {
-              chosen = c;
-              break;
-            }
-          }
-          if (chosen == 0) {
-            chosen = counter++;
-            equivalence.push_back(0);
-          }
-          lab(i, j) = chosen;
-        }
-      }
+      hysteresis.add(i, j, m);
     }
   }
-
-  // Pass 2: a label touching a marked pixel is accepted.
-  for (int i = h - 2; i >= 1; --i) {
-    for (int j = w - 2; j >= 1; --j) {
-      bool touches = false;
-      for (int di = -1; di <= 1 && !touches; ++di)
-        for (int dj = -1; dj <= 1; ++dj)
-          if ((di || dj) && O[i + di][j + dj] == kEdgeMark) {
-            touches = true;
-            break;
-          }
-      if (touches) equivalence[lab(i, j)] = 1;
-    }
-  }
-
-  // Pass 3: every pixel of an accepted label becomes an edge.
-  for (int i = h - 2; i >= 1; --i)
-    for (int j = w - 2; j >= 1; --j)
-      if (lab(i, j) > 0 && equivalence[lab(i, j)] == 1) O[i][j] = kEdgeMark;
+  hysteresis.spread();
 
   // Edges keep the magnitude, everything else is 0.
   float *po = O[0];

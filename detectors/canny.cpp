@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "detectors/hysteresis.h"
 #include "gauss_iir/fixed_kernels.h"
 #include "gauss_iir/recursive_gauss.h"
 
@@ -52,7 +53,7 @@ float clampedBilin(ImageContent *image, float x, float y) {
 void cannyCore(ImageContent *gx, ImageContent *gy, ImageContent *magnitude, ImageContent *out,
                float factor, float low, float high, float marker) {
   const int h = (int)out->y(), w = (int)out->x();
-  float **Gx = gx->fel, **Gy = gy->fel, **M = magnitude->fel, **O = out->fel;
+  float **Gx = gx->fel, **Gy = gy->fel, **M = magnitude->fel;
   for (int i = 0; i < h; i++) {
     for (int j = 0; j < w; j++) {
       float m = (float)std::sqrt((double)(Gx[i][j] * Gx[i][j] + Gy[i][j] * Gy[i][j])) * factor;
@@ -65,11 +66,7 @@ void cannyCore(ImageContent *gx, ImageContent *gy, ImageContent *magnitude, Imag
     }
   }
 
-  // Component labels as integers: float labels would collide beyond 2^24.
-  std::vector<int> labels((size_t)w * (size_t)h, 0);
-  auto label = [&](int i, int j) -> int & { return labels[(size_t)i * (size_t)w + (size_t)j]; };
-  std::vector<int> touchesEdge(1, 0);
-
+  HysteresisMarks hysteresis(out, marker, low, high);
   for (int i = 1; i <= h - 3; i++) {
     for (int j = 1; j <= w - 3; j++) {
       const float m = M[i][j];
@@ -77,47 +74,10 @@ void cannyCore(ImageContent *gx, ImageContent *gy, ImageContent *magnitude, Imag
       const float m1 = clampedBilin(magnitude, j + ux, (float)i + uy);
       const float m2 = clampedBilin(magnitude, j - ux, (float)i - uy);
       if (!(m1 <= m && m2 < m && m >= low)) continue;
-      if (m > high) {
-        O[i][j] = marker;
-      } else if (m > low) {
-        if (O[i - 1][j - 1] == marker || O[i - 1][j] == marker || O[i - 1][j + 1] == marker ||
-            O[i][j - 1] == marker) {
-          O[i][j] = marker;
-        } else {
-          int l = 0;
-          const int candidates[5] = {label(i - 1, j - 1), label(i - 1, j), label(i - 1, j + 1),
-                                     label(i, j - 1), label(i, j + 1)};
-          for (int c : candidates) {
-            if (c > 0) {
-              l = c;
-              break;
-            }
-          }
-          if (l == 0) {
-            l = (int)touchesEdge.size();
-            touchesEdge.push_back(0);
-          }
-          label(i, j) = l;
-        }
-      }
+      hysteresis.add(i, j, m);
     }
   }
-
-  for (int i = h - 2; i >= 1; i--) {
-    for (int j = w - 2; j >= 1; j--) {
-      bool near = false;
-      for (int di = -1; di <= 1 && !near; di++)
-        for (int dj = -1; dj <= 1; dj++)
-          if ((di != 0 || dj != 0) && O[i + di][j + dj] == marker) {
-            near = true;
-            break;
-          }
-      if (near) touchesEdge[(size_t)label(i, j)] = 1;
-    }
-  }
-  for (int i = h - 2; i >= 1; i--)
-    for (int j = w - 2; j >= 1; j--)
-      if (label(i, j) > 0 && touchesEdge[(size_t)label(i, j)] == 1) O[i][j] = marker;
+  hysteresis.spread();
 }
 
 // Edge pixels of out take the magnitude; the others stay as they are.
