@@ -168,6 +168,20 @@ TEST(Zerudiv, DrawingWritesColourPngNamedAfterOutput) {
   EXPECT_GT(yellow, 100);
 }
 
+TEST(Zerudiv, NoRegionsStillGiveValidFiles) {
+  std::string dir = freshDir();
+  ASSERT_EQ(runZerudiv(dir, {"-hes", "-i", kFish, "-thres", "1e30", "-o", "ellipses"}).status, 0);
+  ASSERT_EQ(runZerudiv(dir, {"-hes", "-i", kFish, "-thres", "1e30", "-o2", "full"}).status, 0);
+  EllipseFile f = readEllipseFile(dir + "/ellipses");
+  EXPECT_TRUE(f.ok);
+  EXPECT_EQ(f.count, 0);
+  std::ifstream full(dir + "/full");
+  int length = -1, count = -1;
+  ASSERT_TRUE(full >> length >> count);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(count, 0);
+}
+
 TEST(Zerudiv, LastOutputOptionWins) {
   std::string dir = freshDir();
   ToolRun run = runZerudiv(dir, {"-o2", "first", "-hes", "-i", kFish, "-o", "second"});

@@ -44,7 +44,7 @@ bool detect(ImageContent *image, const Settings &s, FeatureList &list) {
   switch (s.detector) {
     case kHarris:
       std::cout << "harris detector..." << std::endl;
-      harris(image, list, s.threshold, s.scale, s.scale * 1.4f, 0.06f);
+      harris(image, list, s.threshold, s.scale, (float)(s.scale * 1.4), 0.06f);
       for (CornerDescriptor *r : list) r->setCornerScale(2.5f);
       return true;
     case kHessian:
