@@ -46,7 +46,8 @@ std::string freshDir() {
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   for (char &c : name)
     if (c == '/') c = '_';
-  std::string dir = ::testing::TempDir() + "zerudiv_" + name;
+  // Inside the build tree, so that runs of different build trees never meet.
+  std::string dir = TEST_BINARY_DIR "/tests/zerudiv/runs/" + name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

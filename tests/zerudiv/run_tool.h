@@ -13,7 +13,7 @@ struct ToolRun {
 // Runs zerudiv with the arguments inside the directory dir.
 ToolRun runZerudiv(const std::string &dir, const std::vector<std::string> &args);
 
-// A fresh empty directory for the current test.
+// A fresh empty directory for the current test, in the build tree.
 std::string freshDir();
 
 bool fileExists(const std::string &path);
