@@ -3,26 +3,25 @@
 
 // Rendered blobs and photo fixtures for the affine-adaptation tests.
 
-#include <memory>
 #include <string>
 
 #include "ImageContent/imageContent.h"
 #include "features/corner.h"
+#include "tests/support/synthetic.h"
 
 namespace affine_test {
 
-using Image = std::unique_ptr<ImageContent>;
+using synthetic::Image;
+// Blobs rendered in double: these tests were tuned with them.
+using synthetic::in_double::addBlob;
 
 // Float image of height x width filled with value.
-Image constantImage(int height, int width, float value);
+inline Image constantImage(int height, int width, float value) {
+  return synthetic::constant(width, height, value);
+}
 
-// Adds amplitude exp(-q / 2), q the squared Mahalanobis distance from
-// (cx, cy) for standard deviation major along the direction theta (radians
-// from the x axis toward y) and minor across it.
-void addBlob(ImageContent *image, double cx, double cy, double major, double minor,
-             double theta, double amplitude);
-
-// Grey float copy of the window (x0, y0, w, h) of a photo in tests/data.
+// Grey float copy of the window (x0, y0, w, h) of a photo in tests/data;
+// empty when the photo is smaller.
 Image photoCrop(const std::string &name, int x0, int y0, int w, int h);
 
 // A new record at (x, y) with the scale and point type.

@@ -7,7 +7,7 @@
 #include "features/orientation.h"
 #include "features/patchMask.h"
 #include "features/photometric.h"
-#include "synthetic.h"
+#include "tests/support/synthetic.h"
 
 using namespace synthetic;
 

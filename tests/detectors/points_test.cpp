@@ -5,7 +5,7 @@
 
 #include "detectors/pointExtraction.h"
 #include "detectors/responses.h"
-#include "synthetic.h"
+#include "tests/support/synthetic.h"
 
 using namespace synthetic;
 

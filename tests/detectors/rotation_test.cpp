@@ -5,7 +5,7 @@
 
 #include "detectors/multiScale.h"
 #include "detectors/responses.h"
-#include "synthetic.h"
+#include "tests/support/synthetic.h"
 
 using namespace synthetic;
 

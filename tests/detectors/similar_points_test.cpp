@@ -4,7 +4,7 @@
 #include <string>
 
 #include "detectors/similarPoints.h"
-#include "synthetic.h"
+#include "tests/support/synthetic.h"
 
 using namespace synthetic;
 

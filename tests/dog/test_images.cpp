@@ -6,10 +6,6 @@
 
 namespace testimg {
 
-Image constant(int width, int height, float value) {
-  return Image(new ImageContent((uint)height, (uint)width, "float", value));
-}
-
 Image gaussianBlob(int width, int height, double cx, double cy, double sigma, double amplitude,
                    double background) {
   return ellipticBlob(width, height, cx, cy, sigma, sigma, amplitude, background);
@@ -47,11 +43,6 @@ std::string captureStdout(const std::function<void()> &f) {
   testing::internal::CaptureStdout();
   f();
   return testing::internal::GetCapturedStdout();
-}
-
-void clear(FeatureList &list) {
-  for (CornerDescriptor *record : list) delete record;
-  list.clear();
 }
 
 }  // namespace testimg

@@ -9,13 +9,14 @@
 
 #include "ImageContent/imageContent.h"
 #include "features/corner.h"
+#include "tests/support/synthetic.h"
 
 namespace testimg {
 
-using Image = std::unique_ptr<ImageContent>;
+using synthetic::Image;
+using synthetic::constant;  // (width, height, value)
+using synthetic::clear;     // deletes every record of a list
 
-// Grey float image of the given size filled with value.
-Image constant(int width, int height, float value);
 // background + amplitude * exp(-d^2 / (2 sigma^2)) around (cx, cy).
 Image gaussianBlob(int width, int height, double cx, double cy, double sigma, double amplitude,
                    double background);
@@ -28,9 +29,6 @@ Image disc(int width, int height, double cx, double cy, double r, float inside, 
 
 // Runs f with standard output captured and returns what it printed.
 std::string captureStdout(const std::function<void()> &f);
-
-// Deletes every record of the list.
-void clear(FeatureList &list);
 
 }  // namespace testimg
 

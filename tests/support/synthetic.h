@@ -1,7 +1,8 @@
-#ifndef TESTS_DETECTORS_SYNTHETIC_H
-#define TESTS_DETECTORS_SYNTHETIC_H
+#ifndef TESTS_SUPPORT_SYNTHETIC_H
+#define TESTS_SUPPORT_SYNTHETIC_H
 
-// Analytically rendered test images and small helpers for the detector tests.
+// Analytically rendered test images, photo fixtures and small helpers shared
+// by the tests (library test_support).
 
 #include <memory>
 #include <string>
@@ -19,8 +20,16 @@ Image constant(int width, int height, float value);
 // Adds amplitude * exp(-q/2) with q the squared Mahalanobis distance from
 // (cx, cy) of an ellipse with standard deviations sigmaMajor along the
 // direction theta (radians, from the x axis toward y) and sigmaMinor across.
+// The offsets, squared deviations and the angle's cosine and sine are taken
+// in float, as the detector tests were tuned with.
 void addBlob(ImageContent *image, float cx, float cy, float sigmaMajor, float sigmaMinor,
              float theta, float amplitude);
+
+namespace in_double {
+// The same blob with all of it taken in double.
+void addBlob(ImageContent *image, double cx, double cy, double sigmaMajor, double sigmaMinor,
+             double theta, double amplitude);
+}  // namespace in_double
 
 // Fills the rectangle [x0, x1) x [y0, y1) with value.
 void fillRect(ImageContent *image, int x0, int y0, int x1, int y1, float value);

@@ -1,4 +1,4 @@
-#include "synthetic.h"
+#include "tests/support/synthetic.h"
 
 #include <cmath>
 
@@ -10,8 +10,13 @@ Image constant(int width, int height, float value) {
   return im;
 }
 
-void addBlob(ImageContent *image, float cx, float cy, float sigmaMajor, float sigmaMinor,
-             float theta, float amplitude) {
+namespace {
+
+// Real sets the precision of the offsets, the squared deviations and the
+// angle's cosine and sine; the rest is double.
+template <typename Real>
+void renderBlob(ImageContent *image, Real cx, Real cy, Real sigmaMajor, Real sigmaMinor,
+                Real theta, Real amplitude) {
   const double c = std::cos(theta), s = std::sin(theta);
   for (uint r = 0; r < image->y(); r++)
     for (uint k = 0; k < image->x(); k++) {
@@ -20,6 +25,18 @@ void addBlob(ImageContent *image, float cx, float cy, float sigmaMajor, float si
       const double q = u * u / (sigmaMajor * sigmaMajor) + v * v / (sigmaMinor * sigmaMinor);
       image->fel[r][k] += (float)(amplitude * std::exp(-0.5 * q));
     }
+}
+
+}  // namespace
+
+void addBlob(ImageContent *image, float cx, float cy, float sigmaMajor, float sigmaMinor,
+             float theta, float amplitude) {
+  renderBlob(image, cx, cy, sigmaMajor, sigmaMinor, theta, amplitude);
+}
+
+void in_double::addBlob(ImageContent *image, double cx, double cy, double sigmaMajor,
+                        double sigmaMinor, double theta, double amplitude) {
+  renderBlob(image, cx, cy, sigmaMajor, sigmaMinor, theta, amplitude);
 }
 
 void fillRect(ImageContent *image, int x0, int y0, int x1, int y1, float value) {
