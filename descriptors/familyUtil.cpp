@@ -2,7 +2,16 @@
 
 #include <iostream>
 
+#include "features/orientation.h"
+
 namespace descriptor_detail {
+
+void describePatchGradients(ImageContent *patch, CornerDescriptor *record,
+                            GradientDescriptor describe) {
+  ImageContent magnitude(patch->y(), patch->x()), orientation(patch->y(), patch->x());
+  GradOriImages(patch, &magnitude, &orientation);
+  describe(&magnitude, &orientation, 0.0f, record);
+}
 
 int rejectInput(CornerDescriptor *record, int length, const char *routine) {
   if (record) record->allocVec(length);

@@ -3,6 +3,8 @@
 
 // Small helpers shared by the descriptor family sources.
 
+#include <cmath>
+
 #include "ImageContent/imageContent.h"
 #include "features/corner.h"
 
@@ -22,6 +24,23 @@ inline float pixelOrZero(ImageContent *image, int row, int col) {
   if (row < 0 || col < 0 || row >= (int)image->y() || col >= (int)image->x()) return 0.0f;
   return image->fel[row][col];
 }
+
+// The record's angle, or 0 when it holds no orientation (outside -pi..pi,
+// e.g. 1000).
+inline float recordAngle(const CornerDescriptor *record) {
+  const float a = record->angle;
+  return (a < -M_PI || a > M_PI || !std::isfinite(a)) ? 0.0f : a;
+}
+
+// A descriptor computed from gradient magnitude and orientation images and
+// the angle the orientations are measured from.
+typedef void (*GradientDescriptor)(ImageContent *magnitude, ImageContent *orientation,
+                                   float angle, CornerDescriptor *record);
+
+// Runs describe on the gradient images of the patch with angle 0: the patch
+// is already rotated to the record's orientation.
+void describePatchGradients(ImageContent *patch, CornerDescriptor *record,
+                            GradientDescriptor describe);
 
 // Gives the record a zero descriptor of the family's length, reports the
 // unusable input on the error stream and returns -1.

@@ -1,13 +1,12 @@
 // GLOH descriptor: 5 x 5 cells x 12 orientations of the patch gradients,
 // normalised to mean absolute value 100 and projected to 128 values.
 
-#include <cmath>
-
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
-#include "features/orientation.h"
 
+using descriptor_detail::describePatchGradients;
 using descriptor_detail::isFloatImage;
+using descriptor_detail::recordAngle;
 using descriptor_detail::rejectInput;
 using descriptor_detail::sameSize;
 
@@ -29,12 +28,7 @@ void glohFromGradients(ImageContent *magnitude, ImageContent *orientation, float
 int computeGloh(ImageContent *patch, CornerDescriptor *record) {
   if (!record) return -1;
   if (!isFloatImage(patch)) return rejectInput(record, ESIFT_PCA_DIM, "computeGloh");
-  ImageContent *M = new ImageContent(patch->y(), patch->x());
-  ImageContent *O = new ImageContent(patch->y(), patch->x());
-  GradOriImages(patch, M, O);
-  glohFromGradients(M, O, 0.0f, record);
-  delete M;
-  delete O;
+  describePatchGradients(patch, record, glohFromGradients);
   return 0;
 }
 
@@ -46,7 +40,5 @@ void computeGlohGrad(ImageContent *magnitude, ImageContent *orientation,
     rejectInput(record, ESIFT_PCA_DIM, "computeGlohGrad");
     return;
   }
-  const float a = record->angle;
-  const float angle = (a < -M_PI || a > M_PI || !std::isfinite(a)) ? 0.0f : a;
-  glohFromGradients(magnitude, orientation, angle, record);
+  glohFromGradients(magnitude, orientation, recordAngle(record), record);
 }
