@@ -3,6 +3,7 @@
 // float. Range tests are made on the double positions before any conversion
 // to int, so that huge or non-finite positions are simply outside.
 #include <cmath>
+#include <vector>
 
 #include "ImageContent/imageContent.h"
 
@@ -48,18 +49,26 @@ void ImageContent::interpolate(ImageContent *src, float x, float y, float a, flo
   long hx = (long)x_size / 2, hy = (long)y_size / 2;
   double lastCol = (double)src->x() - 1, lastRow = (double)src->y() - 1;
   float **p = src->fel;
+  // The column terms x + a j and y + c j are the same on every row.
+  std::vector<double> rowX(x_size), rowY(x_size);
+  for (long col = 0; col < (long)x_size; col++) {
+    long j = col - hx;
+    rowX[col] = (double)x + (double)a * j;
+    rowY[col] = (double)y + (double)c * j;
+  }
   for (long r = 0; r < (long)y_size; r++) {
     long i = r - hy;
+    const double bi = (double)b * i, di = (double)d * i;
+    float *out = fel[r];
     for (long col = 0; col < (long)x_size; col++) {
-      long j = col - hx;
-      double X = (double)x + (double)a * j + (double)b * i;
-      double Y = (double)y + (double)c * j + (double)d * i;
+      double X = rowX[col] + bi;
+      double Y = rowY[col] + di;
       // floor(X) in [0, W-2] exactly when 0 <= X < W-1; NaN fails both tests.
+      // Inside that range truncation is the floor.
       if (X >= 0 && X < lastCol && Y >= 0 && Y < lastRow) {
-        long ix = (long)std::floor(X), iy = (long)std::floor(Y);
-        fel[r][col] = bilinear(p, ix, iy, X, Y);
+        out[col] = bilinear(p, (long)X, (long)Y, X, Y);
       } else {
-        fel[r][col] = 0.0f;
+        out[col] = 0.0f;
       }
     }
   }
