@@ -3,6 +3,7 @@
 
 #include "features/featureFiles.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -75,12 +76,36 @@ bool ellipseToRegion(double a, double b, double c, double &radius, float mi[4]) 
   return allFinite(mi, 4);
 }
 
+namespace {
+
+// Writes v as the stream's default format would. Integral values of
+// magnitude below 10^6 print as plain integers in that format; they are
+// formatted here directly, since most descriptor families hold such
+// integers and general float formatting dominates the cost of writing.
+void writeValue(std::ostream &out, float v) {
+  if (std::fabs(v) < 1e6f) {
+    const long n = (long)v;
+    if ((float)n == v && !(n == 0 && std::signbit(v))) {
+      char digits[16];
+      std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, n);
+      out.write(digits, r.ptr - digits);
+      return;
+    }
+  }
+  out << v;
+}
+
+}  // namespace
+
 void writeDescriptorValues(std::ostream &out, const float *vec, int size, bool trailingBlank) {
   for (int i = 0; i < size; i++) {
-    if (trailingBlank)
-      out << vec[i] << ' ';
-    else
-      out << ' ' << vec[i];
+    if (trailingBlank) {
+      writeValue(out, vec[i]);
+      out.put(' ');
+    } else {
+      out.put(' ');
+      writeValue(out, vec[i]);
+    }
   }
 }
 
