@@ -10,7 +10,9 @@
 #include "gauss_iir/fixed_kernels.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -167,6 +169,23 @@ const float *readableInput(const float *in, const float *out, size_t count, std:
   return copy.data();
 }
 
+// The taps of every position of a line of n samples (left empty inside the
+// interior range), kept per kernel and line length: the filters run again
+// and again on small patches of a few sizes, where making the taps anew
+// would cost more than the filtering itself.
+const std::vector<std::vector<Tap>> &borderTaps(const FixedKernel &kernel, int n) {
+  static std::map<std::pair<const FixedKernel *, int>, std::vector<std::vector<Tap>>> cache;
+  const auto key = std::make_pair(&kernel, n);
+  auto found = cache.find(key);
+  if (found != cache.end()) return found->second;
+  int begin, end;
+  interiorRange(kernel, n, begin, end);
+  std::vector<std::vector<Tap>> taps(n);
+  for (int j = 0; j < n; j++)
+    if (j < begin || j >= end) taps[j] = tapsAt(kernel, j, n);
+  return cache.emplace(key, std::move(taps)).first->second;
+}
+
 // Pass along x over every row.
 void passAlongRows(const FixedKernel &kernel, const float *in, float *out, int w, int h) {
   std::vector<float> copy;
@@ -174,19 +193,19 @@ void passAlongRows(const FixedKernel &kernel, const float *in, float *out, int w
   int begin, end;
   interiorRange(kernel, w, begin, end);
   const InteriorTaps interior(kernel);
-  std::vector<std::vector<Tap>> borderTaps(w);
-  for (int j = 0; j < w; j++)
-    if (j < begin || j >= end) borderTaps[j] = tapsAt(kernel, j, w);
+  const std::vector<std::vector<Tap>> &taps = borderTaps(kernel, w);
   for (int r = 0; r < h; r++) {
     const float *line = in + (size_t)r * w;
     float *o = out + (size_t)r * w;
     if (begin < end) interiorOfLineAnyCount(line, o, begin, end, interior);
-    for (int j = 0; j < w; j++) {
-      if (j >= begin && j < end) continue;
+    // The border positions: before begin and from end on (end >= begin).
+    auto border = [&](int j) {
       double sum = 0.0;
-      for (const Tap &tap : borderTaps[j]) sum += tap.weight * line[tap.index];
+      for (const Tap &tap : taps[j]) sum += tap.weight * line[tap.index];
       o[j] = (float)sum;
-    }
+    };
+    for (int j = 0; j < std::min(begin, w); j++) border(j);
+    for (int j = end; j < w; j++) border(j);
   }
 }
 
@@ -207,7 +226,7 @@ void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, in
         weights[count] = interior.weights[count];
       }
     } else {
-      for (const Tap &tap : tapsAt(kernel, j, h)) {
+      for (const Tap &tap : borderTaps(kernel, h)[j]) {
         rows[count] = in + (size_t)tap.index * w;
         weights[count] = tap.weight;
         count++;
