@@ -27,6 +27,19 @@ float gaussWeight(int i, int j, float cx, float cy, float s) {
   return (float)std::exp(d2 / (-2 * s * s));
 }
 
+// First bin holding the largest positive value, -1 when no bin is positive.
+int peakBin(const float *hist, int n) {
+  int peak = -1;
+  float best = 0;
+  for (int i = 0; i < n; i++) {
+    if (hist[i] > best) {
+      best = hist[i];
+      peak = i;
+    }
+  }
+  return peak;
+}
+
 }  // namespace
 
 void GradOriImages(ImageContent *patch, ImageContent *magnitude, ImageContent *orientation) {
@@ -119,14 +132,7 @@ void Corner::computeHistAngle(ImageContent *magnitude, ImageContent *orientation
     }
   }
   for (int pass = 0; pass < 6; pass++) smoothHistogram(hist, kOrientationBins);
-  int peak = -1;
-  float best = 0;
-  for (int i = 0; i < kOrientationBins; i++) {
-    if (hist[i] > best) {
-      best = hist[i];
-      peak = i;
-    }
-  }
+  const int peak = peakBin(hist, kOrientationBins);
   if (peak < 0) {
     // No gradient strong enough under the mask: a flat patch has no
     // preferred direction; 0 keeps every later rotation well defined.
@@ -170,14 +176,7 @@ void Corner::computeAngleOrivote(ImageContent *magnitude, ImageContent *orientat
       hist[bin] += magnitude->fel[i][j] * gaussWeight(i, j, x, y, cornerScale);
     }
   }
-  int best = -1;
-  float bestValue = 0;
-  for (int i = 0; i < nbins; i++) {
-    if (hist[i] > bestValue) {
-      bestValue = hist[i];
-      best = i;
-    }
-  }
+  const int best = peakBin(hist, nbins);
   if (best >= 0) angle = (float)(best * kTwoPi / 72);
   ok = 1;
 }
