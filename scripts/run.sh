@@ -5,8 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target zerudiv >/dev/null
+cmake --build build -j"$(nproc)" --target featcraft zerudiv >/dev/null
 mkdir -p out
-# Hessian-affine regions of the photo, drawn into a PNG beside the region file.
+# Main job: featcraft's Hessian-affine regions of the photo with SIFT
+# descriptors, written beside a copy of the photo (out/building.png.hesaff.sift)
+# and drawn into out/building.png.hesaff.sift.png.
+cp tests/data/building_800x600.png out/building.png
+(cd out && ../build/tools/featcraft/featcraft -hesaff -sift -i building.png -DR)
+# The region detector zerudiv on the same photo: Hessian-affine regions
+# without descriptors, drawn into a PNG beside the region file.
 build/tools/zerudiv/zerudiv -hesaff -i tests/data/building_800x600.png \
   -o out/building.hesaff -DR
