@@ -2,6 +2,7 @@
 // text, the timer line and the points-file path.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -133,6 +134,31 @@ TEST(FeatcraftNames, ArgumentsMatchingNoOptionAreIgnored) {
   ToolRun run = runFeatcraft(dir, {"--verbose", "-i", "a.png", "whatever", "-hesaff", "-cc"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fileExists(dir + "/a.png.hesaff.cc"));
+}
+
+// Names are kept to 511 characters, also after the extensions are appended.
+TEST(FeatcraftNames, LongNamesAreCutAndNeverOverwriteTheImage) {
+  std::string dir = freshDirWithPhoto();
+  std::string folders;
+  for (int k = 0; k < 4; k++) folders += std::string(100, (char)('p' + k)) + "/";
+  std::filesystem::create_directories(dir + "/" + folders);
+  // 505 characters: ".hesaff" is cut to ".hesaf" and ".sift" is cut away.
+  const std::string shorter = folders + std::string(97, 'x') + ".png";
+  std::filesystem::copy_file(dir + "/a.png", dir + "/" + shorter);
+  ASSERT_EQ(shorter.size(), 505u);
+  ToolRun run = runFeatcraft(dir, {"-i", shorter, "-hesaff", "-sift"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fileExists(dir + "/" + shorter + ".hesaf"));
+  // 511 characters: every extension is cut away and the output name would
+  // be the image itself.
+  const std::string longest = folders + std::string(103, 'x') + ".png";
+  ASSERT_EQ(longest.size(), 511u);
+  std::filesystem::copy_file(dir + "/a.png", dir + "/" + longest);
+  const auto size = std::filesystem::file_size(dir + "/" + longest);
+  run = runFeatcraft(dir, {"-i", longest, "-hesaff", "-sift"});
+  EXPECT_EQ(run.status, 255) << run.output;
+  EXPECT_TRUE(contains(run.output, " would overwrite an input or the drawing\n"));
+  EXPECT_EQ(std::filesystem::file_size(dir + "/" + longest), size);
 }
 
 TEST(FeatcraftRun, PrintsTheCpuTimeOfTheWork) {
@@ -272,6 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"MissingPointsFile",
                 {"-i", "a.png", "-p1", "nothere", "-sift"},
                 "error opening nothere\n"},
+        Refusal{"OutputOverwritesTheImage",
+                {"-i", "a.png", "-hesaff", "-sift", "-o1", "a.png"},
+                "output file a.png would overwrite an input or the drawing\n"},
         Refusal{"UnwritableOutput",
                 {"-i", "a.png", "-hesaff", "-sift", "-o1", "no/such/dir/out"},
                 "error opening no/such/dir/out\n"}),

@@ -163,6 +163,7 @@ int main(int argc, char **argv) {
     return -1;
   }
 
+  const std::string inputName = s.imageName;  // pass 2 extends s.imageName
   readDetectors(argc, argv, s);
   readDescriptors(argc, argv, s);
   FeatureList list;
@@ -172,9 +173,22 @@ int main(int argc, char **argv) {
     return finish(image, list, -1);
   }
   if (s.detector != kNoDetector && !largeEnoughForDetectors(image)) {
-    std::cout << "image " << s.imageName << " of " << image->x() << " x " << image->y()
+    std::cout << "image " << inputName << " of " << image->x() << " x " << image->y()
               << " pixels is too small for the detectors (at least 15 x 15 pixels)"
               << std::endl;
+    return finish(image, list, -1);
+  }
+  // Names cut to their length limit can fall onto an input or onto each
+  // other; nothing is overwritten that way.
+  const std::string drawing = (s.outputName + ".png").substr(0, kMaxNameLength);
+  for (const std::string &taken : {inputName, s.pointsName, s.draw ? drawing : std::string()})
+    if (!taken.empty() && s.outputName == taken) {
+      std::cout << "output file " << s.outputName << " would overwrite an input or the drawing"
+                << std::endl;
+      return finish(image, list, -1);
+    }
+  if (s.draw && (drawing == inputName || drawing == s.pointsName)) {
+    std::cout << "drawing " << drawing << " would overwrite an input" << std::endl;
     return finish(image, list, -1);
   }
 
@@ -208,7 +222,6 @@ int main(int argc, char **argv) {
   writeCorners2(list, s.outputName.c_str(), s.outputMode == 2 ? 0 : 1);
 
   if (s.draw) {
-    const std::string drawing = (s.outputName + ".png").substr(0, kMaxNameLength);
     std::cout << "drawing points in: " << drawing << std::endl;
     if (!canWrite(drawing)) {
       std::cout << "error opening " << drawing << std::endl;
