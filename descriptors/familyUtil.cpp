@@ -1,16 +1,41 @@
 #include "descriptors/familyUtil.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "features/orientation.h"
 
 namespace descriptor_detail {
 
-void describePatchGradients(ImageContent *patch, CornerDescriptor *record,
-                            GradientDescriptor describe) {
+namespace {
+
+float recordAngle(const CornerDescriptor *record) {
+  const float a = record->angle;
+  return (a < -M_PI || a > M_PI || !std::isfinite(a)) ? 0.0f : a;
+}
+
+}  // namespace
+
+int describePatchGradients(ImageContent *patch, CornerDescriptor *record, int length,
+                           const char *routine, GradientDescriptor describe) {
+  if (!record) return -1;
+  if (!isFloatImage(patch)) return rejectInput(record, length, routine);
   ImageContent magnitude(patch->y(), patch->x()), orientation(patch->y(), patch->x());
   GradOriImages(patch, &magnitude, &orientation);
   describe(&magnitude, &orientation, 0.0f, record);
+  return 0;
+}
+
+void describeGivenGradients(ImageContent *magnitude, ImageContent *orientation,
+                            CornerDescriptor *record, int length, const char *routine,
+                            GradientDescriptor describe) {
+  if (!record) return;
+  if (!isFloatImage(magnitude) || !isFloatImage(orientation) ||
+      !sameSize(magnitude, orientation)) {
+    rejectInput(record, length, routine);
+    return;
+  }
+  describe(magnitude, orientation, recordAngle(record), record);
 }
 
 int rejectInput(CornerDescriptor *record, int length, const char *routine) {

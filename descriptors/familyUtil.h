@@ -3,8 +3,6 @@
 
 // Small helpers shared by the descriptor family sources.
 
-#include <cmath>
-
 #include "ImageContent/imageContent.h"
 #include "features/corner.h"
 
@@ -25,21 +23,21 @@ inline float pixelOrZero(ImageContent *image, int row, int col) {
   return image->fel[row][col];
 }
 
-// The record's angle, or 0 when it holds no orientation (outside -pi..pi,
-// e.g. 1000).
-inline float recordAngle(const CornerDescriptor *record) {
-  const float a = record->angle;
-  return (a < -M_PI || a > M_PI || !std::isfinite(a)) ? 0.0f : a;
-}
-
 // A descriptor computed from gradient magnitude and orientation images and
 // the angle the orientations are measured from.
 typedef void (*GradientDescriptor)(ImageContent *magnitude, ImageContent *orientation,
                                    float angle, CornerDescriptor *record);
 
-// Runs describe on the gradient images of the patch with angle 0: the patch
-// is already rotated to the record's orientation.
-void describePatchGradients(ImageContent *patch, CornerDescriptor *record,
+// Entry points of a gradient-histogram family (descriptor length, routine
+// name for the message). From a patch: its gradient images with angle 0, as
+// the patch is already rotated to the record's orientation; returns 0, or -1
+// for a missing record or unusable patch. From given gradient images: the
+// record's angle, 0 when it holds none (outside -pi..pi, e.g. 1000). Unusable
+// input gets a zero descriptor and a message.
+int describePatchGradients(ImageContent *patch, CornerDescriptor *record, int length,
+                           const char *routine, GradientDescriptor describe);
+void describeGivenGradients(ImageContent *magnitude, ImageContent *orientation,
+                            CornerDescriptor *record, int length, const char *routine,
                             GradientDescriptor describe);
 
 // Gives the record a zero descriptor of the family's length, reports the

@@ -4,11 +4,8 @@
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
 
+using descriptor_detail::describeGivenGradients;
 using descriptor_detail::describePatchGradients;
-using descriptor_detail::isFloatImage;
-using descriptor_detail::recordAngle;
-using descriptor_detail::rejectInput;
-using descriptor_detail::sameSize;
 
 namespace {
 
@@ -26,19 +23,11 @@ void glohFromGradients(ImageContent *magnitude, ImageContent *orientation, float
 }  // namespace
 
 int computeGloh(ImageContent *patch, CornerDescriptor *record) {
-  if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, ESIFT_PCA_DIM, "computeGloh");
-  describePatchGradients(patch, record, glohFromGradients);
-  return 0;
+  return describePatchGradients(patch, record, ESIFT_PCA_DIM, "computeGloh", glohFromGradients);
 }
 
 void computeGlohGrad(ImageContent *magnitude, ImageContent *orientation,
                      CornerDescriptor *record) {
-  if (!record) return;
-  if (!isFloatImage(magnitude) || !isFloatImage(orientation) ||
-      !sameSize(magnitude, orientation)) {
-    rejectInput(record, ESIFT_PCA_DIM, "computeGlohGrad");
-    return;
-  }
-  glohFromGradients(magnitude, orientation, recordAngle(record), record);
+  describeGivenGradients(magnitude, orientation, record, ESIFT_PCA_DIM, "computeGlohGrad",
+                         glohFromGradients);
 }

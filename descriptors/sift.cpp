@@ -4,11 +4,8 @@
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
 
+using descriptor_detail::describeGivenGradients;
 using descriptor_detail::describePatchGradients;
-using descriptor_detail::isFloatImage;
-using descriptor_detail::recordAngle;
-using descriptor_detail::rejectInput;
-using descriptor_detail::sameSize;
 
 namespace {
 
@@ -23,19 +20,11 @@ void siftFromGradients(ImageContent *magnitude, ImageContent *orientation, float
 }  // namespace
 
 int computeSift(ImageContent *patch, CornerDescriptor *record) {
-  if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, SiftSize, "computeSift");
-  describePatchGradients(patch, record, siftFromGradients);
-  return 0;
+  return describePatchGradients(patch, record, SiftSize, "computeSift", siftFromGradients);
 }
 
 void computeSiftGrad(ImageContent *magnitude, ImageContent *orientation,
                      CornerDescriptor *record) {
-  if (!record) return;
-  if (!isFloatImage(magnitude) || !isFloatImage(orientation) ||
-      !sameSize(magnitude, orientation)) {
-    rejectInput(record, SiftSize, "computeSiftGrad");
-    return;
-  }
-  siftFromGradients(magnitude, orientation, recordAngle(record), record);
+  describeGivenGradients(magnitude, orientation, record, SiftSize, "computeSiftGrad",
+                         siftFromGradients);
 }
