@@ -6,17 +6,27 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
 
-std::string workDir() {
-  static std::string dir = [] {
+// A scratch directory for the feature files, removed at exit.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
     char pattern[] = "/tmp/featcraft_bench_XXXXXX";
     const char *made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
+    path = made ? made : "";
+  }
+  ~ScratchDir() {
+    if (!path.empty()) std::filesystem::remove_all(path);
+  }
+};
+
+std::string workDir() {
+  static ScratchDir dir;
+  return dir.path.empty() ? std::string("/tmp") : dir.path;
 }
 
 void runFeatcraft(benchmark::State &state, const std::string &detector,
