@@ -163,6 +163,7 @@ namespace {
 
 struct Place {
   float x, y, scale;
+  int photo;  // index of the photo in the check
 };
 
 // Raw vectors of every patch of one photo, with the place of its region.
@@ -172,12 +173,13 @@ struct PhotoPatches {
   SampleSet stf{kRawSteerable}, dinv{kRawInvariants}, mom{kRawMoments}, cf{kRawComplex};
 };
 
-void describePhoto(ImageContent *grey, PhotoPatches &p) {
+// Adds the patches of one photo to p.
+void describePhoto(ImageContent *grey, int photo, PhotoPatches &p) {
   FeatureList regions;
   detectRegions(grey, regions);
   std::vector<float> v(GPLEN);
   forEachPatch(grey, regions, kToolPatchSize, [&](const CornerDescriptor &r, ImageContent *patch) {
-    p.places31.push_back({r.x, r.y, r.cornerScale});
+    p.places31.push_back({r.x, r.y, r.cornerScale, photo});
     rawGloh(patch, v.data());
     p.gloh.add(v.data());
     rawShapeContext(patch, v.data());
@@ -195,7 +197,7 @@ void describePhoto(ImageContent *grey, PhotoPatches &p) {
   });
   forEachPatch(grey, regions, kGradientPcaPatchSize,
                [&](const CornerDescriptor &r, ImageContent *patch) {
-                 p.places41.push_back({r.x, r.y, r.cornerScale});
+                 p.places41.push_back({r.x, r.y, r.cornerScale, photo});
                  rawGradientPca(patch, v.data());
                  p.gradient41.add(v.data());
                });
@@ -249,8 +251,9 @@ struct MatchCount {
 // Where a place of photo A lies in photo B.
 typedef std::function<Place(const Place &)> Transform;
 
-// Within 2 pixels of B and a scale within a factor 1.5.
+// The same photo, within 2 pixels of B and a scale within a factor 1.5.
 bool samePlace(const Place &a, const Place &b, const Transform &toB) {
+  if (a.photo != b.photo) return false;
   const Place e = toB(a);
   const float dx = b.x - e.x, dy = b.y - e.y, ratio = b.scale / e.scale;
   return dx * dx + dy * dy <= 4.0f && ratio < 1.5f && ratio > 1 / 1.5f;
@@ -320,10 +323,12 @@ void reportMatching(const std::vector<std::string> &photos, std::ostream &report
        projected(esift_pca_avg, &esift_pca_base[0][0], ESIFT_PCA_DIM, ESiftSize)},
       {"gloh, random basis    ", &PhotoPatches::gloh, false,
        projected(esift_pca_avg, randomGloh.data(), ESIFT_PCA_DIM, ESiftSize)},
+      {"gloh, no projection   ", &PhotoPatches::gloh, false, scaled(ones.data(), kGlohFilled)},
       {"sc, learnt tables     ", &PhotoPatches::sc, false,
        projected(sc_pca_avg, &sc_pca_base[0][0], SC_PCA_DIM, ShapeSize)},
       {"sc, random basis      ", &PhotoPatches::sc, false,
        projected(sc_pca_avg, randomSc.data(), SC_PCA_DIM, ShapeSize)},
+      {"sc, no projection     ", &PhotoPatches::sc, false, scaled(ones.data(), ShapeSize)},
       {"pca 31x31, learnt     ", &PhotoPatches::gradient31, false,
        projected(avgs, &eigs[0][0], PCALEN, GPLEN)},
       {"pca 31x31, random     ", &PhotoPatches::gradient31, false,
@@ -342,52 +347,42 @@ void reportMatching(const std::vector<std::string> &photos, std::ostream &report
       {"stf, unit scales      ", &PhotoPatches::stf, false, scaled(ones.data(), kRawSteerable)},
   };
 
-  report << "matching each held-out photo with a changed copy: correct mutual nearest\n"
-            "neighbours / patches that have a counterpart at the same place and scale\n";
-  std::vector<PhotoPatches> originals(photos.size());
-  std::vector<int> rows(photos.size(), 0);
+  report << "matching the held-out photos with changed copies: correct mutual nearest\n"
+            "neighbours among the patches of all photos / patches that have a counterpart\n"
+            "at the same place and scale\n";
+  PhotoPatches a;
+  std::vector<int> rows;
   for (size_t k = 0; k < photos.size(); ++k) {
     std::unique_ptr<ImageContent> grey = loadGreyImage(photos[k]);
-    if (!grey) continue;
-    rows[k] = (int)grey->y();
-    describePhoto(grey.get(), originals[k]);
+    rows.push_back(grey ? (int)grey->y() : 0);
+    if (grey) describePhoto(grey.get(), (int)k, a);
   }
   for (int change = 0; change < 2; ++change) {
-    report << (change == 0 ? "  turned by 90 degrees\n" : "  halved in size\n");
-    std::vector<MatchCount> totals(variants.size());
+    PhotoPatches b;
     for (size_t k = 0; k < photos.size(); ++k) {
       if (rows[k] == 0) continue;
       std::unique_ptr<ImageContent> grey = loadGreyImage(photos[k]);
       std::unique_ptr<ImageContent> changed =
           change == 0 ? rotateClockwise(grey.get()) : halve(grey.get());
-      const int rowsA = rows[k];
-      const Transform toB = change == 0 ? Transform([rowsA](const Place &p) {
-        return Place{(float)(rowsA - 1) - p.y, p.x, p.scale};
-      })
-                                        : Transform([](const Place &p) {
-                                            return Place{(p.x - 0.5f) / 2, (p.y - 0.5f) / 2,
-                                                         p.scale / 2};
-                                          });
-      const PhotoPatches &a = originals[k];
-      PhotoPatches b;
-      describePhoto(changed.get(), b);
-      report << "    " << photos[k] << ": " << a.places31.size() << " and " << b.places31.size()
-             << " patches\n";
-      for (size_t v = 0; v < variants.size(); ++v) {
-        const Variant &variant = variants[v];
-        const std::vector<Place> &pa = variant.at41 ? a.places41 : a.places31;
-        const std::vector<Place> &pb = variant.at41 ? b.places41 : b.places31;
-        const MatchCount c =
-            mutualMatches(a.*variant.set, pa, b.*variant.set, pb, toB, variant.describe);
-        totals[v].correct += c.correct;
-        totals[v].possible += c.possible;
-      }
+      describePhoto(changed.get(), (int)k, b);
     }
-    for (size_t v = 0; v < variants.size(); ++v) {
-      report << "      " << variants[v].name
-             << fmt("%5.0f / %5.0f = %5.1f%%\n", (double)totals[v].correct,
-                    (double)totals[v].possible,
-                    100.0 * totals[v].correct / std::max<size_t>(1, totals[v].possible));
+    const Transform toB = change == 0 ? Transform([&rows](const Place &p) {
+      return Place{(float)(rows[p.photo] - 1) - p.y, p.x, p.scale, p.photo};
+    })
+                                      : Transform([](const Place &p) {
+                                          return Place{(p.x - 0.5f) / 2, (p.y - 0.5f) / 2,
+                                                       p.scale / 2, p.photo};
+                                        });
+    report << (change == 0 ? "  turned by 90 degrees: " : "  halved in size: ")
+           << a.places31.size() << " and " << b.places31.size() << " patches\n";
+    for (const Variant &variant : variants) {
+      const std::vector<Place> &pa = variant.at41 ? a.places41 : a.places31;
+      const std::vector<Place> &pb = variant.at41 ? b.places41 : b.places31;
+      const MatchCount c =
+          mutualMatches(a.*variant.set, pa, b.*variant.set, pb, toB, variant.describe);
+      report << "    " << variant.name
+             << fmt("%5.0f / %5.0f = %5.1f%%\n", (double)c.correct, (double)c.possible,
+                    100.0 * c.correct / std::max<size_t>(1, c.possible));
     }
   }
 }
