@@ -11,6 +11,7 @@
 // bases of the matching report come from a fixed seed).
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -46,7 +47,10 @@ int learn(const std::string &folder, const std::string &output) {
   if (!training(folder, tables.photos, samples)) return 1;
   std::cerr << samples.regions << " regions, " << samples.gloh.count() << " patches, "
             << samples.gradientPca.count() << " gradient patches" << std::endl;
-  const int threads = (int)std::max(1u, std::thread::hardware_concurrency());
+  // The covariance work is split over the cores; the result does not depend
+  // on the number of threads (LEARN_TABLES_THREADS overrides it).
+  int threads = (int)std::max(1u, std::thread::hardware_concurrency());
+  if (const char *forced = std::getenv("LEARN_TABLES_THREADS")) threads = std::max(1, std::atoi(forced));
   if (!learnTables(samples, threads, tables)) {
     std::cerr << "the eigen-decomposition did not converge" << std::endl;
     return 1;
