@@ -51,7 +51,7 @@ ToolRun runFeatcraft(const std::string &dir, const std::vector<std::string> &arg
   return run;
 }
 
-std::string freshDirWithPhoto() {
+std::string freshDirWithPhoto(const char *picture) {
   const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   for (char &c : name)
@@ -59,7 +59,7 @@ std::string freshDirWithPhoto() {
   std::string dir = ::testing::TempDir() + "featcraft_" + name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(TEST_DATA_DIR "/HappyFish.png", dir + "/a.png");
+  std::filesystem::copy_file(std::string(TEST_DATA_DIR "/") + picture, dir + "/a.png");
   return dir;
 }
 

@@ -13,9 +13,10 @@ struct ToolRun {
 // Runs featcraft with the arguments inside the directory dir.
 ToolRun runFeatcraft(const std::string &dir, const std::vector<std::string> &args);
 
-// A fresh empty directory for the current test, holding a copy of the small
-// photo HappyFish.png as a.png.
-std::string freshDirWithPhoto();
+// A fresh empty directory for the current test, holding a copy of a small
+// picture of the test data as a.png (by default the 259 x 194 colour
+// HappyFish.png; fish_128x96.png is a grey crop of it for the long tables).
+std::string freshDirWithPhoto(const char *picture = "HappyFish.png");
 
 bool fileExists(const std::string &path);
 // The names of the files in dir, sorted.

@@ -25,13 +25,13 @@ class FeatcraftPair : public ::testing::TestWithParam<Pair> {};
 
 TEST_P(FeatcraftPair, WritesFiniteDescriptorsOfItsDimension) {
   const Pair &p = GetParam();
-  std::string dir = freshDirWithPhoto();
+  std::string dir = freshDirWithPhoto("fish_128x96.png");
   {
     std::ofstream pts(dir + "/a.png.pts");
     pts << "0\n3\n"
-        << "60 50 1000 8 1000 2 0 1 1 0 0 1 \n"
-        << "130 100 800 12 1000 2 0 -1 1.2 0.1 0.1 0.85 \n"
-        << "200 120 600 6 1000 2 0 1 1 0 0 1 \n";
+        << "40 30 1000 8 1000 2 0 1 1 0 0 1 \n"
+        << "80 50 800 12 1000 2 0 -1 1.2 0.1 0.1 0.85 \n"
+        << "100 70 600 6 1000 2 0 1 1 0 0 1 \n";
   }
   std::vector<std::string> args = {"-i", "a.png", p.descriptor};
   args.insert(args.end(), p.source.begin(), p.source.end());
