@@ -21,7 +21,8 @@ int describePatchGradients(ImageContent *patch, CornerDescriptor *record, int le
   if (!record) return -1;
   if (!isFloatImage(patch)) return rejectInput(record, length, routine);
   ImageContent magnitude(patch->y(), patch->x()), orientation(patch->y(), patch->x());
-  GradOriImages(patch, &magnitude, &orientation);
+  // The gradient descriptors weight every sample by the patch mask.
+  GradOriImagesUnderMask(patch, &magnitude, &orientation);
   describe(&magnitude, &orientation, 0.0f, record);
   return 0;
 }

@@ -56,6 +56,8 @@ void addGradientSample(float *hist, ImageContent *magnitude, ImageContent *orien
   if (row < 0 || col < 0 || row >= (int)magnitude->y() || col >= (int)magnitude->x()) return;
   if (row >= (int)orientation->y() || col >= (int)orientation->x()) return;
   const float weight = magnitude->fel[row][col] * patchMaskAt(row, col);
+  // A zero weight would add only zeros.
+  if (weight == 0.0f) return;
   float o = orientation->fel[row][col] - angle;
   if (!std::isfinite(o)) return;
   if (std::fabs(o) > 64.0f) o = (float)std::fmod((double)o, kTwoPi);

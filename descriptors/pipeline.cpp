@@ -131,7 +131,8 @@ void assignOrientations(ImageContent *window, ImageContent *patch, float ratio,
   std::vector<float> angles;
   {
     ImageContent magnitude(patch->y(), patch->x()), orientation(patch->y(), patch->x());
-    GradOriImages(patch, &magnitude, &orientation);
+    // The histogram reads orientations only under the patch mask.
+    GradOriImagesUnderMask(patch, &magnitude, &orientation);
     computeHistAngles(&magnitude, &orientation, angles);
   }
   // Each orientation resamples the patch from the window, rotated.

@@ -42,6 +42,22 @@ int peakBin(const float *hist, int n) {
 
 }  // namespace
 
+namespace {
+
+// Central (or doubled one-sided) differences at (r, c) of a w x h plane.
+inline void patchGradient(float **p, int w, int h, int r, int c, float &dx, float &dy) {
+  if (w < 2) dx = 0;
+  else if (c == 0) dx = 2 * (p[r][1] - p[r][0]);
+  else if (c == w - 1) dx = 2 * (p[r][c] - p[r][c - 1]);
+  else dx = p[r][c + 1] - p[r][c - 1];
+  if (h < 2) dy = 0;
+  else if (r == 0) dy = 2 * (p[1][c] - p[0][c]);
+  else if (r == h - 1) dy = 2 * (p[r][c] - p[r - 1][c]);
+  else dy = p[r + 1][c] - p[r - 1][c];
+}
+
+}  // namespace
+
 void GradOriImages(ImageContent *patch, ImageContent *magnitude, ImageContent *orientation) {
   if (!validTriple(patch, magnitude, orientation)) return;
   const int w = (int)patch->x(), h = (int)patch->y();
@@ -49,16 +65,25 @@ void GradOriImages(ImageContent *patch, ImageContent *magnitude, ImageContent *o
   for (int r = 0; r < h; r++) {
     for (int c = 0; c < w; c++) {
       float dx, dy;
-      if (w < 2) dx = 0;
-      else if (c == 0) dx = 2 * (p[r][1] - p[r][0]);
-      else if (c == w - 1) dx = 2 * (p[r][c] - p[r][c - 1]);
-      else dx = p[r][c + 1] - p[r][c - 1];
-      if (h < 2) dy = 0;
-      else if (r == 0) dy = 2 * (p[1][c] - p[0][c]);
-      else if (r == h - 1) dy = 2 * (p[r][c] - p[r - 1][c]);
-      else dy = p[r + 1][c] - p[r - 1][c];
+      patchGradient(p, w, h, r, c, dx, dy);
       magnitude->fel[r][c] = std::sqrt(dx * dx + dy * dy);
       orientation->fel[r][c] = std::atan2(dy, dx);
+    }
+  }
+}
+
+void GradOriImagesUnderMask(ImageContent *patch, ImageContent *magnitude,
+                            ImageContent *orientation) {
+  if (!validTriple(patch, magnitude, orientation)) return;
+  const int w = (int)patch->x(), h = (int)patch->y();
+  float **p = patch->fel;
+  for (int r = 0; r < h; r++) {
+    for (int c = 0; c < w; c++) {
+      float dx, dy;
+      patchGradient(p, w, h, r, c, dx, dy);
+      magnitude->fel[r][c] = std::sqrt(dx * dx + dy * dy);
+      // The arc tangent is the costly part and is never read off the mask.
+      orientation->fel[r][c] = patchMaskAt(r, c) > 0 ? std::atan2(dy, dx) : 0.0f;
     }
   }
 }

@@ -14,6 +14,11 @@ class ImageContent;
 // The three images must have the same size (otherwise nothing is written).
 void GradOriImages(ImageContent *patch, ImageContent *magnitude, ImageContent *orientation);
 
+// The same, but the orientation is computed only where patch_mask is
+// positive (0 elsewhere): for readers that weight every pixel by the mask.
+void GradOriImagesUnderMask(ImageContent *patch, ImageContent *magnitude,
+                            ImageContent *orientation);
+
 // The same from the 6-tap derivative kernels dX6 and dY6.
 void GradOriImages_s1(ImageContent *patch, ImageContent *magnitude, ImageContent *orientation);
 

@@ -44,10 +44,3 @@ void initPatchMask(int n) {
     }
   }
 }
-
-float patchMaskAt(int row, int col) {
-  if (patch_mask == nullptr || row < 0 || col < 0 || row >= (int)patch_mask->y() ||
-      col >= (int)patch_mask->x())
-    return 0.0f;
-  return patch_mask->fel[row][col];
-}

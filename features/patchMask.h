@@ -1,7 +1,7 @@
 #ifndef FEATURES_PATCHMASK_H
 #define FEATURES_PATCHMASK_H
 
-class ImageContent;
+#include "ImageContent/imageContent.h"
 
 // The process-wide circular weight mask of the normalised patches. It exists
 // from program start (a 41 x 41 float image of zeros) to the end and is
@@ -22,7 +22,13 @@ void createPatchMask();
 // replaced by an n x n one, so the block always fits. n <= 0 does nothing.
 void initPatchMask(int n);
 
-// Mask value at (row, col), 0 outside the mask.
-float patchMaskAt(int row, int col);
+// Mask value at (row, col), 0 outside the mask. Inline: the descriptors ask
+// for it at every patch pixel.
+inline float patchMaskAt(int row, int col) {
+  if (patch_mask == nullptr || row < 0 || col < 0 || row >= (int)patch_mask->y() ||
+      col >= (int)patch_mask->x())
+    return 0.0f;
+  return patch_mask->fel[row][col];
+}
 
 #endif
