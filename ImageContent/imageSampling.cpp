@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "ImageContent/imageContent.h"
 
 namespace {
@@ -19,6 +21,59 @@ inline float bilinear(float **p, long ix, long iy, double X, double Y) {
   return (float)((1 - dy) * ((1 - dx) * p[iy][ix] + dx * p[iy][ix + 1]) +
                  dy * ((1 - dx) * p[iy + 1][ix] + dx * p[iy + 1][ix + 1]));
 }
+// One output row of the affine sampling, four pixels per step with AVX2.
+// Each lane does exactly the double operations of the scalar loop (range
+// test, truncation, the same products and sums in the same order, one
+// rounding to float), so the results are bit for bit the same. `plane` is
+// the source plane of row stride `stride`; returns the first column not done.
+__attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int stride,
+                                                   const double *rowX, const double *rowY,
+                                                   double bi, double di, double lastCol,
+                                                   double lastRow, float *out, long width) {
+  const __m256d vbi = _mm256_set1_pd(bi), vdi = _mm256_set1_pd(di);
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d vLastCol = _mm256_set1_pd(lastCol), vLastRow = _mm256_set1_pd(lastRow);
+  const __m128i vStride = _mm_set1_epi32(stride), vOne = _mm_set1_epi32(1);
+  long col = 0;
+  for (; col + 4 <= width; col += 4) {
+    const __m256d X = _mm256_add_pd(_mm256_loadu_pd(rowX + col), vbi);
+    const __m256d Y = _mm256_add_pd(_mm256_loadu_pd(rowY + col), vdi);
+    const __m256d inside = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(X, zero, _CMP_GE_OQ), _mm256_cmp_pd(X, vLastCol, _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(Y, zero, _CMP_GE_OQ), _mm256_cmp_pd(Y, vLastRow, _CMP_LT_OQ)));
+    const int laneMask = _mm256_movemask_pd(inside);
+    if (laneMask == 0) {
+      _mm_storeu_ps(out + col, _mm_setzero_ps());
+      continue;
+    }
+    // Lanes outside read pixel 0 and are cleared at the end.
+    const __m256d Xs = _mm256_and_pd(X, inside), Ys = _mm256_and_pd(Y, inside);
+    const __m128i ix = _mm256_cvttpd_epi32(Xs), iy = _mm256_cvttpd_epi32(Ys);
+    const __m256d dx = _mm256_sub_pd(Xs, _mm256_cvtepi32_pd(ix));
+    const __m256d dy = _mm256_sub_pd(Ys, _mm256_cvtepi32_pd(iy));
+    const __m128i i00 = _mm_add_epi32(_mm_mullo_epi32(iy, vStride), ix);
+    const __m128i i01 = _mm_add_epi32(i00, vOne);
+    const __m128i i10 = _mm_add_epi32(i00, vStride);
+    const __m128i i11 = _mm_add_epi32(i10, vOne);
+    const __m256d p00 = _mm256_cvtps_pd(_mm_i32gather_ps(plane, i00, 4));
+    const __m256d p01 = _mm256_cvtps_pd(_mm_i32gather_ps(plane, i01, 4));
+    const __m256d p10 = _mm256_cvtps_pd(_mm_i32gather_ps(plane, i10, 4));
+    const __m256d p11 = _mm256_cvtps_pd(_mm_i32gather_ps(plane, i11, 4));
+    const __m256d ex = _mm256_sub_pd(one, dx), ey = _mm256_sub_pd(one, dy);
+    const __m256d top = _mm256_add_pd(_mm256_mul_pd(ex, p00), _mm256_mul_pd(dx, p01));
+    const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(ex, p10), _mm256_mul_pd(dx, p11));
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(ey, top), _mm256_mul_pd(dy, bottom));
+    const __m128 f = _mm256_cvtpd_ps(_mm256_and_pd(v, inside));
+    _mm_storeu_ps(out + col, f);
+  }
+  return col;
+}
+
+bool haveAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 }  // namespace
 
 float ImageContent::getValue(float x, float y) {
@@ -56,11 +111,17 @@ void ImageContent::interpolate(ImageContent *src, float x, float y, float a, flo
     rowX[col] = (double)x + (double)a * j;
     rowY[col] = (double)y + (double)c * j;
   }
+  // The vector path indexes the source plane with 32-bit offsets.
+  const bool vector = haveAvx2() && (double)src->x() * src->y() < 2e9;
   for (long r = 0; r < (long)y_size; r++) {
     long i = r - hy;
     const double bi = (double)b * i, di = (double)d * i;
     float *out = fel[r];
-    for (long col = 0; col < (long)x_size; col++) {
+    long start = 0;
+    if (vector)
+      start = sampleRowAvx2(p[0], (int)src->x(), rowX.data(), rowY.data(), bi, di, lastCol,
+                            lastRow, out, (long)x_size);
+    for (long col = start; col < (long)x_size; col++) {
       double X = rowX[col] + bi;
       double Y = rowY[col] + di;
       // floor(X) in [0, W-2] exactly when 0 <= X < W-1; NaN fails both tests.
