@@ -31,20 +31,26 @@ void addToHistogram(float *hist, float weight, float angle, float rpos, float cp
   const int ir = lowerCell(rpos), ic = lowerCell(cpos), io = lowerCell(opos);
   const float fr = rpos - ir, fc = cpos - ic, fo = opos - io;
 
+  // The three linear weights of both neighbours along each axis, and the two
+  // orientation bins (wrapped at the top; a negative bin takes nothing).
+  const float rowWeight[2] = {weight * (1.0f - fr), weight * fr};
+  const float colFactor[2] = {1.0f - fc, fc};
+  const float oriFactor[2] = {1.0f - fo, fo};
+  int bin[2] = {io, io + 1};
+  for (int &o : bin)
+    if (o >= oriBins) o = 0;
+#pragma GCC unroll 2
   for (int dr = 0; dr < 2; ++dr) {
     const int r = ir + dr;
     if (r < 0 || r >= n) continue;
-    const float rweight = weight * (dr == 0 ? 1.0f - fr : fr);
+#pragma GCC unroll 2
     for (int dc = 0; dc < 2; ++dc) {
       const int c = ic + dc;
       if (c < 0 || c >= n) continue;
-      const float cweight = rweight * (dc == 0 ? 1.0f - fc : fc);
-      for (int dn = 0; dn < 2; ++dn) {
-        int o = io + dn;
-        if (o >= oriBins) o = 0;
-        if (o < 0) continue;
-        hist[(r * n + c) * OriSize + o] += cweight * (dn == 0 ? 1.0f - fo : fo);
-      }
+      const float cweight = rowWeight[dr] * colFactor[dc];
+      float *cell = hist + (r * n + c) * OriSize;
+      if (bin[0] >= 0) cell[bin[0]] += cweight * oriFactor[0];
+      if (bin[1] >= 0) cell[bin[1]] += cweight * oriFactor[1];
     }
   }
 }

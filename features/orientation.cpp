@@ -1,6 +1,8 @@
 #include "features/orientation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ImageContent/imageContent.h"
 #include "features/corner.h"
@@ -77,14 +79,28 @@ void GradOriImagesUnderMask(ImageContent *patch, ImageContent *magnitude,
   if (!validTriple(patch, magnitude, orientation)) return;
   const int w = (int)patch->x(), h = (int)patch->y();
   float **p = patch->fel;
+  const int maskRows = patch_mask ? (int)patch_mask->y() : 0;
+  const int maskCols = patch_mask ? std::min((int)patch_mask->x(), w) : 0;
+  std::vector<float> gx(w), gy(w);
   for (int r = 0; r < h; r++) {
-    for (int c = 0; c < w; c++) {
-      float dx, dy;
-      patchGradient(p, w, h, r, c, dx, dy);
-      magnitude->fel[r][c] = std::sqrt(dx * dx + dy * dy);
-      // The arc tangent is the costly part and is never read off the mask.
-      orientation->fel[r][c] = patchMaskAt(r, c) > 0 ? std::atan2(dy, dx) : 0.0f;
+    if (r > 0 && r < h - 1 && w > 2) {
+      // Interior rows: plain central differences between the end columns.
+      const float *above = p[r - 1], *row = p[r], *below = p[r + 1];
+      for (int c = 1; c < w - 1; c++) {
+        gx[c] = row[c + 1] - row[c - 1];
+        gy[c] = below[c] - above[c];
+      }
+      patchGradient(p, w, h, r, 0, gx[0], gy[0]);
+      patchGradient(p, w, h, r, w - 1, gx[w - 1], gy[w - 1]);
+    } else {
+      for (int c = 0; c < w; c++) patchGradient(p, w, h, r, c, gx[c], gy[c]);
     }
+    float *mag = magnitude->fel[r], *ori = orientation->fel[r];
+    for (int c = 0; c < w; c++) mag[c] = std::sqrt(gx[c] * gx[c] + gy[c] * gy[c]);
+    // The arc tangent is the costly part and is never read off the mask.
+    const float *mask = r < maskRows ? patch_mask->fel[r] : nullptr;
+    const int inMask = mask ? maskCols : 0;
+    for (int c = 0; c < w; c++) ori[c] = c < inMask && mask[c] > 0 ? std::atan2(gy[c], gx[c]) : 0.0f;
   }
 }
 
