@@ -147,18 +147,27 @@ void ImageContent::scale(ImageContent *src, float fx, float fy) {
   if (!hasFloatPlane(this) || !hasFloatPlane(src)) return;
   long lastCol = (long)src->x() - 1, lastRow = (long)src->y() - 1;
   float **p = src->fel;
+  // Negative or non-finite positions (factors outside the contract) are
+  // taken at the first row or column rather than read before the plane.
+  // The column positions are the same on every row.
+  std::vector<double> colX(x_size);
+  std::vector<long> colIx(x_size);
+  for (long c = 0; c < (long)x_size; c++) {
+    double X = (double)c * fx;
+    if (!(X >= 0)) X = 0;
+    double floorX = std::floor(X);
+    colX[c] = X;
+    colIx[c] = floorX > lastCol ? lastCol + 1 : (long)floorX;
+  }
   for (long r = 0; r < (long)y_size; r++) {
     double Y = (double)r * fy;
-    // Negative or non-finite positions (factors outside the contract) are
-    // taken at the first row or column rather than read before the plane.
     if (!(Y >= 0)) Y = 0;
     double floorY = std::floor(Y);
     long iy = floorY > lastRow ? lastRow + 1 : (long)floorY;
+    float *out = fel[r];
     for (long c = 0; c < (long)x_size; c++) {
-      double X = (double)c * fx;
-      if (!(X >= 0)) X = 0;
-      double floorX = std::floor(X);
-      long ix = floorX > lastCol ? lastCol + 1 : (long)floorX;
+      const double X = colX[c];
+      const long ix = colIx[c];
       float v;
       if (ix < lastCol && iy < lastRow) {
         v = bilinear(p, ix, iy, X, Y);
@@ -175,7 +184,7 @@ void ImageContent::scale(ImageContent *src, float fx, float fy) {
       } else {
         v = p[lastRow][lastCol];
       }
-      fel[r][c] = v;
+      out[c] = v;
     }
   }
 }
