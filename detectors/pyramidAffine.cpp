@@ -114,9 +114,7 @@ void getMi(ImageContent *patch, float &xx, float &xy, float &yy, float x, float 
     gyy[i] = iy[i] * iy[i];
   }
   const int col = (int)x, row = (int)y;
-  xx = smoothf(col, row, s.gxx.get(), 3);
-  xy = smoothf(col, row, s.gxy.get(), 3);
-  yy = smoothf(col, row, s.gyy.get(), 3);
+  smoothf3(col, row, s.gxx.get(), s.gxy.get(), s.gyy.get(), 3, xx, xy, yy);
 }
 
 int fastfindAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageContent *>,

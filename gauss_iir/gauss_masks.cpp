@@ -313,6 +313,41 @@ float smoothf(int x, int y, ImageContent *image_in, float scale) {
   return convolution(x, y, image_in, entry->gauss->rows.data()) / entry->total;
 }
 
+void smoothf3(int x, int y, ImageContent *a, ImageContent *b, ImageContent *c, float scale,
+              float &ra, float &rb, float &rc) {
+  const bool sameSize = isGreyFloatImage(a) && isGreyFloatImage(b) && isGreyFloatImage(c) &&
+                        a->x() == b->x() && a->x() == c->x() && a->y() == b->y() &&
+                        a->y() == c->y();
+  if (!sameSize || maskTooLarge(a, scale)) {
+    ra = smoothf(x, y, a, scale);
+    rb = smoothf(x, y, b, scale);
+    rc = smoothf(x, y, c, scale);
+    return;
+  }
+  ScaleMasks *entry = prepareGauss(scale);
+  trimCache();
+  ra = rb = rc = 0.0f;
+  if (entry == nullptr) return;
+  const int n = entry->n;
+  if (!windowInside(x, y, a, n)) return;
+  // Three independent sums, each in the order of convolution().
+  float **gauss = entry->gauss->rows.data();
+  double sa = 0.0, sb = 0.0, sc = 0.0;
+  for (int r = -n; r <= n; r++) {
+    const float *rowA = a->fel[y + r] + x, *rowB = b->fel[y + r] + x, *rowC = c->fel[y + r] + x;
+    const float *m = gauss[n + r] + n;
+    for (int k = -n; k <= n; k++) {
+      const double weight = m[k];
+      sa += weight * rowA[k];
+      sb += weight * rowB[k];
+      sc += weight * rowC[k];
+    }
+  }
+  ra = (float)sa / entry->total;
+  rb = (float)sb / entry->total;
+  rc = (float)sc / entry->total;
+}
+
 float dXf(int x, int y, ImageContent *image_in, float scale) {
   return pointResponse(x, y, image_in, scale, X, convolution, true);
 }

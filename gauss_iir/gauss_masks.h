@@ -55,6 +55,9 @@ float inv_convolution(int x, int y, ImageContent *image_in, float **gauss);
 // Point responses at column x, row y, normalised by the Gaussian mask's total
 // (and sum_x for first derivatives); 0 where the mask does not fit.
 float smoothf(int x, int y, ImageContent *image_in, float scale);
+// ra, rb, rc = smoothf of a, b and c at (x, y), in one pass over the window.
+void smoothf3(int x, int y, ImageContent *a, ImageContent *b, ImageContent *c, float scale,
+              float &ra, float &rb, float &rc);
 float dXf(int x, int y, ImageContent *image_in, float scale);
 float dYf(int x, int y, ImageContent *image_in, float scale);
 float dXXf(int x, int y, ImageContent *image_in, float scale);
