@@ -48,7 +48,10 @@ bool largeEnoughForDetectors(ImageContent *image) {
   return pyramidLevelCount(image->x(), image->y(), kPyramidStep) >= 3;
 }
 
+// A directory opens like a file but holds no records.
 bool canOpenForReading(const std::string &name) {
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
   std::ifstream file(name);
   return (bool)file;
 }
