@@ -93,7 +93,11 @@ void computeHistAngles(ImageContent *magnitude, ImageContent *orientation,
       const float b = std::floor(f);
       const float t = f - b;
       // Orientations lie in (-pi, pi], so f lies in [0, 36]; the bins wrap.
-      int bin = (int)std::fmod((double)b, (double)kOrientationBins);
+      // fmod leaves a bin number already in [0, 36) unchanged.
+      const double whole = b;
+      int bin = whole >= 0 && whole < kOrientationBins
+                    ? (int)whole
+                    : (int)std::fmod(whole, (double)kOrientationBins);
       if (bin < 0) bin += kOrientationBins;
       const int next = (bin + 1) % kOrientationBins;
       hist[bin] += m * (1 - t) * w;
