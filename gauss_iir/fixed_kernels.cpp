@@ -174,16 +174,33 @@ const float *readableInput(const float *in, const float *out, size_t count, std:
 // and again on small patches of a few sizes, where making the taps anew
 // would cost more than the filtering itself.
 const std::vector<std::vector<Tap>> &borderTaps(const FixedKernel &kernel, int n) {
-  static std::map<std::pair<const FixedKernel *, int>, std::vector<std::vector<Tap>>> cache;
+  using Taps = std::vector<std::vector<Tap>>;
+  // The last few (kernel, length) pairs asked for, before the map: a patch
+  // filter asks for the same two or three again and again. Map entries never
+  // move, so pointers to them stay valid.
+  struct Recent {
+    const FixedKernel *kernel = nullptr;
+    int n = -1;
+    const Taps *taps = nullptr;
+  };
+  static Recent recent[4];
+  static int nextSlot = 0;
+  for (const Recent &r : recent)
+    if (r.kernel == &kernel && r.n == n) return *r.taps;
+  static std::map<std::pair<const FixedKernel *, int>, Taps> cache;
   const auto key = std::make_pair(&kernel, n);
   auto found = cache.find(key);
-  if (found != cache.end()) return found->second;
-  int begin, end;
-  interiorRange(kernel, n, begin, end);
-  std::vector<std::vector<Tap>> taps(n);
-  for (int j = 0; j < n; j++)
-    if (j < begin || j >= end) taps[j] = tapsAt(kernel, j, n);
-  return cache.emplace(key, std::move(taps)).first->second;
+  if (found == cache.end()) {
+    int begin, end;
+    interiorRange(kernel, n, begin, end);
+    Taps taps(n);
+    for (int j = 0; j < n; j++)
+      if (j < begin || j >= end) taps[j] = tapsAt(kernel, j, n);
+    found = cache.emplace(key, std::move(taps)).first;
+  }
+  recent[nextSlot] = {&kernel, n, &found->second};
+  nextSlot = (nextSlot + 1) % 4;
+  return found->second;
 }
 
 // Pass along x over every row.
@@ -218,6 +235,8 @@ void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, in
   const InteriorTaps interior(kernel);
   const float *rows[16];
   double weights[16];
+  const std::vector<std::vector<Tap>> *border =
+      (begin > 0 || end < h) ? &borderTaps(kernel, h) : nullptr;
   for (int j = 0; j < h; j++) {
     int count = 0;
     if (j >= begin && j < end) {
@@ -226,7 +245,7 @@ void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, in
         weights[count] = interior.weights[count];
       }
     } else {
-      for (const Tap &tap : borderTaps(kernel, h)[j]) {
+      for (const Tap &tap : (*border)[j]) {
         rows[count] = in + (size_t)tap.index * w;
         weights[count] = tap.weight;
         count++;
