@@ -71,6 +71,18 @@ void filterFeaturesByClustering(FeatureList &features, float threshold) {
       result.push_back(single);
     } else {
       ImageContent adjacency((uint)m, (uint)m, "uchar");
+      if (adjacency.getType() != 1) {
+        // A group too large for its m x m adjacency image is not split by
+        // geometry: each member stays a group of its own, nothing is lost.
+        std::cout << "warning: group of " << m << " features too large to split" << std::endl;
+        for (CornerDescriptor *f : g->groupedFeatures) {
+          CornerDescriptor *single = newGroupRecord();
+          single->groupedFeatures.push_back(f);
+          result.push_back(single);
+        }
+        delete g;
+        continue;
+      }
       for (int i = 0; i < m; i++) {
         for (int j = 0; j < m; j++) adjacency.bel[i][j] = 0;
         adjacency.bel[i][i] = 255;
