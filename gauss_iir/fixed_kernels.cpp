@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "gauss_iir/filter_args.h"
 
 namespace {
@@ -95,13 +97,11 @@ struct InteriorTaps {
 };
 
 // Interior of one line: out[j] for j in [begin, end), all taps inside the
-// line. The tap count is a template parameter so that the sum is unrolled and
-// several positions share vector instructions; each position still sums its
-// products in offset order.
+// line. The tap count is a template parameter so that the sum is unrolled;
+// each position sums its products in offset order.
 template <int N>
-__attribute__((target_clones("avx2", "default"))) void interiorOfLine(const float *line, float *out, int begin,
-                                                                      int end, const int *offsets,
-                                                                      const double *weights) {
+void interiorOfLineScalar(const float *line, float *out, int begin, int end, const int *offsets,
+                          const double *weights) {
   for (int j = begin; j < end; j++) {
     double sum = weights[0] * line[j + offsets[0]];
     for (int t = 1; t < N; t++) sum += weights[t] * line[j + offsets[t]];
@@ -109,15 +109,67 @@ __attribute__((target_clones("avx2", "default"))) void interiorOfLine(const floa
   }
 }
 
+// The same, four positions per step with AVX2: every lane makes the same
+// double products and sums in the same order as the scalar loop.
+template <int N>
+__attribute__((target("avx2"))) void interiorOfLineAvx2(const float *line, float *out, int begin,
+                                                        int end, const int *offsets,
+                                                        const double *weights) {
+  __m256d w[N];
+  for (int t = 0; t < N; t++) w[t] = _mm256_set1_pd(weights[t]);
+  int j = begin;
+  for (; j + 4 <= end; j += 4) {
+    __m256d sum = _mm256_mul_pd(w[0], _mm256_cvtps_pd(_mm_loadu_ps(line + j + offsets[0])));
+    for (int t = 1; t < N; t++)
+      sum = _mm256_add_pd(sum,
+                          _mm256_mul_pd(w[t], _mm256_cvtps_pd(_mm_loadu_ps(line + j + offsets[t]))));
+    _mm_storeu_ps(out + j, _mm256_cvtpd_ps(sum));
+  }
+  interiorOfLineScalar<N>(line, out, j, end, offsets, weights);
+}
+
+bool haveAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+template <int N>
+void interiorOfLine(const float *line, float *out, int begin, int end, const int *offsets,
+                    const double *weights) {
+  if (haveAvx2()) interiorOfLineAvx2<N>(line, out, begin, end, offsets, weights);
+  else interiorOfLineScalar<N>(line, out, begin, end, offsets, weights);
+}
+
 // One output row of a pass along y: out[x] = sum of weights[t] * rows[t][x].
 template <int N>
-__attribute__((target_clones("avx2", "default"))) void weightedRows(const float *const *rows,
-                                                                    const double *weights, float *out, int w) {
-  for (int x = 0; x < w; x++) {
+void weightedRowsScalar(const float *const *rows, const double *weights, float *out, int from,
+                        int w) {
+  for (int x = from; x < w; x++) {
     double sum = weights[0] * rows[0][x];
     for (int t = 1; t < N; t++) sum += weights[t] * rows[t][x];
     out[x] = (float)sum;
   }
+}
+
+template <int N>
+__attribute__((target("avx2"))) void weightedRowsAvx2(const float *const *rows,
+                                                      const double *weights, float *out, int w) {
+  __m256d wt[N];
+  for (int t = 0; t < N; t++) wt[t] = _mm256_set1_pd(weights[t]);
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    __m256d sum = _mm256_mul_pd(wt[0], _mm256_cvtps_pd(_mm_loadu_ps(rows[0] + x)));
+    for (int t = 1; t < N; t++)
+      sum = _mm256_add_pd(sum, _mm256_mul_pd(wt[t], _mm256_cvtps_pd(_mm_loadu_ps(rows[t] + x))));
+    _mm_storeu_ps(out + x, _mm256_cvtpd_ps(sum));
+  }
+  weightedRowsScalar<N>(rows, weights, out, x, w);
+}
+
+template <int N>
+void weightedRows(const float *const *rows, const double *weights, float *out, int w) {
+  if (haveAvx2()) weightedRowsAvx2<N>(rows, weights, out, w);
+  else weightedRowsScalar<N>(rows, weights, out, 0, w);
 }
 
 void interiorOfLineAnyCount(const float *line, float *out, int begin, int end, const InteriorTaps &taps) {
