@@ -19,8 +19,13 @@ int lowerCell(float value) { return value < 0.0f ? (int)(value - 1.0f) : (int)va
 
 }  // namespace
 
-void addToHistogram(float *hist, float weight, float angle, float rpos, float cpos, int oriBins,
-                    int n) {
+namespace {
+
+// The bodies of addToHistogram and addGradientSample, inlined into the
+// histogram loop so that its checks fold away.
+__attribute__((always_inline)) inline void addToHistogramInline(float *hist, float weight,
+                                                                float angle, float rpos,
+                                                                float cpos, int oriBins, int n) {
   if (!hist || oriBins <= 0 || n <= 0) return;
   if (!std::isfinite(weight) || !std::isfinite(angle) || !std::isfinite(rpos) ||
       !std::isfinite(cpos))
@@ -55,9 +60,9 @@ void addToHistogram(float *hist, float weight, float angle, float rpos, float cp
   }
 }
 
-void addGradientSample(float *hist, ImageContent *magnitude, ImageContent *orientation,
-                       float angle, int row, int col, float, float, float rpos, float cpos,
-                       int oriBins, int n) {
+__attribute__((always_inline)) inline void addGradientSampleInline(
+    float *hist, ImageContent *magnitude, ImageContent *orientation, float angle, int row,
+    int col, float rpos, float cpos, int oriBins, int n) {
   if (!hist || !magnitude || !orientation || !magnitude->fel || !orientation->fel) return;
   if (row < 0 || col < 0 || row >= (int)magnitude->y() || col >= (int)magnitude->x()) return;
   if (row >= (int)orientation->y() || col >= (int)orientation->x()) return;
@@ -69,7 +74,20 @@ void addGradientSample(float *hist, ImageContent *magnitude, ImageContent *orien
   if (std::fabs(o) > 64.0f) o = (float)std::fmod((double)o, kTwoPi);
   while (o > kTwoPi) o = (float)(o - kTwoPi);
   while (o < 0.0f) o = (float)(o + kTwoPi);
-  addToHistogram(hist, weight, o, rpos, cpos, oriBins, n);
+  addToHistogramInline(hist, weight, o, rpos, cpos, oriBins, n);
+}
+
+}  // namespace
+
+void addToHistogram(float *hist, float weight, float angle, float rpos, float cpos, int oriBins,
+                    int n) {
+  addToHistogramInline(hist, weight, angle, rpos, cpos, oriBins, n);
+}
+
+void addGradientSample(float *hist, ImageContent *magnitude, ImageContent *orientation,
+                       float angle, int row, int col, float, float, float rpos, float cpos,
+                       int oriBins, int n) {
+  addGradientSampleInline(hist, magnitude, orientation, angle, row, col, rpos, cpos, oriBins, n);
 }
 
 void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orientation,
@@ -89,8 +107,8 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
       const float ry = (c * j - s * i) * spacing;
       const float rpos = centre + rx, cpos = centre + ry;
       if (rpos > -1.0f && rpos < n && cpos > -1.0f && cpos < n)
-        addGradientSample(hist, magnitude, orientation, angle, R + i, R + j, rx, ry, rpos, cpos,
-                          oriBins, n);
+        addGradientSampleInline(hist, magnitude, orientation, angle, R + i, R + j, rpos, cpos,
+                                oriBins, n);
     }
   }
 }
