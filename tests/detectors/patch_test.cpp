@@ -129,6 +129,30 @@ TEST(GradientImages, MismatchedSizesWriteNothing) {
   EXPECT_EQ(o->fel[2][2], 7.0f);
 }
 
+// The masked form gives the same magnitudes everywhere and the same
+// orientations under the mask, for patches smaller, equal to and larger
+// than the mask.
+TEST(GradientImages, UnderMaskMatchesTheFullFormUnderTheMask) {
+  createPatchMask();
+  initPatchMask(21);
+  for (int side : {1, 2, 15, 21, 27}) {
+    Image p = constant(side, side, 0);
+    for (int r = 0; r < side; r++)
+      for (int c = 0; c < side; c++) p->fel[r][c] = (float)((r * 37 + c * 91) % 53) * 0.7f;
+    Image m = constant(side, side, 0), o = constant(side, side, 0);
+    Image mm = constant(side, side, 5), mo = constant(side, side, 5);
+    GradOriImages(p.get(), m.get(), o.get());
+    GradOriImagesUnderMask(p.get(), mm.get(), mo.get());
+    for (int r = 0; r < side; r++)
+      for (int c = 0; c < side; c++) {
+        EXPECT_EQ(mm->fel[r][c], m->fel[r][c]) << side << " " << r << " " << c;
+        EXPECT_EQ(mo->fel[r][c], patchMaskAt(r, c) > 0 ? o->fel[r][c] : 0.0f)
+            << side << " " << r << " " << c;
+      }
+  }
+  createPatchMask();
+}
+
 // Gradient images of a 41 x 41 ramp whose gradient points along theta.
 void rampGradients(double theta, float slope, Image &m, Image &o) {
   Image p = constant(41, 41, 0);

@@ -265,4 +265,21 @@ TEST(MaskUtilities, WriteAndDraw) {
   EXPECT_EQ(firstDifference(*untouched, *makeConstantImage(15, 15, 0.0f)), "");
 }
 
+// The one-pass smoothing of three images equals three smoothf calls, inside,
+// at the border (0) and for a mask larger than the image.
+TEST(GaussMasks, ThreeImagesInOnePassEqualThreeSmoothings) {
+  auto a = makeNoiseImage(19, 19, 1), b = makeNoiseImage(19, 19, 2), c = makeNoiseImage(19, 19, 3);
+  const struct {
+    int x, y;
+    float scale;
+  } cases[] = {{9, 9, 3.0f}, {6, 8, 1.5f}, {2, 9, 3.0f}, {9, 9, 4.0f}};
+  for (const auto &t : cases) {
+    float ra = -1, rb = -1, rc = -1;
+    smoothf3(t.x, t.y, a.get(), b.get(), c.get(), t.scale, ra, rb, rc);
+    EXPECT_EQ(ra, smoothf(t.x, t.y, a.get(), t.scale)) << t.x << " " << t.y << " " << t.scale;
+    EXPECT_EQ(rb, smoothf(t.x, t.y, b.get(), t.scale));
+    EXPECT_EQ(rc, smoothf(t.x, t.y, c.get(), t.scale));
+  }
+}
+
 }  // namespace
