@@ -4,6 +4,7 @@
 
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
+#include "descriptors/rawStages.h"
 
 using descriptor_detail::isFloatImage;
 using descriptor_detail::pixelOrZero;
@@ -34,7 +35,7 @@ float squaredMagnitude(int x, int y, ImageContent *image, Kernel real, Kernel im
   return (float)(a * a + b * b);
 }
 
-const int kComplexLength = 15;
+const int kComplexLength = kRawComplex;
 
 }  // namespace
 
@@ -55,12 +56,12 @@ float responseK51(int x, int y, ImageContent *image) { return squaredMagnitude(x
 float responseK50(int x, int y, ImageContent *image) { return squaredMagnitude(x, y, image, Kr50, Ki50); }
 float responseK60(int x, int y, ImageContent *image) { return squaredMagnitude(x, y, image, Kr60, Ki60); }
 
-int computeComplexFilters(ImageContent *patch, CornerDescriptor *record) {
-  if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, kComplexLength, "computeComplexFilters");
-  record->allocVec(kComplexLength);
+void rawComplexFilters(ImageContent *patch, float *v) {
+  if (!isFloatImage(patch)) {
+    for (int i = 0; i < kComplexLength; ++i) v[i] = 0.0f;
+    return;
+  }
   const int x = (int)patch->x() / 2, y = (int)patch->y() / 2;
-  float *v = record->vec;
   v[0] = responseKr11(x, y, patch);
   v[1] = responseKr22(x, y, patch);
   v[2] = responseKr33(x, y, patch);
@@ -76,6 +77,13 @@ int computeComplexFilters(ImageContent *patch, CornerDescriptor *record) {
   v[12] = responseK51(x, y, patch);
   v[13] = responseK50(x, y, patch);
   v[14] = responseK60(x, y, patch);
+}
+
+int computeComplexFilters(ImageContent *patch, CornerDescriptor *record) {
+  if (!record) return -1;
+  if (!isFloatImage(patch)) return rejectInput(record, kComplexLength, "computeComplexFilters");
+  record->allocVec(kComplexLength);
+  rawComplexFilters(patch, record->vec);
   record->changeBase(cf_base);
   return 0;
 }

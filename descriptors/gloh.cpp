@@ -3,6 +3,7 @@
 
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
+#include "descriptors/rawStages.h"
 
 using descriptor_detail::describeGivenGradients;
 using descriptor_detail::describePatchGradients;
@@ -15,12 +16,18 @@ namespace {
 void glohFromGradients(ImageContent *magnitude, ImageContent *orientation, float angle,
                        CornerDescriptor *record) {
   record->allocVec(ESiftSize);
-  gradientHistogram(record->vec, magnitude, orientation, angle, EOriSize, EIndexSize);
-  normalizeMeanAbs(record->vec, ESiftSize);
+  rawGlohHistogram(magnitude, orientation, angle, record->vec);
   record->pca(ESIFT_PCA_DIM, esift_pca_avg, &esift_pca_base[0][0]);
 }
 
 }  // namespace
+
+void rawGlohHistogram(ImageContent *magnitude, ImageContent *orientation, float angle,
+                      float *out) {
+  for (int i = 0; i < ESiftSize; ++i) out[i] = 0.0f;
+  gradientHistogram(out, magnitude, orientation, angle, EOriSize, EIndexSize);
+  normalizeMeanAbs(out, ESiftSize);
+}
 
 int computeGloh(ImageContent *patch, CornerDescriptor *record) {
   return describePatchGradients(patch, record, ESIFT_PCA_DIM, "computeGloh", glohFromGradients);

@@ -5,6 +5,7 @@
 
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
+#include "descriptors/rawStages.h"
 
 using descriptor_detail::isFloatImage;
 using descriptor_detail::rejectInput;
@@ -26,12 +27,16 @@ void gradientPcaInput(ImageContent *patch, float *g) {
   }
 }
 
+void rawGradientPca(ImageContent *patch, float *out) {
+  gradientPcaInput(patch, out);
+  normalizeMeanAbs(out, GPLEN);
+}
+
 int computeGradientPca(ImageContent *patch, CornerDescriptor *record) {
   if (!record) return -1;
   if (!isFloatImage(patch)) return rejectInput(record, PCALEN, "computeGradientPca");
   std::vector<float> g(GPLEN);
-  gradientPcaInput(patch, g.data());
-  normalizeMeanAbs(g.data(), GPLEN);
+  rawGradientPca(patch, g.data());
   for (int i = 0; i < GPLEN; ++i) g[i] -= avgs[i];
 
   record->allocVec(PCALEN);

@@ -3,6 +3,7 @@
 
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
+#include "descriptors/rawStages.h"
 #include "gauss_iir/fixed_kernels.h"
 
 using descriptor_detail::isFloatImage;
@@ -27,7 +28,7 @@ float momentSum(ImageContent *image, int r, Term term) {
   return (float)sum;
 }
 
-const int kMomentLength = 20;
+const int kMomentLength = kRawMoments;
 
 // The ten moments of one derivative image, each divided by the pixel count.
 void tenMoments(ImageContent *D, int r, float count, float *out) {
@@ -103,22 +104,25 @@ float moment_xxII(ImageContent *im, int r) {
   return momentSum(im, r, [](int x, int, long double I) { return (long double)(x * x) * I * I; });
 }
 
+void rawMoments(ImageContent *patch, float *out) {
+  if (!isFloatImage(patch)) {
+    for (int i = 0; i < kMomentLength; ++i) out[i] = 0.0f;
+    return;
+  }
+  ImageContent Dx(patch->y(), patch->x()), Dy(patch->y(), patch->x());
+  dX2(patch, &Dx);
+  dY2(patch, &Dy);
+  const int r = (int)patch->x() / 2;
+  const float count = moment_1(&Dx, r);
+  tenMoments(&Dx, r, count, out);
+  tenMoments(&Dy, r, count, out + 10);
+}
+
 int computeMoments(ImageContent *patch, CornerDescriptor *record) {
   if (!record) return -1;
   if (!isFloatImage(patch)) return rejectInput(record, kMomentLength, "computeMoments");
-  ImageContent *Dx = new ImageContent(patch->y(), patch->x());
-  ImageContent *Dy = new ImageContent(patch->y(), patch->x());
-  dX2(patch, Dx);
-  dY2(patch, Dy);
-
-  const int r = (int)patch->x() / 2;
   record->allocVec(kMomentLength);
-  const float count = moment_1(Dx, r);
-  tenMoments(Dx, r, count, record->vec);
-  tenMoments(Dy, r, count, record->vec + 10);
-
-  delete Dx;
-  delete Dy;
+  rawMoments(patch, record->vec);
   record->changeBase(mom_base);
   return 0;
 }

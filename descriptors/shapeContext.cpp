@@ -7,6 +7,7 @@
 #include "descriptors/descriptors.h"
 #include "descriptors/edgeMap.h"
 #include "descriptors/familyUtil.h"
+#include "descriptors/rawStages.h"
 #include "gauss_iir/fixed_kernels.h"
 
 using descriptor_detail::isFloatImage;
@@ -20,9 +21,9 @@ const float kEdgeHigh = 15.0f;
 
 }  // namespace
 
-int computeShapeContext(ImageContent *patch, CornerDescriptor *record) {
-  if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, SC_PCA_DIM, "computeShapeContext");
+void rawShapeContext(ImageContent *patch, float *out) {
+  for (int i = 0; i < ShapeSize; ++i) out[i] = 0.0f;
+  if (!isFloatImage(patch)) return;
   const uint rows = patch->y(), cols = patch->x();
   ImageContent *Dx = new ImageContent(rows, cols);
   ImageContent *Dy = new ImageContent(rows, cols);
@@ -42,13 +43,19 @@ int computeShapeContext(ImageContent *patch, CornerDescriptor *record) {
   delete Dy;
   delete E;
 
-  record->allocVec(ShapeSize);
-  gradientHistogram(record->vec, edges, A, 0.0f, SOriSize, SIndexSize);
+  gradientHistogram(out, edges, A, 0.0f, SOriSize, SIndexSize);
   delete edges;
   delete A;
 
-  normalizeAndClip(record->vec, ShapeSize, SMaxIndexVal);
-  quantizeHistogram(record->vec, ShapeSize);
+  normalizeAndClip(out, ShapeSize, SMaxIndexVal);
+  quantizeHistogram(out, ShapeSize);
+}
+
+int computeShapeContext(ImageContent *patch, CornerDescriptor *record) {
+  if (!record) return -1;
+  if (!isFloatImage(patch)) return rejectInput(record, SC_PCA_DIM, "computeShapeContext");
+  record->allocVec(ShapeSize);
+  rawShapeContext(patch, record->vec);
   record->pca(SC_PCA_DIM, sc_pca_avg, &sc_pca_base[0][0]);
   return 0;
 }

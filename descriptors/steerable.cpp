@@ -5,6 +5,7 @@
 
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
+#include "descriptors/rawStages.h"
 
 using descriptor_detail::isFloatImage;
 using descriptor_detail::rejectInput;
@@ -35,8 +36,8 @@ float kernelResponse(ImageContent *patch, Kernel kernel, bool transposed) {
   return sum;
 }
 
-const int kSteerableLength = 14;
-const int kInvariantLength = 12;
+const int kSteerableLength = kRawSteerable;
+const int kInvariantLength = kRawInvariants;
 
 }  // namespace
 
@@ -55,11 +56,7 @@ float responseLXXXY(ImageContent *patch) { return kernelResponse(patch, LXXXY, f
 float responseLXYYY(ImageContent *patch) { return kernelResponse(patch, LXXXY, true); }
 float responseLXXYY(ImageContent *patch) { return kernelResponse(patch, LXXYY, false); }
 
-int computeSteerableFilters(ImageContent *patch, CornerDescriptor *record) {
-  if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, kSteerableLength, "computeSteerableFilters");
-  record->allocVec(kSteerableLength);
-  float *v = record->vec;
+void rawSteerable(ImageContent *patch, float *v) {
   v[0] = responseLX(patch);
   v[1] = responseLY(patch);
   v[2] = responseLXX(patch);
@@ -74,14 +71,19 @@ int computeSteerableFilters(ImageContent *patch, CornerDescriptor *record) {
   v[11] = responseLXXYY(patch);
   v[12] = responseLXYYY(patch);
   v[13] = responseLYYYY(patch);
+}
+
+int computeSteerableFilters(ImageContent *patch, CornerDescriptor *record) {
+  if (!record) return -1;
+  if (!isFloatImage(patch)) return rejectInput(record, kSteerableLength, "computeSteerableFilters");
+  record->allocVec(kSteerableLength);
+  rawSteerable(patch, record->vec);
   return 0;
 }
 
-int computeDiffInvariants(ImageContent *patch, CornerDescriptor *record) {
-  if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, kInvariantLength, "computeDiffInvariants");
-  computeSteerableFilters(patch, record);
-  const float *v = record->vec;
+void rawDiffInvariants(ImageContent *patch, float *out) {
+  float v[kSteerableLength];
+  rawSteerable(patch, v);
   const float Lx = v[0], Ly = v[1], Lxx = v[2], Lxy = v[3], Lyy = v[4];
   const float Lxxx = v[5], Lxxy = v[6], Lxyy = v[7], Lyyy = v[8];
   const float Lxxxx = v[9], Lxxxy = v[10], Lxxyy = v[11], Lxyyy = v[12], Lyyyy = v[13];
@@ -114,12 +116,18 @@ int computeDiffInvariants(ImageContent *patch, CornerDescriptor *record) {
     for (int i = 4; i < kInvariantLength; ++i) d[i] = 0.0;
   }
 
-  record->allocVec(kInvariantLength);
   for (int i = 0; i < kInvariantLength; ++i) {
     const float value = (float)d[i];
     // A near-zero gradient can push a quotient beyond float range.
-    record->vec[i] = std::isfinite(value) ? value : 0.0f;
+    out[i] = std::isfinite(value) ? value : 0.0f;
   }
+}
+
+int computeDiffInvariants(ImageContent *patch, CornerDescriptor *record) {
+  if (!record) return -1;
+  if (!isFloatImage(patch)) return rejectInput(record, kInvariantLength, "computeDiffInvariants");
+  record->allocVec(kInvariantLength);
+  rawDiffInvariants(patch, record->vec);
   record->changeBase(dinv_base);
   return 0;
 }

@@ -43,8 +43,8 @@ void setValues(CornerDescriptor &r, const float *v, int n) {
   for (int i = 0; i < n; ++i) r.vec[i] = v[i];
 }
 
-// The generator learns from its own copies of the families' steps before the
-// tables; the families must be exactly those steps followed by the tables.
+// The generator learns from the families' raw stages (the steps before the
+// tables); the families must be exactly those stages followed by the tables.
 TEST(RawStages, FamiliesAreTheRawStagesFollowedByTheTables) {
   std::unique_ptr<ImageContent> grey = loadGreyImage(kHeldOut[0]);
   ASSERT_TRUE(grey);

@@ -1,37 +1,19 @@
 #ifndef LEARN_TABLES_RAWDESCRIPTORS_H
 #define LEARN_TABLES_RAWDESCRIPTORS_H
 
-// The descriptor families up to the step at which each reads a learnt
-// table: the values the tables are learnt from. Each function repeats the
-// family's own steps before that point exactly (the table tests compare the
-// families with these stages followed by the compiled tables), so that the
-// learnt values never depend on the tables that are being replaced.
+// The values the tables are learnt from: the descriptor families' own steps
+// up to the point at which each applies a learnt table (descriptors/
+// rawStages.h), so that the learnt values never depend on the tables that
+// are being replaced. The table tests compare the families with these
+// stages followed by the compiled tables.
+
+#include "descriptors/rawStages.h"
 
 class ImageContent;
 
-// Lengths of the raw vectors.
-const int kRawSteerable = 14;
-const int kRawInvariants = 12;
-const int kRawMoments = 20;
-const int kRawComplex = 15;
-const int kGlohFilled = 204;  // GLOH histogram values that can be non-zero
-
-// Steerable filters: the 14 responses (no table is applied).
-void rawSteerable(ImageContent *patch, float *out);
-// Differential invariants before the scaling by dinv_base.
-void rawDiffInvariants(ImageContent *patch, float *out);
-// Moments before the scaling by mom_base.
-void rawMoments(ImageContent *patch, float *out);
-// Complex filters before the scaling by cf_base.
-void rawComplexFilters(ImageContent *patch, float *out);
-// GLOH histogram (ESiftSize values) after its mean-absolute normalisation,
-// before the projection with esift_pca_avg / esift_pca_base.
+// GLOH histogram (ESiftSize values) of the patch gradients after its
+// mean-absolute normalisation, before the projection with esift_pca_avg /
+// esift_pca_base.
 void rawGloh(ImageContent *patch, float *out);
-// Shape-context histogram (ShapeSize values), clipped and quantised, before
-// the projection with sc_pca_avg / sc_pca_base.
-void rawShapeContext(ImageContent *patch, float *out);
-// Gradient-PCA vector (GPLEN values) after its mean-absolute normalisation,
-// before the centring on avgs and the projection on eigs.
-void rawGradientPca(ImageContent *patch, float *out);
 
 #endif
