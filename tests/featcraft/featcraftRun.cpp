@@ -1,29 +1,15 @@
 #include "featcraftRun.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace {
-
-std::string quoted(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
-  }
-  return q + "'";
-}
 
 // Parses one number of a feature file ("C" conventions); false for text
 // that is not a whole finite number.
@@ -36,19 +22,7 @@ bool finiteNumber(const std::string &token, double &value) {
 }  // namespace
 
 ToolRun runFeatcraft(const std::string &dir, const std::vector<std::string> &args) {
-  std::string command =
-      "cd " + quoted(dir) + " && " + quoted(TEST_BINARY_DIR "/tools/featcraft/featcraft");
-  for (const std::string &a : args) command += " " + quoted(a);
-  command += " 2>&1";
-  ToolRun run;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  int status = pclose(pipe);
-  if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  return run;
+  return runTool(TEST_BINARY_DIR "/tools/featcraft/featcraft", dir, args);
 }
 
 std::string freshDirWithPhoto(const char *picture) {
@@ -61,11 +35,6 @@ std::string freshDirWithPhoto(const char *picture) {
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(std::string(TEST_DATA_DIR "/") + picture, dir + "/a.png");
   return dir;
-}
-
-bool fileExists(const std::string &path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
 }
 
 std::vector<std::string> filesIn(const std::string &dir) {

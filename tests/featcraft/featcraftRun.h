@@ -4,11 +4,7 @@
 #include <string>
 #include <vector>
 
-// One run of the featcraft binary: its exit status and everything it printed.
-struct ToolRun {
-  int status = -1;  // exit status 0..255, -1 when it did not exit normally
-  std::string output;
-};
+#include "tests/support/runTool.h"
 
 // Runs featcraft with the arguments inside the directory dir.
 ToolRun runFeatcraft(const std::string &dir, const std::vector<std::string> &args);
@@ -18,7 +14,6 @@ ToolRun runFeatcraft(const std::string &dir, const std::vector<std::string> &arg
 // HappyFish.png; fish_128x96.png is a grey crop of it for the long tables).
 std::string freshDirWithPhoto(const char *picture = "HappyFish.png");
 
-bool fileExists(const std::string &path);
 // The names of the files in dir, sorted.
 std::vector<std::string> filesIn(const std::string &dir);
 

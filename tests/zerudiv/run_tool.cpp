@@ -1,44 +1,15 @@
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <locale>
 #include <sstream>
 
-namespace {
-
-std::string quoted(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
-  }
-  return q + "'";
-}
-
-}  // namespace
-
 ToolRun runZerudiv(const std::string &dir, const std::vector<std::string> &args) {
-  std::string command = "cd " + quoted(dir) + " && " + quoted(TEST_BINARY_DIR "/tools/zerudiv/zerudiv");
-  for (const std::string &a : args) command += " " + quoted(a);
-  command += " 2>&1";
-  ToolRun run;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  int status = pclose(pipe);
-  if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  return run;
+  return runTool(TEST_BINARY_DIR "/tools/zerudiv/zerudiv", dir, args);
 }
 
 std::string freshDir() {
@@ -51,11 +22,6 @@ std::string freshDir() {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
-}
-
-bool fileExists(const std::string &path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
 }
 
 double EllipseRegion::radius() const { return std::pow(a * c - b * b, -0.25); }

@@ -4,11 +4,7 @@
 #include <string>
 #include <vector>
 
-// One run of the zerudiv binary: its exit status and everything it printed.
-struct ToolRun {
-  int status = -1;  // exit status 0..255, -1 when it did not exit normally
-  std::string output;
-};
+#include "tests/support/runTool.h"
 
 // Runs zerudiv with the arguments inside the directory dir.
 ToolRun runZerudiv(const std::string &dir, const std::vector<std::string> &args);
@@ -16,7 +12,6 @@ ToolRun runZerudiv(const std::string &dir, const std::vector<std::string> &args)
 // A fresh empty directory for the current test, in the build tree.
 std::string freshDir();
 
-bool fileExists(const std::string &path);
 
 // Ellipse region file: header and lines "x y a b c".
 struct EllipseRegion {

@@ -1,0 +1,43 @@
+#include "tests/support/runTool.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+namespace {
+
+// The text in single quotes for the shell.
+std::string quoted(const std::string &s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  return q + "'";
+}
+
+}  // namespace
+
+ToolRun runTool(const std::string &toolPath, const std::string &dir,
+                const std::vector<std::string> &args) {
+  std::string command = "cd " + quoted(dir) + " && " + quoted(toolPath);
+  for (const std::string &a : args) command += " " + quoted(a);
+  command += " 2>&1";
+  ToolRun run;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  int status = pclose(pipe);
+  if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+bool fileExists(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}

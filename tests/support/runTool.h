@@ -1,0 +1,20 @@
+#ifndef TESTS_SUPPORT_RUNTOOL_H
+#define TESTS_SUPPORT_RUNTOOL_H
+
+#include <string>
+#include <vector>
+
+// One run of a tool binary: its exit status and everything it printed.
+struct ToolRun {
+  int status = -1;  // exit status 0..255, -1 when it did not exit normally
+  std::string output;
+};
+
+// Runs the binary at toolPath with the arguments inside the directory dir,
+// capturing its standard output and error together.
+ToolRun runTool(const std::string &toolPath, const std::string &dir,
+                const std::vector<std::string> &args);
+
+bool fileExists(const std::string &path);
+
+#endif
