@@ -171,6 +171,34 @@ int getLapMax2(const std::vector<ImageContent *> &laplacians, const std::vector<
   return -1;
 }
 
+namespace {
+
+// The record of a candidate of the level at (x, y) with response v when the
+// Laplacians have a scale maximum over it (its scale is scaleFactor times the
+// selected scale), counted as accepted; nullptr, counted as rejected,
+// otherwise.
+CornerDescriptor *scaleSelectedRecord(const std::vector<ImageContent *> &laplacians,
+                                      const std::vector<float> &scales, int level, float x,
+                                      float y, float v, float scaleFactor, int type,
+                                      ScanCounts &counts) {
+  float s = 0;
+  int e = 0;
+  const int m = getLapMax2(laplacians, scales, level, kBelow, kAbove, x, y, s, e);
+  if (m <= 0) {
+    counts.rejected++;
+    return nullptr;
+  }
+  counts.accepted++;
+  CornerDescriptor *rec = new CornerDescriptor(x, y, v, scaleFactor * s);
+  rec->extremum_type = e;
+  rec->point_type = type;
+  rec->lapLevel = m;
+  rec->pyrLevel = level;
+  return rec;
+}
+
+}  // namespace
+
 void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy, ImageContent *yy,
                      const std::vector<ImageContent *> &laplacians,
                      const std::vector<float> &scales, int level, FeatureList &list,
@@ -193,19 +221,9 @@ void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy,
         x = (c + dx) * f;
         y = (r + dy) * f;
       }
-      float s = 0;
-      int e = 0;
-      const int m = getLapMax2(laplacians, scales, level, kBelow, kAbove, x, y, s, e);
-      if (m <= 0) {
-        counts.rejected++;
-        continue;
-      }
-      counts.accepted++;
-      CornerDescriptor *rec = new CornerDescriptor(x, y, v, 2 * s);
-      rec->extremum_type = e;
-      rec->point_type = type;
-      rec->lapLevel = m;
-      rec->pyrLevel = level;
+      CornerDescriptor *rec =
+          scaleSelectedRecord(laplacians, scales, level, x, y, v, 2, type, counts);
+      if (!rec) continue;
       if (withShape) {
         float a = xx->fel[r][c], b = xy->fel[r][c], cc = yy->fel[r][c], e1, e2;
         // A moment matrix without an inverse square root gives no shape: the
@@ -235,19 +253,9 @@ void scanEdgeLevel(ImageContent *edges, ImageContent *xx, ImageContent *xy, Imag
       const float v = E[r][c];
       if (!(v > threshold)) continue;
       const float x = c * f, y = r * f;
-      float s = 0;
-      int e = 0;
-      const int m = getLapMax2(laplacians, scales, level, kBelow, kAbove, x, y, s, e);
-      if (m <= 0) {
-        counts.rejected++;
-        continue;
-      }
-      counts.accepted++;
-      CornerDescriptor *rec = new CornerDescriptor(x, y, v, s);
-      rec->extremum_type = e;
-      rec->point_type = type;
-      rec->lapLevel = m;
-      rec->pyrLevel = level;
+      CornerDescriptor *rec =
+          scaleSelectedRecord(laplacians, scales, level, x, y, v, 1, type, counts);
+      if (!rec) continue;
       if (withShape) {
         float a = xx->fel[r][c], b = xy->fel[r][c], cc = yy->fel[r][c], e1, e2;
         if (invSqrRoot(a, b, cc, e1, e2)) {

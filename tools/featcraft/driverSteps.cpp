@@ -1,6 +1,7 @@
 #include "tools/featcraft/driverSteps.h"
 
 #include "ImageContent/imageContent.h"
+#include "detectors/pyramidAffine.h"
 #include "detectors/responses.h"
 #include "detectors/scalePyramid.h"
 #include "gauss_iir/fixed_kernels.h"
@@ -80,4 +81,22 @@ void describeOnGradients(const Pyramid &pyramid, FeatureList &list,
   }
   computeScaleDescriptors(magnitudes.all(), orientations.all(), pyramid.scales, list, routine,
                           noangle);
+}
+
+void detectHarrisLaplace(const Pyramid &pyramid, HarrisKernels kernels, FeatureList &list,
+                         float threshold, int iterations) {
+  LevelImages laplacians;
+  computeLaplacians(pyramid, laplacians);
+  scanHarrisLevels(pyramid, kernels, laplacians.all(), list, threshold, iterations == 0 ? 0 : 1);
+  if (iterations > 1)
+    findAffineRegion(pyramid.levels.all(), laplacians.all(), pyramid.scales, list, iterations);
+}
+
+void detectHessianLaplace(const Pyramid &pyramid, FeatureList &list, float threshold,
+                          int iterations) {
+  LevelImages determinants, traces;
+  computeHessians(pyramid, determinants, traces);
+  scanDeterminants(pyramid, determinants, traces.all(), list, threshold);
+  if (iterations > 1)
+    findAffineRegion(pyramid.levels.all(), traces.all(), pyramid.scales, list, iterations);
 }

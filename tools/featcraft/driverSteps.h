@@ -44,6 +44,18 @@ void scanDeterminants(const Pyramid &pyramid, LevelImages &determinants,
                       const std::vector<ImageContent *> &traces, FeatureList &list,
                       float threshold);
 
+// Harris regions with Laplacian scale selection: computes the Laplacians,
+// scans the Harris levels (scale-adapted unless iterations is 0) and, for
+// more than one iteration, adapts the regions' affine shape. The Laplacians
+// are freed on return.
+void detectHarrisLaplace(const Pyramid &pyramid, HarrisKernels kernels, FeatureList &list,
+                         float threshold, int iterations);
+// Hessian regions selected on the Hessian trace: computes the Hessians,
+// scans the determinants and, for more than one iteration, adapts the
+// regions' affine shape. The traces are freed on return.
+void detectHessianLaplace(const Pyramid &pyramid, FeatureList &list, float threshold,
+                          int iterations);
+
 // The scale-invariant descriptor loop: gradient magnitude and orientation
 // images are made only for the levels the records are described on, then
 // computeScaleDescriptors runs and the images are freed.

@@ -8,12 +8,7 @@
 void multi_scale_har2(ImageContent *image, FeatureList &list, float threshold, float step,
                       int iterations) {
   Pyramid pyramid(image, step);
-  LevelImages laplacians;
-  computeLaplacians(pyramid, laplacians);
-  scanHarrisLevels(pyramid, HarrisKernels::SixTap, laplacians.all(), list, threshold,
-                   iterations == 0 ? 0 : 1);
-  if (iterations > 1)
-    findAffineRegion(pyramid.levels.all(), laplacians.all(), pyramid.scales, list, iterations);
+  detectHarrisLaplace(pyramid, HarrisKernels::SixTap, list, threshold, iterations);
 }
 
 void multi_scale_hes2(ImageContent *image, FeatureList &list, float threshold, float step,

@@ -2,7 +2,6 @@
 
 #include "ImageContent/imageContent.h"
 #include "descriptors/edgeMap.h"
-#include "detectors/pyramidAffine.h"
 #include "detectors/scalePyramid.h"
 #include "tools/featcraft/descriptorLoops.h"
 #include "tools/featcraft/driverSteps.h"
@@ -17,25 +16,14 @@ const float kEdgeLow = 15, kEdgeHigh = 30;
 void multi_scale_harlap(ImageContent *image, FeatureList &list, float threshold, float step,
                         GradientDescriptorRoutine routine, int iterations, int noangle) {
   Pyramid pyramid(image, step);
-  LevelImages laplacians;
-  computeLaplacians(pyramid, laplacians);
-  scanHarrisLevels(pyramid, HarrisKernels::Differences, laplacians.all(), list, threshold,
-                   iterations == 0 ? 0 : 1);
-  if (iterations > 1)
-    findAffineRegion(pyramid.levels.all(), laplacians.all(), pyramid.scales, list, iterations);
-  laplacians.clear();
+  detectHarrisLaplace(pyramid, HarrisKernels::Differences, list, threshold, iterations);
   describeOnGradients(pyramid, list, routine, noangle);
 }
 
 void multi_scale_heslap(ImageContent *image, FeatureList &list, float threshold, float step,
                         GradientDescriptorRoutine routine, int iterations, int noangle) {
   Pyramid pyramid(image, step);
-  LevelImages determinants, traces;
-  computeHessians(pyramid, determinants, traces);
-  scanDeterminants(pyramid, determinants, traces.all(), list, threshold);
-  if (iterations > 1)
-    findAffineRegion(pyramid.levels.all(), traces.all(), pyramid.scales, list, iterations);
-  traces.clear();
+  detectHessianLaplace(pyramid, list, threshold, iterations);
   describeOnGradients(pyramid, list, routine, noangle);
 }
 
@@ -64,25 +52,14 @@ void multi_scale_edgelap(ImageContent *image, FeatureList &list, float threshold
 void multi_scale_haraff(ImageContent *image, FeatureList &list, float threshold, float step,
                         PatchDescriptorRoutine routine, int iterations, int noangle) {
   Pyramid pyramid(image, step);
-  LevelImages laplacians;
-  computeLaplacians(pyramid, laplacians);
-  scanHarrisLevels(pyramid, HarrisKernels::SixTap, laplacians.all(), list, threshold,
-                   iterations == 0 ? 0 : 1);
-  if (iterations > 1)
-    findAffineRegion(pyramid.levels.all(), laplacians.all(), pyramid.scales, list, iterations);
-  laplacians.clear();
+  detectHarrisLaplace(pyramid, HarrisKernels::SixTap, list, threshold, iterations);
   computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, list, routine, noangle);
 }
 
 void multi_scale_hesaff(ImageContent *image, FeatureList &list, float threshold, float step,
                         PatchDescriptorRoutine routine, int iterations, int noangle) {
   Pyramid pyramid(image, step);
-  LevelImages determinants, traces;
-  computeHessians(pyramid, determinants, traces);
-  scanDeterminants(pyramid, determinants, traces.all(), list, threshold);
-  if (iterations > 1)
-    findAffineRegion(pyramid.levels.all(), traces.all(), pyramid.scales, list, iterations);
-  traces.clear();
+  detectHessianLaplace(pyramid, list, threshold, iterations);
   computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, list, routine, noangle);
 }
 
