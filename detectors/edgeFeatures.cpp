@@ -143,11 +143,7 @@ void dog(ImageContent *a, ImageContent *b, ImageContent *out) {
 float getLap(ImageContent *image, float x, float y) {
   if (!((float)image->x() - 1 > x) || !((float)image->y() - 1 > y) || !(x >= 0) || !(y >= 0))
     return 0;
-  const int ix = (int)std::floor(x), iy = (int)std::floor(y);
-  const float fx = x - ix, fy = y - iy;
-  float **p = image->fel;
-  return (1 - fy) * (fx * p[iy][ix + 1] + (1 - fx) * p[iy][ix]) +
-         fy * ((1 - fx) * p[iy + 1][ix] + fx * p[iy + 1][ix + 1]);
+  return bilin(image, x, y);
 }
 
 void newCorner(FeatureList &points, float x, float y, float cornerness, float scale, float type) {
