@@ -26,13 +26,6 @@ const float kLargestScale = 25; // the list driver drops larger regions
 // record handed in directly with an absurd scale and is refused.
 const int kWidestPatch = 1001;
 
-bool allFinite(const Matrix &A) {
-  for (int i = 1; i <= A.nrows; i++)
-    for (int j = 1; j <= A.ncols; j++)
-      if (!std::isfinite(A(i, j))) return false;
-  return true;
-}
-
 // A w x w patch of the image around (x, y) through the transform M.
 void samplePatch(ImageContent &patch, ImageContent *image, float x, float y, const Matrix &M) {
   patch.interpolate(image, x, y, (float)M(1, 1), (float)M(1, 2), (float)M(2, 1), (float)M(2, 2));

@@ -215,6 +215,9 @@ double dot(const Matrix &a, const Matrix &b);
 void swap(Matrix &a, Matrix &b);  // exchanges storage and shape (not for Vectors)
 void swap(Vector &a, Vector &b);  // exchanges storage and length
 
+// True when every element of a is finite (neither NaN nor infinite).
+bool allFinite(const Matrix &a);
+
 // Angle from a to b in radians: signed for 2-vectors, in [0, pi] otherwise.
 double angle(const Vector &a, const Vector &b);
 

@@ -22,13 +22,6 @@ std::string fileMessage(const char *pattern, const char *filename) {
   return buffer;
 }
 
-bool allFinite(const Matrix &a) {
-  for (int i = 1; i <= a.nrows; i++)
-    for (int j = 1; j <= a.ncols; j++)
-      if (!std::isfinite(a(i, j))) return false;
-  return true;
-}
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Number of runs of characters other than space, tab and end of line.
@@ -106,6 +99,13 @@ void readBody(std::istream &in, Matrix &a, char first, bool haveFirst) {
 }
 
 }  // namespace
+
+bool allFinite(const Matrix &a) {
+  for (int i = 1; i <= a.nrows; i++)
+    for (int j = 1; j <= a.ncols; j++)
+      if (!std::isfinite(a(i, j))) return false;
+  return true;
+}
 
 // ---- writing ------------------------------------------------------------------------------
 
