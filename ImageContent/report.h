@@ -1,0 +1,47 @@
+#ifndef REPORT_H
+#define REPORT_H
+
+// One sink for the progress and diagnostic lines the libraries print.
+// reportOut() stands for standard output and reportErr() for standard error
+// unless a ReportCapture or ReportSilence is alive: then the lines go to its
+// buffer (or nowhere). Tools keep printing their own results to std::cout.
+
+#include <ostream>
+#include <sstream>
+#include <string>
+
+std::ostream &reportOut();
+std::ostream &reportErr();
+
+// Collects everything written to reportOut() (and, if asked, reportErr())
+// while it lives; the previous destinations come back when it is destroyed.
+class ReportCapture {
+public:
+  explicit ReportCapture(bool alsoErrors = false);
+  ~ReportCapture();
+  ReportCapture(const ReportCapture &) = delete;
+  ReportCapture &operator=(const ReportCapture &) = delete;
+  std::string text() const { return buffer_.str(); }
+
+private:
+  std::ostringstream buffer_;
+  std::ostream *savedOut_;
+  std::ostream *savedErr_;
+  bool alsoErrors_;
+};
+
+// Drops every progress and diagnostic line while it lives.
+class ReportSilence {
+public:
+  explicit ReportSilence(bool alsoErrors = false);
+  ~ReportSilence();
+  ReportSilence(const ReportSilence &) = delete;
+  ReportSilence &operator=(const ReportSilence &) = delete;
+
+private:
+  std::ostream nowhere_{nullptr}; // no buffer: every write is dropped
+  std::ostream *savedOut_;
+  std::ostream *savedErr_;
+};
+
+#endif

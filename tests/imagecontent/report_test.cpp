@@ -1,0 +1,32 @@
+#include "ImageContent/report.h"
+
+#include <gtest/gtest.h>
+
+TEST(Report, CaptureCollectsLinesAndRestoresOnExit) {
+  {
+    ReportCapture outer;
+    reportOut() << "a\n";
+    {
+      ReportCapture inner(true);
+      reportOut() << "b\n";
+      reportErr() << "c\n";
+      EXPECT_EQ(inner.text(), "b\nc\n");
+    }
+    reportOut() << "d\n";
+    EXPECT_EQ(outer.text(), "a\nd\n");
+  }
+  testing::internal::CaptureStdout();
+  reportOut() << "back on stdout\n";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "back on stdout\n");
+}
+
+TEST(Report, SilenceDropsLinesInsideACapture) {
+  ReportCapture capture(true);
+  {
+    ReportSilence quiet(true);
+    reportOut() << "gone\n";
+    reportErr() << "gone too\n";
+  }
+  reportErr() << "kept\n";
+  EXPECT_EQ(capture.text(), "kept\n");
+}
