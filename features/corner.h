@@ -106,7 +106,8 @@ class CornerDescriptor : public Corner {
   std::vector<float *> ownedBlocks;  // arrays from new[], released with the record
 
   CornerDescriptor() = default;
-  ~CornerDescriptor();
+  // Virtual: tools extend the record and lists delete through this type.
+  virtual ~CornerDescriptor();
   CornerDescriptor(const CornerDescriptor &) = delete;
   CornerDescriptor &operator=(const CornerDescriptor &) = delete;
 
