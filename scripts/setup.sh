@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need. Idempotent: when
 # everything is present it prints nothing and installs nothing.
 set -euo pipefail
-packages=(cmake g++ make libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev python3)
+packages=(cmake g++ make libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev python3
+  qtbase5-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

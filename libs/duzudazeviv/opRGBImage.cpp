@@ -1,0 +1,84 @@
+#include "opRGBImage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+// The library's own instance of the colour image template.
+template class ImageData<RGBPixel>;
+template class Image<RGBPixel>;
+
+OpRGBImage::OpRGBImage(const QImage &q) : Image<RGBPixel>(q.width(), q.height(), RGBPixel()) {
+  copyFrom(q);
+}
+
+void OpRGBImage::copyFrom(const QImage &q) {
+  QImage c = q;
+  if (c.format() != QImage::Format_RGB32 && c.format() != QImage::Format_ARGB32)
+    c = c.convertToFormat(QImage::Format_RGB32);
+  const int w = std::min(width(), c.width());
+  const int h = std::min(height(), c.height());
+  for (int y = 0; y < h; ++y) {
+    const QRgb *line = reinterpret_cast<const QRgb *>(c.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const QRgb p = line[x];
+      (*this)(x, y) = RGBPixel((p >> 16) & 255, (p >> 8) & 255, p & 255);
+    }
+  }
+}
+
+void OpRGBImage::getQtImage(QImage &q) const {
+  q = QImage(width(), height(), QImage::Format_ARGB32);
+  for (int y = 0; y < height(); ++y) {
+    QRgb *line = reinterpret_cast<QRgb *>(q.scanLine(y));
+    for (int x = 0; x < width(); ++x) {
+      const RGBPixel p = (*this)(x, y);
+      line[x] = (255u << 24) | (unsigned(p.r) << 16) | (unsigned(p.g) << 8) | p.b;
+    }
+  }
+}
+
+QImage OpRGBImage::getQtImage() const {
+  QImage q;
+  getQtImage(q);
+  return q;
+}
+
+OpRGBImage OpRGBImage::rotateRight90() {
+  const int w = width(), h = height();
+  OpRGBImage result(h, w);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      result(h - 1 - y, x) = (*this)(x, y);
+  return result;
+}
+
+OpRGBImage OpRGBImage::rotateLeft90() {
+  const int w = width(), h = height();
+  OpRGBImage result(h, w);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      result(y, w - 1 - x) = (*this)(x, y);
+  return result;
+}
+
+OpRGBImage OpRGBImage::extractRegion(int x1, int y1, int x2, int y2) {
+  if (!((x1 <= x2) && (y1 <= y2))) {
+    std::fprintf(stderr, "oprgbimage.cpp: Assertion `(x1 <= x2) && (y1 <= y2)' failed.\n");
+    std::abort();
+  }
+  const int w = width(), h = height();
+  OpRGBImage result(x2 - x1 + 1, y2 - y1 + 1);
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) {
+      const int cx = x < 0 ? 0 : (x >= w ? w - 1 : x);
+      const int cy = y < 0 ? 0 : (y >= h ? h - 1 : y);
+      result(x - x1, y - y1) = (*this)(cx, cy);
+    }
+  return result;
+}
+
+OpRGBImage &OpRGBImage::operator=(OpRGBImage other) {
+  Image<RGBPixel>::operator=(other);
+  return *this;
+}

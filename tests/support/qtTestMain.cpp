@@ -1,0 +1,14 @@
+// main() of the Qt tests: GoogleTest inside one QApplication. Without a
+// platform chosen by the caller the tests run offscreen, so that they need no
+// display (CTest sets the same; this covers direct runs and test listing).
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv) {
+  if (!std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
