@@ -113,6 +113,13 @@ protected:
   ImageData<T> *m_data;
 
 private:
+  // GCC cannot follow the reference count through inlined copies and warns
+  // about reads of blocks that an earlier release could have freed; a block
+  // is only freed by its last handle, so no such read happens.
+#pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
   void release() {
     if (!m_data)
       return;
@@ -122,6 +129,7 @@ private:
       --m_data->refcount;
     m_data = nullptr;
   }
+#pragma GCC diagnostic pop
 
   void checkBounds(int x, int y) const {
     if (!m_data || !m_data->data || x < 0 || x >= m_data->width || y < 0 ||

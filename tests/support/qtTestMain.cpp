@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (as the build does to register them) needs no Qt.
+  if (::testing::GTEST_FLAG(list_tests))
+    return RUN_ALL_TESTS();
   if (!std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
