@@ -41,6 +41,9 @@ int computeSteerableFilters(ImageContent *patch, CornerDescriptor *record);
 // 12 rotation invariants of the responses, scaled by dinv_base. A zero
 // gradient gives 0 for the invariants that divide by its cube.
 int computeDiffInvariants(ImageContent *patch, CornerDescriptor *record);
+// The 12 invariants (before dinv_base) of 14 derivatives in the order of
+// computeSteerableFilters; a zero gradient gives 0 for values 5..12.
+void diffInvariantsFromDerivatives(const float *derivatives, float *out);
 
 // Moments over the (2r+1) x (2r+1) square whose top-left pixel is (0, 0)
 // (centre (r, r)); x is the column offset, y the row offset from the

@@ -84,6 +84,10 @@ int computeSteerableFilters(ImageContent *patch, CornerDescriptor *record) {
 void rawDiffInvariants(ImageContent *patch, float *out) {
   float v[kSteerableLength];
   rawSteerable(patch, v);
+  diffInvariantsFromDerivatives(v, out);
+}
+
+void diffInvariantsFromDerivatives(const float *v, float *out) {
   const float Lx = v[0], Ly = v[1], Lxx = v[2], Lxy = v[3], Lyy = v[4];
   const float Lxxx = v[5], Lxxy = v[6], Lxyy = v[7], Lyyy = v[8];
   const float Lxxxx = v[9], Lxxxy = v[10], Lxxyy = v[11], Lxyyy = v[12], Lyyyy = v[13];
