@@ -247,15 +247,15 @@ void drawAffineCorners(ImageContent *image, FeatureList list, const char *name, 
 }
 
 ImageContent *affineCornersImage(ImageContent *image, const FeatureList &list,
-                                 CircleRenderer circle) {
-  if (!hasGreyFloatPlane(image) || !circle) return nullptr;
+                                 CircleRenderer circle, EllipseRenderer ellipse) {
+  if (!hasGreyFloatPlane(image) || !circle || !ellipse) return nullptr;
   ImageContent *copy = new ImageContent(image);
   for (const CornerDescriptor *record : list) {
     if (!record) continue;
     if (record->mi11 == 1 && record->mi22 == 1)
       circle(copy, record, kMarkValue);
     else
-      displayEllipse(copy, record, kMarkValue);
+      ellipse(copy, record, kMarkValue);
   }
   ImageContent *colour = new ImageContent(copy->y(), copy->x(), "3uchar");
   for (uint i = 0; i < copy->size(); i++) {

@@ -47,10 +47,12 @@ void displayCircleOfRadius(ImageContent *image, const CornerDescriptor *record, 
                            float value);
 
 typedef void (*CircleRenderer)(ImageContent *image, const CornerDescriptor *record, float value);
-// The colour image drawAffineCorners writes, with circles drawn by circle;
-// the caller deletes it. Null for a missing grey float image.
+typedef CircleRenderer EllipseRenderer;
+// The colour image drawAffineCorners writes, with circles drawn by circle
+// and ellipses by ellipse; the caller deletes it. Null for a missing grey
+// float image.
 ImageContent *affineCornersImage(ImageContent *image, const FeatureList &list,
-                                 CircleRenderer circle);
+                                 CircleRenderer circle, EllipseRenderer ellipse = displayEllipse);
 // The grey float image drawCorners writes; the caller deletes it. Null for a
 // missing grey float image.
 ImageContent *cornersImage(ImageContent *image, const FeatureList &list, float value);

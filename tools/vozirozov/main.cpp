@@ -1,13 +1,128 @@
 // vozirozov: the PCA feature tool. Reads one image, detects regions with one
-// of five scale-space detectors or loads regions from a feature file,
-// describes them and writes its own feature records.
+// of its scale-space detectors or loads them from a feature file, describes
+// every region with one descriptor type, writes its feature records in
+// format 1 or 2 and optionally draws the regions into a PNG image.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <string>
+
+#include "ImageContent/imageContent.h"
+#include "commandLine.h"
+#include "cpuTimer.h"
+#include "voziDrawing.h"
+#include "voziRecord.h"
+
+namespace {
+
+// A directory opens like a file but holds no records.
+bool canOpenForReading(const std::string &name) {
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+  std::ifstream file(name);
+  return (bool)file;
+}
+
+// Opens the file for appending (creating it when missing, leaving an
+// existing one as it is), so that a name that cannot be written is known
+// before the writer runs.
+bool canWrite(const std::string &name) {
+  std::ofstream file(name, std::ios::out | std::ios::app);
+  return (bool)file;
+}
+
+// Frees the image and the records and ends with the status.
+int finish(ImageContent *image, VoziList &list, int status) {
+  delete image;
+  deleteCorners2(list);
+  return status;
+}
+
+// Detection or description of the loaded regions; false when the run
+// cannot describe.
+bool detectAndDescribe(ImageContent *, VoziList &, const VoziSettings &) {
+  std::cout << "describing regions is not available in this build" << std::endl;
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
-  (void)argv;
   if (argc < 2) {
-    std::cout << "usage: vozirozov -i image.png [options]" << std::endl;
+    printUsage(argv[0], std::cout);
     return -1;
   }
-  return 0;
+  VoziSettings s;
+  switch (readSettings(argc, argv, s, std::cout)) {
+    case kSettingsRead:
+      break;
+    case kMissingValue:
+    case kBadValue:
+      printUsage(argv[0], std::cout);
+      return -1;
+  }
+  if (!s.imageGiven) {
+    std::cout << "No input image " << std::endl;
+    return -1;
+  }
+
+  std::cout << "\ncomputing descriptors in image " << s.imageName << std::endl;
+  ImageContent *image = new ImageContent(s.imageName.c_str());
+  if (image->getType() != 0) {
+    image->toGRAY();
+    image->char2float();
+  }
+  VoziList list;
+  if (image->getType() != 2 || image->x() == 0 || image->y() == 0) {
+    std::cout << "error reading image: " << s.imageName << std::endl;
+    return finish(image, list, -1);
+  }
+
+  const std::string inputName = s.imageName;  // pass 2 extends s.imageName
+  readDetectors(argc, argv, s, std::cout);
+  readDescriptors(argc, argv, s, std::cout);
+  std::cout << "threshold: " << s.threshold << std::endl;
+  for (const std::string &refusal : {selectionError(s), nameClash(s, inputName)})
+    if (!refusal.empty()) {
+      std::cout << refusal << std::endl;
+      return finish(image, list, -1);
+    }
+
+  if (s.pointsFormat != kNoPointsFile) {
+    std::cout << "loading points from " << s.pointsName << "... ";
+    if (!canOpenForReading(s.pointsName)) {
+      std::cout << std::endl << "error opening " << s.pointsName << std::endl;
+      return finish(image, list, -1);
+    }
+    loadCorners2(s.pointsName.c_str(), list, s.pointsFormat);
+    std::cout << list.size() << std::endl;
+    if (s.noangle)
+      for (VoziRecord *r : list) r->angle = 0.0f;
+  }
+
+  Timer timer;
+  if (!detectAndDescribe(image, list, s)) return finish(image, list, -1);
+  // The filter threshold is only echoed: this tool keeps every feature.
+  if (s.filter)
+    std::cout << "filtering features with threshold= " << s.filterThreshold << " ..."
+              << std::endl;
+  timer.printTimes(std::cout);
+
+  std::cout << "saving " << list.size() << " feaures in output file: " << s.outputName
+            << std::endl;
+  if (!list.empty() && !canWrite(s.outputName)) {
+    std::cout << "error opening " << s.outputName << std::endl;
+    return finish(image, list, -1);
+  }
+  writeCorners2(list, s.outputName.c_str(), s.outputMode == 2 ? 0 : 1);
+
+  if (s.draw) {
+    const std::string drawing = drawingName(s);
+    std::cout << "drawing points in: " << drawing << std::endl;
+    if (!drawAffineCorners(image, list, drawing.c_str(), (float)s.drawValue))
+      return finish(image, list, -1);
+  }
+  return finish(image, list, 0);
 }

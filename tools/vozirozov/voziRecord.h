@@ -7,6 +7,7 @@
 // of the detector search). Every descriptor family, loader and drawing
 // function that takes a CornerDescriptor takes this record too.
 
+#include <cstddef>
 #include <iosfwd>
 #include <vector>
 
@@ -57,6 +58,15 @@ class VoziRecord : public CornerDescriptor {
   // origScale becomes the scale read.
   bool read3(std::istream &in, int n);
   bool write3(std::ostream &out) const;
+
+  // Single-record binary form (19 header words, then the size values; see
+  // binaryFeatures.h), assembled in the caller's buffer of bufferWords
+  // words. writeBinary returns the number of words written, -1 when the
+  // buffer is too short or the stream fails. readBinary reads a record of D
+  // values; false for a short buffer, a short read or an integer field out
+  // of range, leaving the record unchanged.
+  int writeBinary(std::ostream &out, float *buffer, std::size_t bufferWords) const;
+  bool readBinary(std::istream &in, int D, float *buffer, std::size_t bufferWords);
 };
 
 // Index and distance of the list entry nearest to r over its first n values
