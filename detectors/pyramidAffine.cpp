@@ -117,28 +117,38 @@ void getMi(ImageContent *patch, float &xx, float &xy, float &yy, float x, float 
   smoothf3(col, row, s.gxx.get(), s.gxy.get(), s.gyy.get(), 3, xx, xy, yy);
 }
 
-int fastfindAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageContent *>,
-                         std::vector<float> factors, CornerDescriptor *record, int iterations) {
-  if (record == nullptr) return 0;
-  const int p = record->pyrLevel;
-  if (p < 0 || (size_t)p >= levels.size() || (size_t)p >= factors.size() ||
-      levels[p] == nullptr || !(factors[p] > 0))
-    return 0;
-  ImageContent *level = levels[p];
-  const float u = record->x / factors[p], w = record->y / factors[p];
+namespace {
+
+void interpolateLevel(ImageContent *patch, ImageContent *level, float x, float y, float m11,
+                      float m12, float m21, float m22) {
+  patch->interpolate(level, x, y, m11, m12, m21, m22);
+}
+
+bool invSqrRootNoAngle(float &a, float &b, float &c, float &e1, float &e2, float &) {
+  return invSqrRoot(a, b, c, e1, e2);
+}
+
+}  // namespace
+
+const AffineAdaptationHooks kFeatcraftAffineHooks = {interpolateLevel, invSqrRootNoAngle};
+
+int adaptAffineShape(ImageContent *level, float u, float w, float m11, float m12, float m21,
+                     float m22, int iterations, const AffineAdaptationHooks &hooks,
+                     AdaptedShape &shape) {
+  if (level == nullptr || level->size() == 0) return 0;
   if (!std::isfinite(u) || !std::isfinite(w)) return 0;
-  float m11 = record->mi11, m12 = record->mi12, m21 = record->mi12, m22 = record->mi22;
   float l1, l2;
   getEigen(m11, m12, m21, m22, l1, l2);
   float previous = 1 - l2 / l1;
   bool converged = false;
+  float angle = 0;
   ImageContent patch(kAffinePatch, kAffinePatch);
   int i = 0;
   while (i < iterations && !converged) {
-    patch.interpolate(level, u, w, m11, m12, m21, m22);
+    hooks.sample(&patch, level, u, w, m11, m12, m21, m22);
     float a = 0, b = 0, c = 0, e1 = 0, e2 = 0;
     getMi(&patch, a, b, c, kAffineCentre, kAffineCentre);
-    if (!invSqrRoot(a, b, c, e1, e2)) return 0;  // no sound moment matrix here
+    if (!hooks.inverseRoot(a, b, c, e1, e2, angle)) return 0;  // no sound moment matrix here
     const float ratio = 1 - e1 / e2;
     const float n11 = a * m11 + b * m21, n12 = a * m12 + b * m22;
     const float n21 = b * m11 + c * m21, n22 = b * m12 + c * m22;
@@ -156,13 +166,35 @@ int fastfindAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageCo
     i++;
   }
   if (i == 0) return 0;
-  record->mi11 = m11;
-  record->mi12 = m12;
-  record->mi21 = m21;
-  record->mi22 = m22;
-  record->featureA = l1;
-  record->featureB = l2;
+  shape.m11 = m11;
+  shape.m12 = m12;
+  shape.m21 = m21;
+  shape.m22 = m22;
+  shape.l1 = l1;
+  shape.l2 = l2;
+  shape.angle = angle;
   return i;
+}
+
+int fastfindAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageContent *>,
+                         std::vector<float> factors, CornerDescriptor *record, int iterations) {
+  if (record == nullptr) return 0;
+  const int p = record->pyrLevel;
+  if (p < 0 || (size_t)p >= levels.size() || (size_t)p >= factors.size() ||
+      levels[p] == nullptr || !(factors[p] > 0))
+    return 0;
+  AdaptedShape shape;
+  const int used = adaptAffineShape(levels[p], record->x / factors[p], record->y / factors[p],
+                                    record->mi11, record->mi12, record->mi12, record->mi22,
+                                    iterations, kFeatcraftAffineHooks, shape);
+  if (used == 0) return 0;
+  record->mi11 = shape.m11;
+  record->mi12 = shape.m12;
+  record->mi21 = shape.m21;
+  record->mi22 = shape.m22;
+  record->featureA = shape.l1;
+  record->featureB = shape.l2;
+  return used;
 }
 
 void findAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageContent *> laplacians,

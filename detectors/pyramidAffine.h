@@ -25,6 +25,35 @@ void getEigen(float a, float b, float c, float d, float &l1, float &l2);
 // images between calls (single-threaded, like the point filters).
 void getMi(ImageContent *patch, float &xx, float &xy, float &yy, float x, float y);
 
+// What a tool plugs into the pyramid shape adaptation.
+struct AffineAdaptationHooks {
+  // Fills the 19 x 19 patch from the level around (x, y) through the matrix.
+  void (*sample)(ImageContent *patch, ImageContent *level, float x, float y, float m11,
+                 float m12, float m21, float m22);
+  // Normalised inverse square root of the moment matrix (as invSqrRoot);
+  // false when it has none; `angle` receives the axis angle when known.
+  bool (*inverseRoot)(float &a, float &b, float &c, float &e1, float &e2, float &angle);
+};
+
+// The hooks of featcraft: ImageContent::interpolate and invSqrRoot.
+extern const AffineAdaptationHooks kFeatcraftAffineHooks;
+
+// Result of one adaptation: the adapted matrix, the eigenvalues l1 >= l2 of
+// its last getEigen and the angle of its last inverse root.
+struct AdaptedShape {
+  float m11 = 1, m12 = 0, m21 = 0, m22 = 1;
+  float l1 = 1, l2 = 1;
+  float angle = 0;
+};
+
+// Iterates the second-moment matrix of 19 x 19 patches of the level at
+// (x, y) (level pixels), starting from the given matrix, at most
+// `iterations` times; returns the number of iterations used, or 0 on
+// failure (shape then untouched).
+int adaptAffineShape(ImageContent *level, float x, float y, float m11, float m12, float m21,
+                     float m22, int iterations, const AffineAdaptationHooks &hooks,
+                     AdaptedShape &shape);
+
 // Adapts the record's shape on its pyramid level (19 x 19 patches); returns
 // the number of iterations used, or 0 on failure (record unchanged).
 int fastfindAffineRegion(std::vector<ImageContent *> levels,

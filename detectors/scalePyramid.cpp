@@ -25,24 +25,14 @@ bool sameSize(const ImageContent *a, const ImageContent *b) {
 long nextSide(long side, float step) { return (long)((double)side / (double)step + 0.5); }
 
 // The Laplacian sample of one level at input position (x, y), or false when
-// the point lies within 5 pixels of that level's border.
-bool sampleLaplacian(ImageContent *L, float scale, float x, float y, float &value) {
+// the point lies within `border` pixels of that level's border.
+bool sampleLaplacian(ImageContent *L, float scale, float x, float y, float border, float &value) {
   if (!hasPixels(L) || !(scale > 0)) return false;
   const float xi = x / scale, yi = y / scale;
-  const int right = (int)L->x() - 5, bottom = (int)L->y() - 5;
-  if (!(xi > 5 && xi < right && yi > 5 && yi < bottom)) return false;
+  const float right = (float)((int)L->x()) - border, bottom = (float)((int)L->y()) - border;
+  if (!(xi > border && xi < right && yi > border && yi < bottom)) return false;
   value = L->getValue(xi, yi);
   return true;
-}
-
-// Strict maximum of the 3x3 block whose four edge neighbours exceed the
-// threshold (the diagonal neighbours are only compared with the centre).
-inline bool isHarrisCandidate(float **R, int r, int c, float threshold) {
-  const float v = R[r][c];
-  const float up = R[r - 1][c], left = R[r][c - 1], right = R[r][c + 1], down = R[r + 1][c];
-  if (!(up > threshold && left > threshold && right > threshold && down > threshold)) return false;
-  if (!(v > up && v > left && v > right && v > down)) return false;
-  return v > R[r - 1][c - 1] && v > R[r - 1][c + 1] && v > R[r + 1][c - 1] && v > R[r + 1][c + 1];
 }
 
 bool levelHasImage(const std::vector<ImageContent *> &images, size_t level) {
@@ -133,11 +123,14 @@ void GradOriImages2(ImageContent *image, ImageContent *dx, ImageContent *dy,
   for (uint i = 0; i < n; i++) o[i] = std::atan2(gy[i], gx[i]);
 }
 
-int getLapMax2(const std::vector<ImageContent *> &laplacians, const std::vector<float> &scales,
-               int level, unsigned below, unsigned above, float x, float y, float &scale,
-               int &extremumType) {
+const LaplacianPeakRule kFeatcraftPeakRule = {5, 10, false, true};
+
+int findLaplacianPeak(const std::vector<ImageContent *> &laplacians,
+                      const std::vector<float> &scales, int level, unsigned below,
+                      unsigned above, float x, float y, const LaplacianPeakRule &rule,
+                      float &scale, int &extremumType) {
   // No window starts below level 0: decide before sampling anything.
-  if ((long)level < (long)below) return -1;
+  if (rule.needsLevelsBelow && (long)level < (long)below) return -1;
   const long end = (long)level + (long)above;  // levels considered: below end
   const long available = (long)std::min(laplacians.size(), scales.size());
   float L[64];
@@ -149,26 +142,37 @@ int getLapMax2(const std::vector<ImageContent *> &laplacians, const std::vector<
     samples = more.data();
   }
   long n = 0;
-  while (n < wanted && sampleLaplacian(laplacians[n], scales[n], x, y, samples[n])) n++;
+  while (n < wanted && sampleLaplacian(laplacians[n], scales[n], x, y, rule.border, samples[n]))
+    n++;
 
+  const float high = rule.minMagnitude, low = -rule.minMagnitude;
   long i = (long)level - (long)below;
   if (i < 2) i = 2;
   for (; i < end && i + 2 < n; i++) {
     const float *s = samples;
-    const bool isMax = s[i] > 10 && s[i - 2] < s[i - 1] && s[i - 1] < s[i] && s[i] > s[i + 1] &&
+    const bool isMax = s[i] > high && s[i - 2] < s[i - 1] && s[i - 1] < s[i] && s[i] > s[i + 1] &&
                        s[i + 1] > s[i + 2];
-    const bool isMin = !isMax && s[i] < -10 && s[i - 2] > s[i - 1] && s[i - 1] > s[i] &&
+    const bool isMin = !isMax && s[i] < low && s[i - 2] > s[i - 1] && s[i - 1] > s[i] &&
                        s[i] < s[i + 1] && s[i + 1] < s[i + 2];
     if (!isMax && !isMin) continue;
     const float off = interpPeak(s[i - 1], s[i], s[i + 1]);
     if (off > 0)
       scale = scales[i] + off * (scales[i + 1] - scales[i]);
+    else if (rule.mirroredFinerOffset)
+      scale = scales[i - 1] + (1 - off) * (scales[i] - scales[i - 1]);
     else
       scale = scales[i] + off * (scales[i] - scales[i - 1]);
     extremumType = isMax ? 1 : -1;
     return (int)i;
   }
   return -1;
+}
+
+int getLapMax2(const std::vector<ImageContent *> &laplacians, const std::vector<float> &scales,
+               int level, unsigned below, unsigned above, float x, float y, float &scale,
+               int &extremumType) {
+  return findLaplacianPeak(laplacians, scales, level, below, above, x, y, kFeatcraftPeakRule,
+                           scale, extremumType);
 }
 
 namespace {

@@ -44,19 +44,55 @@ void secondMomentImages(ImageContent *dx, ImageContent *dy, ImageContent *xx, Im
 void GradOriImages2(ImageContent *image, ImageContent *dx, ImageContent *dy,
                     ImageContent *magnitude, ImageContent *orientation);
 
+// How a Laplacian profile is searched for a scale peak. The combined tools
+// differ only in these constants.
+struct LaplacianPeakRule {
+  // A sample of level k needs border < x / scale_k < columns_k - border, and
+  // the same for the rows.
+  float border;
+  // A maximum must lie above +minMagnitude, a minimum below -minMagnitude.
+  float minMagnitude;
+  // Interpolated scale for a parabola vertex offset d <= 0 (towards the
+  // finer level): false: s[i] + d (s[i] - s[i-1]); true: s[i-1] +
+  // (1 - d) (s[i] - s[i-1]), which never falls below s[i].
+  bool mirroredFinerOffset;
+  // No window at all when level < below.
+  bool needsLevelsBelow;
+};
+
+// featcraft's rule: border 5, |L| > 10, s[i] + d (s[i] - s[i-1]), level >= below.
+extern const LaplacianPeakRule kFeatcraftPeakRule;
+
 // Laplacian extremum across levels for a candidate found on `level` at
 // input position (x, y): the Laplacian of levels 0, 1, ... (below
 // level + above) is sampled bilinearly at (x, y) / scale until a level where
-// the point lies within 5 pixels of the border (or has no image); the first
-// level i from max(2, level - below) (below level + above, with two samples
-// above it) where the samples have a strict maximum above 10 or a strict
-// minimum below -10 over i-2 .. i+2 is returned, with the scale
-// interpolated by the parabola through i-1, i, i+1 in `scale` and +1
-// (maximum) or -1 (minimum) in `extremumType`. -1, with both outputs
-// untouched, when there is none or level < below.
+// the point lies within rule.border pixels of the border (or has no image);
+// the first level i from max(2, level - below) (below level + above, with
+// two samples above it) where the samples have a strict maximum above
+// rule.minMagnitude or a strict minimum below -rule.minMagnitude over
+// i-2 .. i+2 is returned, with the scale interpolated by the parabola
+// through i-1, i, i+1 in `scale` and +1 (maximum) or -1 (minimum) in
+// `extremumType`. -1, with both outputs untouched, when there is none.
+int findLaplacianPeak(const std::vector<ImageContent *> &laplacians,
+                      const std::vector<float> &scales, int level, unsigned below,
+                      unsigned above, float x, float y, const LaplacianPeakRule &rule,
+                      float &scale, int &extremumType);
+
+// findLaplacianPeak with featcraft's rule.
 int getLapMax2(const std::vector<ImageContent *> &laplacians, const std::vector<float> &scales,
                int level, unsigned below, unsigned above, float x, float y, float &scale,
                int &extremumType);
+
+// Strict maximum of the 3x3 block at (r, c) of the rows R whose four edge
+// neighbours exceed the threshold (the diagonal neighbours are only compared
+// with the centre; the centre is not compared with the threshold).
+inline bool isHarrisCandidate(float **R, int r, int c, float threshold) {
+  const float v = R[r][c];
+  const float up = R[r - 1][c], left = R[r][c - 1], right = R[r][c + 1], down = R[r + 1][c];
+  if (!(up > threshold && left > threshold && right > threshold && down > threshold)) return false;
+  if (!(v > up && v > left && v > right && v > down)) return false;
+  return v > R[r - 1][c - 1] && v > R[r - 1][c + 1] && v > R[r + 1][c - 1] && v > R[r + 1][c + 1];
+}
 
 // Scanner types: 0 Harris response, 1 Harris response with the initial shape
 // from the second-moment matrix, 2 Hessian determinant with sub-pixel
