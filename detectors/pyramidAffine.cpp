@@ -141,7 +141,7 @@ int adaptAffineShape(ImageContent *level, float u, float w, float m11, float m12
   getEigen(m11, m12, m21, m22, l1, l2);
   float previous = 1 - l2 / l1;
   bool converged = false;
-  float angle = 0;
+  float angle = shape.angle;  // kept while no inverse root gives one
   ImageContent patch(kAffinePatch, kAffinePatch);
   int i = 0;
   while (i < iterations && !converged) {

@@ -49,7 +49,8 @@ struct AdaptedShape {
 // Iterates the second-moment matrix of 19 x 19 patches of the level at
 // (x, y) (level pixels), starting from the given matrix, at most
 // `iterations` times; returns the number of iterations used, or 0 on
-// failure (shape then untouched).
+// failure (shape then untouched). shape.angle on entry is the angle kept
+// while no inverse root reports one.
 int adaptAffineShape(ImageContent *level, float x, float y, float m11, float m12, float m21,
                      float m22, int iterations, const AffineAdaptationHooks &hooks,
                      AdaptedShape &shape);
