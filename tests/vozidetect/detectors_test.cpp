@@ -98,14 +98,14 @@ TEST(Detectors, ImagesTooSmallForThePyramidGiveNoRecords) {
       DescriptorInputs in;
       ReportCapture capture;
       switch (detector) {
-        case kHessianLaplace: detectHessianLaplace3(im.get(), list, 1, 1.2f, 16, true, in); break;
-        case kHarrisHessian: detectHarrisHessian2(im.get(), list, 1, 1.2f, 16, true, in); break;
-        case kEdgeLaplace: detectEdgeLaplace2(im.get(), list, 1, 1.2f, true, in); break;
-        case kCombinedEdge: detectCombinedEdge(im.get(), list, 1, 1.2f, 0, true, in); break;
-        case kHarrisLaplace: detectHarrisLaplace3(im.get(), list, 1, 1.2f, 16, true, in); break;
+        case kHessianDetector: detectHessianLaplace3(im.get(), list, 1, 1.2f, 16, true, in); break;
+        case kHarrisHessianDetector: detectHarrisHessian2(im.get(), list, 1, 1.2f, 16, true, in); break;
+        case kEdgeDetector: detectEdgeLaplace2(im.get(), list, 1, 1.2f, true, in); break;
+        case kSparseEdgeDetector: detectCombinedEdge(im.get(), list, 1, 1.2f, 0, true, in); break;
+        case kHarrisDetector: detectHarrisLaplace3(im.get(), list, 1, 1.2f, 16, true, in); break;
       }
       EXPECT_TRUE(list.empty()) << side << " " << detector;
-      if (detector == kHarrisLaplace || detector == kHessianLaplace)
+      if (detector == kHarrisDetector || detector == kHessianDetector)
         EXPECT_EQ(capture.text(), " interest points 0\n");
       else
         EXPECT_EQ(capture.text(), "");
@@ -127,11 +127,11 @@ TEST(Detectors, PhotoRecordsAreSoundAndCombinedListIsHessianHarrisEdge) {
     DescriptorInputs in;
     ReportSilence quiet;
     switch (detector) {
-      case kHessianLaplace: detectHessianLaplace3(photo.get(), list, 500, 1.2f, 16, true, in); break;
-      case kHarrisHessian: detectHarrisHessian2(photo.get(), list, 500, 1.2f, 0, true, in); break;
-      case kEdgeLaplace: detectEdgeLaplace2(photo.get(), list, 20, 1.2f, true, in); break;
-      case kCombinedEdge: detectCombinedEdge(photo.get(), list, 500, 1.2f, 0, true, in); break;
-      case kHarrisLaplace: detectHarrisLaplace3(photo.get(), list, 500, 1.2f, 16, true, in); break;
+      case kHessianDetector: detectHessianLaplace3(photo.get(), list, 500, 1.2f, 16, true, in); break;
+      case kHarrisHessianDetector: detectHarrisHessian2(photo.get(), list, 500, 1.2f, 0, true, in); break;
+      case kEdgeDetector: detectEdgeLaplace2(photo.get(), list, 20, 1.2f, true, in); break;
+      case kSparseEdgeDetector: detectCombinedEdge(photo.get(), list, 500, 1.2f, 0, true, in); break;
+      case kHarrisDetector: detectHarrisLaplace3(photo.get(), list, 500, 1.2f, 16, true, in); break;
     }
     EXPECT_GT(list.size(), 20u) << detector;
     // Scan runs: each search appends in (level, row, column) order, so a
@@ -154,14 +154,14 @@ TEST(Detectors, PhotoRecordsAreSoundAndCombinedListIsHessianHarrisEdge) {
           (r->pyramidIndex == p->pyramidIndex && row < prow - 1))
         runs++;
     }
-    if (detector == kCombinedEdge) {
+    if (detector == kSparseEdgeDetector) {
       EXPECT_EQ(runs, 3) << "Hessian, then Harris, then edge points";
       // Edge points, the last run, lie on their level's pixel grid.
       const VoziRecord *last = list.back();
       const float s = in.scales[last->pyramidIndex];
       EXPECT_NEAR(last->x / s, std::round(last->x / s), 1e-3);
     }
-    if (detector == kHarrisHessian) {
+    if (detector == kHarrisHessianDetector) {
       EXPECT_EQ(runs, 2) << "Hessian, then Harris points";
     }
     deleteCorners2(list);

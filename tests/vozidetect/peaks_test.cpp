@@ -363,18 +363,18 @@ TEST(LoopChoice, DetectorAndDescriptorDecide) {
     int detector, descriptor, affine;
     bool patches;
   } cases[] = {
-      {"-haraff -sift", kHarrisLaplace, 10, 16, true},
-      {"-harlap -sift", kHarrisLaplace, 10, 0, false},
-      {"-harlap -sc", kHarrisLaplace, 3, 0, true},
-      {"-heslap -sc", kHessianLaplace, 3, 0, false},
-      {"-hesaff -sc", kHessianLaplace, 3, 16, true},
-      {"-harhes -stf", kHarrisHessian, 2, 0, true},
-      {"-harhes -gloh", kHarrisHessian, 1, 0, false},
-      {"-edgelap -cf", kEdgeLaplace, 5, 0, true},
-      {"-edgelap -sift", kEdgeLaplace, 10, 0, false},
-      {"-hesaff -edgelap -sift", kEdgeLaplace, 10, 16, false},
-      {"-hesaff -sedgelap -sift", kCombinedEdge, 10, 16, false},
-      {"-sedgelap -spin", kCombinedEdge, 8, 0, true},
+      {"-haraff -sift", kHarrisDetector, 10, 16, true},
+      {"-harlap -sift", kHarrisDetector, 10, 0, false},
+      {"-harlap -sc", kHarrisDetector, 3, 0, true},
+      {"-heslap -sc", kHessianDetector, 3, 0, false},
+      {"-hesaff -sc", kHessianDetector, 3, 16, true},
+      {"-harhes -stf", kHarrisHessianDetector, 2, 0, true},
+      {"-harhes -gloh", kHarrisHessianDetector, 1, 0, false},
+      {"-edgelap -cf", kEdgeDetector, 5, 0, true},
+      {"-edgelap -sift", kEdgeDetector, 10, 0, false},
+      {"-hesaff -edgelap -sift", kEdgeDetector, 10, 16, false},
+      {"-hesaff -sedgelap -sift", kSparseEdgeDetector, 10, 16, false},
+      {"-sedgelap -spin", kSparseEdgeDetector, 8, 0, true},
   };
   for (const Case &c : cases)
     EXPECT_EQ(describesOnPatches(c.detector, c.descriptor, c.affine), c.patches) << c.name;

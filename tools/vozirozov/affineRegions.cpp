@@ -1,14 +1,14 @@
 #include "tools/vozirozov/affineRegions.h"
 
-#include "ImageContent/imageContent.h"
 #include "detectors/pyramidAffine.h"
+#include "tools/vozirozov/imageAdditions.h"
 #include "tools/vozirozov/scaleSpacePeaks.h"
 
 namespace {
 
 void samplePatch(ImageContent *patch, ImageContent *level, float x, float y, float m11, float m12,
                  float m21, float m22) {
-  patch->interpolate(level, x, y, m11, m12, m21, m22);
+  interpolateClamped(patch, level, x, y, m11, m12, m21, m22);
 }
 
 // invSqrRoot2 for the adaptation: an isotropic positive matrix is already

@@ -21,7 +21,7 @@ bool inAffineSet(int detector, int descriptor) {
     case 2: case 4: case 5: case 7: case 8:
       return true;
     case 3:
-      return detector == kHarrisLaplace;
+      return detector == kHarrisDetector;
     default:
       return false;
   }
@@ -114,8 +114,13 @@ void edgeLevels(DescriptorInputs &in, LevelImages &edges, LevelImages &masks) {
 }  // namespace
 
 bool describesOnPatches(int detector, int descriptor, int affineFlag) {
-  const bool edgeDetector = detector == kEdgeLaplace || detector == kCombinedEdge;
+  const bool edgeDetector = detector == kEdgeDetector || detector == kSparseEdgeDetector;
   return inAffineSet(detector, descriptor) || (!edgeDetector && affineFlag != 0);
+}
+
+bool leavesRecordsUndescribed(int detector, int descriptor, int affineFlag) {
+  if (describesOnPatches(detector, descriptor, affineFlag)) return false;
+  return descriptor != kGlohCode && descriptor != kShapeContextCode && descriptor != kSiftCode;
 }
 
 void detectHarrisLaplace3(ImageContent *image, VoziList &list, float threshold, float step,

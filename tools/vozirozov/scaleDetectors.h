@@ -12,18 +12,10 @@
 #include <vector>
 
 #include "tools/featcraft/levelImages.h"
+#include "tools/vozirozov/commandLine.h"
 #include "tools/vozirozov/voziRecord.h"
 
 class ImageContent;
-
-// Detector codes of the command line.
-enum DetectorCode {
-  kHessianLaplace = 1,    // -heslap, -hesaff
-  kHarrisHessian = 2,     // -harhes
-  kEdgeLaplace = 3,       // -edgelap
-  kCombinedEdge = 4,      // -sedgelap
-  kHarrisLaplace = 5      // -harlap, -haraff
-};
 
 // What a descriptor loop reads after detection: the pyramid with its scales
 // (affine loop) or the x and y derivative images of every level (loop on
@@ -39,25 +31,28 @@ struct DescriptorInputs {
 // 2, 4, 5, 7, 8 (and 3 for the Harris detector) always, every code when
 // the affine flag is nonzero (not for the edge detectors, which ignore it).
 bool describesOnPatches(int detector, int descriptor, int affineFlag);
+// True when the run would write records without descriptor values: the
+// loop on derivative images computes only gloh, sc and sift.
+bool leavesRecordsUndescribed(int detector, int descriptor, int affineFlag);
 
-// Harris-Laplace (code 5): Harris response of the dX6 / dY6 derivatives,
+// Harris-Laplace (kHarrisDetector): Harris response of the dX6 / dY6 derivatives,
 // scale from the Laplacian, sub-pixel positions and the moment shape
 // (search type 1). Derivative images: dX6 / dY6.
 void detectHarrisLaplace3(ImageContent *image, VoziList &list, float threshold, float step,
                           int affineFlag, bool derivativeImages, DescriptorInputs &inputs);
-// Hessian-Laplace (code 1): Hessian determinant peaks at pixel positions,
+// Hessian-Laplace (kHessianDetector): Hessian determinant peaks at pixel positions,
 // scale from the Hessian trace (search type 2). Derivative images: dX2 / dY2.
 void detectHessianLaplace3(ImageContent *image, VoziList &list, float threshold, float step,
                            int affineFlag, bool derivativeImages, DescriptorInputs &inputs);
-// Harris-Hessian-Laplace (code 2): the Hessian peaks, then the Harris peaks,
+// Harris-Hessian-Laplace (kHarrisHessianDetector): the Hessian peaks, then the Harris peaks,
 // both type 1 with the Harris moment shape and the trace for the scale.
 void detectHarrisHessian2(ImageContent *image, VoziList &list, float threshold, float step,
                           int affineFlag, bool derivativeImages, DescriptorInputs &inputs);
-// Edge-Laplace (code 3): edge pixels (edge map 15 / 30 of the dX6 / dY6
+// Edge-Laplace (kEdgeDetector): edge pixels (edge map 15 / 30 of the dX6 / dY6
 // gradient) above the threshold, at least 3 pixels apart on their level.
 void detectEdgeLaplace2(ImageContent *image, VoziList &list, float threshold, float step,
                         bool derivativeImages, DescriptorInputs &inputs);
-// Combined edge detector (code 4): Hessian peaks, Harris peaks, then edge
+// Combined edge detector (kSparseEdgeDetector): Hessian peaks, Harris peaks, then edge
 // pixels above 10, sharing one suppression mask per level; the affine flag
 // is the searches' type.
 void detectCombinedEdge(ImageContent *image, VoziList &list, float threshold, float step,
