@@ -20,6 +20,7 @@ const int kSmallestPatch = 25;
 const float kIsotropy = 0.05f;  // convergence of the isotropy measure; Harris weight
 const float kLongest = 8;       // largest axis ratio of the transform
 const int kLastIteration = 20;  // an iteration counter above this fails
+const double kSmallestAxis = 1;  // pixels: the smallest minor semi-axis kept
 const float kLargestScale = 25; // the list driver drops larger regions
 // Selected scales stay below 35 (and entry scales below 35 through the list
 // driver), so patches stay below 441 pixels; anything wider comes from a
@@ -271,6 +272,16 @@ int findAffineRegion(ImageContent *image, CornerDescriptor *record) {
   const double ratio = D(1, 1) / D(2, 2);
   if (ratio > kLongest) {
     std::cout << "too long " << ratio << " " << k << std::endl;
+    return 0;
+  }
+  // The scale search follows the nearest Laplacian extremum from iteration to
+  // iteration and can walk far below the entry scale, down to regions whose
+  // minor semi-axis is a fraction of a pixel. Derivatives sampled below a
+  // pixel measure interpolation, not structure: such a region has not been
+  // adapted, and it fails like a diverging one.
+  const double minorAxis = s * D(2, 2);
+  if (!(minorAxis >= kSmallestAxis)) {
+    std::cout << "too small " << minorAxis << " " << k << std::endl;
     return 0;
   }
   // The symmetric factor of M = (U V^T)(V D V^T); it does not depend on the

@@ -120,6 +120,27 @@ TEST(Zerudiv, AffineSuffixFollowsOutputName) {
   EXPECT_TRUE(contains(run.output, "number of affine points : " + std::to_string(f.count) + "\n"));
 }
 
+// Full affine adaptation on a photo where the scale search used to walk
+// regions down to a third of a pixel: every written region keeps a minor
+// semi-axis of at least one pixel (1 / sqrt of the ellipse matrix's larger
+// eigenvalue), and the ones that would not are reported as failures.
+TEST(Zerudiv, FullAffineRegionsAreNotBelowAPixel) {
+  for (const char *detector : {"-hesaff", "-haraff"}) {
+    std::string dir = freshDir();
+    ToolRun run = runZerudiv(dir, {detector, "-faff", "-i", kFish, "-o", "out"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "too small ")) << detector;
+    EllipseFile f = readEllipseFile(dir + "/out.faff");
+    expectSoundRegions(f, 259, 194);
+    ASSERT_GT(f.count, 5) << detector;
+    for (const EllipseRegion &r : f.regions) {
+      const double mean = (r.a + r.c) / 2, det = r.a * r.c - r.b * r.b;
+      const double larger = mean + std::sqrt(std::fmax(0.0, mean * mean - det));
+      EXPECT_GE(1 / std::sqrt(larger), 0.999) << detector << " region at " << r.x << " " << r.y;
+    }
+  }
+}
+
 TEST(Zerudiv, FullRecordsRoundTripThroughLoadCorners) {
   std::string dir = freshDir();
   ToolRun full = runZerudiv(dir, {"-hesaff", "-i", kHome, "-o2", "full"});
