@@ -1,0 +1,205 @@
+#include "recognition/outside/codebook.h"
+
+#include <cmath>
+#include <fstream>
+#include <locale>
+
+#include "recognition/outside/tokenReader.h"
+
+namespace {
+
+// Far above any codebook the stand-in builds; guards the allocations of a
+// damaged file.
+const long kMaxClusters = 1000000;
+const long kMaxDimension = 100000;
+const long kMaxOccurrences = 10000000;
+
+bool openForWriting(std::ofstream &out, const std::string &fileName, std::string &error) {
+  out.open(fileName.c_str());
+  out.imbue(std::locale::classic());
+  if (!out) error = "Couldn't open file '" + fileName + "' for writing";
+  return (bool)out;
+}
+
+bool finishWriting(std::ofstream &out, const std::string &fileName, std::string &error) {
+  out.close();
+  if (!out) error = "Couldn't write file '" + fileName + "'";
+  return error.empty();
+}
+
+}  // namespace
+
+bool CodebookData::load(const std::string &fileName, std::string &error) {
+  TokenReader in(fileName);
+  long k = 0, d = 0;
+  if (in.expect("codebook") && in.count(k, kMaxClusters, "number of clusters") &&
+      in.count(d, kMaxDimension, "dimension")) {
+    if (k * d > 200000000L) in.fail("codebook too large");
+  }
+  std::vector<FeatureValues> read;
+  for (long i = 0; in.ok() && i < k; i++) {
+    FeatureValues centre((size_t)d);
+    for (long j = 0; j < d && in.finite(centre[(size_t)j], "centre value"); j++) {
+    }
+    read.push_back(centre);
+  }
+  if (in.ok() && !in.atEnd()) in.fail("more values than the header announces");
+  if (in.ok() && k > 0 && d == 0) in.fail("dimension 0");
+  if (!in.ok()) {
+    error = in.error();
+    return false;
+  }
+  centres.swap(read);
+  return true;
+}
+
+bool CodebookData::save(const std::string &fileName, std::string &error) const {
+  std::ofstream out;
+  if (!openForWriting(out, fileName, error)) return false;
+  out << "codebook\n" << centres.size() << " " << dimension() << "\n";
+  for (const FeatureValues &c : centres) {
+    for (size_t j = 0; j < c.size(); j++) out << (j ? " " : "") << floatText(c[j]);
+    out << "\n";
+  }
+  return finishWriting(out, fileName, error);
+}
+
+void normalizeFeatureValues(std::vector<FeatureValues> &features) {
+  for (FeatureValues &f : features) {
+    double sum = 0;
+    for (float v : f) sum += (double)v * v;
+    if (!(sum > 0)) continue;
+    const double inv = 1.0 / std::sqrt(sum);
+    for (float &v : f) v = (float)(v * inv);
+  }
+}
+
+bool OccurrenceTable::load(const std::string &fileName, std::string &error) {
+  TokenReader in(fileName);
+  long k = 0;
+  in.expect("occurrences") && in.count(k, kMaxClusters, "number of clusters");
+  std::vector<std::vector<Occurrence>> readClusters;
+  std::vector<float> readNorm;
+  long total = 0;
+  for (long i = 0; in.ok() && i < k; i++) {
+    long index = 0, n = 0;
+    float norm = 0;
+    if (!(in.expect("cluster") && in.count(index, kMaxClusters, "cluster index"))) break;
+    if (index != i) {
+      in.fail("cluster " + std::to_string(index) + " where " + std::to_string(i) + " belongs");
+      break;
+    }
+    if (!(in.count(n, kMaxOccurrences, "number of occurrences") &&
+          in.finite(norm, "normaliser")))
+      break;
+    if (!(norm > 0)) {
+      in.fail("normaliser must be positive");
+      break;
+    }
+    total += n;
+    if (total > kMaxOccurrences) {
+      in.fail("too many occurrences");
+      break;
+    }
+    std::vector<Occurrence> list((size_t)n);
+    for (Occurrence &o : list) {
+      if (!(in.finite(o.ratio, "scale ratio") && in.finite(o.dx, "dx") &&
+            in.finite(o.dy, "dy") && in.integer(o.tag, "tag") &&
+            in.finite(o.weight, "weight") && in.finite(o.figure, "figure fraction")))
+        break;
+      if (!(o.ratio > 0)) {
+        in.fail("scale ratio must be positive");
+        break;
+      }
+      if (o.figure < 0 || o.figure > 1) {
+        in.fail("figure fraction outside 0..1");
+        break;
+      }
+    }
+    readClusters.push_back(list);
+    readNorm.push_back(norm);
+  }
+  if (in.ok() && !in.atEnd()) in.fail("more values than the header announces");
+  if (!in.ok()) {
+    error = in.error();
+    return false;
+  }
+  clusters.swap(readClusters);
+  normalizer.swap(readNorm);
+  return true;
+}
+
+bool OccurrenceTable::save(const std::string &fileName, std::string &error) const {
+  std::ofstream out;
+  if (!openForWriting(out, fileName, error)) return false;
+  out << "occurrences\n" << clusters.size() << "\n";
+  for (size_t k = 0; k < clusters.size(); k++) {
+    const float norm = k < normalizer.size() ? normalizer[k] : 1.0f;
+    out << "cluster " << k << " " << clusters[k].size() << " " << floatText(norm) << "\n";
+    for (const Occurrence &o : clusters[k])
+      out << floatText(o.ratio) << " " << floatText(o.dx) << " " << floatText(o.dy) << " "
+          << o.tag << " " << floatText(o.weight) << " " << floatText(o.figure) << "\n";
+  }
+  return finishWriting(out, fileName, error);
+}
+
+float sumSquaredDifference(const FeatureValues &a, const FeatureValues &b) {
+  const size_t n = std::min(a.size(), b.size());
+  double sum = 0;
+  for (size_t i = 0; i < n; i++) {
+    const double d = (double)a[i] - b[i];
+    sum += d * d;
+  }
+  return (float)sum;
+}
+
+float correlation(const FeatureValues &a, const FeatureValues &b) {
+  const size_t n = std::min(a.size(), b.size());
+  if (n == 0) return 0;
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; i++) {
+    ma += a[i];
+    mb += b[i];
+  }
+  ma /= n;
+  mb /= n;
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < n; i++) {
+    const double da = a[i] - ma, db = b[i] - mb;
+    sab += da * db;
+    saa += da * da;
+    sbb += db * db;
+  }
+  if (!(saa > 0 && sbb > 0)) return 0;
+  return (float)(sab / std::sqrt(saa * sbb));
+}
+
+float featureSimilarity(const FeatureValues &a, const FeatureValues &b, int featureType,
+                        float Q) {
+  if (featureType == kFeatPatch) return correlation(a, b);
+  return expf(-sumSquaredDifference(a, b) / Q);
+}
+
+MatchList matchToCodebook(const std::vector<FeatureValues> &features,
+                          const std::vector<FeatureValues> &centres, int featureType, float R,
+                          float q) {
+  MatchList matches(features.size());
+  for (size_t i = 0; i < features.size(); i++) {
+    const float Q = (float)features[i].size() * q;
+    for (size_t k = 0; k < centres.size(); k++) {
+      if (centres[k].size() != features[i].size()) continue;
+      const float sim = featureSimilarity(features[i], centres[k], featureType, Q);
+      if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
+    }
+  }
+  return matches;
+}
+
+float voteWeight(float similarity, float R, float exponentFactor, float occurrenceWeight,
+                 float normalizer, float maxWeight) {
+  const float P = (float)(-1.0 / (std::log((double)R) * exponentFactor));
+  float w = (float)std::pow(similarity, P) * occurrenceWeight * (1.0f / normalizer);
+  if (!std::isfinite(w)) return 0;
+  if (w > maxWeight) w = maxWeight;
+  return w;
+}

@@ -1,0 +1,82 @@
+#ifndef RECOGNITION_OUTSIDE_CODEBOOK_H
+#define RECOGNITION_OUTSIDE_CODEBOOK_H
+
+// Codebooks (cluster centres of training features), their occurrence tables
+// (where on the object each cluster was seen) and the matching of test
+// features to the centres.
+
+#include <string>
+#include <vector>
+
+#include "recognition/outside/cueExtraction.h"
+
+// Codebook file:
+//   codebook
+//   <K> <D>
+//   K lines of D values (the centres)
+class CodebookData {
+ public:
+  std::vector<FeatureValues> centres;
+
+  int numClusters() const { return (int)centres.size(); }
+  int dimension() const { return centres.empty() ? 0 : (int)centres[0].size(); }
+
+  // Replaces the contents only when the whole file is sound.
+  bool load(const std::string &fileName, std::string &error);
+  bool save(const std::string &fileName, std::string &error) const;
+};
+
+// Scales every feature to unit length (a zero vector stays zero).
+void normalizeFeatureValues(std::vector<FeatureValues> &features);
+
+// One place where a cluster was seen on a training object: the feature's
+// scale over the object's, the offset of the feature from the object centre
+// in object-scale units, a tag, a weight and the share of the feature's
+// region that lay on the object.
+struct Occurrence {
+  float ratio = 1;
+  float dx = 0;
+  float dy = 0;
+  int tag = 0;
+  float weight = 1;
+  float figure = 1;
+};
+
+// Occurrence file:
+//   occurrences
+//   <K>
+//   per cluster: "cluster" <index> <count> <normaliser>, then <count> lines
+//   "<ratio> <dx> <dy> <tag> <weight> <figure>"
+class OccurrenceTable {
+ public:
+  std::vector<std::vector<Occurrence>> clusters;
+  std::vector<float> normalizer;  // per cluster; votes are divided by it
+
+  int numClusters() const { return (int)clusters.size(); }
+  bool load(const std::string &fileName, std::string &error);
+  bool save(const std::string &fileName, std::string &error) const;
+};
+
+// Similarity of a feature to a centre: correlation for "Patch" features,
+// exp(-SSD / Q) for every other type, Q = dimension * q.
+float featureSimilarity(const FeatureValues &a, const FeatureValues &b, int featureType, float Q);
+float correlation(const FeatureValues &a, const FeatureValues &b);
+float sumSquaredDifference(const FeatureValues &a, const FeatureValues &b);
+
+// The clusters a feature matches: similarity at least R.
+struct ClusterMatch {
+  int cluster;
+  float similarity;
+};
+typedef std::vector<std::vector<ClusterMatch>> MatchList;  // per feature
+
+MatchList matchToCodebook(const std::vector<FeatureValues> &features,
+                          const std::vector<FeatureValues> &centres, int featureType, float R,
+                          float q);
+
+// The weight of one vote: pow(sim, -1 / (ln R * e)) * weight / normaliser,
+// cut to maxWeight.
+float voteWeight(float similarity, float R, float exponentFactor, float occurrenceWeight,
+                 float normalizer, float maxWeight);
+
+#endif

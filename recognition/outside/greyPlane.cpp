@@ -1,0 +1,57 @@
+#include "recognition/outside/greyPlane.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ImageContent/imageContent.h"
+#include "recognition/outside/quietOutput.h"
+
+bool loadGreyPlane(const std::string &fileName, FloatPlane &out, std::string &error) {
+  QuietOutput quiet;
+  ImageContent image(fileName.c_str());
+  if (image.getType() == 5) image.toGRAY();
+  if (image.getType() == 1) image.char2float();
+  if (image.getType() != 2 || image.x() == 0 || image.y() == 0) {
+    error = "Couldn't read image '" + fileName + "'";
+    return false;
+  }
+  FloatPlane plane((int)image.x(), (int)image.y());
+  for (size_t i = 0; i < plane.px.size(); i++) plane.px[i] = image.fel[0][i];
+  out = plane;
+  return true;
+}
+
+namespace {
+
+float bilinear(const FloatPlane &p, float x, float y) {
+  x = std::min(std::max(x, 0.0f), (float)(p.width - 1));
+  y = std::min(std::max(y, 0.0f), (float)(p.height - 1));
+  const int x0 = (int)x, y0 = (int)y;
+  const int x1 = std::min(x0 + 1, p.width - 1), y1 = std::min(y0 + 1, p.height - 1);
+  const float fx = x - x0, fy = y - y0;
+  return (1 - fy) * ((1 - fx) * p.at(x0, y0) + fx * p.at(x1, y0)) +
+         fy * ((1 - fx) * p.at(x0, y1) + fx * p.at(x1, y1));
+}
+
+}  // namespace
+
+FloatPlane rescalePlane(const FloatPlane &plane, float factor) {
+  if (plane.empty() || !(factor > 0) || !std::isfinite(factor)) return FloatPlane();
+  const int w = std::max(1, (int)std::lround(plane.width * factor));
+  const int h = std::max(1, (int)std::lround(plane.height * factor));
+  FloatPlane out(w, h);
+  // Shrinking averages n x n bilinear samples per output pixel.
+  const int n = factor < 1 ? (int)std::ceil(1 / factor) : 1;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      double sum = 0;
+      for (int j = 0; j < n; j++)
+        for (int i = 0; i < n; i++) {
+          const float sx = (x + (i + 0.5f) / n) / factor - 0.5f;
+          const float sy = (y + (j + 0.5f) / n) / factor - 0.5f;
+          sum += bilinear(plane, sx, sy);
+        }
+      out.at(x, y) = (float)(sum / (n * n));
+    }
+  return out;
+}

@@ -1,0 +1,71 @@
+#ifndef RECOGNITION_OUTSIDE_RECOSETTINGS_H
+#define RECOGNITION_OUTSIDE_RECOSETTINGS_H
+
+// The values behind the stand-in's parameter panels, as plain records, and
+// the names of its extractor and feature types. Detector files store these
+// values; the panels show and edit them.
+
+#include <string>
+#include <vector>
+
+// Extractor types (index into the extractor names) the stand-in can run.
+enum ExtractorType {
+  kExtHarLap = 2,
+  kExtHesLap = 3,
+  kExtHarAff = 6,
+  kExtHesAff = 7,
+  kExtHarHesLap = 9,
+  kExtEdgeLap = 12
+};
+// Feature types (index into the feature names); 0 is the patch itself.
+enum FeatureType { kFeatPatch = 0, kFeatSIFT = 3, kFeatGLOH = 4 };
+
+const int kNumExtractorNames = 13;
+const int kNumFeatureNames = 14;
+extern const char *const kExtractorNames[kNumExtractorNames];
+extern const char *const kFeatureNames[kNumFeatureNames];
+// Index of a name in the table, -1 when it is not there.
+int extractorTypeByName(const std::string &name);
+int featureTypeByName(const std::string &name);
+
+// Recognition parameters of one detector (its recognition panel).
+struct RecoValues {
+  float scaleStep = 0.1f;        // voting-space scale step
+  float scaleMin = 0.3f;         // lowest and highest object scale searched
+  float scaleMax = 2.5f;
+  int objWidth = 64;             // training object size in pixels
+  int objHeight = 64;
+  float threshold = 2.0f;        // "t_S": lowest vote score of a hypothesis
+  float minSavings = 100.0f;     // lowest MDL score kept by the selection
+  float weightPFig = 0.95f;      // K2/K0: weight of the figure sum in the MDL score
+  bool normalizeScale = false;   // divide MDL scores by the squared scale
+  float normScaleMin = 0.5f;     //   but never by less than this scale squared
+  bool resample = false;         // re-examine hypotheses top-down
+  float maxVoteWeight = 1.0f;    // cap of one vote's weight
+  float exponentFactor = 1.0f;   // e of the match weight pow(sim, -1/(ln R * e))
+};
+
+// One cue of a detector: extractor, feature type, scale range and the
+// codebook it matches against.
+struct CueValues {
+  int extractor = kExtHesAff;
+  int feature = kFeatSIFT;
+  float minScale = 1.0f;          // interest-region scales kept, in pixels
+  float maxScale = 100.0f;
+  float regionFactor = 3.0f;      // region radius = scale * factor
+  float simThreshold = 0.7f;      // R: lowest similarity of a match
+  float ssdNormalizer = 0.002f;   // q: SSD normaliser per dimension
+  std::string codebookFile;       // as written in the detector file
+  std::string occurrenceFile;
+};
+
+// The detector panel's values.
+struct DetectorValues {
+  std::string category;
+  std::string pose;
+  float minSavingsDivisor = 1.0f;
+  bool flipped = false;
+  int cueCombination = 0;  // 0 add, 1 average, 2 maximum
+};
+
+#endif

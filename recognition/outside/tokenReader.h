@@ -1,0 +1,50 @@
+#ifndef RECOGNITION_OUTSIDE_TOKENREADER_H
+#define RECOGNITION_OUTSIDE_TOKENREADER_H
+
+// Strict reading of the stand-in's text files: every value is checked, and
+// a refusal names the file and the line.
+
+#include <string>
+#include <vector>
+
+class TokenReader {
+ public:
+  // Reads the whole file; ok() is false (with the error set) when it cannot.
+  explicit TokenReader(const std::string &fileName);
+
+  bool ok() const { return m_error.empty(); }
+  const std::string &error() const { return m_error; }
+  bool atEnd() const { return m_pos >= m_tokens.size(); }
+
+  // Each returns false and sets the error when the next token is missing or
+  // not what is asked for. Numbers are read in the "C" locale, whole tokens.
+  bool word(std::string &out, const char *what);
+  bool expect(const char *literal);
+  bool count(long &out, long maxValue, const char *what);  // 0 .. maxValue
+  bool integer(int &out, const char *what);
+  bool finite(float &out, const char *what);
+
+  // Marks the reader failed with a message about the current line.
+  bool fail(const std::string &message);
+
+ private:
+  struct Token {
+    std::string text;
+    int line;
+  };
+  std::string m_file;
+  std::vector<Token> m_tokens;
+  size_t m_pos = 0;
+  std::string m_error;
+
+  const Token *next(const char *what);
+};
+
+// Text of a float that reads back to the same value ("C" locale).
+std::string floatText(float value);
+
+// Parses a whole string as a finite float / an int ("C" locale).
+bool parseFiniteFloat(const std::string &text, float &out);
+bool parseInt(const std::string &text, int &out);
+
+#endif

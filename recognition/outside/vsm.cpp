@@ -1,0 +1,270 @@
+#include "recognition/outside/vsm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+
+#include "ImageContent/report.h"
+
+namespace {
+
+const int kMaxShiftIterations = 20;
+
+// Kernel half sizes of the mean-shift at object scale s: a tenth of the
+// object's larger side (at least one bin) and a scale step (at least 10%).
+float spatialRadius(const RecoValues &r, int binSize, float s) {
+  return std::max((float)binSize, 0.1f * (float)std::max(r.objWidth, r.objHeight) * s);
+}
+float scaleRadius(const RecoValues &r, float s) { return std::max(r.scaleStep, 0.1f * s); }
+
+bool inKernel(const HoughVote &v, float x, float y, float s, float rxy, float rs) {
+  return std::fabs(v.x() - x) <= rxy && std::fabs(v.y() - y) <= rxy &&
+         std::fabs(v.scale() - s) <= rs;
+}
+
+}  // namespace
+
+void VSM::createVotingSpace(int width, int height, int binSize, float lo, float hi, int nSteps,
+                            bool verbose) {
+  m_width = std::max(width, 0);
+  m_height = std::max(height, 0);
+  m_binSize = std::max(binSize, 1);
+  m_lo = lo;
+  m_hi = hi;
+  m_steps = std::max(nSteps, 1);
+  m_binsX = (m_width + m_binSize - 1) / m_binSize;
+  m_binsY = (m_height + m_binSize - 1) / m_binSize;
+  m_bins.assign((size_t)m_binsX * m_binsY * m_steps, 0.0f);
+  m_votes.clear();
+  if (verbose)
+    reportOut() << "  Voting space: " << m_binsX << " x " << m_binsY << " x " << m_steps
+                << " bins." << std::endl;
+}
+
+long VSM::binIndex(const HoughVote &v) const {
+  if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.scale()) ||
+      !std::isfinite(v.getWeight()))
+    return -1;
+  if (v.x() < 0 || v.y() < 0 || v.x() >= m_width || v.y() >= m_height) return -1;
+  if (!(m_hi > m_lo) || v.scale() < m_lo || v.scale() >= m_hi) return -1;
+  const int bx = (int)(v.x() / m_binSize), by = (int)(v.y() / m_binSize);
+  const int bs = std::min((int)((v.scale() - m_lo) / (m_hi - m_lo) * m_steps), m_steps - 1);
+  if (bx >= m_binsX || by >= m_binsY || bs < 0) return -1;
+  return ((long)bs * m_binsY + by) * m_binsX + bx;
+}
+
+void VSM::addVote(const HoughVote &vote) {
+  const long b = binIndex(vote);
+  if (b < 0) return;
+  m_bins[(size_t)b] += vote.getWeight();
+  m_votes.push_back(vote);
+}
+
+std::vector<Hypothesis> VSM::findHypotheses(float threshold,
+                                            std::vector<std::vector<HoughVote>> &support) const {
+  std::vector<Hypothesis> hypos;
+  support.clear();
+  const float step = (m_hi - m_lo) / m_steps;
+  for (int s = 0; s < m_steps; s++)
+    for (int by = 0; by < m_binsY; by++)
+      for (int bx = 0; bx < m_binsX; bx++) {
+        const float v = m_bins[((size_t)s * m_binsY + by) * m_binsX + bx];
+        if (!(v >= threshold) || v <= 0) continue;
+        // A local maximum of its 3x3x3 neighbourhood; ties go to the first bin.
+        bool isMax = true;
+        for (int ds = -1; ds <= 1 && isMax; ds++)
+          for (int dy = -1; dy <= 1 && isMax; dy++)
+            for (int dx = -1; dx <= 1 && isMax; dx++) {
+              const int ns = s + ds, ny = by + dy, nx = bx + dx;
+              if ((!ds && !dy && !dx) || ns < 0 || ny < 0 || nx < 0 || ns >= m_steps ||
+                  ny >= m_binsY || nx >= m_binsX)
+                continue;
+              const float n = m_bins[((size_t)ns * m_binsY + ny) * m_binsX + nx];
+              const bool earlier = (ns < s) || (ns == s && (ny < by || (ny == by && nx < bx)));
+              if (n > v || (n == v && earlier)) isMax = false;
+            }
+        if (!isMax) continue;
+
+        // Mean-shift from the bin centre.
+        float x = (bx + 0.5f) * m_binSize, y = (by + 0.5f) * m_binSize;
+        float sc = m_lo + (s + 0.5f) * step;
+        std::vector<HoughVote> inside;
+        double score = 0;
+        for (int it = 0; it < kMaxShiftIterations; it++) {
+          const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
+          double sw = 0, sx = 0, sy = 0, ss = 0;
+          inside.clear();
+          for (const HoughVote &vote : m_votes)
+            if (inKernel(vote, x, y, sc, rxy, rs)) {
+              const double w = vote.getWeight();
+              sw += w;
+              sx += w * vote.x();
+              sy += w * vote.y();
+              ss += w * vote.scale();
+              inside.push_back(vote);
+            }
+          score = sw;
+          if (!(sw > 0)) break;
+          const float nx = (float)(sx / sw), ny = (float)(sy / sw), ns = (float)(ss / sw);
+          const bool settled = std::fabs(nx - x) < 0.5f && std::fabs(ny - y) < 0.5f &&
+                               std::fabs(ns - sc) < 0.005f;
+          x = nx;
+          y = ny;
+          sc = ns;
+          if (settled) break;
+        }
+        if (!(score >= threshold)) continue;
+
+        // Searches that end on the same maximum give one hypothesis.
+        bool duplicate = false;
+        for (size_t h = 0; h < hypos.size() && !duplicate; h++)
+          if (std::fabs(hypos[h].x - x) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
+              std::fabs(hypos[h].y - y) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
+              std::fabs(hypos[h].dScale - sc) <= scaleRadius(m_reco, sc) / 2) {
+            duplicate = true;
+            if (score > hypos[h].dScore) {
+              hypos[h].dScore = (float)score;
+              support[h] = inside;
+            }
+          }
+        if (duplicate) continue;
+
+        Hypothesis h;
+        h.x = (int)std::lround(x);
+        h.y = (int)std::lround(y);
+        h.dScale = sc;
+        h.dScore = (float)score;
+        h.nBoxWidth = (int)std::floor(m_reco.objWidth * sc + 0.5f);
+        h.nBoxHeight = (int)std::floor(m_reco.objHeight * sc + 0.5f);
+        h.nBoxX1 = h.x - h.nBoxWidth / 2;
+        h.nBoxY1 = h.y - h.nBoxHeight / 2;
+        double mirrored = 0;
+        for (const HoughVote &vote : inside)
+          if (vote.value() < 0) mirrored += vote.getWeight();
+        h.bFlipped = mirrored > score / 2;
+        hypos.push_back(h);
+        support.push_back(inside);
+      }
+
+  // Strongest first.
+  std::vector<size_t> order(hypos.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return hypos[a].dScore > hypos[b].dScore; });
+  std::vector<Hypothesis> sorted;
+  std::vector<std::vector<HoughVote>> sortedSupport;
+  for (size_t i : order) {
+    sorted.push_back(hypos[i]);
+    sortedSupport.push_back(support[i]);
+  }
+  support.swap(sortedSupport);
+  return sorted;
+}
+
+Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
+                                   const std::vector<InterestPoint> &points, int x0, int y0,
+                                   int width, int height, int imgWidth, int imgHeight) const {
+  Segmentation seg(x0, y0, width, height, imgWidth, imgHeight);
+  for (const HoughVote &v : votes) {
+    const int f = v.getFeatureIdx();
+    if (f < 0 || f >= (int)points.size()) continue;
+    float figure = 1.0f;
+    const int k = v.getClusterIdx(), o = v.getOccurrenceIdx();
+    if (k >= 0 && k < m_occurrences.numClusters() && o >= 0 &&
+        o < (int)m_occurrences.clusters[(size_t)k].size())
+      figure = m_occurrences.clusters[(size_t)k][(size_t)o].figure;
+    const InterestPoint &p = points[(size_t)f];
+    const float r = p.scale * m_regionFactor;
+    if (!std::isfinite(r) || !(r >= 0) || !std::isfinite(v.getWeight())) continue;
+    const float w = v.getWeight();
+    const int ir = (int)std::ceil(r);
+    for (int y = std::max(p.y - ir, y0); y <= std::min(p.y + ir, y0 + height - 1); y++)
+      for (int x = std::max(p.x - ir, x0); x <= std::min(p.x + ir, x0 + width - 1); x++) {
+        const float dx = (float)(x - p.x), dy = (float)(y - p.y);
+        if (dx * dx + dy * dy > r * r) continue;
+        seg.pfig.at(x - x0, y - y0) += w * figure;
+        seg.pgnd.at(x - x0, y - y0) += w * (1 - figure);
+      }
+  }
+  seg.updateSegmentation();
+  return seg;
+}
+
+Segmentation VSM::drawSegmentationOffset(const std::vector<HoughVote> &votes,
+                                         const std::vector<InterestPoint> &points, int, int x0,
+                                         int y0, float, int width, int height, bool, float,
+                                         bool) const {
+  return drawSegmentation(votes, points, x0, y0, width, height, m_width, m_height);
+}
+
+float VSM::mdlScore(float sumPFig, float area, float scale, float weight) const {
+  float score = weight * sumPFig + (1 - weight) * area;
+  if (m_reco.normalizeScale) {
+    const float s = std::max(scale, m_reco.normScaleMin);
+    if (s > 0) score /= s * s;
+  }
+  return std::isfinite(score) ? score : 0.0f;
+}
+
+float VSM::getMDLScore(float sumPFig, float area, float scale) const {
+  return mdlScore(sumPFig, area, scale, m_reco.weightPFig);
+}
+
+std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos,
+                                            const std::vector<Segmentation> &segs,
+                                            float threshold, float weight,
+                                            std::vector<int> &indices, bool,
+                                            bool verbose) const {
+  std::vector<Hypothesis> selected;
+  std::vector<int> selectedIdx;
+  int w = 0, h = 0;
+  for (const Segmentation &s : segs) {
+    w = std::max(w, s.fullWidth);
+    h = std::max(h, s.fullHeight);
+  }
+  std::vector<char> claimed((size_t)w * h, 0);
+  std::vector<bool> taken(hypos.size(), false);
+  for (;;) {
+    int best = -1;
+    float bestScore = 0;
+    for (size_t i = 0; i < hypos.size(); i++) {
+      if (taken[i] || i >= indices.size()) continue;
+      const int si = indices[i];
+      if (si < 0 || si >= (int)segs.size()) continue;
+      const Segmentation &s = segs[(size_t)si];
+      double pf = 0;
+      long area = 0;
+      for (int y = 0; y < s.seg.height; y++)
+        for (int x = 0; x < s.seg.width; x++) {
+          const int fx = s.x0 + x, fy = s.y0 + y;
+          if (fx < 0 || fy < 0 || fx >= w || fy >= h || !(s.seg.at(x, y) > 0)) continue;
+          if (claimed[(size_t)fy * w + fx]) continue;
+          pf += s.pfig.at(x, y);
+          area++;
+        }
+      const float score = mdlScore((float)pf, (float)area, hypos[i].dScale, weight);
+      if (best < 0 || score > bestScore) {
+        best = (int)i;
+        bestScore = score;
+      }
+    }
+    if (best < 0 || !(bestScore >= threshold)) break;
+    taken[(size_t)best] = true;
+    const Segmentation &s = segs[(size_t)indices[(size_t)best]];
+    for (int y = 0; y < s.seg.height; y++)
+      for (int x = 0; x < s.seg.width; x++) {
+        const int fx = s.x0 + x, fy = s.y0 + y;
+        if (fx >= 0 && fy >= 0 && fx < w && fy < h && s.seg.at(x, y) > 0)
+          claimed[(size_t)fy * w + fx] = 1;
+      }
+    Hypothesis chosen = hypos[(size_t)best];
+    chosen.dScoreMDL = bestScore;
+    if (verbose)
+      reportOut() << "    MDL: selected hypothesis " << best << " (score " << bestScore << ")"
+                  << std::endl;
+    selected.push_back(chosen);
+    selectedIdx.push_back(indices[(size_t)best]);
+  }
+  indices.swap(selectedIdx);
+  return selected;
+}

@@ -1,0 +1,213 @@
+#include "tools/make-detector/training.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "recognition/outside/quietOutput.h"
+#include "clustering/clrnncagglo.h"
+
+namespace {
+
+// Share of the feature's disc (radius scale * region factor) on the object.
+float figureFraction(const FloatPlane &mask, const InterestPoint &p, float regionFactor) {
+  const float r = std::max(p.scale * regionFactor, 1.0f);
+  const int ir = (int)std::ceil(r);
+  long inside = 0, total = 0;
+  for (int y = p.y - ir; y <= p.y + ir; y++)
+    for (int x = p.x - ir; x <= p.x + ir; x++) {
+      const float dx = (float)(x - p.x), dy = (float)(y - p.y);
+      if (dx * dx + dy * dy > r * r) continue;
+      total++;
+      if (x >= 0 && y >= 0 && x < mask.width && y < mask.height && mask.at(x, y) > 0) inside++;
+    }
+  return total ? (float)inside / (float)total : 0.0f;
+}
+
+struct TrainingFeature {
+  FeatureValues values;
+  Occurrence occurrence;
+};
+
+// The clustering's similarity is minus the mean squared distance of the
+// members; a cluster stays within the match similarity R of its members.
+double clusterLimit(const CueValues &cue, int dimension) {
+  if (cue.feature == kFeatPatch) return -2.0 * (1.0 - cue.simThreshold);
+  return std::log((double)cue.simThreshold) * dimension * cue.ssdNormalizer;
+}
+
+}  // namespace
+
+bool loadTrainingObject(const TrainingOptions &options, TrainingObject &object,
+                        std::string &error) {
+  if (!loadGreyPlane(options.imageFile, object.image, error)) return false;
+  const int w = object.image.width, h = object.image.height;
+  if (options.maskFile.empty()) {
+    object.mask = FloatPlane(w, h, 1.0f);
+  } else {
+    FloatPlane m;
+    if (!loadGreyPlane(options.maskFile, m, error)) return false;
+    if (m.width != w || m.height != h) {
+      error = "Mask '" + options.maskFile + "' is not of the image's size";
+      return false;
+    }
+    for (float &v : m.px) v = v > 127 ? 1.0f : 0.0f;
+    object.mask = m;
+  }
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      if (object.mask.at(x, y) > 0) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0) {
+    error = "Mask '" + options.maskFile + "' marks no object pixel";
+    return false;
+  }
+  object.boxX0 = x0;
+  object.boxY0 = y0;
+  object.boxWidth = x1 - x0 + 1;
+  object.boxHeight = y1 - y0 + 1;
+  return true;
+}
+
+bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
+                   DetectorModel &model, std::string &error, std::ostream &log) {
+  const CueValues &cue = options.cue;
+  const float cx = object.boxX0 + object.boxWidth / 2.0f;
+  const float cy = object.boxY0 + object.boxHeight / 2.0f;
+
+  std::vector<TrainingFeature> training;
+  for (float s : options.scales) {
+    const FloatPlane image = rescalePlane(object.image, s);
+    const FloatPlane mask = rescalePlane(object.mask, s);
+    CueExtraction ex;
+    if (!extractCue(image, cue, false, ex, error)) return false;
+    normalizeFeatureValues(ex.features);
+    int kept = 0;
+    for (size_t i = 0; i < ex.points.size(); i++) {
+      const InterestPoint &p = ex.points[i];
+      if (p.x < 0 || p.y < 0 || p.x >= mask.width || p.y >= mask.height ||
+          !(mask.at(p.x, p.y) > 0.5f))
+        continue;
+      TrainingFeature t;
+      t.values = ex.features[i];
+      t.occurrence.ratio = p.scale / s;
+      t.occurrence.dx = (p.x / s - cx);
+      t.occurrence.dy = (p.y / s - cy);
+      t.occurrence.figure = figureFraction(mask, p, cue.regionFactor);
+      training.push_back(t);
+      kept++;
+    }
+    log << "  scale " << s << ": " << kept << " features on the object" << std::endl;
+  }
+  if (training.empty()) {
+    error = "No features found on the object";
+    return false;
+  }
+
+  std::vector<ClPoint> points;
+  for (const TrainingFeature &t : training) points.push_back(ClPoint(t.values));
+  const int dimension = (int)training[0].values.size();
+  ClRNNCAgglo clustering(points);
+  {
+    QuietOutput quiet;
+    clustering.initialize((int)points.size());
+    clustering.doClusterSteps(clusterLimit(cue, dimension));
+  }
+  const std::vector<ClPoint> centres = clustering.getClusters();
+  log << "  " << training.size() << " features in " << centres.size() << " clusters" << std::endl;
+
+  CodebookData book;
+  for (const ClPoint &c : centres) {
+    FeatureValues v((size_t)c.dim());
+    for (int j = 0; j < c.dim(); j++) v[(size_t)j] = c.at(j);
+    book.centres.push_back(v);
+  }
+  OccurrenceTable occ;
+  occ.clusters.assign(centres.size(), {});
+  for (size_t i = 0; i < training.size(); i++) {
+    const int k = clustering.vPointCluster[i];
+    if (k >= 0 && k < (int)centres.size()) occ.clusters[(size_t)k].push_back(training[i].occurrence);
+  }
+  for (const std::vector<Occurrence> &list : occ.clusters)
+    occ.normalizer.push_back(std::max((float)list.size(), 1.0f));
+
+  DetectorFile f;
+  f.det.category = options.category;
+  f.det.pose = options.pose;
+  f.det.flipped = options.flipped;
+  f.reco.scaleStep = options.scaleStep;
+  f.reco.objWidth = object.boxWidth;
+  f.reco.objHeight = object.boxHeight;
+  f.cues.push_back(cue);
+  model.settings = f;
+  model.codebooks.assign(1, SharedContainer<CodebookData>(book));
+  VSM vsm;
+  vsm.m_occurrences = occ;
+  vsm.m_regionFactor = cue.regionFactor;
+  vsm.setRecoParams(f.reco);
+  model.cueVSMs.assign(1, vsm);
+  model.ownVSM.setRecoParams(f.reco);
+  return true;
+}
+
+bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
+                   std::vector<Segmentation> &segs, std::string &error) {
+  const size_t n = model.settings.cues.size();
+  model.points.assign(n, {});
+  model.pointsMirrored.assign(n, {});
+  model.matches.assign(n, {});
+  model.matchesMirrored.assign(n, {});
+  for (size_t j = 0; j < n; j++) {
+    CueExtraction ex;
+    if (!extractCue(grey, model.settings.cues[j], false, ex, error)) return false;
+    normalizeFeatureValues(ex.features);
+    model.points[j] = ex.points;
+    model.compareFeatures((int)j, ex.features, false);
+    if (model.settings.det.flipped) {
+      CueExtraction mx;
+      if (!extractCueMirrored(grey, model.settings.cues[j], mx, error)) return false;
+      normalizeFeatureValues(mx.features);
+      model.pointsMirrored[j] = mx.points;
+      model.compareFeatures((int)j, mx.features, true);
+    }
+  }
+  model.processTestImg(grey.width, grey.height, 10, hypos, segs, false);
+  return true;
+}
+
+bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
+                   DetectorModel &model, std::string &error, std::ostream &log) {
+  RecoValues &r = model.settings.reco;
+  r.threshold = 0.0f;
+  model.ownVSM.setRecoParams(r);
+  std::vector<Hypothesis> hypos;
+  std::vector<Segmentation> segs;
+  if (!detectInPlane(model, object.image, hypos, segs, error)) return false;
+  // The object's own hypothesis: the strongest one near the box centre at
+  // about the training scale.
+  const float cx = object.boxX0 + object.boxWidth / 2.0f, cy = object.boxY0 + object.boxHeight / 2.0f;
+  int best = -1;
+  for (size_t i = 0; i < hypos.size(); i++) {
+    const Hypothesis &h = hypos[i];
+    if (std::fabs(h.x - cx) > 0.25f * object.boxWidth || std::fabs(h.y - cy) > 0.25f * object.boxHeight ||
+        std::fabs(h.dScale - 1.0f) > 0.3f)
+      continue;
+    if (best < 0 || h.dScore > hypos[(size_t)best].dScore) best = (int)i;
+  }
+  if (best < 0) {
+    error = "The detector does not find the object in its own image";
+    return false;
+  }
+  r.threshold = options.thresholdFraction * hypos[(size_t)best].dScore;
+  r.minSavings = options.thresholdFraction * hypos[(size_t)best].dScoreMDL;
+  for (VSM &v : model.cueVSMs) v.setRecoParams(r);
+  model.ownVSM.setRecoParams(r);
+  log << "  own image: score " << hypos[(size_t)best].dScore << ", MDL "
+      << hypos[(size_t)best].dScoreMDL << "; t_S " << r.threshold << ", min savings "
+      << r.minSavings << std::endl;
+  return true;
+}

@@ -1,0 +1,51 @@
+#ifndef MAKE_DETECTOR_TRAINING_H
+#define MAKE_DETECTOR_TRAINING_H
+
+// Learns a one-cue detector from a single object image: features at a few
+// image scales, an agglomerative codebook, the occurrences of every cluster
+// on the object, and thresholds from a recognition run on the image itself.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "recognition/outside/detectorModel.h"
+#include "recognition/outside/greyPlane.h"
+
+struct TrainingOptions {
+  std::string imageFile;
+  std::string maskFile;    // empty: the whole image is the object
+  std::string outputFile;  // the detector file
+  std::string category = "object";
+  std::string pose = "any";
+  CueValues cue;
+  std::vector<float> scales{0.8f, 1.0f, 1.25f};
+  float scaleStep = 0.1f;
+  bool flipped = false;
+  float thresholdFraction = 0.3f;  // of the training image's own scores
+};
+
+// The object: its mask (1 on the object) and bounding box.
+struct TrainingObject {
+  FloatPlane image;
+  FloatPlane mask;
+  int boxX0 = 0, boxY0 = 0, boxWidth = 0, boxHeight = 0;
+};
+
+bool loadTrainingObject(const TrainingOptions &options, TrainingObject &object,
+                        std::string &error);
+
+// Builds the model (codebook, occurrences, settings); thresholds not yet set.
+bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
+                   DetectorModel &model, std::string &error, std::ostream &log);
+
+// Runs the model on a grey image: extraction, matching, voting, hypotheses.
+bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
+                   std::vector<Segmentation> &segs, std::string &error);
+
+// Sets t_S and the minimum savings to a fraction of the best hypothesis's
+// scores on the training image; false when the object is not found there.
+bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
+                   DetectorModel &model, std::string &error, std::ostream &log);
+
+#endif
