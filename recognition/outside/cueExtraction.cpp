@@ -15,7 +15,10 @@
 namespace {
 
 // featcraft's defaults: detector threshold, pyramid step, affine iterations.
+// Edge-Laplace responses are far weaker: at featcraft's 500 it finds no
+// region in ordinary photos.
 const float kDetectorThreshold = 500.0f;
+const float kEdgeLapThreshold = 10.0f;
 const float kPyramidStep = 1.2f;
 const int kAffineIterations = 16;
 // Smaller images do not give the detectors three pyramid levels.
@@ -107,7 +110,7 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
       multi_scale_harhes(image, list, kDetectorThreshold, kPyramidStep, computeSiftGrad, 0, 0);
       break;
     case kExtEdgeLap:
-      multi_scale_edgelap(image, list, kDetectorThreshold, kPyramidStep, computeSiftGrad, 0);
+      multi_scale_edgelap(image, list, kEdgeLapThreshold, kPyramidStep, computeSiftGrad, 0);
       break;
     default:
       return;

@@ -5,8 +5,10 @@
 // detectors share codebooks and matching results. The block starts with its
 // count; the last handle frees it.
 
-#include <cstdio>
-#include <cstdlib>
+// Gives up one share of a block: stops the program when the count is not
+// positive (the block was freed already), else decrements it; true when
+// the count reached zero and the block must be freed.
+bool releaseShare(int &refcount);
 
 template <class T>
 class SharedContainer {
@@ -42,11 +44,7 @@ class SharedContainer {
   // block was freed already, which must stop the program.
   void detach() {
     if (!m_block) return;
-    if (!(m_block->_refcount > 0)) {
-      std::fprintf(stderr, "void Container::detach(): Assertion `_refcount>0' failed.\n");
-      std::abort();
-    }
-    if (--m_block->_refcount == 0) delete m_block;
+    if (releaseShare(m_block->_refcount)) delete m_block;
     m_block = nullptr;
   }
 

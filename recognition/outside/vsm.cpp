@@ -65,12 +65,34 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   std::vector<Hypothesis> hypos;
   support.clear();
   const float step = (m_hi - m_lo) / m_steps;
+  auto at = [&](const std::vector<float> &space, int s, int y, int x) {
+    return space[((size_t)s * m_binsY + y) * m_binsX + x];
+  };
+  // Votes of one object spread over neighbouring bins: maxima are sought on
+  // the sums over each bin's 3x3x3 neighbourhood, about the mean-shift
+  // kernel's extent.
+  std::vector<float> mass(m_bins.size(), 0.0f);
   for (int s = 0; s < m_steps; s++)
     for (int by = 0; by < m_binsY; by++)
       for (int bx = 0; bx < m_binsX; bx++) {
-        const float v = m_bins[((size_t)s * m_binsY + by) * m_binsX + bx];
+        double sum = 0;
+        for (int ds = -1; ds <= 1; ds++)
+          for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+              const int ns = s + ds, ny = by + dy, nx = bx + dx;
+              if (ns >= 0 && ny >= 0 && nx >= 0 && ns < m_steps && ny < m_binsY && nx < m_binsX)
+                sum += at(m_bins, ns, ny, nx);
+            }
+        mass[((size_t)s * m_binsY + by) * m_binsX + bx] = (float)sum;
+      }
+  for (int s = 0; s < m_steps; s++)
+    for (int by = 0; by < m_binsY; by++)
+      for (int bx = 0; bx < m_binsX; bx++) {
+        const float v = at(mass, s, by, bx);
         if (!(v >= threshold) || v <= 0) continue;
-        // A local maximum of its 3x3x3 neighbourhood; ties go to the first bin.
+        // A local maximum of its 3x3x3 neighbourhood; among equal sums the
+        // bin with more votes of its own wins, then the first bin.
+        const float own = at(m_bins, s, by, bx);
         bool isMax = true;
         for (int ds = -1; ds <= 1 && isMax; ds++)
           for (int dy = -1; dy <= 1 && isMax; dy++)
@@ -79,9 +101,9 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
               if ((!ds && !dy && !dx) || ns < 0 || ny < 0 || nx < 0 || ns >= m_steps ||
                   ny >= m_binsY || nx >= m_binsX)
                 continue;
-              const float n = m_bins[((size_t)ns * m_binsY + ny) * m_binsX + nx];
+              const float n = at(mass, ns, ny, nx), nOwn = at(m_bins, ns, ny, nx);
               const bool earlier = (ns < s) || (ns == s && (ny < by || (ny == by && nx < bx)));
-              if (n > v || (n == v && earlier)) isMax = false;
+              if (n > v || (n == v && (nOwn > own || (nOwn == own && earlier)))) isMax = false;
             }
         if (!isMax) continue;
 

@@ -140,6 +140,10 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   f.det.pose = options.pose;
   f.det.flipped = options.flipped;
   f.reco.scaleStep = options.scaleStep;
+  // MDL scores grow with the object's area; normalised, one threshold
+  // serves every scale.
+  f.reco.normalizeScale = true;
+  f.reco.normScaleMin = 0.5f;
   f.reco.objWidth = object.boxWidth;
   f.reco.objHeight = object.boxHeight;
   f.cues.push_back(cue);
@@ -203,7 +207,7 @@ bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
     return false;
   }
   r.threshold = options.thresholdFraction * hypos[(size_t)best].dScore;
-  r.minSavings = options.thresholdFraction * hypos[(size_t)best].dScoreMDL;
+  r.minSavings = options.savingsFraction * hypos[(size_t)best].dScoreMDL;
   for (VSM &v : model.cueVSMs) v.setRecoParams(r);
   model.ownVSM.setRecoParams(r);
   log << "  own image: score " << hypos[(size_t)best].dScore << ", MDL "

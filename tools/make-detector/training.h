@@ -22,7 +22,10 @@ struct TrainingOptions {
   std::vector<float> scales{0.8f, 1.0f, 1.25f};
   float scaleStep = 0.1f;
   bool flipped = false;
-  float thresholdFraction = 0.3f;  // of the training image's own scores
+  // t_S and the minimum savings as shares of the training image's own
+  // scores; the object's score in a scene is about half of that.
+  float thresholdFraction = 0.25f;
+  float savingsFraction = 0.1f;
 };
 
 // The object: its mask (1 on the object) and bounding box.

@@ -1,0 +1,213 @@
+// Occurrence voting, hypothesis search, segmentation and MDL selection.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "recognition/outside/detectorModel.h"
+
+namespace {
+
+RecoValues smallObject() {
+  RecoValues r;
+  r.objWidth = 40;
+  r.objHeight = 20;
+  r.scaleStep = 0.1f;
+  r.weightPFig = 0.8f;
+  return r;
+}
+
+TEST(Voting, MeanShiftFindsTheVotedCentre) {
+  VSM vsm;
+  vsm.setRecoParams(smallObject());
+  vsm.createVotingSpace(200, 100, 10, 0.45f, 2.05f, 17, false);
+  // A cloud of votes around (121, 52) at scale 1, and a lone vote elsewhere.
+  const float offsets[][3] = {{-2, 1, 0.02f}, {2, -1, -0.02f}, {0, 0, 0}, {1, 2, 0.01f},
+                              {-1, -2, -0.01f}};
+  for (const auto &o : offsets)
+    vsm.addVote(HoughVote(121 + o[0], 52 + o[1], 1.0f + o[2], 0.5f, 1.0f, 0, 0, 0, 0, 0));
+  vsm.addVote(HoughVote(20, 20, 1.5f, 0.4f, 1.0f, 1, 0, 0, 0, 0));
+  // Votes off the space or not finite are dropped.
+  vsm.addVote(HoughVote(-5, 20, 1.0f, 9, 1.0f, 2, 0, 0, 0, 0));
+  vsm.addVote(HoughVote(50, 20, 3.0f, 9, 1.0f, 2, 0, 0, 0, 0));
+  vsm.addVote(HoughVote(NAN, 20, 1.0f, 9, 1.0f, 2, 0, 0, 0, 0));
+  vsm.addVote(HoughVote(50, 20, 1.0f, INFINITY, 1.0f, 2, 0, 0, 0, 0));
+  EXPECT_EQ(vsm.votes().size(), 6u);
+
+  std::vector<std::vector<HoughVote>> support;
+  const std::vector<Hypothesis> hypos = vsm.findHypotheses(1.0f, support);
+  ASSERT_EQ(hypos.size(), 1u);
+  EXPECT_EQ(hypos[0].x, 121);
+  EXPECT_EQ(hypos[0].y, 52);
+  EXPECT_NEAR(hypos[0].dScale, 1.0f, 1e-4);
+  EXPECT_FLOAT_EQ(hypos[0].dScore, 2.5f);
+  EXPECT_EQ(hypos[0].nBoxWidth, 40);
+  EXPECT_EQ(hypos[0].nBoxHeight, 20);
+  EXPECT_EQ(hypos[0].nBoxX1, 101);
+  EXPECT_EQ(hypos[0].nBoxY1, 42);
+  EXPECT_EQ(support[0].size(), 5u);
+
+  EXPECT_EQ(vsm.findHypotheses(0.3f, support).size(), 2u);
+  EXPECT_TRUE(vsm.findHypotheses(2.6f, support).empty());
+}
+
+TEST(Voting, MatchWeight) {
+  // R = 0.5, e = 1: P = 1 / ln 2, so a match at the threshold weighs 1/e.
+  EXPECT_NEAR(voteWeight(0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 10.0f), std::exp(-1.0), 1e-6);
+  EXPECT_NEAR(voteWeight(1.0f, 0.5f, 1.0f, 2.0f, 4.0f, 10.0f), 0.5, 1e-6);
+  EXPECT_FLOAT_EQ(voteWeight(1.0f, 0.5f, 1.0f, 2.0f, 1.0f, 0.75f), 0.75f);  // cut
+}
+
+// One cue, one cluster with one occurrence: a feature of scale 4 that
+// matches it lies at (+10, -5) object units from the centre at ratio 2.
+DetectorModel oneClusterModel(bool flipped) {
+  DetectorModel m;
+  m.settings.reco = smallObject();
+  m.settings.reco.threshold = 0.5f;
+  m.settings.det.flipped = flipped;
+  CueValues cue;
+  cue.simThreshold = 0.5f;
+  m.settings.cues.push_back(cue);
+  CodebookData book;
+  book.centres.push_back({1, 0});
+  m.codebooks.push_back(SharedContainer<CodebookData>(book));
+  VSM vsm;
+  vsm.m_occurrences.clusters = {{Occurrence{2.0f, 10.0f, -5.0f, 0, 1.0f, 1.0f}}};
+  vsm.m_occurrences.normalizer = {1.0f};
+  vsm.m_regionFactor = 1.0f;
+  m.cueVSMs.push_back(vsm);
+  m.points = {{InterestPoint{100, 60, 4.0f, 1, 0, 4, 4}}};
+  m.pointsMirrored = {{InterestPoint{140, 60, 4.0f, 1, 0, 4, 4}}};
+  m.matches.assign(1, {});
+  m.matchesMirrored.assign(1, {});
+  m.compareFeatures(0, {{1, 0}}, false);
+  m.compareFeatures(0, {{1, 0}}, true);
+  return m;
+}
+
+TEST(Voting, FeaturesVoteAgainstTheirOffsetMirroredOnesWithDxFlipped) {
+  DetectorModel m = oneClusterModel(true);
+  ASSERT_EQ(m.matches[0].size(), 1u);
+  ASSERT_EQ(m.matches[0][0].size(), 1u);
+  EXPECT_FLOAT_EQ(m.matches[0][0][0].similarity, 1.0f);
+  std::vector<Hypothesis> hypos;
+  std::vector<Segmentation> segs;
+  m.processTestImg(300, 200, 10, hypos, segs, false);
+  ASSERT_EQ(hypos.size(), 2u);
+  ASSERT_EQ(segs.size(), 2u);
+  // S = 4 / 2: (100, 60) - 2 * (10, -5) and, mirrored, (140, 60) - 2 * (-10, -5).
+  bool normal = false, mirrored = false;
+  for (const Hypothesis &h : hypos) {
+    EXPECT_NEAR(h.dScale, 2.0f, 1e-5);
+    EXPECT_EQ(h.y, 70);
+    if (h.x == 80 && !h.bFlipped) normal = true;
+    if (h.x == 160 && h.bFlipped) mirrored = true;
+  }
+  EXPECT_TRUE(normal);
+  EXPECT_TRUE(mirrored);
+  // Each segmentation is the disc of its own feature (radius 4 * 1).
+  for (size_t i = 0; i < hypos.size(); i++) {
+    EXPECT_EQ(segs[i].getSumSegArea(), 49.0f);
+    EXPECT_NEAR(hypos[i].dScoreMDL, m.ownVSM.getMDLScore(segs[i].getSumPFig(), 49.0f, 2.0f),
+                1e-4);
+  }
+
+  DetectorModel plain = oneClusterModel(false);
+  plain.processTestImg(300, 200, 10, hypos, segs, false);
+  ASSERT_EQ(hypos.size(), 1u);
+  EXPECT_EQ(hypos[0].x, 80);
+}
+
+TEST(Segmentation, FigureAgainstGroundOverDiscs) {
+  VSM vsm;
+  vsm.m_regionFactor = 2.0f;
+  vsm.m_occurrences.clusters = {{Occurrence{1, 0, 0, 0, 1, 1.0f}, Occurrence{1, 0, 0, 0, 1, 0.0f}}};
+  vsm.m_occurrences.normalizer = {1};
+  const std::vector<InterestPoint> points = {InterestPoint{10, 10, 1.0f, 1, 0, 1, 1},
+                                             InterestPoint{12, 10, 1.0f, 1, 0, 1, 1}};
+  // Feature 0 is figure with weight 1, feature 1 ground with weight 2.
+  const std::vector<HoughVote> votes = {HoughVote(0, 0, 1, 1.0f, 1, 0, 0, 0, 0, 0),
+                                        HoughVote(0, 0, 1, 2.0f, 1, 1, 0, 1, 0, 0)};
+  const Segmentation s = vsm.drawSegmentation(votes, points, 5, 5, 20, 10, 40, 30);
+  EXPECT_EQ(s.seg.width, 20);
+  EXPECT_EQ(s.seg.at(3, 5), 255.0f);   // (8, 10): figure only
+  EXPECT_EQ(s.seg.at(6, 5), 0.0f);     // (11, 10): both, ground weighs more
+  EXPECT_EQ(s.seg.at(9, 5), 0.0f);     // (14, 10): ground only
+  EXPECT_FLOAT_EQ(s.pgnd.at(9, 5), 2.0f);
+  // Disc of radius 2 has 13 pixels; the pixels within 2 of (12, 10) win.
+  long figureOnly = 0;
+  for (int y = 8; y <= 12; y++)
+    for (int x = 8; x <= 12; x++)
+      if ((x - 10) * (x - 10) + (y - 10) * (y - 10) <= 4 &&
+          (x - 12) * (x - 12) + (y - 10) * (y - 10) > 4)
+        figureOnly++;
+  EXPECT_EQ(s.getSumSegArea(), (float)figureOnly);
+  EXPECT_EQ(s.getSumPFig(), (float)figureOnly);
+  const FloatPlane full = s.getFullImg(s.seg);
+  EXPECT_EQ(full.width, 40);
+  EXPECT_EQ(full.at(8, 10), 255.0f);
+  EXPECT_EQ(full.at(4, 4), 0.0f);
+}
+
+TEST(Segmentation, CueCombinations) {
+  Segmentation a(0, 0, 2, 1, 2, 1), b(0, 0, 2, 1, 2, 1);
+  a.pfig.px = {1, 4};
+  a.pgnd.px = {2, 0};
+  b.pfig.px = {3, 0};
+  b.pgnd.px = {1, 1};
+  const Segmentation sum = add({a, b}), mean = avg({a, b}), top = max({a, b});
+  EXPECT_EQ(sum.pfig.px, (std::vector<float>{4, 4}));
+  EXPECT_EQ(sum.seg.px, (std::vector<float>{255, 255}));
+  EXPECT_EQ(mean.pfig.px, (std::vector<float>{2, 2}));
+  EXPECT_EQ(mean.pgnd.px, (std::vector<float>{1.5f, 0.5f}));
+  EXPECT_EQ(top.pfig.px, (std::vector<float>{3, 4}));
+  EXPECT_EQ(top.seg.px, (std::vector<float>{255, 255}));
+  EXPECT_TRUE(add({}).seg.empty());
+}
+
+TEST(Mdl, ScoreAndScaleNormalisation) {
+  VSM vsm;
+  RecoValues r = smallObject();
+  vsm.setRecoParams(r);
+  EXPECT_FLOAT_EQ(vsm.getMDLScore(10, 20, 2.0f), 0.8f * 10 + 0.2f * 20);
+  r.normalizeScale = true;
+  r.normScaleMin = 0.5f;
+  vsm.setRecoParams(r);
+  EXPECT_FLOAT_EQ(vsm.getMDLScore(10, 20, 2.0f), 12.0f / 4);
+  EXPECT_FLOAT_EQ(vsm.getMDLScore(10, 20, 0.2f), 12.0f / 0.25f);
+}
+
+// A segmentation of the full 30 x 10 image covering columns x0 .. x1.
+Segmentation block(int x0, int x1) {
+  Segmentation s(0, 0, 30, 10, 30, 10);
+  for (int y = 0; y < 10; y++)
+    for (int x = x0; x <= x1; x++) {
+      s.pfig.at(x, y) = 1;
+      s.seg.at(x, y) = 255;
+    }
+  return s;
+}
+
+TEST(Mdl, GreedySelectionOverUnclaimedPixels) {
+  VSM vsm;
+  vsm.setRecoParams(smallObject());
+  std::vector<Hypothesis> hypos(3);
+  // Segmentations in another order than the hypotheses: the index list maps.
+  const std::vector<Segmentation> segs = {block(20, 29), block(0, 9), block(0, 14)};
+  std::vector<int> indices = {2, 1, 0};
+  hypos[0].x = 100;  // block(0, 14): 150 pixels
+  hypos[1].x = 101;  // block(0, 9): wholly inside the first
+  hypos[2].x = 102;  // block(20, 29): apart
+  const std::vector<Hypothesis> chosen =
+      vsm.doMDLSelection(hypos, segs, 50.0f, 1.0f, indices, false, false);
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(chosen[0].x, 100);
+  EXPECT_FLOAT_EQ(chosen[0].dScoreMDL, 150);
+  EXPECT_EQ(chosen[1].x, 102);
+  EXPECT_EQ(indices, (std::vector<int>{2, 0}));
+  // Above every score: nothing is selected.
+  indices = {2, 1, 0};
+  EXPECT_TRUE(vsm.doMDLSelection(hypos, segs, 151.0f, 1.0f, indices, false, false).empty());
+  EXPECT_TRUE(indices.empty());
+}
+
+}  // namespace
