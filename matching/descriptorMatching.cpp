@@ -18,29 +18,32 @@ const float kPatchScale = 10;
 
 // Photometric normalisation of a square patch over the disc inscribed in it:
 // mean m and standard deviation s of the pixels under the disc, then every
-// pixel v becomes 128 + 50 (v - m) / s clipped to 0..255 (128 when s is 0).
-// The disc is the support of the circular weight mask of the patch's side.
+// pixel v becomes 128 + 50 (v - m) / s clipped to 0..255; a patch without
+// contrast under the disc becomes 128. The disc is where the circular weight
+// mask of the patch's side is above 0.
 void normalizeOverDisc(ImageContent *patch) {
-  const int side = (int)patch->x(), c = side / 2;
-  const int r2 = c * c;
-  double sum = 0, sum2 = 0;
+  const int side = (int)patch->x(), c = side / 2, r2 = c * c;
+  auto inside = [&](int row, int col) { return (row - c) * (row - c) + (col - c) * (col - c) < r2; };
+  double sum = 0;
   long n = 0;
   for (int row = 0; row < (int)patch->y(); row++)
-    for (int col = 0; col < side; col++) {
-      const int d2 = (row - c) * (row - c) + (col - c) * (col - c);
-      if (d2 >= r2) continue;
-      const double v = patch->fel[row][col];
-      sum += v;
-      sum2 += v * v;
-      n++;
-    }
+    for (int col = 0; col < side; col++)
+      if (inside(row, col)) {
+        sum += patch->fel[row][col];
+        n++;
+      }
   if (n == 0) return;
   const double mean = sum / n;
-  const double sd = std::sqrt(std::fmax(0.0, sum2 / n - mean * mean));
+  double var = 0;
+  for (int row = 0; row < (int)patch->y(); row++)
+    for (int col = 0; col < side; col++)
+      if (inside(row, col)) var += (patch->fel[row][col] - mean) * (patch->fel[row][col] - mean);
+  const double sd = std::sqrt(var / n);
+  const bool contrast = std::isfinite(sd) && sd > 1e-4 * (std::fabs(mean) + 1);
   for (int row = 0; row < (int)patch->y(); row++)
     for (int col = 0; col < side; col++) {
-      float v = sd > 0 ? (float)(128 + 50 * (patch->fel[row][col] - mean) / sd) : 128.0f;
-      patch->fel[row][col] = v < 0 ? 0 : (v > 255 ? 255 : v);
+      const double v = contrast ? 128 + 50 * (patch->fel[row][col] - mean) / sd : 128.0;
+      patch->fel[row][col] = (float)std::fmin(255.0, std::fmax(0.0, v));
     }
 }
 
