@@ -90,8 +90,9 @@ TEST(MatchAffinePoints, TwiceAsLargeGives75WithTheAreaLine) {
 }
 
 // Pairs of shapes (axes, angles, scales, carried by various maps) agree with
-// the grid integration within 1.5 percentage points: the closed form rounds
-// the crossing point of the boundaries to whole units on a radius of 80.
+// the grid integration within 0.5 percentage points (the closed form rounds
+// the crossing point of the boundaries to whole units on a radius of 80; the
+// cases here stay within 0.01).
 TEST(MatchAffinePoints, AgreesWithNumericIntegration) {
   struct Case {
     double ratio1, theta1, scale1, ratio2, theta2, scale2;
@@ -111,7 +112,7 @@ TEST(MatchAffinePoints, AgreesWithNumericIntegration) {
     CornerDescriptor *r1 = p.shaped(0, 0, (float)c.scale1, c.ratio1, c.theta1);
     CornerDescriptor *r2 = p.shaped(0, 0, (float)c.scale2, c.ratio2, c.theta2);
     const double want = gridOverlapError(moments(r1, left2x2(c.A)), moments(r2, identity2()));
-    EXPECT_NEAR(overlap(r1, r2, c.A), want, 1.5)
+    EXPECT_NEAR(overlap(r1, r2, c.A), want, 0.5)
         << "ratios " << c.ratio1 << " / " << c.ratio2 << " scales " << c.scale1 << " / " << c.scale2;
   }
 }
