@@ -53,7 +53,7 @@ run_case() {
     status=0
     "$tool" "$@" >stdout.raw 2>stderr || status=$?
     echo "$status" >status
-    sed -E 's/^(detection time: |affine detection time |time )[-+0-9.e]+$/\1T/' stdout.raw >stdout
+    sed -E 's/(detection time: |affine detection time |^time )[-+0-9.e]+$/\1T/' stdout.raw >stdout
     rm -f stdout.raw
     for f in "${inputs[@]}"; do cmp -s "$f" "$(basename "$f")" && rm "$(basename "$f")"; done
     true
@@ -159,4 +159,5 @@ f -hesaff -sift -i $photo -o1 $long.x -DR
 EOF
 wait
 rm -rf "$regions"
+sort -o "$out/cases" "$out/cases"
 echo "$(wc -l <"$out/cases") cases in $out"

@@ -1,14 +1,12 @@
 #include "commandLine.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "descriptors/crossCorrelation.h"
 #include "descriptors/descriptors.h"
+#include "tools/common/fileNames.h"
+#include "tools/common/optionValues.h"
 
 namespace {
 
@@ -49,32 +47,7 @@ const DescriptorOption kDescriptorOptions[] = {
     {"-spin", ".spin", "spin ", computeSpin, nullptr},
 };
 
-// Names are kept like the fixed 512-character buffers they stand for.
-std::string limited(const std::string &name) { return name.substr(0, kMaxNameLength); }
-
 bool is(const char *arg, const char *option) { return std::strcmp(arg, option) == 0; }
-
-bool parseFloat(const char *text, float &value) {
-  errno = 0;
-  char *end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text || errno == ERANGE) return false;
-  while (*end == ' ' || *end == '\t') end++;
-  if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
-  value = (float)v;
-  return true;
-}
-
-bool parseInt(const char *text, int &value) {
-  errno = 0;
-  char *end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (end == text || errno == ERANGE) return false;
-  while (*end == ' ' || *end == '\t') end++;
-  if (*end != '\0' || v < INT_MIN || v > INT_MAX) return false;
-  value = (int)v;
-  return true;
-}
 
 bool takesValue(const char *arg) {
   static const char *const kValueOptions[] = {"-i",      "-p1",    "-p2", "-o1",
@@ -97,10 +70,10 @@ bool readNumber(char **argv, int i, Settings &s) {
   const char *value = argv[i + 1];
   if (is(option, "-filter")) {
     s.filter = true;
-    return parseFloat(value, s.filterThreshold) || badValue(option, value);
+    return parseFloatValue(value, s.filterThreshold, kFeatcraftNumbers) || badValue(option, value);
   }
-  if (is(option, "-thres")) return parseFloat(value, s.threshold) || badValue(option, value);
-  if (is(option, "-c")) return parseInt(value, s.grey) || badValue(option, value);
+  if (is(option, "-thres")) return parseFloatValue(value, s.threshold, kFeatcraftNumbers) || badValue(option, value);
+  if (is(option, "-c")) return parseIntValue(value, s.grey, kFeatcraftNumbers) || badValue(option, value);
   return true;
 }
 
@@ -111,13 +84,13 @@ SettingsResult readSettings(int argc, char **argv, Settings &s) {
     const char *arg = argv[i];
     if (takesValue(arg) && i + 1 >= argc) return kMissingValue;
     if (is(arg, "-i")) {
-      s.imageName = limited(argv[i + 1]);
+      s.imageName = keptName(argv[i + 1]);
       s.imageGiven = true;
     } else if (is(arg, "-p1") || is(arg, "-p2")) {
-      s.pointsName = limited(argv[i + 1]);
+      s.pointsName = keptName(argv[i + 1]);
       s.pointsFormat = is(arg, "-p1") ? 1 : 0;
     } else if (is(arg, "-o1") || is(arg, "-o2")) {
-      s.outputName = limited(argv[i + 1]);
+      s.outputName = keptName(argv[i + 1]);
       s.outputMode = is(arg, "-o1") ? 1 : 2;
     } else if (is(arg, "-filter") || is(arg, "-thres") || is(arg, "-c")) {
       if (!readNumber(argv, i, s)) return kBadValue;
@@ -137,7 +110,7 @@ void readDetectors(int argc, char **argv, Settings &s) {
       if (!is(argv[i], d.option)) continue;
       s.detector = d.type;
       s.detectorOption = d.option;
-      if (s.outputMode == 0) s.imageName = limited(s.imageName + d.extension);
+      if (s.outputMode == 0) s.imageName = keptName(s.imageName + d.extension);
       std::cout << d.echo;
     }
   if (s.detector == kNoDetector) std::cout << "non";
@@ -153,7 +126,7 @@ void readDescriptors(int argc, char **argv, Settings &s) {
       s.descriptorOption = d.option;
       if (d.patchRoutine) s.patchRoutine = d.patchRoutine;
       if (d.gradientRoutine) s.gradientRoutine = d.gradientRoutine;
-      if (s.outputMode == 0) s.outputName = limited(s.imageName + d.extension);
+      if (s.outputMode == 0) s.outputName = keptName(s.imageName + d.extension);
       std::cout << d.echo;
     }
   if (!s.descriptorChosen) std::cout << "non";

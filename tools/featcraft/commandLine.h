@@ -6,13 +6,9 @@
 // its own options and ignores the others; an option that takes a value reads
 // the next argument, which the pass then also compares with its options.
 
-#include <cstddef>
 #include <string>
 
 #include "descriptors/pipeline.h"
-
-// Longest file name the tool keeps; longer names are cut to this length.
-const std::size_t kMaxNameLength = 511;
 
 // Detector codes of the detector options.
 enum DetectorType {

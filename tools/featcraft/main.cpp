@@ -4,8 +4,6 @@
 // optionally thins the features out by clustering their descriptors, writes
 // the feature file in format 1 or 2 and optionally draws the regions into a
 // PNG image.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -15,12 +13,13 @@
 #include "ImageContent/imageContent.h"
 #include "clustering/clrnncagglo.h"
 #include "commandLine.h"
-#include "cpuTimer.h"
 #include "descriptors/drawing2.h"
 #include "descriptors/pipeline.h"
 #include "features/corner.h"
 #include "features/featureFiles.h"
 #include "scaleDetectors.h"
+#include "tools/common/cpuTimer.h"
+#include "tools/common/fileNames.h"
 
 namespace {
 
@@ -46,27 +45,6 @@ int pyramidLevelCount(long width, long height, float step) {
 // they need at least three levels.
 bool largeEnoughForDetectors(ImageContent *image) {
   return pyramidLevelCount(image->x(), image->y(), kPyramidStep) >= 3;
-}
-
-// A directory opens like a file but holds no records.
-bool canOpenForReading(const std::string &name) {
-  struct stat info;
-  if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
-  std::ifstream file(name);
-  return (bool)file;
-}
-
-// Opens the file for appending (creating it when missing, leaving an
-// existing one as it is), so that a name that cannot be written is known
-// before the writer runs.
-bool canWrite(const std::string &name) {
-  std::ofstream file(name, std::ios::out | std::ios::app);
-  return (bool)file;
-}
-
-bool hasContent(const std::string &name) {
-  struct stat info;
-  return stat(name.c_str(), &info) == 0 && info.st_size > 0;
 }
 
 void collectMembers(const FeatureList &records, std::unordered_set<CornerDescriptor *> &seen) {
@@ -183,14 +161,13 @@ int main(int argc, char **argv) {
   }
   // Names cut to their length limit can fall onto an input or onto each
   // other; nothing is overwritten that way.
-  const std::string drawing = (s.outputName + ".png").substr(0, kMaxNameLength);
-  for (const std::string &taken : {inputName, s.pointsName, s.draw ? drawing : std::string()})
-    if (!taken.empty() && s.outputName == taken) {
-      std::cout << "output file " << s.outputName << " would overwrite an input or the drawing"
-                << std::endl;
-      return finish(image, list, -1);
-    }
-  if (s.draw && (drawing == inputName || drawing == s.pointsName)) {
+  const std::string drawing = keptName(s.outputName + ".png");
+  if (wouldOverwrite(s.outputName, {inputName, s.pointsName, s.draw ? drawing : std::string()})) {
+    std::cout << "output file " << s.outputName << " would overwrite an input or the drawing"
+              << std::endl;
+    return finish(image, list, -1);
+  }
+  if (s.draw && wouldOverwrite(drawing, {inputName, s.pointsName})) {
     std::cout << "drawing " << drawing << " would overwrite an input" << std::endl;
     return finish(image, list, -1);
   }
@@ -218,7 +195,7 @@ int main(int argc, char **argv) {
 
   std::cout << "saving " << list.size() << " feaures in output file: " << s.outputName
             << std::endl;
-  if (!list.empty() && !canWrite(s.outputName)) {
+  if (!list.empty() && !canCreate(s.outputName)) {
     std::cout << "error opening " << s.outputName << std::endl;
     return finish(image, list, -1);
   }
@@ -226,7 +203,7 @@ int main(int argc, char **argv) {
 
   if (s.draw) {
     std::cout << "drawing points in: " << drawing << std::endl;
-    if (!canWrite(drawing)) {
+    if (!canCreate(drawing)) {
       std::cout << "error opening " << drawing << std::endl;
       return finish(image, list, -1);
     }

@@ -1,11 +1,9 @@
 #include "commandLine.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+#include "tools/common/optionValues.h"
 
 namespace {
 
@@ -32,28 +30,6 @@ bool takesValue(const char *arg) {
   for (const char *option : kValueOptions)
     if (is(arg, option)) return true;
   return false;
-}
-
-// A whole argument that is a finite number representable as a float.
-bool parseFloat(const char *text, float &value) {
-  if (*text == '\0') return false;
-  char *end = nullptr;
-  errno = 0;
-  double v = std::strtod(text, &end);
-  if (*end != '\0' || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > 3.4e38) return false;
-  value = (float)v;
-  return true;
-}
-
-// A whole argument that is a decimal integer in the range of int.
-bool parseInt(const char *text, int &value) {
-  if (*text == '\0') return false;
-  char *end = nullptr;
-  errno = 0;
-  long v = std::strtol(text, &end, 10);
-  if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-  value = (int)v;
-  return true;
 }
 
 // Walks the arguments, handing each option and its value ("" for flags)
@@ -104,13 +80,13 @@ ParseResult parseCommandLine(int argc, char **argv, Settings &s) {
     } else if (is(arg, "-DR")) {
       s.draw = true;
     } else if (is(arg, "-c")) {
-      if (!parseInt(value, s.color)) {
+      if (!parseIntValue(value, s.color, kZerudivNumbers)) {
         std::cout << "not an integer for -c: " << value << std::endl;
         return false;
       }
     } else if (is(arg, "-s") || is(arg, "-thres")) {
       float &target = is(arg, "-s") ? s.scale : s.threshold;
-      if (!parseFloat(value, target)) {
+      if (!parseFloatValue(value, target, kZerudivNumbers)) {
         std::cout << "not a number for " << arg << ": " << value << std::endl;
         return false;
       }

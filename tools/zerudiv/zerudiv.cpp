@@ -2,15 +2,12 @@
 // optionally classifies the points by the Laplacian and adapts their affine
 // shapes, writes the regions as an ellipse file or a full-record feature
 // file and optionally draws them into a PNG image.
-#include <sys/stat.h>
-
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "ImageContent/imageContent.h"
 #include "commandLine.h"
-#include "cpuTimer.h"
 #include "ellipseRegions.h"
 #include "detectors/affineAdaptation.h"
 #include "detectors/dog.h"
@@ -23,20 +20,10 @@
 #include "features/corner.h"
 #include "features/featureFiles.h"
 #include "matching/similarRegions.h"
+#include "tools/common/cpuTimer.h"
+#include "tools/common/fileNames.h"
 
 namespace {
-
-// Creates (or truncates) the file, so that a name that cannot be written is
-// reported before any work is done on it.
-bool canCreate(const std::string &name) {
-  std::ofstream file(name, std::ios::out | std::ios::trunc);
-  return (bool)file;
-}
-
-bool hasContent(const std::string &name) {
-  struct stat info;
-  return stat(name.c_str(), &info) == 0 && info.st_size > 0;
-}
 
 // Runs the selected detector on the grey float image, appending to list.
 // False for a code no option gives.
