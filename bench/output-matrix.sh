@@ -22,10 +22,19 @@ featcraft=$build/tools/featcraft/featcraft
 for tool in "$zerudiv" "$featcraft"; do
   [ -x "$tool" ] || { echo "missing $tool" >&2; exit 2; }
 done
+# The tools are run by their bare names from a PATH entry, so that the usage
+# texts, which name the program as called, do not depend on the build path.
+bin=$out/_bin
 data=$root/tests/data
 photos=(HappyFish.png home.pgm smarties.png)
 rm -rf "${out:?}"/*
 : >"$out/cases"
+mkdir -p "$bin"
+ln -s "$zerudiv" "$bin/zerudiv"
+ln -s "$featcraft" "$bin/featcraft"
+export PATH=$bin:$PATH
+zerudiv=zerudiv
+featcraft=featcraft
 
 # Region files for featcraft -p1 / -p2, made by this build's zerudiv.
 regions=$out/_regions
@@ -111,8 +120,8 @@ while IFS= read -r line; do
   eval "set -- $line"
   tool=$1
   shift
-  [ "$tool" = z ] && bin=$zerudiv || bin=$featcraft
-  queue "$tool-err-$i" "$photo" "$bin" "$@"
+  [ "$tool" = z ] && prog=$zerudiv || prog=$featcraft
+  queue "$tool-err-$i" "$photo" "$prog" "$@"
 done <<EOF
 z
 z -i $photo
@@ -158,6 +167,6 @@ f -hesaff -sift -i $photo -o1 $long
 f -hesaff -sift -i $photo -o1 $long.x -DR
 EOF
 wait
-rm -rf "$regions"
+rm -rf "$regions" "$bin"
 sort -o "$out/cases" "$out/cases"
 echo "$(wc -l <"$out/cases") cases in $out"
