@@ -9,6 +9,7 @@
 #include "ImageContent/imageContent.h"
 #include "ImageContent/report.h"
 #include "tests/support/synthetic.h"
+#include "tools/vozirozov/affineRegions.h"
 #include "tools/vozirozov/scaleDetectors.h"
 
 using namespace synthetic;
@@ -166,4 +167,43 @@ TEST(Detectors, PhotoRecordsAreSoundAndCombinedListIsHessianHarrisEdge) {
     }
     deleteCorners2(list);
   }
+}
+
+TEST(FindAffineRegion, AdaptsOnThePyramidIndexLevelAndDropsTheRest) {
+  // An elliptical blob (axes 8 and 4 along 30 degrees) seen from level 2.
+  const float cx = 100.3f, cy = 99.6f;
+  Image im = constant(200, 200, 50);
+  addBlob(im.get(), cx, cy, 8, 4, (float)(30 * M_PI / 180), 150);
+  DescriptorInputs in;
+  VoziList ignored;
+  {
+    ReportSilence quiet;
+    detectHessianLaplace3(im.get(), ignored, 1e30f, 1.2f, 0, false, in);
+  }
+  ASSERT_TRUE(ignored.empty());
+  ASSERT_GT(in.pyramid.size(), 3u);
+  VoziList list;
+  const int levels[] = {2, -1, 2, 99};
+  for (int level : levels) {
+    VoziRecord *r = new VoziRecord(cx, cy, 3, 1);
+    r->pyramidIndex = level;
+    r->shapeAngle = 7;
+    list.push_back(r);
+  }
+  list[2]->x = 1e9f;  // far outside the level: the moment matrix is empty there
+  VoziRecord *kept = list[0];
+  findAffineRegion(in.pyramid.all(), in.pyramid.all(), in.scales, list, 16);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0], kept);
+  double ratio, axis;
+  shapeAxes(kept, ratio, axis);
+  EXPECT_NEAR(ratio, 2.0, 0.25);
+  EXPECT_LE(axisDiff(axis, 30), 6.0);
+  // eigenRatio is the smaller eigenvalue of the adapted matrix; shapeAngle
+  // the angle of the last inverse root.
+  const double tr = kept->mi11 + kept->mi22;
+  const double det = kept->mi11 * kept->mi22 - kept->mi12 * kept->mi21;
+  EXPECT_NEAR(kept->eigenRatio, (tr - std::sqrt(tr * tr - 4 * det)) / 2, 1e-4);
+  EXPECT_NE(kept->shapeAngle, 7.0f);
+  deleteCorners2(list);
 }
