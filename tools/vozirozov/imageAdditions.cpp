@@ -35,19 +35,22 @@ void interpolateClamped(ImageContent *dst, ImageContent *src, float x, float y, 
   float **s = src->fel;
   for (int row = 0; row < H; row++) {
     const int j = row - hy;
+    float *out = dst->fel[row];
     for (int col = 0; col < W; col++) {
       const int i = col - hx;
       const float u = x + a11 * i + a12 * j, v = y + a21 * i + a22 * j;
-      const int c = clampedFloor(u, 0, F), r = clampedFloor(v, 0, G);
       float value;
-      if (c >= 0 && c < F && r >= 0 && r < G) {
+      // Inside, truncation is the floor: no floor call on the common path.
+      if (u >= 0 && u < F && v >= 0 && v < G) {
+        const int c = (int)u, r = (int)v;
         const float du = u - c, dv = v - r;
         value = (1 - dv) * ((1 - du) * s[r][c] + du * s[r][c + 1]) +
                 dv * ((1 - du) * s[r + 1][c] + du * s[r + 1][c + 1]);
       } else {
+        const int c = clampedFloor(u, 0, F), r = clampedFloor(v, 0, G);
         value = s[std::clamp(r, 0, G)][std::clamp(c, 0, F)];
       }
-      dst->fel[row][col] = value;
+      out[col] = value;
     }
   }
 }
