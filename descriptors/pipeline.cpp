@@ -12,8 +12,6 @@
 namespace {
 
 const double kTwoPi = 6.2831853072;  // the circle the orientation bins divide
-const double kPeakFraction = 0.95;  // a peak must reach this share of the top bin
-
 bool isSetAngle(float angle) { return (double)angle > -M_PI && (double)angle < M_PI; }
 
 // A fresh output record: creation defaults, then the source's fields.
@@ -23,28 +21,41 @@ CornerDescriptor *newCopyOf(const CornerDescriptor *source) {
   return record;
 }
 
+void interpolateAffine(ImageContent *dst, ImageContent *src, float x, float y, float a11,
+                       float a12, float a21, float a22) {
+  dst->interpolate(src, x, y, a11, a12, a21, a22);
+}
+
+void interpolateRotated(ImageContent *dst, ImageContent *src, float x, float y, float sx, float sy,
+                        float angleDegrees) {
+  dst->interpolate(src, x, y, sx, sy, angleDegrees);
+}
+
 void describe(PatchDescriptorRoutine routine, ImageContent *patch, CornerDescriptor *record) {
   if (routine) routine(patch, record);
 }
 
 }  // namespace
 
+const PatchSampling kFeatcraftSampling = {4.242, 6.0f, 1.0f, interpolateAffine, interpolateRotated,
+                                          0.95, newCopyOf};
+
 void createPatchMask2() {
   delete patch_mask;
   patch_mask = new ImageContent((uint)kFeatcraftPatchSize, (uint)kFeatcraftPatchSize, "float", 0.0f);
 }
 
-int affineWindowHalfWidth(float scale) {
+int affineWindowHalfWidth(float scale, double windowPerScale) {
   if (!std::isfinite(scale) || scale < 0) return -1;
-  const double h = 4.242 * (double)scale;
+  const double h = windowPerScale * (double)scale;
   if (h > kMaxWindowHalfWidth) return -1;
   return (int)h;
 }
 
 ImageContent *normalizeAffinePatch(ImageContent *image, float x, float y, float scale, float angle,
                                    float mi11, float mi12, float mi21, float mi22, float &ratio,
-                                   ImageContent *patch) {
-  const int h = affineWindowHalfWidth(scale);
+                                   ImageContent *patch, const PatchSampling &sampling) {
+  const int h = affineWindowHalfWidth(scale, sampling.windowPerScale);
   const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(mi11) &&
                       std::isfinite(mi12) && std::isfinite(mi21) && std::isfinite(mi22);
   if (h < 0 || !finite || !image || !image->fel || !patch || !patch->fel) {
@@ -52,7 +63,7 @@ ImageContent *normalizeAffinePatch(ImageContent *image, float x, float y, float 
     if (patch && patch->fel) patch->set(0.0f);
     return nullptr;
   }
-  ratio = (6 * scale + 1) / (float)patch->x();
+  ratio = (sampling.ratioPerScale * scale + 1) / (float)patch->x();
 
   // Rotate by -angle when an orientation is known; 1000 marks none.
   float c = 1, s = 0;
@@ -64,20 +75,20 @@ ImageContent *normalizeAffinePatch(ImageContent *image, float x, float y, float 
   const float a21 = mi21 * c - mi22 * s, a22 = mi21 * s + mi22 * c;
 
   ImageContent *window = new ImageContent(2 * h + 1, 2 * h + 1);
-  window->interpolate(image, x, y, a11, a12, a21, a22);
+  sampling.warp(window, image, x, y, a11, a12, a21, a22);
 
   // An undersampled window is smoothed before it is shrunk into the patch.
   if (ratio > 1) {
     ImageContent smoothed(2 * h + 1, 2 * h + 1);
-    smooth(window, &smoothed, ratio);
+    smooth(window, &smoothed, ratio / sampling.smoothingDivisor);
     window->set(&smoothed);
   }
-  patch->interpolate(window, (float)h, (float)h, 1 / ratio, 1 / ratio, 0);
+  sampling.resample(patch, window, (float)h, (float)h, 1 / ratio, 1 / ratio, 0);
   return window;
 }
 
 void computeHistAngles(ImageContent *magnitude, ImageContent *orientation,
-                       std::vector<float> &angles) {
+                       std::vector<float> &angles, double peakFraction) {
   if (!magnitude || !orientation || !magnitude->fel || !orientation->fel) return;
   if (magnitude->x() != orientation->x() || magnitude->y() != orientation->y()) return;
   float hist[kOrientationBins] = {0};
@@ -112,7 +123,7 @@ void computeHistAngles(ImageContent *magnitude, ImageContent *orientation,
   for (int i = 0; i < kOrientationBins; ++i) {
     const int p = i == 0 ? kOrientationBins - 1 : i - 1;
     const int n = i == kOrientationBins - 1 ? 0 : i + 1;
-    if (hist[i] > hist[p] && hist[i] > hist[n] && hist[i] / top > kPeakFraction) {
+    if (hist[i] > hist[p] && hist[i] > hist[n] && hist[i] / top > peakFraction) {
       const float offset = interpPeak(hist[p], hist[i], hist[n]);
       angles.push_back((float)((i + 0.5 + offset) * kTwoPi / kOrientationBins - M_PI));
     }
@@ -121,12 +132,12 @@ void computeHistAngles(ImageContent *magnitude, ImageContent *orientation,
 
 void assignOrientations(ImageContent *window, ImageContent *patch, float ratio,
                         PatchDescriptorRoutine routine, CornerDescriptor *record,
-                        FeatureList &out) {
+                        FeatureList &out, const PatchSampling &sampling) {
   if (!window || !patch || !record) return;
   const int cx = (int)patch->x() / 2, cy = (int)patch->y() / 2;
   if (isSetAngle(record->angle)) {
     normalize(patch, cx, cy, (float)cx);
-    CornerDescriptor *described = newCopyOf(record);
+    CornerDescriptor *described = sampling.copyRecord(record);
     describe(routine, patch, described);
     out.push_back(described);
     return;
@@ -137,14 +148,14 @@ void assignOrientations(ImageContent *window, ImageContent *patch, float ratio,
     ImageContent magnitude(patch->y(), patch->x()), orientation(patch->y(), patch->x());
     // The histogram reads orientations only under the patch mask.
     GradOriImagesUnderMask(patch, &magnitude, &orientation);
-    computeHistAngles(&magnitude, &orientation, angles);
+    computeHistAngles(&magnitude, &orientation, angles, sampling.peakFraction);
   }
   // Each orientation resamples the patch from the window, rotated.
   const float wx = (float)(window->x() / 2), wy = (float)(window->y() / 2);
   for (float a : angles) {
-    patch->interpolate(window, wx, wy, 1 / ratio, 1 / ratio, (float)(-180.0 * a / M_PI));
+    sampling.resample(patch, window, wx, wy, 1 / ratio, 1 / ratio, (float)(-180.0 * a / M_PI));
     normalize(patch, cx, cy, (float)cx);
-    CornerDescriptor *described = newCopyOf(record);
+    CornerDescriptor *described = sampling.copyRecord(record);
     described->angle = a;
     describe(routine, patch, described);
     out.push_back(described);
@@ -165,11 +176,16 @@ void assignOrientationsGrad(ImageContent *magnitude, ImageContent *orientation,
   }
 }
 
-bool isDescribableRegion(const CornerDescriptor *record) {
+bool isDescribableRegion(const CornerDescriptor *record, double windowPerScale) {
   if (!record) return false;
   if (!std::isfinite(record->x) || !std::isfinite(record->y)) return false;
-  if (!(record->cornerScale > 0) || affineWindowHalfWidth(record->cornerScale) < 0) return false;
-  const double m11 = record->mi11, m12 = record->mi12, m21 = record->mi21, m22 = record->mi22;
+  if (!(record->cornerScale > 0) || affineWindowHalfWidth(record->cornerScale, windowPerScale) < 0)
+    return false;
+  return isSoundShape(record->mi11, record->mi12, record->mi21, record->mi22);
+}
+
+bool isSoundShape(float mi11, float mi12, float mi21, float mi22) {
+  const double m11 = mi11, m12 = mi12, m21 = mi21, m22 = mi22;
   if (!std::isfinite(m11) || !std::isfinite(m12) || !std::isfinite(m21) || !std::isfinite(m22))
     return false;
   // A singular shape squeezes the region to a line: its ellipse is degenerate.
@@ -179,8 +195,9 @@ bool isDescribableRegion(const CornerDescriptor *record) {
 }
 
 void computeDescriptor(ImageContent *image, ImageContent *patch, PatchDescriptorRoutine routine,
-                       CornerDescriptor *record, FeatureList &out) {
-  if (!isDescribableRegion(record)) {
+                       CornerDescriptor *record, FeatureList &out,
+                       const PatchSampling &sampling) {
+  if (!isDescribableRegion(record, sampling.windowPerScale)) {
     std::cerr << "warning: region at (" << record->x << ", " << record->y << ") with scale "
               << record->cornerScale << " and shape " << record->mi11 << " " << record->mi12
               << " " << record->mi21 << " " << record->mi22
@@ -190,8 +207,8 @@ void computeDescriptor(ImageContent *image, ImageContent *patch, PatchDescriptor
   float ratio = 0;
   ImageContent *window = normalizeAffinePatch(image, record->x, record->y, record->cornerScale,
                                               record->angle, record->mi11, record->mi12,
-                                              record->mi21, record->mi22, ratio, patch);
-  assignOrientations(window, patch, ratio, routine, record, out);
+                                              record->mi21, record->mi22, ratio, patch, sampling);
+  assignOrientations(window, patch, ratio, routine, record, out, sampling);
   delete window;
 }
 

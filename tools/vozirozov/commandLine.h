@@ -10,6 +10,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "descriptorCodes.h"
+
 // Longest file name kept; longer names are cut to this length.
 const std::size_t kMaxNameLength = 511;
 
@@ -24,21 +26,6 @@ enum VoziDetector {
 };
 // Affine flag value set by -haraff and -hesaff (never cleared).
 const int kAffineFlag = 16;
-
-// Descriptor codes of the descriptor dispatch.
-enum VoziDescriptor {
-  kNoDescriptor = 0,
-  kGlohCode = 1,
-  kSteerableCode = 2,
-  kShapeContextCode = 3,
-  kCrossCorrelationCode = 4,
-  kComplexFiltersCode = 5,
-  kMomentsCode = 6,
-  kDiffInvariantsCode = 7,
-  kSpinCode = 8,
-  kGradientPcaCode = 9,
-  kSiftCode = 10
-};
 
 // Points file formats: 1 format 1 (-p1), 0 format 2 (-p2), 2 none.
 const int kNoPointsFile = 2;

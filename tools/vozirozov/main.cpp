@@ -12,6 +12,7 @@
 #include "ImageContent/imageContent.h"
 #include "commandLine.h"
 #include "cpuTimer.h"
+#include "descriptorDispatch.h"
 #include "voziDrawing.h"
 #include "voziRecord.h"
 
@@ -40,16 +41,24 @@ int finish(ImageContent *image, VoziList &list, int status) {
   return status;
 }
 
+// Region factor of loaded regions: the patch spans 3 x scale around the centre.
+const float kRegionFactor = 3.0f;
+
 // Detection or description of the loaded regions; false when the run
-// cannot describe.
-bool detectAndDescribe(ImageContent *, VoziList &, const VoziSettings &) {
-  std::cout << "describing regions is not available in this build" << std::endl;
-  return false;
+// cannot go on.
+bool detectAndDescribe(ImageContent *image, VoziList &list, const VoziSettings &s) {
+  if (s.detector != kNoDetector) {
+    std::cout << "detection is not available in this build" << std::endl;
+    return false;
+  }
+  computeDescriptors2(image, list, s.descriptor, kRegionFactor);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  createPatchMask3();
   if (argc < 2) {
     printUsage(argv[0], std::cout);
     return -1;

@@ -1,0 +1,188 @@
+// End-to-end runs of vozirozov on regions that zerudiv finds in a real
+// photo: every descriptor, the drawing, format 2 read back, and matching
+// against an exact quarter turn of the photo.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ImageContent/imageContent.h"
+#include "tests/support/runTool.h"
+#include "tools/vozirozov/voziRecord.h"
+
+#if defined(TOOL_VOZIROZOV) && defined(TOOL_ZERUDIV)
+
+namespace {
+
+std::string freshDir() {
+  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::path dir =
+      std::filesystem::path(TEST_BINARY_DIR) / "vozirozov_runs" / info->name();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / "HappyFish.png",
+                             dir / "a.png");
+  return dir.string();
+}
+
+// Every number of a feature file, strictly: head, then records of
+// fixedFields + dimension finite numbers each.
+struct Parsed {
+  bool ok = false;
+  std::string problem;
+  int dimension = -1;
+  long count = -1;
+};
+Parsed parseFeatureFile(const std::string &path, int fixedFields) {
+  Parsed p;
+  std::ifstream in(path);
+  if (!(in >> p.dimension >> p.count)) {
+    p.problem = "no head";
+    return p;
+  }
+  std::string line;
+  std::getline(in, line);
+  long records = 0;
+  while (std::getline(in, line)) {
+    std::istringstream values(line);
+    double v;
+    int n = 0;
+    while (values >> v) {
+      if (!std::isfinite(v)) {
+        p.problem = "value not finite in " + line;
+        return p;
+      }
+      n++;
+    }
+    if (n != fixedFields + p.dimension) {
+      p.problem = "record of " + std::to_string(n) + " values: " + line;
+      return p;
+    }
+    records++;
+  }
+  if (records != p.count) {
+    p.problem = "count " + std::to_string(p.count) + " but " + std::to_string(records);
+    return p;
+  }
+  p.ok = true;
+  return p;
+}
+
+TEST(VoziEndToEnd, EveryDescriptorOnZerudivRegionsOfAPhoto) {
+  const std::string dir = freshDir();
+  ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", "a.png", "-o", "a.hesaff"}).status, 0);
+  struct Case {
+    const char *option;
+    int dimension;
+  } cases[] = {{"-sift", 128}, {"-gloh", 128}, {"-stf", 14}, {"-dinv", 12}, {"-cf", 15},
+               {"-sc", 36},    {"-pca", 36},   {"-cc", 81},  {"-mom", 20},  {"-spin", 50}};
+  for (const Case &c : cases) {
+    ToolRun run = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", c.option, "-DR"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string out = dir + "/a.png." + std::string(c.option + 1);
+    Parsed p = parseFeatureFile(out, 5);
+    ASSERT_TRUE(p.ok) << c.option << ": " << p.problem;
+    EXPECT_EQ(p.dimension, c.dimension) << c.option;
+    EXPECT_GT(p.count, 50) << c.option;
+    EXPECT_NE(run.output.find("saving " + std::to_string(p.count) + " feaures in output file: a.png." +
+                              std::string(c.option + 1) + "\n"),
+              std::string::npos)
+        << run.output;
+    ImageContent drawing((out + ".png").c_str());
+    EXPECT_EQ(drawing.getType(), 5) << c.option;
+    EXPECT_EQ(drawing.x(), 259u);
+  }
+}
+
+TEST(VoziEndToEnd, FormatTwoOutputReadsBackThroughP2) {
+  const std::string dir = freshDir();
+  ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", "a.png", "-o", "a.hesaff"}).status, 0);
+  ToolRun first = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-sift", "-o2", "first"});
+  ASSERT_EQ(first.status, 0) << first.output;
+  Parsed p = parseFeatureFile(dir + "/first", 13);
+  ASSERT_TRUE(p.ok) << p.problem;
+  // Read back with its angles: every record is described once more.
+  ToolRun second = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p2", "first", "-sift", "-o2", "second"});
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_NE(second.output.find("loading points from first... " + std::to_string(p.count) + "\n"),
+            std::string::npos)
+      << second.output;
+  Parsed q = parseFeatureFile(dir + "/second", 13);
+  ASSERT_TRUE(q.ok) << q.problem;
+  EXPECT_EQ(q.count, p.count);
+  VoziList a, b;
+  loadCorners2((dir + "/first").c_str(), a, 0);
+  loadCorners2((dir + "/second").c_str(), b, 0);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); i++) {
+    EXPECT_NEAR(a[i]->angle, b[i]->angle, 1e-5);
+    EXPECT_NEAR(a[i]->cornerScale, b[i]->cornerScale, 1e-3);
+  }
+  deleteCorners2(a);
+  deleteCorners2(b);
+  // -noangle: every loaded record once, at angle 0.
+  ToolRun flat = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p2", "first", "-gloh", "-noangle", "-o2", "flat"});
+  ASSERT_EQ(flat.status, 0) << flat.output;
+  VoziList f;
+  loadCorners2((dir + "/flat").c_str(), f, 0);
+  EXPECT_EQ((long)f.size(), p.count);
+  for (VoziRecord *r : f) EXPECT_EQ(r->angle, 0);
+  deleteCorners2(f);
+}
+
+// The grey photo turned 90 degrees clockwise as PGM: pixel (x, y) lands at
+// (h - 1 - y, x).
+bool writeRotatedGrey(const std::string &photo, const std::string &out, int &height) {
+  ImageContent image(photo.c_str());
+  if (image.getType() == 0) return false;
+  image.toGRAY();
+  const int width = (int)image.x();
+  height = (int)image.y();
+  std::ofstream pgm(out, std::ios::binary);
+  pgm << "P5\n" << height << " " << width << "\n255\n";
+  for (int row = 0; row < width; row++)
+    for (int col = 0; col < height; col++) pgm.put((char)image.bel[height - 1 - col][row]);
+  return (bool)pgm;
+}
+
+TEST(VoziEndToEnd, SiftMatchesAPhotoWithItsQuarterTurn) {
+  const std::string dir = freshDir();
+  int height = 0;
+  ASSERT_TRUE(writeRotatedGrey(dir + "/a.png", dir + "/r.pgm", height));
+  for (const char *name : {"a.png", "r.pgm"}) {
+    const std::string n = name;
+    ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", n, "-o", n + ".hesaff"}).status, 0);
+    ASSERT_EQ(runTool(TOOL_VOZIROZOV, dir, {"-i", n, "-p1", n + ".hesaff", "-sift", "-o2", n + ".sift"}).status, 0);
+  }
+  VoziList original, rotated;
+  loadCorners2((dir + "/a.png.sift").c_str(), original, 0);
+  loadCorners2((dir + "/r.pgm.sift").c_str(), rotated, 0);
+  ASSERT_GT(original.size(), 50u);
+  ASSERT_GT(rotated.size(), 50u);
+  int correct = 0;
+  for (const VoziRecord *a : original) {
+    int index;
+    float distance;
+    findNearestFeature(a, rotated, 128, index, distance);
+    if (index < 0) continue;
+    const VoziRecord *b = rotated[index];
+    if (std::hypot(b->x - (height - 1 - a->y), b->y - a->x) < 3.0) correct++;
+  }
+  const double rate = (double)correct / (double)original.size();
+  std::printf("correct nearest-neighbour matches: %.1f%% of %zu features\n", 100 * rate,
+              original.size());
+  RecordProperty("correct_match_percent", (int)std::lround(100 * rate));
+  EXPECT_GT(rate, 0.6);
+  deleteCorners2(original);
+  deleteCorners2(rotated);
+}
+
+}  // namespace
+
+#endif
