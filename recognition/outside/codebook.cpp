@@ -29,7 +29,7 @@ bool finishWriting(std::ofstream &out, const std::string &fileName, std::string 
 
 }  // namespace
 
-bool CodebookData::load(const std::string &fileName, std::string &error) {
+bool Codebook::load(const std::string &fileName, std::string &error) {
   TokenReader in(fileName);
   long k = 0, d = 0;
   if (in.expect("codebook") && in.count(k, kMaxClusters, "number of clusters") &&
@@ -53,7 +53,7 @@ bool CodebookData::load(const std::string &fileName, std::string &error) {
   return true;
 }
 
-bool CodebookData::save(const std::string &fileName, std::string &error) const {
+bool Codebook::save(const std::string &fileName, std::string &error) const {
   std::ofstream out;
   if (!openForWriting(out, fileName, error)) return false;
   out << "codebook\n" << centres.size() << " " << dimension() << "\n";
@@ -62,6 +62,26 @@ bool CodebookData::save(const std::string &fileName, std::string &error) const {
     out << "\n";
   }
   return finishWriting(out, fileName, error);
+}
+
+std::vector<FeatureVector> Codebook::getClusters() const {
+  std::vector<FeatureVector> out;
+  for (const FeatureValues &c : centres) {
+    FeatureVector v((int)c.size());
+    for (size_t i = 0; i < c.size(); i++) v[(int)i] = c[i];
+    out.push_back(v);
+  }
+  return out;
+}
+
+void Codebook::normalizeFeatures(std::vector<FeatureVector> &features, int) const {
+  for (FeatureVector &f : features) {
+    double sum = 0;
+    for (int i = 0; i < f.numDims(); i++) sum += (double)f[i] * f[i];
+    if (!(sum > 0)) continue;
+    const double inv = 1.0 / std::sqrt(sum);
+    for (int i = 0; i < f.numDims(); i++) f[i] = (float)(f[i] * inv);
+  }
 }
 
 void normalizeFeatureValues(std::vector<FeatureValues> &features) {

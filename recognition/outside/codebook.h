@@ -9,14 +9,21 @@
 #include <vector>
 
 #include "recognition/outside/cueExtraction.h"
+#include "recognition/outside/featureVector.h"
 
 // Codebook file:
 //   codebook
 //   <K> <D>
 //   K lines of D values (the centres)
-class CodebookData {
+class Codebook {
  public:
   std::vector<FeatureValues> centres;
+
+  // The centres as the program's feature vectors, indexed like the
+  // occurrence table.
+  std::vector<FeatureVector> getClusters() const;
+  // Scales the features to unit length (all feature types alike).
+  void normalizeFeatures(std::vector<FeatureVector> &features, int featureType) const;
 
   int numClusters() const { return (int)centres.size(); }
   int dimension() const { return centres.empty() ? 0 : (int)centres[0].size(); }
@@ -69,6 +76,7 @@ struct ClusterMatch {
   float similarity;
 };
 typedef std::vector<std::vector<ClusterMatch>> MatchList;  // per feature
+typedef MatchList MatchingInfo;
 
 MatchList matchToCodebook(const std::vector<FeatureValues> &features,
                           const std::vector<FeatureValues> &centres, int featureType, float R,

@@ -240,17 +240,17 @@ std::string besides(const std::string &detectorFile, const std::string &name) {
 bool DetectorModel::load(const std::string &fileName, std::string &error, CodebookCache *cache) {
   DetectorFile f;
   if (!readDetectorFile(fileName, f, error)) return false;
-  std::vector<SharedContainer<CodebookData>> books;
+  std::vector<SharedContainer<Codebook>> books;
   std::vector<VSM> vsms;
   for (const CueValues &c : f.cues) {
     const std::string cbName = besides(fileName, c.codebookFile);
-    SharedContainer<CodebookData> book;
+    SharedContainer<Codebook> book;
     if (cache && cache->count(cbName)) {
       book = (*cache)[cbName];
     } else {
-      CodebookData data;
+      Codebook data;
       if (!data.load(cbName, error)) return false;
-      book = SharedContainer<CodebookData>(data);
+      book = SharedContainer<Codebook>(data);
     }
     VSM vsm;
     const std::string occName = besides(fileName, c.occurrenceFile);
@@ -353,6 +353,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   const int steps = (int)std::floor((hi - lo) / r.scaleStep + 0.5f) + 1;
   ownVSM.setRecoParams(r);
   ownVSM.createVotingSpace(width, height, binSize, lo, hi, steps, false);
+  for (VSM &v : cueVSMs) v.setImageSize(width, height);
 
   for (int j = 0; j < numCues(); j++) {
     const CueValues &c = settings.cues[(size_t)j];

@@ -33,13 +33,13 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &file,
 // The directory part of a file name, with its final "/" ("" when none).
 std::string directoryOf(const std::string &fileName);
 
-typedef std::map<std::string, SharedContainer<CodebookData>> CodebookCache;
+typedef std::map<std::string, SharedContainer<Codebook>> CodebookCache;
 typedef std::map<std::string, SharedContainer<MatchList>> MatchCache;
 
 class DetectorModel {
  public:
   DetectorFile settings;
-  std::vector<SharedContainer<CodebookData>> codebooks;  // per cue
+  std::vector<SharedContainer<Codebook>> codebooks;  // per cue
   std::vector<VSM> cueVSMs;                              // per cue: its occurrences
   VSM ownVSM;                                            // the detector's voting space
 

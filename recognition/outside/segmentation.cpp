@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "recognition/outside/planeConversion.h"
+
 Segmentation::Segmentation(int winX0, int winY0, int winWidth, int winHeight, int imgWidth,
                            int imgHeight)
     : x0(winX0), y0(winY0), fullWidth(imgWidth), fullHeight(imgHeight),
@@ -16,6 +18,13 @@ FloatPlane Segmentation::getFullImg(const FloatPlane &windowPlane) const {
         full.at(fx, fy) = windowPlane.at(x, y);
     }
   return full;
+}
+
+OpGrayImage Segmentation::getPFigImg() const { return toGrayImage(pfig); }
+OpGrayImage Segmentation::getPGndImg() const { return toGrayImage(pgnd); }
+OpGrayImage Segmentation::getSegImg() const { return toGrayImage(seg); }
+OpGrayImage Segmentation::getFullImg(const OpGrayImage &windowImg) const {
+  return toGrayImage(getFullImg(toPlane(windowImg)));
 }
 
 float Segmentation::getSumPFig() const {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "recognition/outside/opGrayImage.h"
 #include "recognition/outside/recoTypes.h"
 
 class Segmentation {
@@ -20,6 +21,12 @@ class Segmentation {
 
   // A window-size plane placed into a zero plane of the test image's size.
   FloatPlane getFullImg(const FloatPlane &windowPlane) const;
+  // The three window-size planes as grey images, and a window-size grey
+  // image placed at test-image size.
+  OpGrayImage getPFigImg() const;
+  OpGrayImage getPGndImg() const;
+  OpGrayImage getSegImg() const;
+  OpGrayImage getFullImg(const OpGrayImage &windowImg) const;
   // Sum of the figure support over the segmented pixels.
   float getSumPFig() const;
   // Number of segmented pixels.

@@ -30,6 +30,12 @@ class VSM {
   // bins.
   void createVotingSpace(int width, int height, int binSize, float lo, float hi, int nSteps,
                          bool verbose);
+  // The test-image size that segmentations are placed in, for a space that
+  // only segments.
+  void setImageSize(int width, int height) {
+    m_width = width;
+    m_height = height;
+  }
   // Votes that are not finite or fall outside the space are dropped.
   void addVote(const HoughVote &vote);
   const std::vector<HoughVote> &votes() const { return m_votes; }

@@ -67,9 +67,9 @@ DetectorModel oneClusterModel(bool flipped) {
   CueValues cue;
   cue.simThreshold = 0.5f;
   m.settings.cues.push_back(cue);
-  CodebookData book;
+  Codebook book;
   book.centres.push_back({1, 0});
-  m.codebooks.push_back(SharedContainer<CodebookData>(book));
+  m.codebooks.push_back(SharedContainer<Codebook>(book));
   VSM vsm;
   vsm.m_occurrences.clusters = {{Occurrence{2.0f, 10.0f, -5.0f, 0, 1.0f, 1.0f}}};
   vsm.m_occurrences.normalizer = {1.0f};

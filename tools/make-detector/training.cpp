@@ -120,7 +120,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   const std::vector<ClPoint> centres = clustering.getClusters();
   log << "  " << training.size() << " features in " << centres.size() << " clusters" << std::endl;
 
-  CodebookData book;
+  Codebook book;
   for (const ClPoint &c : centres) {
     FeatureValues v((size_t)c.dim());
     for (int j = 0; j < c.dim(); j++) v[(size_t)j] = c.at(j);
@@ -148,7 +148,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   f.reco.objHeight = object.boxHeight;
   f.cues.push_back(cue);
   model.settings = f;
-  model.codebooks.assign(1, SharedContainer<CodebookData>(book));
+  model.codebooks.assign(1, SharedContainer<Codebook>(book));
   VSM vsm;
   vsm.m_occurrences = occ;
   vsm.m_regionFactor = cue.regionFactor;
