@@ -9,7 +9,6 @@
 
 #include "tests/support/runTool.h"
 #include "tools/vozirozov/commandLine.h"
-#include "tools/vozirozov/cpuTimer.h"
 
 namespace {
 
@@ -97,25 +96,6 @@ TEST(VoziCommandLine, ValuesNumbersAndLongNames) {
   EXPECT_NE(nameClash(runPasses({"-i", "a.png", "-p1", "p", "-sift", "-o1", "a", "-DR"}).s,
                       "a"),
             "");
-}
-
-TEST(VoziCommandLine, TimerPrintsSecondsOfTheProcess) {
-  Timer timer;
-  volatile double sink = 0;
-  while (timer.elapsed() < 0.05f)
-    for (int i = 0; i < 100000; i++) sink = sink + i;
-  std::ostringstream out;
-  timer.printTimes(out);
-  double total = 0, user = 0, system = 0;
-  std::string a, b, c, d;
-  std::istringstream in(out.str());
-  in >> a >> b >> total >> c >> user >> d >> system;
-  EXPECT_EQ(a + " " + b, "total time:");
-  EXPECT_EQ(c, "user");
-  EXPECT_EQ(d, "system");
-  EXPECT_NEAR(total, user + system, 1e-6);
-  EXPECT_GE(total, 0.05);
-  EXPECT_LT(total, 5.0);
 }
 
 #ifdef TOOL_VOZIROZOV

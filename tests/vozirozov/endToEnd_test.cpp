@@ -136,6 +136,32 @@ TEST(VoziEndToEnd, FormatTwoOutputReadsBackThroughP2) {
   deleteCorners2(f);
 }
 
+TEST(VoziEndToEnd, UnwritableOutputsEndWith255AndTheTimeIsInSeconds) {
+  const std::string dir = freshDir();
+  ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", "a.png", "-o", "a.hesaff"}).status, 0);
+  ToolRun noDir = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-cc", "-o1",
+                                                "missing-dir/out"});
+  EXPECT_EQ(noDir.status, 255);
+  EXPECT_NE(noDir.output.find("error opening missing-dir/out\n"), std::string::npos) << noDir.output;
+  // A directory where the drawing should go.
+  std::filesystem::create_directories(dir + "/out.png");
+  ToolRun drawing = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-cc", "-o1",
+                                                  "out", "-DR"});
+  EXPECT_EQ(drawing.status, 255) << drawing.output;
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/out"));
+  // CPU seconds of a short run: "total time: T user U system S", T = U + S.
+  const size_t at = drawing.output.find("total time: ");
+  ASSERT_NE(at, std::string::npos) << drawing.output;
+  std::istringstream line(drawing.output.substr(at + 12));
+  double total, user, system;
+  std::string u, s;
+  line >> total >> u >> user >> s >> system;
+  EXPECT_EQ(u, "user");
+  EXPECT_EQ(s, "system");
+  EXPECT_NEAR(total, user + system, 1e-4);
+  EXPECT_LT(total, 10.0);
+}
+
 // The grey photo turned 90 degrees clockwise as PGM: pixel (x, y) lands at
 // (h - 1 - y, x).
 bool writeRotatedGrey(const std::string &photo, const std::string &out, int &height) {

@@ -1,11 +1,9 @@
 #include "commandLine.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
+
+#include "tools/common/optionValues.h"
 
 namespace {
 
@@ -47,32 +45,7 @@ const DescriptorOption kDescriptorOptions[] = {
     {"-spin", kSpinCode, "spin ", ".spin"},
 };
 
-// Names are kept like the fixed 512-character buffers they stand for.
-std::string limited(const std::string &name) { return name.substr(0, kMaxNameLength); }
-
 bool is(const char *arg, const char *option) { return std::strcmp(arg, option) == 0; }
-
-bool parseFloat(const char *text, float &value) {
-  errno = 0;
-  char *end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text || errno == ERANGE) return false;
-  while (*end == ' ' || *end == '\t') end++;
-  if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
-  value = (float)v;
-  return true;
-}
-
-bool parseInt(const char *text, int &value) {
-  errno = 0;
-  char *end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (end == text || errno == ERANGE) return false;
-  while (*end == ' ' || *end == '\t') end++;
-  if (*end != '\0' || v < INT_MIN || v > INT_MAX) return false;
-  value = (int)v;
-  return true;
-}
 
 bool takesValue(const char *arg) {
   static const char *const kValueOptions[] = {"-i",      "-p1",    "-p2", "-o1",
@@ -82,10 +55,9 @@ bool takesValue(const char *arg) {
   return false;
 }
 
-bool reportBadValue(std::ostream &out, const char *option, const char *value) {
+void reportBadValue(std::ostream &out, const char *option, const char *value) {
   out << "invalid value " << value << " of option " << option << " (a number is expected)"
       << std::endl;
-  return false;
 }
 
 }  // namespace
@@ -96,21 +68,25 @@ SettingsResult readSettings(int argc, char **argv, VoziSettings &s, std::ostream
     if (takesValue(arg) && i + 1 >= argc) return kMissingValue;
     const char *value = takesValue(arg) ? argv[i + 1] : nullptr;
     if (is(arg, "-i")) {
-      s.imageName = limited(value);
+      s.imageName = keptName(value);
       s.imageGiven = true;
     } else if (is(arg, "-p1") || is(arg, "-p2")) {
-      s.pointsName = limited(value);
+      s.pointsName = keptName(value);
       s.pointsFormat = is(arg, "-p1") ? 1 : 0;
     } else if (is(arg, "-o1") || is(arg, "-o2")) {
-      s.outputName = limited(value);
+      s.outputName = keptName(value);
       s.outputMode = is(arg, "-o1") ? 1 : 2;
-    } else if (is(arg, "-filter")) {
-      s.filter = true;
-      if (!parseFloat(value, s.filterThreshold)) return reportBadValue(out, arg, value), kBadValue;
-    } else if (is(arg, "-thres")) {
-      if (!parseFloat(value, s.threshold)) return reportBadValue(out, arg, value), kBadValue;
-    } else if (is(arg, "-c")) {
-      if (!parseInt(value, s.drawValue)) return reportBadValue(out, arg, value), kBadValue;
+    } else if (is(arg, "-filter") || is(arg, "-thres") || is(arg, "-c")) {
+      if (is(arg, "-filter")) s.filter = true;
+      // Numbers are read as featcraft reads them: vozirozov takes its options.
+      const bool read = is(arg, "-c") ? parseIntValue(value, s.drawValue, kFeatcraftNumbers)
+                        : is(arg, "-thres")
+                            ? parseFloatValue(value, s.threshold, kFeatcraftNumbers)
+                            : parseFloatValue(value, s.filterThreshold, kFeatcraftNumbers);
+      if (!read) {
+        reportBadValue(out, arg, value);
+        return kBadValue;
+      }
     } else if (is(arg, "-noangle")) {
       s.noangle = true;
     } else if (is(arg, "-DR")) {
@@ -127,7 +103,7 @@ void readDetectors(int argc, char **argv, VoziSettings &s, std::ostream &out) {
       if (!is(argv[i], d.option)) continue;
       s.detector = d.code;
       if (d.affine) s.affine = kAffineFlag;
-      if (s.outputMode == 0) s.imageName = limited(s.imageName + d.extension);
+      if (s.outputMode == 0) s.imageName = keptName(s.imageName + d.extension);
       out << d.echo;
     }
   if (s.detector == kNoDetector) out << "non";
@@ -140,7 +116,7 @@ void readDescriptors(int argc, char **argv, VoziSettings &s, std::ostream &out) 
     for (const DescriptorOption &d : kDescriptorOptions) {
       if (!is(argv[i], d.option)) continue;
       s.descriptor = d.code;
-      if (s.outputMode == 0) s.outputName = limited(s.imageName + d.extension);
+      if (s.outputMode == 0) s.outputName = keptName(s.imageName + d.extension);
       out << d.echo;
     }
   if (s.descriptor == kNoDescriptor) out << "non";
@@ -157,17 +133,15 @@ std::string selectionError(const VoziSettings &s) {
   return "";
 }
 
-std::string drawingName(const VoziSettings &s) { return limited(s.outputName + ".png"); }
+std::string drawingName(const VoziSettings &s) { return keptName(s.outputName + ".png"); }
 
 std::string nameClash(const VoziSettings &s, const std::string &inputImage) {
   const std::string drawing = drawingName(s);
-  for (const std::string &input : {inputImage, s.pointsName}) {
-    if (input.empty()) continue;
-    if (s.outputName == input)
-      return "output file " + s.outputName + " would overwrite an input";
-    if (s.draw && drawing == input) return "drawing " + drawing + " would overwrite an input";
-  }
-  if (s.draw && drawing == s.outputName)
+  if (wouldOverwrite(s.outputName, {inputImage, s.pointsName}))
+    return "output file " + s.outputName + " would overwrite an input";
+  if (s.draw && wouldOverwrite(drawing, {inputImage, s.pointsName}))
+    return "drawing " + drawing + " would overwrite an input";
+  if (s.draw && wouldOverwrite(drawing, {s.outputName}))
     return "drawing " + drawing + " would overwrite the output file";
   return "";
 }

@@ -11,9 +11,7 @@
 #include <string>
 
 #include "descriptorCodes.h"
-
-// Longest file name kept; longer names are cut to this length.
-const std::size_t kMaxNameLength = 511;
+#include "tools/common/fileNames.h"
 
 // Detector codes handed to the detector dispatch.
 enum VoziDetector {

@@ -2,37 +2,19 @@
 // of its scale-space detectors or loads them from a feature file, describes
 // every region with one descriptor type, writes its feature records in
 // format 1 or 2 and optionally draws the regions into a PNG image.
-#include <sys/stat.h>
-
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "ImageContent/imageContent.h"
 #include "commandLine.h"
-#include "cpuTimer.h"
+#include "tools/common/cpuTimer.h"
+#include "tools/common/fileNames.h"
 #include "descriptorDispatch.h"
 #include "voziDrawing.h"
 #include "voziRecord.h"
 
 namespace {
-
-// A directory opens like a file but holds no records.
-bool canOpenForReading(const std::string &name) {
-  struct stat info;
-  if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
-  std::ifstream file(name);
-  return (bool)file;
-}
-
-// Opens the file for appending (creating it when missing, leaving an
-// existing one as it is), so that a name that cannot be written is known
-// before the writer runs.
-bool canWrite(const std::string &name) {
-  std::ofstream file(name, std::ios::out | std::ios::app);
-  return (bool)file;
-}
 
 // Frees the image and the records and ends with the status.
 int finish(ImageContent *image, VoziList &list, int status) {
@@ -117,15 +99,19 @@ int main(int argc, char **argv) {
   if (s.filter)
     std::cout << "filtering features with threshold= " << s.filterThreshold << " ..."
               << std::endl;
-  timer.printTimes(std::cout);
+  timer.printTimes();
 
   std::cout << "saving " << list.size() << " feaures in output file: " << s.outputName
             << std::endl;
-  if (!list.empty() && !canWrite(s.outputName)) {
+  if (!list.empty() && !canCreate(s.outputName)) {
     std::cout << "error opening " << s.outputName << std::endl;
     return finish(image, list, -1);
   }
   writeCorners2(list, s.outputName.c_str(), s.outputMode == 2 ? 0 : 1);
+  if (!list.empty() && !hasContent(s.outputName)) {
+    std::cout << "error writing " << s.outputName << std::endl;
+    return finish(image, list, -1);
+  }
 
   if (s.draw) {
     const std::string drawing = drawingName(s);
