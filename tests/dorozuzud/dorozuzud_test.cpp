@@ -192,6 +192,9 @@ TEST_F(Dorozuzud, EmptyRegionFileRunsThrough) {
   const ToolRun r = run({"-i", "a.png", "-p1", "none", "-sift", "-o1", "o"});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find(" descriptors nb 0"), std::string::npos) << r.output;
+  const FeatureFile f = readFeatureFile(path("o"), 5);
+  EXPECT_TRUE(f.ok) << f.problem;
+  EXPECT_EQ(f.count, 0);
 }
 
 }  // namespace

@@ -1,20 +1,12 @@
 #include "tools/dorozuzud/commandLine.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
-namespace {
+#include "tools/common/fileNames.h"
+#include "tools/common/optionValues.h"
 
-// TODO(doro): from tools/common once it is on main.
-std::string cutName(const std::string &name) { return name.substr(0, 511); }
-bool parseInt(const char *text, int &value) {
-  char *end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < -2147483647L || v > 2147483647L) return false;
-  value = (int)v;
-  return true;
-}
+namespace {
 
 bool is(const char *arg, const char *option) { return std::strcmp(arg, option) == 0; }
 
@@ -24,7 +16,7 @@ bool takeValue(int argc, char **argv, int i, std::string &value, std::string &me
     message = std::string("option ") + argv[i] + " needs a value";
     return false;
   }
-  value = cutName(argv[i + 1]);
+  value = keptName(argv[i + 1]);
   return true;
 }
 
@@ -69,13 +61,13 @@ ParseResult parseCommandLine(int argc, char **argv, Settings &s, std::string &me
   for (int i = 1; i < argc; ++i) {
     if (const DescriptorDriver *driver = findDescriptorDriver(argv[i])) {
       s.drivers.push_back(driver);
-      if (s.outputMode == 0) s.outputName = cutName(s.regionsName + "." + driver->extension);
+      if (s.outputMode == 0) s.outputName = keptName(s.regionsName + "." + driver->extension);
     } else if (is(argv[i], "-DR")) {
       s.draw = true;
     } else if (is(argv[i], "-c")) {
       std::string value;
       if (!takeValue(argc, argv, i, value, message)) return kBadValue;
-      if (!parseInt(value.c_str(), s.drawValue)) {
+      if (!parseIntValue(value.c_str(), s.drawValue)) {
         message = "option -c needs an integer value, not " + value;
         return kBadValue;
       }
@@ -84,7 +76,7 @@ ParseResult parseCommandLine(int argc, char **argv, Settings &s, std::string &me
   return kParsed;
 }
 
-std::string drawingName(const Settings &s) { return cutName(s.outputName + ".pgm"); }
+std::string drawingName(const Settings &s) { return keptName(s.outputName + ".pgm"); }
 
 void printUsage(const char *program) {
   std::cout << "Options:" << std::endl

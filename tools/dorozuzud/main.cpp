@@ -1,10 +1,6 @@
 // dorozuzud: computes descriptors for the regions of a feature file and
 // writes the described regions to a feature file.
 
-#include <sys/stat.h>
-#include <sys/times.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -12,46 +8,21 @@
 #include "ImageContent/imageContent.h"
 #include "detectors/drawing.h"
 #include "features/featureFiles.h"
+#include "tools/common/cpuTimer.h"
+#include "tools/common/fileNames.h"
 #include "tools/dorozuzud/commandLine.h"
 #include "tools/dorozuzud/drivers.h"
 
 namespace {
 
-// TODO(doro): timer and output checks from tools/common once it is on main.
-long cpuTicks() {
-  struct tms t;
-  times(&t);
-  return (long)(t.tms_utime + t.tms_stime);
-}
-float secondsSince(long start) { return (float)(cpuTicks() - start) / (float)sysconf(_SC_CLK_TCK); }
-
-bool canOpenForReading(const std::string &name) {
-  struct stat info;
-  if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
-  std::ifstream file(name);
-  return (bool)file;
-}
-
-bool canWrite(const std::string &name) {
-  std::ofstream file(name, std::ios::out | std::ios::app);
-  return (bool)file;
-}
-
-bool hasContent(const std::string &name) {
-  struct stat info;
-  return stat(name.c_str(), &info) == 0 && info.st_size > 0;
-}
-
 // A written name that is also an input, or the drawing that would replace
 // the feature file, is refused before any work.
 std::string namingConflict(const Settings &s) {
-  for (const std::string &input : {s.imageName, s.regionsName}) {
-    if (s.outputName == input) return "output file " + s.outputName + " would overwrite an input";
-    if (s.draw && drawingName(s) == input)
-      return "drawing " + drawingName(s) + " would overwrite an input";
-  }
-  if (s.draw && drawingName(s) == s.outputName)
-    return "drawing " + drawingName(s) + " would overwrite the output file";
+  if (wouldOverwrite(s.outputName, {s.imageName, s.regionsName}))
+    return "output file " + s.outputName + " would overwrite an input";
+  // A name cut to its length limit can make the drawing the output itself.
+  if (s.draw && wouldOverwrite(drawingName(s), {s.imageName, s.regionsName, s.outputName}))
+    return "drawing " + drawingName(s) + " would overwrite an input or the output file";
   return std::string();
 }
 
@@ -106,24 +77,38 @@ int main(int argc, char **argv) {
   if (s.noangle)
     for (CornerDescriptor *r : list) r->setAngle(0.0f);
 
-  const long start = cpuTicks();
-  for (const DescriptorDriver *driver : s.drivers) runDescriptorDriver(image, list, *driver);
-  std::cout << "time " << secondsSince(start) << std::endl;
-  std::cout << "output file: " << s.outputName << std::endl;
-
-  if (!canWrite(s.outputName)) {
+  // Outputs that cannot be written are found before the work.
+  if (!canCreate(s.outputName)) {
     std::cout << "error opening " << s.outputName << std::endl;
     return finish(image, list, -1);
   }
-  writeCorners(list, s.outputName.c_str(), s.outputMode == 2 ? 0 : 1);
+  if (s.draw && !canCreate(drawingName(s))) {
+    std::cout << "error opening " << drawingName(s) << std::endl;
+    return finish(image, list, -1);
+  }
+
+  long start;
+  init_time(&start);
+  for (const DescriptorDriver *driver : s.drivers) runDescriptorDriver(image, list, *driver);
+  std::cout << "time " << tell_time(start) << std::endl;
+  std::cout << "output file: " << s.outputName << std::endl;
+
+  if (list.empty()) {
+    // The shared writer leaves no file for an empty list; an empty feature
+    // file still tells the reader that no region was described.
+    std::cout << " descriptors nb 0" << std::endl;
+    std::ofstream(s.outputName) << "0\n0\n";
+  } else {
+    writeCorners(list, s.outputName.c_str(), s.outputMode == 2 ? 0 : 1);
+  }
+  if (!hasContent(s.outputName)) {
+    std::cout << "error writing " << s.outputName << std::endl;
+    return finish(image, list, -1);
+  }
 
   if (s.draw) {
     const std::string drawing = drawingName(s);
     std::cout << "drawing points in: " << drawing << std::endl;
-    if (!canWrite(drawing)) {
-      std::cout << "error opening " << drawing << std::endl;
-      return finish(image, list, -1);
-    }
     drawAffineCorners(image, list, drawing.c_str(), (float)s.drawValue);
     if (!hasContent(drawing)) {
       std::cout << "error writing " << drawing << std::endl;
