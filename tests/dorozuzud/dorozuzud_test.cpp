@@ -54,6 +54,8 @@ TEST_F(Dorozuzud, EverySwitchWritesItsDimensionWithFiniteValues) {
     EXPECT_NE(r.output.find("computing descriptors in image a.png for points in a.hesaff...\n"),
               std::string::npos);
     EXPECT_NE(r.output.find("output file: a.hesaff." + sw + "\n"), std::string::npos) << sw;
+    EXPECT_NE(r.output.find(" of " + std::to_string(regions.count)), std::string::npos) << sw;
+    EXPECT_NE(r.output.find("\ntime "), std::string::npos) << sw;
     const FeatureFile f = readFeatureFile(path("a.hesaff." + sw), 5);
     ASSERT_TRUE(f.ok) << sw << ": " << f.problem;
     EXPECT_EQ(f.length, kLengths[k]) << sw;
