@@ -301,6 +301,50 @@ TEST(LogPolarHistogram, FlatWindowsGiveZerosAndRealOnesFiniteQuantisedValues) {
   EXPECT_GT(sum, 0);
 }
 
+TEST_F(VoziPipeline, LoadedRegionsWithoutASoundWindowAreSkippedAndTheRestDescribed) {
+  Image image = texture(240, 200);
+  auto region = [](float x, float y, float scale) {
+    VoziRecord *r = new VoziRecord(x, y, scale, 1);
+    r->angle = 0.25f;
+    return r;
+  };
+  VoziList list = {region(120, 100, 3), region(NAN, 100, 3), region(120, 100, 0),
+                   region(120, 100, 1e9f), region(120, 100, INFINITY), nullptr,
+                   region(100, 90, 2)};
+  list[2 + 4]->mi11 = 0;  // the last one is singular
+  list[2 + 4]->mi12 = 0;
+  list.push_back(region(80, 60, 4));
+  std::set<VoziRecord *> inputs(list.begin(), list.end());
+  {
+    ReportCapture capture(true);
+    computeDescriptors2(image.get(), list, kCrossCorrelationCode, 3.0f);
+    EXPECT_EQ(capture.text(), "\rdescriptor 0 of 8    2\n");
+  }
+  ASSERT_EQ(list.size(), 2u);
+  for (VoziRecord *r : list) {
+    EXPECT_EQ(inputs.count(r), 0u);
+    EXPECT_EQ(r->angle, 0.25f);
+    ASSERT_EQ(r->size, 81);
+    for (int k = 0; k < 81; k++) ASSERT_TRUE(std::isfinite(r->vec[k]));
+  }
+  EXPECT_EQ(list[1]->x, 80);
+  deleteCorners2(list);
+}
+
+TEST_F(VoziPipeline, ProgressIsPrintedEveryHundredRegions) {
+  Image image = texture(60, 60);
+  VoziList list;
+  for (int i = 0; i < 201; i++) {
+    list.push_back(new VoziRecord(30, 30, 1, 1));
+    list.back()->angle = 0;
+  }
+  ReportCapture capture;
+  computeDescriptors2(image.get(), list, kSpinCode, 3.0f);
+  EXPECT_EQ(capture.text(),
+            "\rdescriptor 0 of 201    \rdescriptor 100 of 201    \rdescriptor 200 of 201    201\n");
+  deleteCorners2(list);
+}
+
 // ---- detector loops --------------------------------------------------------
 
 struct Levels {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <memory>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/drawing.h"
 #include "tests/support/synthetic.h"
 #include "tools/vozirozov/imageAdditions.h"
@@ -139,6 +142,26 @@ TEST(DisplayEllipse3, ScaleTwoDrawsTheEllipseOfScaleSix) {
     marked += a->fel[0][i] == 200;
   }
   EXPECT_GT(marked, 30);
+}
+
+TEST(DrawAffineCorners, FromAFileDrawsYellowRegionsIntoAColourPng) {
+  const std::string out = std::string(::testing::TempDir()) + "vozi_drawing.png";
+  VoziList list = {new VoziRecord(60, 40, 4, 1), new VoziRecord(150, 100, 3, 1)};
+  list[1]->mi11 = 1.4f;
+  list[1]->mi22 = 0.7f;
+  ASSERT_TRUE(drawAffineCornersFromFile(TEST_DATA_DIR "/HappyFish.png", list, out.c_str(), 255));
+  ImageContent drawn(out.c_str());
+  ASSERT_EQ(drawn.getType(), 5);
+  EXPECT_EQ(drawn.x(), 259u);
+  int yellow = 0;
+  for (uint i = 0; i < drawn.size(); i++)
+    yellow += drawn.belr[0][i] == 255 && drawn.belg[0][i] == 255 && drawn.belb[0][i] == 0;
+  EXPECT_GT(yellow, 40);
+  EXPECT_FALSE(drawAffineCornersFromFile(TEST_DATA_DIR "/missing.png", list, out.c_str(), 255));
+  EXPECT_FALSE(drawAffineCornersFromFile(TEST_DATA_DIR "/HappyFish.png", list,
+                                         "/nonexistent-dir/x.png", 255));
+  deleteCorners2(list);
+  std::remove(out.c_str());
 }
 
 }  // namespace
