@@ -11,6 +11,7 @@
 #include "tools/common/cpuTimer.h"
 #include "tools/common/fileNames.h"
 #include "descriptorDispatch.h"
+#include "detectorDrivers.h"
 #include "voziDrawing.h"
 #include "voziRecord.h"
 
@@ -30,8 +31,8 @@ const float kRegionFactor = 3.0f;
 // cannot go on.
 bool detectAndDescribe(ImageContent *image, VoziList &list, const VoziSettings &s) {
   if (s.detector != kNoDetector) {
-    std::cout << "detection is not available in this build" << std::endl;
-    return false;
+    runDetector(image, list, s.detector, s.descriptor, s.affine, s.noangle, s.threshold);
+    return true;
   }
   computeDescriptors2(image, list, s.descriptor, kRegionFactor);
   return true;
@@ -75,7 +76,9 @@ int main(int argc, char **argv) {
   readDetectors(argc, argv, s, std::cout);
   readDescriptors(argc, argv, s, std::cout);
   std::cout << "threshold: " << s.threshold << std::endl;
-  for (const std::string &refusal : {selectionError(s), nameClash(s, inputName)})
+  for (const std::string &refusal :
+       {selectionError(s), nameClash(s, inputName),
+        detectorDescriptorRefusal(s.detector, s.descriptor, s.affine)})
     if (!refusal.empty()) {
       std::cout << refusal << std::endl;
       return finish(image, list, -1);
