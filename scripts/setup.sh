@@ -3,7 +3,7 @@
 # everything is present it prints nothing and installs nothing.
 set -euo pipefail
 packages=(cmake g++ make libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev python3
-  qtbase5-dev)
+  qtbase5-dev python3-scipy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
