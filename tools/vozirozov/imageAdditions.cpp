@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include <immintrin.h>
 
 #include "ImageContent/imageContent.h"
 #include "gauss_iir/fixed_kernels.h"
@@ -24,6 +27,64 @@ int clampedFloor(double v, int lo, int hi) {
   return (int)std::floor(v);
 }
 
+// One clamped sample at (u, v) of a source with last column F and last row G.
+inline float sampleClamped(float **s, int F, int G, float u, float v) {
+  // Inside, truncation is the floor: no floor call on the common path.
+  if (u >= 0 && u < F && v >= 0 && v < G) {
+    const int c = (int)u, r = (int)v;
+    const float du = u - c, dv = v - r;
+    return (1 - dv) * ((1 - du) * s[r][c] + du * s[r][c + 1]) +
+           dv * ((1 - du) * s[r + 1][c] + du * s[r + 1][c + 1]);
+  }
+  const int c = clampedFloor(u, 0, F), r = clampedFloor(v, 0, G);
+  return s[std::clamp(r, 0, G)][std::clamp(c, 0, F)];
+}
+
+bool haveAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// One output row, eight pixels per step with AVX2 while all eight positions
+// lie inside; each lane does the float operations of sampleClamped in the
+// same order, so the values are the same bit for bit. Returns the first
+// column not done (the caller finishes the row, border lanes included).
+__attribute__((target("avx2"))) int sampleClampedRowAvx2(const float *plane, int stride,
+                                                         const float *colU, const float *colV,
+                                                         float rowU, float rowV, float F,
+                                                         float G, float *out, int width) {
+  const __m256 vRowU = _mm256_set1_ps(rowU), vRowV = _mm256_set1_ps(rowV);
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256 vF = _mm256_set1_ps(F), vG = _mm256_set1_ps(G);
+  const __m256i vStride = _mm256_set1_epi32(stride), vOne = _mm256_set1_epi32(1);
+  int col = 0;
+  for (; col + 8 <= width; col += 8) {
+    const __m256 u = _mm256_add_ps(_mm256_loadu_ps(colU + col), vRowU);
+    const __m256 v = _mm256_add_ps(_mm256_loadu_ps(colV + col), vRowV);
+    const __m256 inside = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(u, zero, _CMP_GE_OQ), _mm256_cmp_ps(u, vF, _CMP_LT_OQ)),
+        _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OQ), _mm256_cmp_ps(v, vG, _CMP_LT_OQ)));
+    if (_mm256_movemask_ps(inside) != 0xff) break;
+    const __m256i c = _mm256_cvttps_epi32(u), r = _mm256_cvttps_epi32(v);
+    const __m256 du = _mm256_sub_ps(u, _mm256_cvtepi32_ps(c));
+    const __m256 dv = _mm256_sub_ps(v, _mm256_cvtepi32_ps(r));
+    const __m256i i00 = _mm256_add_epi32(_mm256_mullo_epi32(r, vStride), c);
+    const __m256i i01 = _mm256_add_epi32(i00, vOne);
+    const __m256i i10 = _mm256_add_epi32(i00, vStride);
+    const __m256i i11 = _mm256_add_epi32(i10, vOne);
+    const __m256 p00 = _mm256_i32gather_ps(plane, i00, 4);
+    const __m256 p01 = _mm256_i32gather_ps(plane, i01, 4);
+    const __m256 p10 = _mm256_i32gather_ps(plane, i10, 4);
+    const __m256 p11 = _mm256_i32gather_ps(plane, i11, 4);
+    const __m256 eu = _mm256_sub_ps(one, du), ev = _mm256_sub_ps(one, dv);
+    const __m256 top = _mm256_add_ps(_mm256_mul_ps(eu, p00), _mm256_mul_ps(du, p01));
+    const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(eu, p10), _mm256_mul_ps(du, p11));
+    _mm256_storeu_ps(out + col,
+                     _mm256_add_ps(_mm256_mul_ps(ev, top), _mm256_mul_ps(dv, bottom)));
+  }
+  return col;
+}
+
 }  // namespace
 
 void interpolateClamped(ImageContent *dst, ImageContent *src, float x, float y, float a11,
@@ -33,25 +94,24 @@ void interpolateClamped(ImageContent *dst, ImageContent *src, float x, float y, 
   const int hx = W / 2 - (W % 2 == 0 ? 1 : 0), hy = H / 2 - (H % 2 == 0 ? 1 : 0);
   const int F = (int)src->x() - 1, G = (int)src->y() - 1;
   float **s = src->fel;
+  // x + a11 i and y + a21 i are the same on every row; adding the row terms
+  // afterwards keeps the scalar evaluation order (x + a11 i) + a12 j.
+  std::vector<float> colU(W), colV(W);
+  for (int col = 0; col < W; col++) {
+    colU[col] = x + a11 * (col - hx);
+    colV[col] = y + a21 * (col - hx);
+  }
+  // The vector path indexes the source plane with 32-bit offsets.
+  const bool vector = haveAvx2() && (double)src->x() * src->y() < 2e9;
   for (int row = 0; row < H; row++) {
     const int j = row - hy;
+    const float rowU = a12 * j, rowV = a22 * j;
     float *out = dst->fel[row];
-    for (int col = 0; col < W; col++) {
-      const int i = col - hx;
-      const float u = x + a11 * i + a12 * j, v = y + a21 * i + a22 * j;
-      float value;
-      // Inside, truncation is the floor: no floor call on the common path.
-      if (u >= 0 && u < F && v >= 0 && v < G) {
-        const int c = (int)u, r = (int)v;
-        const float du = u - c, dv = v - r;
-        value = (1 - dv) * ((1 - du) * s[r][c] + du * s[r][c + 1]) +
-                dv * ((1 - du) * s[r + 1][c] + du * s[r + 1][c + 1]);
-      } else {
-        const int c = clampedFloor(u, 0, F), r = clampedFloor(v, 0, G);
-        value = s[std::clamp(r, 0, G)][std::clamp(c, 0, F)];
-      }
-      out[col] = value;
-    }
+    int col = 0;
+    if (vector)
+      col = sampleClampedRowAvx2(s[0], (int)src->x(), colU.data(), colV.data(), rowU, rowV,
+                                 (float)F, (float)G, out, W);
+    for (; col < W; col++) out[col] = sampleClamped(s, F, G, colU[col] + rowU, colV[col] + rowV);
   }
 }
 
