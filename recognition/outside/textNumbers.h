@@ -1,0 +1,18 @@
+#ifndef RECOGNITION_OUTSIDE_TEXTNUMBERS_H
+#define RECOGNITION_OUTSIDE_TEXTNUMBERS_H
+
+// Numbers typed into edit fields or given on the command line. Like strtod:
+// leading blanks are skipped and the longest leading number is taken, so a
+// text that does not start with a number gives 0. The decimal point is always
+// '.', whatever the user's locale, and infinities and NaN give 0 so that no
+// such value reaches a setting.
+
+#include <QString>
+
+double textToDouble(const QString &text);
+inline float textToFloat(const QString &text) { return static_cast<float>(textToDouble(text)); }
+
+// Like strtol in base 10: the leading integer, 0 when there is none.
+long textToLong(const QString &text);
+
+#endif

@@ -1,0 +1,415 @@
+#include "redevad.h"
+
+#include "recognition/constants.h"
+#include "recognition/outside/qtClusterView.h"
+#include "recognition/outside/qtCoordLabel.h"
+#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/textNumbers.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *addButton(QWidget *parent, QLayout *layout, const QString &text,
+                       const char *objectName) {
+  auto *b = new QPushButton(text, parent);
+  b->setObjectName(objectName);
+  layout->addWidget(b);
+  return b;
+}
+
+// One row of sample texts sizes the first four columns; the table then
+// starts empty and keeps those widths.
+QTableWidget *makeTable(QWidget *parent, const char *objectName, const QStringList &headers,
+                        const QStringList &sample) {
+  auto *t = new QTableWidget(1, 5, parent);
+  t->setObjectName(objectName);
+  t->setHorizontalHeaderLabels(headers);
+  t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  t->setSelectionMode(QAbstractItemView::SingleSelection);
+  t->setMaximumWidth(270);
+  for (int c = 0; c < 5; ++c)
+    t->setItem(0, c, new QTableWidgetItem(sample[c]));
+  for (int c = 0; c < 4; ++c)
+    t->resizeColumnToContents(c);
+  t->horizontalHeader()->setStretchLastSection(true);
+  t->setRowCount(0);
+  return t;
+}
+
+QFont boldTimes(int points) {
+  QFont f("Times", points);
+  f.setBold(true);
+  return f;
+}
+
+} // namespace
+
+REDEvad::REDEvad(QWidget *parent, const char *name)
+    : QWidget(parent), m_bShowGUI(true), m_fMinPFigResampled(45000.0f), m_nGPFrame(0),
+      m_qsImgFile(DIR_IMAGES), m_bSilhouettesLoaded(false) {
+  if (name)
+    setObjectName(name);
+  auto *grid = new QGridLayout(this);
+  grid->setContentsMargins(10, 10, 10, 10);
+
+  QWidget *frame = buildImageFrame();
+
+  auto *labelLogo = new QLabel(STR_NAME + " " + STR_VERSION, this);
+  labelLogo->setObjectName("labelLogo");
+  labelLogo->setAlignment(Qt::AlignCenter);
+  labelLogo->setFont(boldTimes(14));
+
+  QWidget *left = buildLeftColumn();
+  QWidget *right = buildRightColumn();
+
+  auto *boxCoord = new QWidget(this);
+  boxCoord->setObjectName("boxCoord");
+  auto *coordLayout = new QHBoxLayout(boxCoord);
+  coordLayout->setContentsMargins(0, 0, 0, 0);
+  m_labelCoord = new QtCoordLabel("Position:", boxCoord, "labelCoord");
+  m_labelCoord->setAlignment(Qt::AlignCenter);
+  coordLayout->addWidget(m_labelCoord);
+
+  m_imgSource->setMouseTracking(true);
+  m_imgResult->setMouseTracking(true);
+  connect(m_imgSource, QOverload<int, int, QRgb>::of(&QtResizeImg::mouseMovedOnPixel),
+          m_labelCoord, QOverload<int, int, QRgb>::of(&QtCoordLabel::setCoordValue));
+  connect(m_imgResult, QOverload<int, int, QRgb, float>::of(&QtResizeImg::mouseMovedOnPixel),
+          m_labelCoord, QOverload<int, int, QRgb, float>::of(&QtCoordLabel::setCoordValue));
+  connect(m_imgSource, &QtResizeImg::leftClickOnPixel, this,
+          QOverload<int, int>::of(&REDEvad::showResultImg));
+
+  grid->addWidget(labelLogo, 0, 0);
+  grid->addWidget(boxCoord, 0, 1);
+  grid->addWidget(left, 1, 0);
+  grid->addWidget(frame, 1, 1);
+  grid->addWidget(right, 1, 2);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(1, 1);
+}
+
+REDEvad::~REDEvad() = default;
+
+QCheckBox *REDEvad::addCheckBox(QWidget *parent, const QString &text, const char *objectName,
+                                bool on, bool &setting, void (REDEvad::*slot)(int)) {
+  auto *box = new QCheckBox(text, parent);
+  box->setObjectName(objectName);
+  parent->layout()->addWidget(box);
+  box->setChecked(on);
+  setting = box->isChecked();
+  // Connected after the state is set, so building the window calls no slot.
+  connect(box, &QCheckBox::stateChanged, this, slot);
+  return box;
+}
+
+QLineEdit *REDEvad::addEdit(QWidget *parent, const QString &text, const char *objectName,
+                            float &setting, void (REDEvad::*setSlot)(const QString &),
+                            void (REDEvad::*updateSlot)(), void (REDEvad::*signal)(const QString &)) {
+  auto *edit = new QLineEdit(text, parent);
+  edit->setObjectName(objectName);
+  setting = textToFloat(edit->text());
+  connect(edit, &QLineEdit::textChanged, this, setSlot);
+  connect(edit, &QLineEdit::returnPressed, this, updateSlot);
+  connect(this, signal, edit, &QLineEdit::setText);
+  return edit;
+}
+
+QWidget *REDEvad::buildImageFrame() {
+  auto *framebox = new QFrame(this);
+  framebox->setObjectName("framebox");
+  framebox->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+  auto *frameLayout = new QVBoxLayout(framebox);
+  auto *picBox = new QWidget(framebox);
+  picBox->setObjectName("picBox");
+  auto *picLayout = new QVBoxLayout(picBox);
+  picLayout->setContentsMargins(0, 0, 0, 0);
+  m_imgSource = new QtResizeImg(picBox, "source image");
+  picLayout->addWidget(m_imgSource, 2);
+  auto *imageBox = new QWidget(picBox);
+  imageBox->setObjectName("image box");
+  auto *imageBoxLayout = new QHBoxLayout(imageBox);
+  imageBoxLayout->setContentsMargins(0, 0, 0, 0);
+  m_imgResult = new QtResizeImg(imageBox, "result image");
+  m_imgResult2 = new QtResizeImg(imageBox, "result image2");
+  imageBoxLayout->addWidget(m_imgResult);
+  imageBoxLayout->addWidget(m_imgResult2);
+  picLayout->addWidget(imageBox, 1);
+  m_viewResults = new QtClusterView(picBox, "result view");
+  m_viewResults->setMaximumHeight(200);
+  picLayout->addWidget(m_viewResults);
+  frameLayout->addWidget(picBox);
+  return framebox;
+}
+
+QWidget *REDEvad::buildLeftColumn() {
+  auto *column = new QWidget(this);
+  auto *layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  QPushButton *load = addButton(column, layout, "&Load Test Image", "load");
+  connect(load, &QPushButton::clicked, this, &REDEvad::loadImage);
+  m_chkGrayConv = addCheckBox(column, "Better RGB->Gray Conversion", "chkGrayConv", true,
+                              m_bGrayConv, &REDEvad::slotSetGrayConvOnOff);
+  m_chkGammaNorm = addCheckBox(column, "Perform Gamma Normalization", "chkGamNorm", false,
+                               m_bGammaNorm, &REDEvad::slotSetGammaNormOnOff);
+
+  auto *detectors = new QGroupBox("Detectors:", column);
+  detectors->setObjectName("detectors");
+  auto *detLayout = new QVBoxLayout(detectors);
+  QPushButton *addDet = addButton(detectors, detLayout, "Add Detector", "addDet");
+  connect(addDet, &QPushButton::clicked, this, QOverload<>::of(&REDEvad::addDetector));
+  m_tblDetectors = makeTable(detectors, "DetTable", {"Category", "Pose", "X", "t_S", "Color"},
+                             {"people", "az000deg", "", "2.50", "yellow"});
+  detLayout->addWidget(m_tblDetectors);
+  layout->addWidget(detectors);
+  // The four-argument click slots get the row, the column and the left button.
+  connect(m_tblDetectors, &QTableWidget::cellDoubleClicked, this,
+          [this](int row, int col) { detectorTableClicked(row, col, Qt::LeftButton, QPoint()); });
+
+  auto *cues = new QGroupBox("Cues:", column);
+  cues->setObjectName("cues");
+  auto *cueLayout = new QVBoxLayout(cues);
+  m_tblCues = makeTable(cues, "CueTable", {"Det.", "Feat.", "X", "MinSc.", "MaxSc."},
+                        {"Salient", "SURF128", "", "1.0", "64.0"});
+  cueLayout->addWidget(m_tblCues);
+  layout->addWidget(cues);
+  connect(m_tblCues, &QTableWidget::cellDoubleClicked, this,
+          [this](int row, int col) { cueTableClicked(row, col, Qt::LeftButton, QPoint()); });
+
+  auto *tabcomp = new QTabWidget(column);
+  tabcomp->setObjectName("tabcomp");
+  auto *drawingPage = new QWidget(tabcomp);
+  auto *outputPage = new QWidget(tabcomp);
+  auto *displayPage = new QWidget(tabcomp);
+  for (QWidget *page : {drawingPage, outputPage, displayPage})
+    new QVBoxLayout(page);
+
+  auto *bgDrawing = new QGroupBox("Drawing Options:", drawingPage);
+  bgDrawing->setObjectName("bgDrawing");
+  new QVBoxLayout(bgDrawing);
+  m_chkDrawConf = addCheckBox(bgDrawing, "Draw Confidence", "chkconf", true, m_bDrawConf,
+                              &REDEvad::slotSetDrawConfOnOff);
+  m_chkDrawTightBB = addCheckBox(bgDrawing, "Draw Tight BBoxes", "sTightBB", false,
+                                 m_bDrawTightBB, &REDEvad::slotSetDrawTightBBOnOff);
+  drawingPage->layout()->addWidget(bgDrawing);
+
+  auto *bgOutput = new QGroupBox("Output:", outputPage);
+  bgOutput->setObjectName("bgOutput");
+  new QVBoxLayout(bgOutput);
+  m_chkShowTxtSteps = addCheckBox(bgOutput, "Text Output: Main steps", "showtxts", true,
+                                  m_bShowTxtSteps, &REDEvad::slotSetShowTxtStepsOnOff);
+  m_chkShowTxtDetails = addCheckBox(bgOutput, "Text Output: Details", "showtxtd", true,
+                                    m_bShowTxtDetails, &REDEvad::slotSetShowTxtDetailsOnOff);
+  m_chkShowTxtVoting = addCheckBox(bgOutput, "Text Output: Voting Results", "showtxtd", true,
+                                   m_bShowTxtVoting, &REDEvad::slotSetShowTxtVotingOnOff);
+  m_chkShowTxtMDL = addCheckBox(bgOutput, "Text Output: MDL Results", "showtxtd", true,
+                                m_bShowTxtMDL, &REDEvad::slotSetShowTxtMDLOnOff);
+  m_chkShowTimings = addCheckBox(bgOutput, "Show Timings", "showtim", true, m_bShowTimings,
+                                 &REDEvad::slotSetShowTimingsOnOff);
+  outputPage->layout()->addWidget(bgOutput);
+
+  auto *bgDisplay = new QGroupBox("Display:", displayPage);
+  bgDisplay->setObjectName("bgDisplay");
+  new QVBoxLayout(bgDisplay);
+  m_chkShowIntPts = addCheckBox(bgDisplay, "Display Interest Points", "showip", true,
+                                m_bShowIntPts, &REDEvad::slotSetShowIntPtsOnOff);
+  m_chkDisplayVS = addCheckBox(bgDisplay, "Display Voting Space", "chdispvs", false,
+                               m_bDisplayVS, &REDEvad::slotSetDisplayVSOnOff);
+  m_chkDisplaySupport = addCheckBox(bgDisplay, "Display Support", "chdispsup", false,
+                                    m_bDisplaySupport, &REDEvad::slotSetDisplaySupportOnOff);
+  m_chkDisplaySegment = addCheckBox(bgDisplay, "Display Segmentations", "chdispseg", true,
+                                    m_bDisplaySegment, &REDEvad::slotSetDisplaySegmentOnOff);
+  m_chkDisplayMultiCue = addCheckBox(bgDisplay, "Display Result List", "chdispmc", false,
+                                     m_bDisplayMultiCue, &REDEvad::slotSetDisplayMultiCueOnOff);
+  displayPage->layout()->addWidget(bgDisplay);
+
+  tabcomp->addTab(drawingPage, "Drawing");
+  tabcomp->addTab(outputPage, "Output");
+  tabcomp->addTab(displayPage, "Display");
+  tabcomp->setCurrentWidget(outputPage);
+  layout->addWidget(tabcomp);
+
+  QPushButton *saveImagesButton = addButton(column, layout, "Save Images", "saveImages");
+  connect(saveImagesButton, &QPushButton::clicked, this, &REDEvad::saveImages);
+  QPushButton *saveSegment = addButton(column, layout, "Save Segmentations", "saveSegment");
+  connect(saveSegment, &QPushButton::clicked, this, &REDEvad::saveSegmentationsMatlab);
+  layout->addStretch(1);
+  return column;
+}
+
+QWidget *REDEvad::buildRightColumn() {
+  auto *column = new QWidget(this);
+  auto *layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  QPushButton *procTest = addButton(column, layout, "Process Test Image", "procTest");
+  connect(procTest, &QPushButton::clicked, this, QOverload<>::of(&REDEvad::processTestImgStd));
+  QPushButton *testSeries = addButton(column, layout, "Perform IDL Test", "testSeries");
+  connect(testSeries, &QPushButton::clicked, this,
+          QOverload<>::of(&REDEvad::performIDLTestSeries));
+  m_chkWriteResults = addCheckBox(column, "Write Result Images", "writeresult", false,
+                                  m_bWriteResults, &REDEvad::slotSetWriteResultsOnOff);
+  m_chkWriteSegs = addCheckBox(column, "Write Segmentations", "writeseg", false, m_bWriteSegs,
+                               &REDEvad::slotSetWriteSegsOnOff);
+
+  // "Hypothesis Selection": MDL switch, overlap and savings limits, K2/K0.
+  auto *reco = new QTabWidget(column);
+  reco->setObjectName("reco");
+  auto *tabwMDL = new QWidget(reco);
+  tabwMDL->setObjectName("tabwMDL");
+  new QVBoxLayout(tabwMDL);
+  m_chkDoMDL = addCheckBox(tabwMDL, "Do MDL Selection", "domdl", true, m_bDoMDL,
+                           &REDEvad::slotSetDoMDLOnOff);
+  auto *bgMDLParams = new QGroupBox("Hypothesis Selection:", tabwMDL);
+  bgMDLParams->setObjectName("bgMDLParams");
+  auto *mdlGrid = new QGridLayout(bgMDLParams);
+  m_chkRejectOverlap = new QCheckBox("Rej. Overl>", bgMDLParams);
+  m_chkRejectOverlap->setObjectName("chkoverlp");
+  QLineEdit *edovlp = addEdit(bgMDLParams, "0.20", "edovlp", m_fMaxOverlap,
+                              &REDEvad::slotSetMaxOverlap, &REDEvad::slotUpdateMaxOverlap,
+                              &REDEvad::sigMaxOverlapChanged);
+  edovlp->setMaximumWidth(50);
+  m_chkRejectPFig = new QCheckBox("Rej. Savings<", bgMDLParams);
+  m_chkRejectPFig->setObjectName("chkpfig");
+  QLineEdit *edpfig = addEdit(bgMDLParams, "400", "edpfig", m_fMinPFig, &REDEvad::slotSetMinPFig,
+                              &REDEvad::slotUpdateMinPFig, &REDEvad::sigMinPFigChanged);
+  edpfig->setMinimumWidth(40);
+  edpfig->setMaximumWidth(50);
+  auto *labelWeight = new QLabel("    K2/K0", bgMDLParams);
+  QLineEdit *edwpfig = addEdit(bgMDLParams, "0.95", "edwpfig", m_fWeightPFig,
+                               &REDEvad::slotSetWeightPFig, &REDEvad::slotUpdateWeightPFig,
+                               &REDEvad::sigWeightPFigChanged);
+  edwpfig->setFixedWidth(50);
+  mdlGrid->addWidget(m_chkRejectOverlap, 0, 0);
+  mdlGrid->addWidget(edovlp, 0, 1);
+  mdlGrid->addWidget(m_chkRejectPFig, 1, 0);
+  mdlGrid->addWidget(edpfig, 1, 1);
+  mdlGrid->addWidget(labelWeight, 2, 0);
+  mdlGrid->addWidget(edwpfig, 2, 1);
+  m_chkRejectOverlap->setChecked(false);
+  m_bRejectOverlap = m_chkRejectOverlap->isChecked();
+  m_chkRejectPFig->setChecked(true);
+  m_bRejectPFig = m_chkRejectPFig->isChecked();
+  connect(m_chkRejectOverlap, &QCheckBox::stateChanged, this, &REDEvad::slotSetRejectOverlapOnOff);
+  connect(m_chkRejectPFig, &QCheckBox::stateChanged, this, &REDEvad::slotSetRejectPFigOnOff);
+  tabwMDL->layout()->addWidget(bgMDLParams);
+  reco->addTab(tabwMDL, "Hypothesis Selection");
+  layout->addWidget(reco);
+
+  // "Ground Plane": frame choice and the two scales.
+  auto *newstuff = new QTabWidget(column);
+  newstuff->setObjectName("newstuff");
+  auto *tabwGP = new QWidget(newstuff);
+  tabwGP->setObjectName("tabwGP");
+  new QVBoxLayout(tabwGP);
+  auto *bgGP = new QGroupBox("Ground Plane:", tabwGP);
+  bgGP->setObjectName("bgGP");
+  auto *gpGrid = new QGridLayout(bgGP);
+  auto *selGPCur = new QRadioButton("current", bgGP);
+  selGPCur->setObjectName("selGPCur");
+  auto *selGPPre = new QRadioButton("previous", bgGP);
+  selGPPre->setObjectName("selGPPre");
+  auto *frames = new QButtonGroup(bgGP);
+  frames->addButton(selGPCur, 0);
+  frames->addButton(selGPPre, 1);
+  selGPCur->setChecked(true);
+  m_nGPFrame = 0;
+  connect(frames, &QButtonGroup::idClicked, this, &REDEvad::slotSelectGPFrame);
+  QLineEdit *edImgSc = addEdit(bgGP, "1.0", "edImgSc", m_fImgScale, &REDEvad::slotSetImgScale,
+                               &REDEvad::slotUpdateImgScale, &REDEvad::sigImgScaleChanged);
+  edImgSc->setFixedWidth(80);
+  QLineEdit *edWorldSc = addEdit(bgGP, "1.0", "edWorldSc", m_fWorldScale,
+                                 &REDEvad::slotSetWorldScale, &REDEvad::slotUpdateWorldScale,
+                                 &REDEvad::sigWorldScaleChanged);
+  edWorldSc->setFixedWidth(100);
+  gpGrid->addWidget(selGPCur, 0, 0);
+  gpGrid->addWidget(new QLabel("", bgGP), 0, 1);
+  gpGrid->addWidget(selGPPre, 1, 0);
+  gpGrid->addWidget(new QLabel("", bgGP), 1, 1);
+  gpGrid->addWidget(new QLabel("Image scale:", bgGP), 2, 0);
+  gpGrid->addWidget(edImgSc, 2, 1);
+  gpGrid->addWidget(new QLabel("World scale:", bgGP), 3, 0);
+  gpGrid->addWidget(edWorldSc, 3, 1);
+  tabwGP->layout()->addWidget(bgGP);
+  newstuff->addTab(tabwGP, "Ground Plane");
+  layout->addWidget(newstuff);
+
+  // The verification panel is a child of the window.
+  layout->addWidget(m_veriParams.createGUI(this, "veri"));
+
+  QPushButton *scfps = addButton(column, layout, "Display Scale Footprint", "scfps");
+  connect(scfps, &QPushButton::clicked, this, &REDEvad::displayScaleFootprint);
+  QPushButton *ldsilh = addButton(column, layout, "Load Silhouettes", "ldsilh");
+  connect(ldsilh, &QPushButton::clicked, this, &REDEvad::loadSilhouettes);
+  layout->addStretch(1);
+  QPushButton *quit = addButton(column, layout, "&Quit", "quit");
+  quit->setFont(boldTimes(11));
+  connect(quit, &QPushButton::clicked, qApp, &QApplication::quit);
+  return column;
+}
+
+void REDEvad::closeEvent(QCloseEvent *event) {
+  emit sigClosed();
+  QWidget::closeEvent(event);
+}
+
+// ---- Settings slots ----
+
+void REDEvad::slotSetGrayConvOnOff(int state) { m_bGrayConv = state != 0; }
+void REDEvad::slotSetGammaNormOnOff(int state) { m_bGammaNorm = state != 0; }
+void REDEvad::slotSetDrawConfOnOff(int state) { m_bDrawConf = state != 0; }
+void REDEvad::slotSetDrawTightBBOnOff(int state) { m_bDrawTightBB = state != 0; }
+void REDEvad::slotSetShowTxtStepsOnOff(int state) { m_bShowTxtSteps = state != 0; }
+void REDEvad::slotSetShowTxtDetailsOnOff(int state) { m_bShowTxtDetails = state != 0; }
+void REDEvad::slotSetShowTxtVotingOnOff(int state) { m_bShowTxtVoting = state != 0; }
+void REDEvad::slotSetShowTxtMDLOnOff(int state) { m_bShowTxtMDL = state != 0; }
+void REDEvad::slotSetShowTimingsOnOff(int state) { m_bShowTimings = state != 0; }
+void REDEvad::slotSetShowIntPtsOnOff(int state) { m_bShowIntPts = state != 0; }
+void REDEvad::slotSetDisplayVSOnOff(int state) { m_bDisplayVS = state != 0; }
+void REDEvad::slotSetDisplaySupportOnOff(int state) { m_bDisplaySupport = state != 0; }
+void REDEvad::slotSetDisplaySegmentOnOff(int state) { m_bDisplaySegment = state != 0; }
+void REDEvad::slotSetDisplayMultiCueOnOff(int state) { m_bDisplayMultiCue = state != 0; }
+void REDEvad::slotSetWriteResultsOnOff(int state) { m_bWriteResults = state != 0; }
+void REDEvad::slotSetWriteSegsOnOff(int state) { m_bWriteSegs = state != 0; }
+void REDEvad::slotSetDoMDLOnOff(int state) { m_bDoMDL = state != 0; }
+void REDEvad::slotSetRejectOverlapOnOff(int state) { m_bRejectOverlap = state != 0; }
+void REDEvad::slotSetRejectPFigOnOff(int state) { m_bRejectPFig = state != 0; }
+
+void REDEvad::slotSetMaxOverlap(const QString &text) { m_fMaxOverlap = textToFloat(text); }
+void REDEvad::slotSetMinPFig(const QString &text) { m_fMinPFig = textToFloat(text); }
+void REDEvad::slotSetWeightPFig(const QString &text) { m_fWeightPFig = textToFloat(text); }
+void REDEvad::slotSetImgScale(const QString &text) { m_fImgScale = textToFloat(text); }
+void REDEvad::slotSetWorldScale(const QString &text) { m_fWorldScale = textToFloat(text); }
+
+void REDEvad::slotUpdateMaxOverlap() {
+  emit sigMaxOverlapChanged(QString::number(m_fMaxOverlap, 'f', 2));
+}
+void REDEvad::slotUpdateMinPFig() { emit sigMinPFigChanged(QString::number(m_fMinPFig, 'f', 0)); }
+void REDEvad::slotUpdateWeightPFig() {
+  emit sigWeightPFigChanged(QString::number(m_fWeightPFig, 'f', 2));
+}
+void REDEvad::slotUpdateImgScale() {
+  emit sigImgScaleChanged(QString::number(m_fImgScale, 'f', 2));
+}
+void REDEvad::slotUpdateWorldScale() {
+  emit sigWorldScaleChanged(QString::number(m_fWorldScale, 'f', 6));
+}
+
+void REDEvad::slotSelectGPFrame(int state) { m_nGPFrame = state; }
+void REDEvad::setShowGUI(bool bShowGUI) { m_bShowGUI = bShowGUI; }

@@ -1,0 +1,179 @@
+#ifndef RECOGNITION_REDEVAD_H
+#define RECOGNITION_REDEVAD_H
+
+// REDEvad: revovav's main window and, at the same time, the object that
+// holds every setting and all state of a recognition run. It is built in
+// window mode and headless alike; the recognition steps are its members and
+// read their settings from it. Each setting is a plain member that only its
+// control's slot changes; the command line presets settings through the same
+// slots.
+
+#include "recognition/veriParams.h"
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+class QTableWidget;
+class QtClusterView;
+class QtCoordLabel;
+class QtResizeImg;
+
+class REDEvad : public QWidget {
+  Q_OBJECT
+public:
+  explicit REDEvad(QWidget *parent = nullptr, const char *name = nullptr);
+  ~REDEvad() override;
+
+  // ---- Settings (initial values from the controls) ----
+  bool m_bShowGUI;
+  bool m_bGrayConv;
+  bool m_bGammaNorm;
+  bool m_bDrawConf;
+  bool m_bDrawTightBB;
+  bool m_bShowTxtSteps;
+  bool m_bShowTxtDetails;
+  bool m_bShowTxtVoting;
+  bool m_bShowTxtMDL;
+  bool m_bShowTimings;
+  bool m_bShowIntPts;
+  bool m_bDisplayVS;
+  bool m_bDisplaySupport;
+  bool m_bDisplaySegment;
+  bool m_bDisplayMultiCue;
+  bool m_bWriteResults;
+  bool m_bWriteSegs;
+  bool m_bDoMDL;
+  bool m_bRejectOverlap;
+  float m_fMaxOverlap;
+  bool m_bRejectPFig;
+  float m_fMinPFig;
+  float m_fWeightPFig;
+  float m_fMinPFigResampled;
+  int m_nGPFrame;
+  float m_fImgScale;
+  float m_fWorldScale;
+  QString m_qsImgFile;
+  bool m_bSilhouettesLoaded;
+
+  // ---- Controls the start-up routine switches ----
+  QCheckBox *m_chkGrayConv;
+  QCheckBox *m_chkGammaNorm;
+  QCheckBox *m_chkDrawConf;
+  QCheckBox *m_chkDrawTightBB;
+  QCheckBox *m_chkShowTxtSteps;
+  QCheckBox *m_chkShowTxtDetails;
+  QCheckBox *m_chkShowTxtVoting;
+  QCheckBox *m_chkShowTxtMDL;
+  QCheckBox *m_chkShowTimings;
+  QCheckBox *m_chkShowIntPts;
+  QCheckBox *m_chkDisplayVS;
+  QCheckBox *m_chkDisplaySupport;
+  QCheckBox *m_chkDisplaySegment;
+  QCheckBox *m_chkDisplayMultiCue;
+  QCheckBox *m_chkWriteResults;
+  QCheckBox *m_chkWriteSegs;
+  QCheckBox *m_chkDoMDL;
+  QCheckBox *m_chkRejectOverlap;
+  QCheckBox *m_chkRejectPFig;
+
+  // ---- Views, tables and the verification settings ----
+  QtResizeImg *m_imgSource;
+  QtResizeImg *m_imgResult;
+  QtResizeImg *m_imgResult2;
+  QtClusterView *m_viewResults;
+  QtCoordLabel *m_labelCoord;
+  QTableWidget *m_tblDetectors;
+  QTableWidget *m_tblCues;
+  VeriParams m_veriParams;
+
+public slots:
+  // Check boxes: any state but off switches the setting on.
+  void slotSetGrayConvOnOff(int state);
+  void slotSetGammaNormOnOff(int state);
+  void slotSetDrawConfOnOff(int state);
+  void slotSetDrawTightBBOnOff(int state);
+  void slotSetShowTxtStepsOnOff(int state);
+  void slotSetShowTxtDetailsOnOff(int state);
+  void slotSetShowTxtVotingOnOff(int state);
+  void slotSetShowTxtMDLOnOff(int state);
+  void slotSetShowTimingsOnOff(int state);
+  void slotSetShowIntPtsOnOff(int state);
+  void slotSetDisplayVSOnOff(int state);
+  void slotSetDisplaySupportOnOff(int state);
+  void slotSetDisplaySegmentOnOff(int state);
+  void slotSetDisplayMultiCueOnOff(int state);
+  void slotSetWriteResultsOnOff(int state);
+  void slotSetWriteSegsOnOff(int state);
+  void slotSetDoMDLOnOff(int state);
+  void slotSetRejectOverlapOnOff(int state);
+  void slotSetRejectPFigOnOff(int state);
+
+  // Edit fields: the text sets the value (not a number: 0); the update slot
+  // writes the value back in the field's format.
+  void slotSetMaxOverlap(const QString &text);
+  void slotSetMinPFig(const QString &text);
+  void slotSetWeightPFig(const QString &text);
+  void slotSetImgScale(const QString &text);
+  void slotSetWorldScale(const QString &text);
+  void slotUpdateMaxOverlap();
+  void slotUpdateMinPFig();
+  void slotUpdateWeightPFig();
+  void slotUpdateImgScale();
+  void slotUpdateWorldScale();
+
+  // 0 "current", 1 "previous" ground-plane frame.
+  void slotSelectGPFrame(int state);
+  void setShowGUI(bool bShowGUI);
+
+  // Parameter files hold only their section header; loading reads nothing.
+  void saveParams(std::string sFileName, bool bVerbose = true);
+  void saveParams(bool bVerbose = true);
+  void loadParams(std::string sFileName, bool bVerbose = true);
+  void loadParams(bool bVerbose = true);
+
+  // ---- Actions of the recognition run (filled in by their own files) ----
+  void loadImage();
+  void addDetector();
+  void addDetector(QString sDetFile, bool bVerbose);
+  void detectorTableClicked(int row, int col, int button, const QPoint &mousePos);
+  void cueTableClicked(int row, int col, int button, const QPoint &mousePos);
+  void saveImages();
+  void saveSegmentationsMatlab();
+  void processTestImgStd();
+  void processTestImgStd(QString sImgFile);
+  void performIDLTestSeries();
+  void performIDLTestSeries(QString sIDLFile, QString sResultFile, QString sResultDir,
+                            QString sTextResultFile);
+  void displayScaleFootprint();
+  void loadSilhouettes();
+  void showResultImg();
+  void showResultImg(int x, int y);
+
+signals:
+  void sigMaxOverlapChanged(const QString &text);
+  void sigMinPFigChanged(const QString &text);
+  void sigWeightPFigChanged(const QString &text);
+  void sigImgScaleChanged(const QString &text);
+  void sigWorldScaleChanged(const QString &text);
+  // Emitted when the user closes the window.
+  void sigClosed();
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  QCheckBox *addCheckBox(QWidget *parent, const QString &text, const char *objectName, bool on,
+                         bool &setting, void (REDEvad::*slot)(int));
+  QLineEdit *addEdit(QWidget *parent, const QString &text, const char *objectName,
+                     float &setting, void (REDEvad::*setSlot)(const QString &),
+                     void (REDEvad::*updateSlot)(), void (REDEvad::*signal)(const QString &));
+  QWidget *buildImageFrame();
+  QWidget *buildLeftColumn();
+  QWidget *buildRightColumn();
+};
+
+#endif

@@ -1,0 +1,39 @@
+// Parameter files: only the window's section header is written; loading
+// reads nothing and says so.
+#include "redevad.h"
+
+#include "ImageContent/report.h"
+#include "recognition/constants.h"
+#include "recognition/outside/fileDialogs.h"
+
+#include <fstream>
+
+namespace {
+const char *const PARAMS_FILTER = "Parameter file (*.params)";
+}
+
+void REDEvad::saveParams(std::string sFileName, bool /*bVerbose*/) {
+  std::ofstream out(sFileName.c_str());
+  if (!out)
+    return;
+  out << "\n*** Section zaveduva-interface ***\n";
+}
+
+void REDEvad::saveParams(bool bVerbose) {
+  const QString name =
+      FileDialogs::getSaveFileName(this, "Save parameters", DIR_CODEBOOKS, PARAMS_FILTER);
+  if (!name.isEmpty())
+    saveParams(name.toStdString(), bVerbose);
+}
+
+void REDEvad::loadParams(std::string sFileName, bool /*bVerbose*/) {
+  reportOut() << "  Loading no main interface parameters..." << std::endl;
+  reportOut() << "    (file was '" << sFileName << "')" << std::endl;
+}
+
+void REDEvad::loadParams(bool bVerbose) {
+  const QString name =
+      FileDialogs::getOpenFileName(this, "Load parameters", DIR_CODEBOOKS, PARAMS_FILTER);
+  if (!name.isEmpty())
+    loadParams(name.toStdString(), bVerbose);
+}

@@ -1,0 +1,243 @@
+#include "startup.h"
+
+#include "ImageContent/report.h"
+#include "recognition/constants.h"
+#include "recognition/outside/qtImgBrowser.h"
+#include "recognition/outside/textNumbers.h"
+#include "recognition/redevad.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdlib>
+#include <iostream>
+
+RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes) {
+  RevovavOptions o;
+  for (int i = 1; i < args.size(); ++i) {
+    const QString &e = args[i];
+    const bool hasValue = i + 1 < args.size();
+    // Options with a value consume the next element.
+    auto value = [&]() { return args[++i]; };
+    if (e == "-h" || e == "-help" || e == "--help") {
+      o.help = true;
+      return o;
+    } else if (e == "-nw") {
+      o.windowMode = false;
+    } else if (e == "-par" && hasValue) {
+      o.paramFile = value();
+      if (notes)
+        *notes << "WARNING: Parameter file not implemented yet => ignoring..." << std::endl;
+    } else if (e == "-t" && hasValue) {
+      o.threshold = textToFloat(value());
+    } else if (e == "-minsc" && hasValue) {
+      o.minScale = textToFloat(value());
+      o.scalesGiven = true;
+    } else if (e == "-maxsc" && hasValue) {
+      o.maxScale = textToFloat(value());
+      o.scalesGiven = true;
+    } else if (e == "-imagesc" && hasValue) {
+      o.imageScale = textToFloat(value());
+    } else if (e == "-worldsc" && hasValue) {
+      o.worldScale = textToFloat(value());
+    } else if (e == "-nomdl") {
+      o.doMDL = false;
+    } else if (e == "-det" && hasValue) {
+      o.detectorFiles << value();
+    } else if (e == "-img" && hasValue) {
+      o.testImage = value();
+      o.imageGiven = true;
+    } else if (e == "-idl" && hasValue) {
+      o.idlFile = value();
+      o.idlGiven = true;
+    } else if (e == "-out" && hasValue) {
+      o.resultFile = value();
+      o.resultFileGiven = true;
+    } else if (e == "-odir" && hasValue) {
+      o.resultDir = value();
+      o.resultDirGiven = true;
+    } else if (e == "-timings" && hasValue) {
+      o.timings = textToLong(value()) != 0;
+    } else if (e == "-q") {
+      o.quiet = true;
+      o.verbose = false;
+      o.veryVerbose = false;
+    } else if (e == "-v") {
+      o.verbose = true;
+    } else if (e == "-vv") {
+      o.verbose = true;
+      o.veryVerbose = true;
+    }
+  }
+  return o;
+}
+
+namespace {
+
+QStringList argumentList(int argc, char **argv) {
+  QStringList list;
+  for (int i = 0; i < argc; ++i)
+    list << QString::fromLocal8Bit(argv[i]);
+  return list;
+}
+
+void printHelp() {
+  std::cout << STR_NAME.toStdString() << " " << STR_VERSION.toStdString() << std::endl
+            << std::endl
+            << usage << std::endl;
+}
+
+// Usage errors and result-file defaults. Returns false after an error.
+bool checkCombination(RevovavOptions &o) {
+  if (o.imageGiven && o.idlGiven) {
+    reportErr() << "ERROR: Please specify either an input image, "
+                << "or an input IDL file, but not both!" << std::endl;
+    return false;
+  }
+  if (!o.windowMode && !o.imageGiven && !o.idlGiven) {
+    reportErr() << "ERROR: In order to execute without GUI, you need to specify "
+                << "either an input image, or an input IDL file!" << std::endl;
+    return false;
+  }
+  if (o.idlGiven && !o.resultFileGiven) {
+    reportErr() << "No result file specified. Writing results to '"
+                << o.resultFile.toStdString() << "'..." << std::endl;
+    o.resultFileGiven = true;
+  }
+  if (o.imageGiven && o.resultDirGiven && !o.resultFileGiven) {
+    reportErr() << "Specified result dir, but no result file. Writing results to '"
+                << o.resultFile.toStdString() << "'..." << std::endl;
+    o.resultFileGiven = true;
+  }
+  return true;
+}
+
+// Creates the result directory (one level) when nothing of that name exists.
+// A name taken by something that is not a directory cannot hold the results.
+bool prepareResultDir(const QString &dir) {
+  const QFileInfo info(dir);
+  if (info.exists() && info.isDir())
+    return true;
+  if (!info.exists()) {
+    reportErr() << "Creating result directory '" << dir.toStdString() << "'..." << std::endl;
+    if (QDir().mkdir(dir))
+      return true;
+  }
+  reportErr() << "ERROR: Couldn't create result directory!" << std::endl;
+  return false;
+}
+
+// Switches a check box and calls its slot, as a click would.
+void setBox(REDEvad &w, QCheckBox *box, bool on, void (REDEvad::*slot)(int)) {
+  box->setChecked(on);
+  (w.*slot)(on ? 1 : 0);
+}
+
+QString number(float v) { return QString::number(v, 'g', 6); }
+
+void pushSettings(REDEvad &w, const RevovavOptions &o) {
+  w.slotSetMinPFig(number(o.threshold));
+  w.slotUpdateMinPFig();
+  setBox(w, w.m_chkDoMDL, o.doMDL, &REDEvad::slotSetDoMDLOnOff);
+  w.slotSetImgScale(number(o.imageScale));
+  w.slotUpdateImgScale();
+  w.slotSetWorldScale(number(o.worldScale));
+  w.slotUpdateWorldScale();
+  if (o.resultDirGiven) {
+    setBox(w, w.m_chkWriteResults, true, &REDEvad::slotSetWriteResultsOnOff);
+    setBox(w, w.m_chkWriteSegs, true, &REDEvad::slotSetWriteSegsOnOff);
+  }
+  setBox(w, w.m_chkShowIntPts, false, &REDEvad::slotSetShowIntPtsOnOff);
+  setBox(w, w.m_chkShowTimings, o.timings, &REDEvad::slotSetShowTimingsOnOff);
+  if (o.quiet) {
+    setBox(w, w.m_chkShowTxtSteps, false, &REDEvad::slotSetShowTxtStepsOnOff);
+    setBox(w, w.m_chkShowTxtDetails, false, &REDEvad::slotSetShowTxtDetailsOnOff);
+    setBox(w, w.m_chkShowTxtVoting, false, &REDEvad::slotSetShowTxtVotingOnOff);
+    setBox(w, w.m_chkShowTxtMDL, false, &REDEvad::slotSetShowTxtMDLOnOff);
+  } else if (o.verbose) {
+    setBox(w, w.m_chkShowTxtSteps, true, &REDEvad::slotSetShowTxtStepsOnOff);
+    setBox(w, w.m_chkShowTxtVoting, true, &REDEvad::slotSetShowTxtVotingOnOff);
+    setBox(w, w.m_chkShowTxtMDL, true, &REDEvad::slotSetShowTxtMDLOnOff);
+  } else {
+    setBox(w, w.m_chkShowTxtVoting, false, &REDEvad::slotSetShowTxtVotingOnOff);
+    setBox(w, w.m_chkShowTxtMDL, false, &REDEvad::slotSetShowTxtMDLOnOff);
+  }
+  setBox(w, w.m_chkShowTxtDetails, o.veryVerbose && !o.quiet,
+         &REDEvad::slotSetShowTxtDetailsOnOff);
+}
+
+void loadDetectors(REDEvad &w, const RevovavOptions &o) {
+  for (int i = 0; i < o.detectorFiles.size(); ++i) {
+    if (!o.quiet)
+      reportOut() << std::endl
+                  << "Loading detector " << i << ": '" << o.detectorFiles[i].toStdString()
+                  << "'..." << std::endl;
+    w.addDetector(o.detectorFiles[i], o.verbose && !o.quiet);
+  }
+}
+
+void runBatchJob(REDEvad &w, const RevovavOptions &o) {
+  const QString dir = o.resultDirGiven ? o.resultDir : QString();
+  const QString textResults = o.resultDirGiven ? o.resultDir + "/results.txt" : QString();
+  if (o.imageGiven && o.resultFileGiven) {
+    // A one-image series: the image list holds only the test image.
+    // (The series run over an image list arrives with the series runs.)
+  } else if (o.imageGiven) {
+    w.processTestImgStd(o.testImage);
+  } else if (o.idlGiven) {
+    w.performIDLTestSeries(o.idlFile, o.resultFile, dir, textResults);
+  }
+}
+
+} // namespace
+
+int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) {
+  // A first look decides what must happen before the toolkit starts: help
+  // needs no window, and headless runs need no display.
+  const RevovavOptions early = scanCommandLine(argumentList(argc, argv), nullptr);
+  if (early.help) {
+    printHelp();
+    return 0;
+  }
+  if (!early.windowMode && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  int qtArgc = argc;
+  std::unique_ptr<QApplication> app;
+  if (!QApplication::instance())
+    app = std::make_unique<QApplication>(qtArgc, argv); // removes the toolkit's own options
+
+  auto window = std::make_unique<REDEvad>();
+  window->setGeometry(100, 100, 1000, 800);
+
+  RevovavOptions o = scanCommandLine(argumentList(qtArgc, argv), &reportErr());
+  if (o.help) {
+    printHelp();
+    return 0;
+  }
+  if (!o.windowMode)
+    QtImgBrowser::verbosity = 0;
+  if (qtArgc > 1 && !checkCombination(o))
+    return -1;
+  if (o.resultDirGiven && !prepareResultDir(o.resultDir))
+    return -1;
+
+  if (o.windowMode)
+    window->show();
+  window->setShowGUI(o.windowMode);
+  pushSettings(*window, o);
+  loadDetectors(*window, o);
+  runBatchJob(*window, o);
+
+  int status = 0;
+  if (o.windowMode && app) {
+    // The window alone keeps the program running; open browsers do not.
+    app->setQuitOnLastWindowClosed(false);
+    QObject::connect(window.get(), &REDEvad::sigClosed, app.get(), &QApplication::quit);
+    status = app->exec();
+  }
+  if (keepWindow && !app)
+    *keepWindow = std::move(window);
+  return status;
+}

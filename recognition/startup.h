@@ -1,0 +1,55 @@
+#ifndef RECOGNITION_STARTUP_H
+#define RECOGNITION_STARTUP_H
+
+// revovav's start-up: reads the command line, builds the main window (also
+// headless), pushes the options into its settings through the window's own
+// slots, loads the detectors, runs the batch job and then either returns
+// (headless, -nw) or runs the window's event loop.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <ostream>
+
+class REDEvad;
+
+// The option state of one run.
+struct RevovavOptions {
+  bool windowMode = true;
+  QString paramFile = "default.params";
+  float threshold = 400.0f;
+  float minScale = 0.3f;
+  float maxScale = 2.5f;
+  bool scalesGiven = false;
+  float imageScale = 1.0f;
+  float worldScale = 1.0f;
+  bool doMDL = true;
+  QStringList detectorFiles;
+  QString testImage = "test.png";
+  bool imageGiven = false;
+  QString idlFile = "test.idl";
+  bool idlGiven = false;
+  QString resultFile = "result.idl";
+  bool resultFileGiven = false;
+  QString resultDir = "./results";
+  bool resultDirGiven = false;
+  bool timings = true;
+  bool quiet = false;
+  bool verbose = false;
+  bool veryVerbose = false;
+  bool help = false; // a help option was met: nothing after it was read
+};
+
+// Scans the elements after the program name. An option that takes a value
+// takes the next element (which is then never read as an option); as the
+// last element it is ignored. Unknown elements are ignored. Notes about
+// ignored options go to notes when it is given.
+RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes);
+
+// The whole start-up with the process's arguments (program name first).
+// Returns the exit status. A QApplication is created unless one exists; with
+// an existing one (tests), the window can be handed over through keepWindow
+// instead of being destroyed.
+int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow = nullptr);
+
+#endif

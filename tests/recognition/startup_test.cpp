@@ -1,0 +1,127 @@
+#include "recognition/redevad.h"
+#include "recognition/startup.h"
+
+#include "ImageContent/report.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs the start-up in this process with the arguments after the program
+// name; the window stays for inspection.
+struct StartupRun {
+  explicit StartupRun(std::vector<std::string> args) {
+    args.insert(args.begin(), "revovav");
+    std::vector<char *> argv;
+    for (std::string &a : args)
+      argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    ReportCapture capture(true);
+    status = revovavStartup(static_cast<int>(args.size()), argv.data(), &window);
+    output = capture.text();
+  }
+  QString field(const char *name) { return window->findChild<QLineEdit *>(name)->text(); }
+  int status;
+  std::string output;
+  std::unique_ptr<REDEvad> window;
+};
+
+TEST(Startup, ThresholdIsWhatTheFieldShows) {
+  StartupRun r({"-nw", "-img", "test.png", "-t", "400.7"});
+  ASSERT_EQ(r.status, 0);
+  ASSERT_TRUE(r.window);
+  EXPECT_FALSE(r.window->m_bShowGUI);
+  EXPECT_FLOAT_EQ(r.window->m_fMinPFig, 401.0f);
+  EXPECT_EQ(r.field("edpfig"), "401");
+}
+
+TEST(Startup, ScalesTakeTheirFieldsDecimals) {
+  StartupRun r({"-nw", "-img", "test.png", "-imagesc", "0.123", "-worldsc", "0.1234567"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_FLOAT_EQ(r.window->m_fImgScale, 0.12f);
+  EXPECT_EQ(r.field("edImgSc"), "0.12");
+  EXPECT_EQ(r.field("edWorldSc"), "0.123457");
+  EXPECT_FLOAT_EQ(r.window->m_fWorldScale, 0.123457f);
+}
+
+TEST(Startup, DefaultRunShowsOnlyMainSteps) {
+  StartupRun r({"-nw", "-img", "test.png"});
+  ASSERT_EQ(r.status, 0);
+  REDEvad &w = *r.window;
+  EXPECT_TRUE(w.m_bShowTxtSteps);
+  EXPECT_FALSE(w.m_bShowTxtDetails);
+  EXPECT_FALSE(w.m_bShowTxtVoting);
+  EXPECT_FALSE(w.m_bShowTxtMDL);
+  EXPECT_FALSE(w.m_bShowIntPts);
+  EXPECT_TRUE(w.m_bShowTimings);
+  EXPECT_TRUE(w.m_bDoMDL);
+  EXPECT_FALSE(w.m_bWriteResults);
+}
+
+TEST(Startup, QuietWinsInEitherOrder) {
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"-nw", "-img", "t.png", "-vv", "-q"},
+        std::vector<std::string>{"-nw", "-img", "t.png", "-q", "-vv"}}) {
+    SCOPED_TRACE(args[3] + " " + args[4]);
+    StartupRun r(args);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_FALSE(r.window->m_bShowTxtSteps);
+    EXPECT_FALSE(r.window->m_bShowTxtDetails);
+    EXPECT_FALSE(r.window->m_bShowTxtVoting);
+    EXPECT_FALSE(r.window->m_bShowTxtMDL);
+  }
+}
+
+TEST(Startup, VeryVerboseSwitchesEverythingOn) {
+  StartupRun r({"-nw", "-img", "t.png", "-vv", "-nomdl", "-timings", "0"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(r.window->m_bShowTxtSteps);
+  EXPECT_TRUE(r.window->m_bShowTxtDetails);
+  EXPECT_TRUE(r.window->m_bShowTxtVoting);
+  EXPECT_TRUE(r.window->m_bShowTxtMDL);
+  EXPECT_FALSE(r.window->m_bDoMDL);
+  EXPECT_FALSE(r.window->m_bShowTimings);
+}
+
+TEST(Startup, ResultDirectoryIsCreatedAndSwitchesOutputsOn) {
+  const std::string dir = TEST_BINARY_DIR "/tests/recognition/startup_results";
+  rmdir(dir.c_str());
+  StartupRun r({"-nw", "-img", "t.png", "-odir", dir});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("Specified result dir, but no result file. Writing results to "
+                          "'result.idl'..."),
+            std::string::npos);
+  EXPECT_NE(r.output.find("Creating result directory '" + dir + "'..."), std::string::npos);
+  EXPECT_TRUE(r.window->m_bWriteResults);
+  EXPECT_TRUE(r.window->m_bWriteSegs);
+  EXPECT_EQ(rmdir(dir.c_str()), 0);
+}
+
+TEST(Startup, DetectorsAreAnnouncedInOrder) {
+  StartupRun r({"-nw", "-idl", "list.idl", "-det", "a.det", "-det", "-q"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("No result file specified. Writing results to 'result.idl'..."),
+            std::string::npos);
+  EXPECT_NE(r.output.find("\nLoading detector 0: 'a.det'...\n"), std::string::npos);
+  // "-q" was the value of the second -det, so the run is not quiet.
+  EXPECT_NE(r.output.find("\nLoading detector 1: '-q'...\n"), std::string::npos);
+  EXPECT_TRUE(r.window->m_bShowTxtSteps);
+}
+
+TEST(CommandLine, ValuesAreNeverReadAsOptions) {
+  const RevovavOptions o = scanCommandLine(
+      {"revovav", "-img", "-nw", "-par", "p", "-timings", "x", "-unknown", "-det"}, nullptr);
+  EXPECT_TRUE(o.windowMode);
+  EXPECT_EQ(o.testImage, "-nw");
+  EXPECT_EQ(o.paramFile, "p");
+  EXPECT_FALSE(o.timings);
+  EXPECT_TRUE(o.detectorFiles.isEmpty()); // a trailing -det is ignored
+  EXPECT_FALSE(o.help);
+  EXPECT_TRUE(scanCommandLine({"revovav", "-t", "5", "--help", "-nw"}, nullptr).help);
+}
+
+} // namespace
