@@ -10,12 +10,6 @@
 
 namespace {
 
-void typeAndReturn(QLineEdit *edit, const QString &text) {
-  edit->clear();
-  QTest::keyClicks(edit, text);
-  QTest::keyClick(edit, Qt::Key_Return);
-}
-
 struct Panel {
   Panel() { gui = params.createGUI(&parent, "veri"); }
   QLineEdit *edit(const char *name) { return gui->findChild<QLineEdit *>(name); }
