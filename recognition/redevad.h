@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <string>
 
+class ImgDescrList;
 class QCheckBox;
 class QLineEdit;
 class QTableWidget;
@@ -148,6 +149,8 @@ public slots:
   void performIDLTestSeries();
   void performIDLTestSeries(QString sIDLFile, QString sResultFile, QString sResultDir,
                             QString sTextResultFile);
+  void performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QString sResultFile,
+                            QString sResultDir, QString sTextResultFile);
   void displayScaleFootprint();
   void loadSilhouettes();
   void showResultImg();

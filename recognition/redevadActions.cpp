@@ -14,6 +14,7 @@ void REDEvad::processTestImgStd() {}
 void REDEvad::processTestImgStd(QString) {}
 void REDEvad::performIDLTestSeries() {}
 void REDEvad::performIDLTestSeries(QString, QString, QString, QString) {}
+void REDEvad::performIDLTestSeries(ImgDescrList &, QString, QString, QString, QString) {}
 void REDEvad::displayScaleFootprint() {}
 void REDEvad::loadSilhouettes() {}
 void REDEvad::showResultImg() {}

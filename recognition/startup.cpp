@@ -2,6 +2,7 @@
 
 #include "ImageContent/report.h"
 #include "recognition/constants.h"
+#include "recognition/outside/imgDescrList.h"
 #include "recognition/outside/qtImgBrowser.h"
 #include "recognition/outside/textNumbers.h"
 #include "recognition/redevad.h"
@@ -182,7 +183,9 @@ void runBatchJob(REDEvad &w, const RevovavOptions &o) {
   const QString textResults = o.resultDirGiven ? o.resultDir + "/results.txt" : QString();
   if (o.imageGiven && o.resultFileGiven) {
     // A one-image series: the image list holds only the test image.
-    // (The series run over an image list arrives with the series runs.)
+    ImgDescrList list;
+    list.findOrCreate(o.testImage.toStdString());
+    w.performIDLTestSeries(list, QString(), o.resultFile, dir, textResults);
   } else if (o.imageGiven) {
     w.processTestImgStd(o.testImage);
   } else if (o.idlGiven) {
