@@ -1,10 +1,13 @@
 #include "recognition/constants.h"
 #include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/qtResizeImg.h"
 #include "recognition/redevad.h"
 
 #include "ImageContent/report.h"
 
 #include <QCheckBox>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -186,6 +189,21 @@ TEST(MainWindow, ParameterDialogsGoThroughTheSeam) {
   EXPECT_EQ(script.requests()[0].dir, DIR_CODEBOOKS);
   EXPECT_EQ(script.requests()[0].filter, "Parameter file (*.params)");
   EXPECT_EQ(script.requests()[2].kind, DialogRequest::Open);
+}
+
+TEST(MainWindow, ClosingIsSignalledAndTheWidgetsGoWithTheWindow) {
+  auto *w = new REDEvad;
+  QSignalSpy closed(w, &REDEvad::sigClosed);
+  w->show();
+  w->close();
+  EXPECT_EQ(closed.count(), 1);
+  const QPointer<QWidget> panel = w->m_veriParams.params();
+  const QPointer<QWidget> view = w->m_imgResult2;
+  const QPointer<QWidget> table = w->m_tblCues;
+  delete w;
+  EXPECT_TRUE(panel.isNull());
+  EXPECT_TRUE(view.isNull());
+  EXPECT_TRUE(table.isNull());
 }
 
 TEST(MainWindow, NamesAndTablesOfTheProgram) {

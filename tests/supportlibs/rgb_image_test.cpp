@@ -39,6 +39,19 @@ TEST(OpRGBImage, PaletteImageGivesThePaletteColours) {
   EXPECT_EQ(px(im, 1, 1), RGBPixel(200, 100, 50));
 }
 
+TEST(OpRGBImage, ThirtyTwoBitFormatsOfAnotherByteOrderAreConverted) {
+  for (QImage::Format f : {QImage::Format_RGBA8888, QImage::Format_RGBX8888,
+                           QImage::Format_ARGB32_Premultiplied}) {
+    SCOPED_TRACE(f);
+    QImage q(2, 1, f);
+    q.setPixel(0, 0, qRgb(200, 100, 50));
+    q.setPixel(1, 0, qRgb(1, 2, 3));
+    const OpRGBImage im(q);
+    EXPECT_EQ(px(im, 0, 0), RGBPixel(200, 100, 50));
+    EXPECT_EQ(px(im, 1, 0), RGBPixel(1, 2, 3));
+  }
+}
+
 TEST(OpRGBImage, RoundTripKeepsColoursWithAlpha255) {
   QImage q(4, 3, QImage::Format_ARGB32);
   for (int y = 0; y < 3; ++y)
