@@ -129,13 +129,20 @@ TEST(MatchScale, OneGroupPairVotesForItsTranslation) {
 class InTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ::testing::TempDir() + "matching_votes";
+    // One directory per test and process: ctest runs the tests of this
+    // fixture at the same time.
+    dir_ = ::testing::TempDir() + "matching_votes_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+           std::to_string(::getpid());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     saved_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
-  void TearDown() override { std::filesystem::current_path(saved_); }
+  void TearDown() override {
+    std::filesystem::current_path(saved_);
+    std::filesystem::remove_all(dir_);
+  }
   std::string dir_;
   std::filesystem::path saved_;
 };
