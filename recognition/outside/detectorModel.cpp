@@ -241,6 +241,7 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
   DetectorFile f;
   if (!readDetectorFile(fileName, f, error)) return false;
   std::vector<SharedContainer<Codebook>> books;
+  std::vector<std::string> paths;
   std::vector<VSM> vsms;
   for (const CueValues &c : f.cues) {
     const std::string cbName = besides(fileName, c.codebookFile);
@@ -264,6 +265,7 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
     vsm.m_regionFactor = c.regionFactor;
     vsm.setRecoParams(f.reco);
     books.push_back(book);
+    paths.push_back(cbName);
     vsms.push_back(vsm);
   }
   if (cache)
@@ -271,6 +273,7 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
       (*cache)[besides(fileName, f.cues[i].codebookFile)] = books[i];
   settings = f;
   codebooks = books;
+  codebookPaths = paths;
   cueVSMs = vsms;
   ownVSM = VSM();
   ownVSM.setRecoParams(f.reco);
@@ -303,7 +306,10 @@ void DetectorModel::compareFeatures(int cue, const std::vector<FeatureValues> &f
   std::vector<MatchList> &target = mirrored ? matchesMirrored : matches;
   target.resize(settings.cues.size());
   std::ostringstream key;
-  key << c.codebookFile << "|" << c.feature << "|" << floatText(c.simThreshold) << "|"
+  // Detectors that share a codebook file share the matches of a cue.
+  const std::string book =
+      (size_t)cue < codebookPaths.size() ? codebookPaths[(size_t)cue] : c.codebookFile;
+  key << book << "|" << c.feature << "|" << floatText(c.simThreshold) << "|"
       << floatText(c.ssdNormalizer) << "|" << features.size();
   if (cache && cache->count(key.str())) {
     target[(size_t)cue] = *(*cache)[key.str()];

@@ -40,6 +40,7 @@ class DetectorModel {
  public:
   DetectorFile settings;
   std::vector<SharedContainer<Codebook>> codebooks;  // per cue
+  std::vector<std::string> codebookPaths;             // per cue, as opened
   std::vector<VSM> cueVSMs;                              // per cue: its occurrences
   VSM ownVSM;                                            // the detector's voting space
 
