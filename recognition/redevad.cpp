@@ -62,7 +62,8 @@ QFont boldTimes(int points) {
 
 REDEvad::REDEvad(QWidget *parent, const char *name)
     : QWidget(parent), m_bShowGUI(true), m_fMinPFigResampled(45000.0f), m_nGPFrame(0),
-      m_qsImgFile(DIR_IMAGES), m_bSilhouettesLoaded(false) {
+      m_qsImgFile(DIR_IMAGES), m_bSilhouettesLoaded(false), m_nNumDetectors(0), m_nNumCues(0),
+      m_bCalibLoaded(false) {
   if (name)
     setObjectName(name);
   auto *grid = new QGridLayout(this);
@@ -163,7 +164,7 @@ QWidget *REDEvad::buildLeftColumn() {
   layout->setContentsMargins(0, 0, 0, 0);
 
   QPushButton *load = addButton(column, layout, "&Load Test Image", "load");
-  connect(load, &QPushButton::clicked, this, &REDEvad::loadImage);
+  connect(load, &QPushButton::clicked, this, QOverload<>::of(&REDEvad::loadImage));
   m_chkGrayConv = addCheckBox(column, "Better RGB->Gray Conversion", "chkGrayConv", true,
                               m_bGrayConv, &REDEvad::slotSetGrayConvOnOff);
   m_chkGammaNorm = addCheckBox(column, "Perform Gamma Normalization", "chkGamNorm", false,

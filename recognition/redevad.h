@@ -8,12 +8,22 @@
 // control's slot changes; the command line presets settings through the same
 // slots.
 
+#include "recognition/outside/calibration.h"
+#include "recognition/outside/codebook.h"
+#include "recognition/outside/detector.h"
+#include "recognition/outside/featureCue.h"
+#include "recognition/outside/featureVector.h"
+#include "recognition/outside/opGrayImage.h"
+#include "recognition/outside/recoTypes.h"
 #include "recognition/veriParams.h"
 
 #include <QPoint>
+#include <QImage>
 #include <QString>
 #include <QWidget>
+#include <map>
 #include <string>
+#include <vector>
 
 class ImgDescrList;
 class QCheckBox;
@@ -91,6 +101,46 @@ public:
   QTableWidget *m_tblCues;
   VeriParams m_veriParams;
 
+  // ---- Detectors and their distinct cues ----
+  std::vector<Detector> m_vDetectors;
+  unsigned m_nNumDetectors;
+  std::vector<RecoParams> m_vRecoParams;
+  std::vector<DetectorWidget *> m_vDetectorWidgets;
+  RecoParams m_recoParams;  // of the detector added last
+  unsigned m_nNumCues;
+  std::vector<FeatureCue> m_vCues;
+  std::vector<bool> m_vbCueFlipped;
+  std::vector<std::vector<int>> m_vvDetCueIdx;
+  std::vector<CueWidget *> m_vCueWidgets;
+  std::vector<std::vector<InterestPoint>> m_vvPoints;
+  std::vector<std::vector<InterestPoint>> m_vvPointsMirrored;
+  std::vector<std::vector<FeatureVector>> m_vvFeatures;
+  std::vector<std::vector<FeatureVector>> m_vvFeaturesMirrored;
+  std::map<std::string, SharedContainer<Codebook>> m_mCodebookCache;
+  std::map<std::string, SharedContainer<MatchingInfo>> m_mMatchInfoCache1;
+  std::map<std::string, SharedContainer<MatchingInfo>> m_mMatchInfoCache2;
+
+  // ---- The test image ----
+  QImage m_qimgTest;
+  OpGrayImage m_imgGray;
+  QImage m_qimgSource;
+  OpGrayImage m_imgSegMap;
+  OpGrayImage m_imgResultGray;
+  QImage m_qimgResult;
+  std::string m_sImgPath;
+  std::string m_sImgName;
+  bool m_bCalibLoaded;
+  Calibration m_calibration;
+
+  // ---- Features of the test image ----
+  std::vector<OpGrayImage> m_vPatches;
+  std::vector<InterestPoint> m_vPoints;  // of the cue processed last
+  Codebook m_codebook;                   // for normalizeFeatures only
+
+  // The recognition parameters of detector nIdx (an empty handle when
+  // there is none).
+  RecoParams getRecoParams(int nIdx);
+
 public slots:
   // Check boxes: any state but off switches the setting on.
   void slotSetGrayConvOnOff(int state);
@@ -138,10 +188,32 @@ public slots:
 
   // ---- Actions of the recognition run (filled in by their own files) ----
   void loadImage();
+  void loadImage(QString qsFileName);
   void addDetector();
-  void addDetector(QString sDetFile, bool bVerbose);
+  void addDetector(QString sDetFile, bool bVerbose = true);
+  void addDetectorTableEntry(std::string sCategory, std::string sPose, std::string sFlipped,
+                             std::string sThresh, std::string sColor);
+  void updateDetectorTable();
+  void showDetectorWindow(int nIdx);
   void detectorTableClicked(int row, int col, int button, const QPoint &mousePos);
+  void collectCueInformation();
+  void addCueTableEntry(std::string sDetector, std::string sFeature, std::string sFlipped,
+                        std::string sNumCl, std::string sNumOcc);
+  void updateCueTableEntry(unsigned nIdx, std::string sDetector, std::string sFeature,
+                           std::string sFlipped, std::string sNumCl, std::string sNumOcc);
+  void showCueWindow(int nIdx);
   void cueTableClicked(int row, int col, int button, const QPoint &mousePos);
+  void processImage(QString qstr);
+  void collectPatches(bool process);
+  void compareFeatures();
+  // Display slots of the result display (filled in with it).
+  void drawHypothesis(const Hypothesis &hypo, const QColor &col, bool bPermanent);
+  void refreshSrcImg();
+  void displayResultImg(const QImage &img);
+  void displayResultImg(const QImage &img, OpGrayImage imgGray);
+  void drawInterestPointsEllipse(float fRegionFactor);
+  void displayPatchesForBrowsing(std::vector<OpGrayImage> &vPatches, int x, int y);
+  void drawGroundPlane();
   void saveImages();
   void saveSegmentationsMatlab();
   void processTestImgStd();

@@ -3,11 +3,13 @@
 // result files, silhouettes and result display. Until then they do nothing.
 #include "redevad.h"
 
-void REDEvad::loadImage() {}
-void REDEvad::addDetector() {}
-void REDEvad::addDetector(QString, bool) {}
-void REDEvad::detectorTableClicked(int, int, int, const QPoint &) {}
-void REDEvad::cueTableClicked(int, int, int, const QPoint &) {}
+void REDEvad::drawHypothesis(const Hypothesis &, const QColor &, bool) {}
+void REDEvad::refreshSrcImg() {}
+void REDEvad::displayResultImg(const QImage &) {}
+void REDEvad::displayResultImg(const QImage &, OpGrayImage) {}
+void REDEvad::drawInterestPointsEllipse(float) {}
+void REDEvad::displayPatchesForBrowsing(std::vector<OpGrayImage> &, int, int) {}
+void REDEvad::drawGroundPlane() {}
 void REDEvad::saveImages() {}
 void REDEvad::saveSegmentationsMatlab() {}
 void REDEvad::processTestImgStd() {}

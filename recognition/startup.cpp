@@ -175,6 +175,19 @@ void loadDetectors(REDEvad &w, const RevovavOptions &o) {
                   << "Loading detector " << i << ": '" << o.detectorFiles[i].toStdString()
                   << "'..." << std::endl;
     w.addDetector(o.detectorFiles[i], o.verbose && !o.quiet);
+    if (o.scalesGiven) {
+      RecoGUI *reco = w.getRecoParams(i).params();
+      reco->slotSetScaleMin(QString::number(o.minScale));
+      reco->slotUpdateScaleMin();
+      reco->slotSetScaleMax(QString::number(o.maxScale));
+      reco->slotUpdateScaleMax();
+    }
+  }
+  // Every loaded detector sets the window's MDL threshold from its own
+  // values; the threshold of the command line is pushed again.
+  if (!o.detectorFiles.isEmpty()) {
+    w.slotSetMinPFig(number(o.threshold));
+    w.slotUpdateMinPFig();
   }
 }
 

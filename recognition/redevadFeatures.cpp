@@ -1,0 +1,68 @@
+// Features of the test image, once per distinct cue (and its mirror image
+// where a detector asks for it), and their matching to every detector's
+// codebooks.
+#include "redevad.h"
+
+#include <QApplication>
+#include <cmath>
+
+#include "ImageContent/report.h"
+
+void REDEvad::processImage(QString qstr) {
+  loadImage(qstr);
+  QApplication::processEvents();
+  const OpGrayImage loaded = m_imgGray;
+  if (m_bGammaNorm) {
+    if (m_bShowTxtSteps) reportOut() << "  Performing gamma normalization..." << std::endl;
+    OpGrayImage eq = m_imgGray.opHistEq();
+    for (int y = 0; y < eq.height(); y++)
+      for (int x = 0; x < eq.width(); x++) eq(x, y) = std::sqrt(eq(x, y));
+    m_imgGray = eq;
+  }
+  collectPatches(true);
+  QApplication::processEvents();
+  // Only the feature extraction sees the normalised image.
+  if (m_bGammaNorm) m_imgGray = loaded;
+}
+
+void REDEvad::collectPatches(bool process) {
+  for (unsigned k = 0; k < m_nNumCues; k++) {
+    const FeatureCue &c = m_vCues[k];
+    const FeatureGUI *p = c.params();
+    int nFeatureType = p->m_nFeatureType;
+    c.processImage(m_sImgPath, m_imgGray, m_imgSegMap, m_qimgTest, nFeatureType, m_vPoints,
+                   m_vvPoints[k], m_vPatches, m_vvFeatures[k], m_bShowTxtDetails, false);
+    if (m_vbCueFlipped[k])
+      c.getMirroredFeatures(m_imgGray, m_imgSegMap, m_vvPoints[k], m_vvFeatures[k],
+                            m_vvPointsMirrored[k], m_vvFeaturesMirrored[k], false);
+    m_vPoints = m_vvPoints[k];
+    if (m_bShowIntPts) {
+      if (m_bShowTxtDetails) reportOut() << "  Drawing interest points..." << std::endl;
+      drawInterestPointsEllipse(p->m_fRegionFactor);
+      QApplication::processEvents();
+    }
+    if (m_bShowTxtDetails) reportOut() << "  Normalizing the features..." << std::endl;
+    m_codebook.normalizeFeatures(m_vvFeatures[k], p->m_nFeatureType);
+    if (m_vbCueFlipped[k]) m_codebook.normalizeFeatures(m_vvFeaturesMirrored[k], p->m_nFeatureType);
+  }
+  if (m_bShowTxtDetails) reportOut() << "  done." << std::endl;
+  if (!process) displayPatchesForBrowsing(m_vPatches, 1150, 200);
+  QApplication::processEvents();
+}
+
+void REDEvad::compareFeatures() {
+  for (unsigned i = 0; i < m_nNumDetectors; i++) {
+    Detector &d = m_vDetectors[i];
+    const bool flipped = d.params()->m_bFlipped;
+    for (unsigned j = 0; j < d->m_nNumCues; j++) {
+      const int k = m_vvDetCueIdx[i][j];
+      d->m_vvPoints[j] = m_vvPoints[(size_t)k];
+      if (flipped) d->m_vvPointsMirrored[j] = m_vvPointsMirrored[(size_t)k];
+      d.compareFeatures((int)j, m_vvFeatures[(size_t)k], false);
+      if (flipped) d.compareFeaturesLeft((int)j, m_vvFeaturesMirrored[(size_t)k], false);
+    }
+  }
+  if (m_bShowTxtDetails)
+    reportOut() << "Image size is: (" << m_imgResultGray.width() << "," << m_imgResultGray.height()
+                << ")" << std::endl;
+}

@@ -1,0 +1,127 @@
+// Loading the test image: colour and grey image, the segmentation map and
+// the camera calibration from the "maps/" directory next to it.
+#include "redevad.h"
+
+#include <QFile>
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include "ImageContent/report.h"
+
+#include "recognition/constants.h"
+#include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/qtResizeImg.h"
+#include "libs/duzudazeviv/opRGBImage.h"
+
+namespace {
+
+// The number that strtol reads from the text (0 when there is no digit).
+long leadingNumber(const std::string &text) { return std::strtol(text.c_str(), nullptr, 10); }
+
+}  // namespace
+
+std::string calibrationFileName(const std::string &sImgName, int nGPFrame) {
+  std::string s = sImgName;
+  const std::string::size_type dot = s.rfind('.');
+  if (dot != std::string::npos) s = s.substr(0, dot);
+  const long a = leadingNumber(s.size() > 5 ? s.substr(s.size() - 5) : s);
+  const long b = leadingNumber(s.size() > 7 ? s.substr(s.size() - 7) : s);
+  long n = a > b ? a : b;
+  if (nGPFrame == 1) n -= 2;
+  char text[32];
+  std::snprintf(text, sizeof text, "camera.%05ld", n);
+  return text;
+}
+
+void REDEvad::loadImage(QString qsFileName) {
+  if (m_bShowTxtSteps) reportOut() << "  Loading image '" << qsFileName.toStdString() << "'..." << std::endl;
+  const bool read = m_qimgTest.load(qsFileName);
+  m_sImgPath = qsFileName.toLatin1().toStdString();
+  const std::string::size_type slash = m_sImgPath.rfind('/');
+  // The whole name when there is no directory part, so that result files
+  // named after the image never come out empty.
+  m_sImgName = slash == std::string::npos ? m_sImgPath : m_sImgPath.substr(slash + 1);
+  if (!read) {
+    reportErr() << "Error in REDEvad::loadImage(): Couldn't read image '" << m_sImgPath << "'!"
+              << std::endl;
+    m_qimgTest = QImage();
+  }
+
+  // Segmentation map.
+  const std::string dir = slash == std::string::npos ? std::string() : m_sImgPath.substr(0, slash + 1);
+  std::string base = m_sImgName;
+  const std::string::size_type dot = base.rfind('.');
+  if (dot != std::string::npos) base = base.substr(0, dot);
+  const std::string mapFile = dir + "maps/" + base + "-map.png";
+  if (m_bShowTxtDetails) reportOut() << "    Searching for file '" << mapFile << "'..." << std::endl;
+  QImage qimgMap;
+  if (QFile::exists(QString::fromStdString(mapFile)) && qimgMap.load(QString::fromStdString(mapFile))) {
+    if (m_bShowTxtDetails) reportOut() << "    Corresponding segmentation map found." << std::endl;
+    m_imgSegMap = OpGrayImage(qimgMap);
+    const float area = (float)(m_imgSegMap.getSum() / 255.0);
+    if (m_bShowTxtDetails) reportOut() << "      (area: " << area << " pixels)." << std::endl;
+  } else {
+    if (m_bShowTxtDetails) reportOut() << "    No corresponding segmentation map found." << std::endl;
+    m_imgSegMap = OpGrayImage(m_qimgTest.width(), m_qimgTest.height());
+  }
+
+  // Camera calibration.
+  const std::string calib = dir + "maps/" + calibrationFileName(m_sImgName, m_nGPFrame);
+  m_calibration.clear();
+  m_bCalibLoaded = false;
+  if (m_bShowTxtDetails) reportOut() << "    Searching for file '" << calib << "'..." << std::endl;
+  bool accepted = false;
+  if (QFile::exists(QString::fromStdString(calib))) {
+    if (m_bShowTxtDetails) reportOut() << "    Camera calibration file found." << std::endl;
+    if (m_calibration.load(calib)) {
+      if (m_bShowTxtSteps) m_calibration.print();
+      accepted = true;
+    }
+  } else {
+    if (m_bShowTxtDetails) reportOut() << "    Not found. Trying default calibration file..." << std::endl;
+    const std::string fallback = dir + "maps/camera.default";
+    if (QFile::exists(QString::fromStdString(fallback))) {
+      if (m_bShowTxtDetails) reportOut() << "    Default calibration file found." << std::endl;
+      if (m_calibration.load(fallback)) {
+        m_calibration.print();
+        accepted = true;
+      }
+    }
+  }
+  if (accepted) {
+    m_bCalibLoaded = true;
+    m_calibration.m_fImgScale = m_fImgScale;
+    m_calibration.m_fWorldScale = m_fWorldScale;
+    m_calibration.m_bFlag = false;
+  }
+
+  // Grey image.
+  OpGrayImage g(m_qimgTest);
+  if (m_bGrayConv && !m_qimgTest.isNull()) {
+    if (m_bShowTxtDetails) reportOut() << "    using better RGB->gray conversion formula..." << std::endl;
+    const OpRGBImage rgb(m_qimgTest);
+    for (int y = 0; y < rgb.height(); y++)
+      for (int x = 0; x < rgb.width(); x++) {
+        const RGBPixel p = rgb(x, y);
+        g(x, y) = (float)(0.3 * p.r + 0.59 * p.g + 0.11 * p.b);
+      }
+  }
+  m_qimgSource = g.getQtImage(true);
+  m_imgGray = g;
+  m_imgSource->loadImage(m_qimgSource, m_imgGray);
+  m_imgSource->display();
+
+  m_imgResultGray = OpGrayImage(m_qimgTest.width(), m_qimgTest.height());
+  m_qimgResult = m_imgResultGray.getQtImage(true);
+  m_imgResult->loadImage(m_qimgResult, m_imgResultGray);
+  m_imgResult->display();
+
+  drawGroundPlane();
+  if (m_bShowTxtDetails) reportOut() << "  done." << std::endl;
+}
+
+void REDEvad::loadImage() {
+  m_qsImgFile = FileDialogs::getOpenFileName(this, QString(), m_qsImgFile,
+                                             "Images (*.png *.xpm *.jpg *.ppm);;all files (*.*)");
+  if (!m_qsImgFile.isEmpty()) loadImage(m_qsImgFile);
+}
