@@ -79,9 +79,20 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   const float cx = object.boxX0 + object.boxWidth / 2.0f;
   const float cy = object.boxY0 + object.boxHeight / 2.0f;
 
+  // The photo itself, then (with a mask) the object in front of each
+  // background grey level.
+  std::vector<FloatPlane> views{object.image};
+  if (!options.maskFile.empty())
+    for (float level : options.backgrounds) {
+      FloatPlane v = object.image;
+      for (size_t i = 0; i < v.px.size(); i++)
+        if (!(object.mask.px[i] > 0)) v.px[i] = level;
+      views.push_back(v);
+    }
   std::vector<TrainingFeature> training;
+  for (const FloatPlane &view : views)
   for (float s : options.scales) {
-    const FloatPlane image = rescalePlane(object.image, s);
+    const FloatPlane image = rescalePlane(view, s);
     const FloatPlane mask = rescalePlane(object.mask, s);
     CueExtraction ex;
     if (!extractCue(image, cue, false, ex, error)) return false;

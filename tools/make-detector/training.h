@@ -20,6 +20,9 @@ struct TrainingOptions {
   std::string pose = "any";
   CueValues cue;
   std::vector<float> scales{0.8f, 1.0f, 1.25f};
+  // With a mask, the object is also learnt in front of these grey levels,
+  // so that its outline is known against darker and brighter surroundings.
+  std::vector<float> backgrounds{0.0f, 128.0f};
   float scaleStep = 0.1f;
   bool flipped = false;
   // t_S and the minimum savings as shares of the training image's own
