@@ -48,7 +48,9 @@ TEST_F(VoziPipeline, WindowSizeRatioAndSmoothingFollowScaleAndFactor) {
     float scale, factor;
     int side;
     float ratio;
-  } cases[] = {{1, 3, 9, 7.0f / 21}, {10, 3, 85, 61.0f / 21}, {4.58f, 2, 25, 0.92f},
+  } cases[] = {{1, 3, 9, 7.0f / 21},
+               {10, 3, 85, 61.0f / 21},
+               {4.58f, 2, 25, 0.92f},
                {0.5f, 2, 3, 3.0f / 21}};
   for (const Case &c : cases) {
     float ratio = 0;
@@ -84,8 +86,8 @@ TEST_F(VoziPipeline, PresetAnglesAreKeptAndMissingOnesEstimated) {
     r.angle = angle;
     r.extraType = 16;
     float ratio;
-    ImageContent *window = normalizeAffinePatch2(image.get(), r.x, r.y, r.cornerScale, r.angle,
-                                                 1, 0, 0, 1, ratio, &patch, 3);
+    ImageContent *window = normalizeAffinePatch2(image.get(), r.x, r.y, r.cornerScale, r.angle, 1,
+                                                 0, 0, 1, ratio, &patch, 3);
     assignOrientations2(window, &patch, ratio, kSiftCode, &r, out);
     delete window;
   };
@@ -210,8 +212,8 @@ TEST_F(VoziPipeline, EveryCodeGivesItsLengthOnThePatchAndTheGradientPathKeepsThr
     r.angle = 0;
     computeDescriptorByTypeGrad(dx.get(), dy.get(), mag.get(), ori.get(), &r, code);
     const int expected = code == kGlohCode || code == kSiftCode ? 128
-                         : code == kShapeContextCode        ? 96
-                                                            : 0;
+                         : code == kShapeContextCode            ? 96
+                                                                : 0;
     EXPECT_EQ(r.size, expected) << code;
   }
 }
@@ -226,7 +228,10 @@ TEST(LogPolarHistogram, SingleVotesLandInTheirBinsAndWrap) {
       // half way between sectors 3 and 0 (wrap)
       {0, 3.5f, 0, {{(0 * 4 + 3) * 8, 0.5f}, {(0 * 4 + 0) * 8, 0.5f}}},
       // half way between orientation bins 7 and 0 (wrap)
-      {2, 1, (float)(7.5 * 6.2831853072 / 8), {{(2 * 4 + 1) * 8 + 7, 0.5f}, {(2 * 4 + 1) * 8, 0.5f}}},
+      {2,
+       1,
+       (float)(7.5 * 6.2831853072 / 8),
+       {{(2 * 4 + 1) * 8 + 7, 0.5f}, {(2 * 4 + 1) * 8, 0.5f}}},
       // the outer half of ring 2 falls beyond the last ring
       {2.5f, 0, 0, {{(2 * 4) * 8, 0.5f}}},
       // an orientation of exactly 2 pi is bin 0
@@ -237,7 +242,8 @@ TEST(LogPolarHistogram, SingleVotesLandInTheirBinsAndWrap) {
     addToHistogram2(hist, 1.0f, c.orientation, c.q, c.s, 8, 3, 4);
     float expected[96] = {0};
     for (auto &b : c.bins) expected[b.first] += b.second;
-    for (int k = 0; k < 96; k++) EXPECT_NEAR(hist[k], expected[k], 1e-5) << c.q << " " << c.s << " bin " << k;
+    for (int k = 0; k < 96; k++)
+      EXPECT_NEAR(hist[k], expected[k], 1e-5) << c.q << " " << c.s << " bin " << k;
   }
 }
 
@@ -308,7 +314,7 @@ TEST_F(VoziPipeline, LoadedRegionsWithoutASoundWindowAreSkippedAndTheRestDescrib
     r->angle = 0.25f;
     return r;
   };
-  VoziList list = {region(120, 100, 3), region(NAN, 100, 3), region(120, 100, 0),
+  VoziList list = {region(120, 100, 3),    region(NAN, 100, 3),        region(120, 100, 0),
                    region(120, 100, 1e9f), region(120, 100, INFINITY), nullptr,
                    region(100, 90, 2)};
   list[2 + 4]->mi11 = 0;  // the last one is singular
@@ -370,9 +376,9 @@ TEST(VoziLoops, AffineLoopUsesOneWindowForAnyScaleAndReplacesTheRecords) {
   levels.add(texture(200, 167), 1.2f);
   levels.add(synthetic::constant(1, 1, 0), 1.44f);  // a placeholder level
   VoziList list = {detected(120, 100, 3, 1.5f), detected(120, 100, 3, 40), nullptr,
-                   detected(50, 50, 4, 2),    // its level is a placeholder
-                   detected(50, 50, 1, 2),    // below level 0
-                   detected(50, 50, 9, 2)};   // no such level
+                   detected(50, 50, 4, 2),   // its level is a placeholder
+                   detected(50, 50, 1, 2),   // below level 0
+                   detected(50, 50, 9, 2)};  // no such level
   std::set<VoziRecord *> inputs(list.begin(), list.end());
   {
     ReportCapture capture(true);

@@ -26,8 +26,7 @@ std::string freshDir() {
       std::filesystem::path(TEST_BINARY_DIR) / "vozirozov_runs" / info->name();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / "HappyFish.png",
-                             dir / "a.png");
+  std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / "HappyFish.png", dir / "a.png");
   return dir.string();
 }
 
@@ -90,8 +89,8 @@ TEST(VoziEndToEnd, EveryDescriptorOnZerudivRegionsOfAPhoto) {
     ASSERT_TRUE(p.ok) << c.option << ": " << p.problem;
     EXPECT_EQ(p.dimension, c.dimension) << c.option;
     EXPECT_GT(p.count, 50) << c.option;
-    EXPECT_NE(run.output.find("saving " + std::to_string(p.count) + " feaures in output file: a.png." +
-                              std::string(c.option + 1) + "\n"),
+    EXPECT_NE(run.output.find("saving " + std::to_string(p.count) +
+                              " feaures in output file: a.png." + std::string(c.option + 1) + "\n"),
               std::string::npos)
         << run.output;
     ImageContent drawing((out + ".png").c_str());
@@ -103,12 +102,14 @@ TEST(VoziEndToEnd, EveryDescriptorOnZerudivRegionsOfAPhoto) {
 TEST(VoziEndToEnd, FormatTwoOutputReadsBackThroughP2) {
   const std::string dir = freshDir();
   ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", "a.png", "-o", "a.hesaff"}).status, 0);
-  ToolRun first = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-sift", "-o2", "first"});
+  ToolRun first =
+      runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-sift", "-o2", "first"});
   ASSERT_EQ(first.status, 0) << first.output;
   Parsed p = parseFeatureFile(dir + "/first", 13);
   ASSERT_TRUE(p.ok) << p.problem;
   // Read back with its angles: every record is described once more.
-  ToolRun second = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p2", "first", "-sift", "-o2", "second"});
+  ToolRun second =
+      runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p2", "first", "-sift", "-o2", "second"});
   ASSERT_EQ(second.status, 0) << second.output;
   EXPECT_NE(second.output.find("loading points from first... " + std::to_string(p.count) + "\n"),
             std::string::npos)
@@ -127,7 +128,8 @@ TEST(VoziEndToEnd, FormatTwoOutputReadsBackThroughP2) {
   deleteCorners2(a);
   deleteCorners2(b);
   // -noangle: every loaded record once, at angle 0.
-  ToolRun flat = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p2", "first", "-gloh", "-noangle", "-o2", "flat"});
+  ToolRun flat = runTool(TOOL_VOZIROZOV, dir,
+                         {"-i", "a.png", "-p2", "first", "-gloh", "-noangle", "-o2", "flat"});
   ASSERT_EQ(flat.status, 0) << flat.output;
   VoziList f;
   loadCorners2((dir + "/flat").c_str(), f, 0);
@@ -139,14 +141,15 @@ TEST(VoziEndToEnd, FormatTwoOutputReadsBackThroughP2) {
 TEST(VoziEndToEnd, UnwritableOutputsEndWith255AndTheTimeIsInSeconds) {
   const std::string dir = freshDir();
   ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", "a.png", "-o", "a.hesaff"}).status, 0);
-  ToolRun noDir = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-cc", "-o1",
-                                                "missing-dir/out"});
+  ToolRun noDir = runTool(TOOL_VOZIROZOV, dir,
+                          {"-i", "a.png", "-p1", "a.hesaff", "-cc", "-o1", "missing-dir/out"});
   EXPECT_EQ(noDir.status, 255);
-  EXPECT_NE(noDir.output.find("error opening missing-dir/out\n"), std::string::npos) << noDir.output;
+  EXPECT_NE(noDir.output.find("error opening missing-dir/out\n"), std::string::npos)
+      << noDir.output;
   // A directory where the drawing should go.
   std::filesystem::create_directories(dir + "/out.png");
-  ToolRun drawing = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-cc", "-o1",
-                                                  "out", "-DR"});
+  ToolRun drawing =
+      runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-cc", "-o1", "out", "-DR"});
   EXPECT_EQ(drawing.status, 255) << drawing.output;
   EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/out"));
   // CPU seconds of a short run: "total time: T user U system S", T = U + S.
@@ -184,7 +187,10 @@ TEST(VoziEndToEnd, SiftMatchesAPhotoWithItsQuarterTurn) {
   for (const char *name : {"a.png", "r.pgm"}) {
     const std::string n = name;
     ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", n, "-o", n + ".hesaff"}).status, 0);
-    ASSERT_EQ(runTool(TOOL_VOZIROZOV, dir, {"-i", n, "-p1", n + ".hesaff", "-sift", "-o2", n + ".sift"}).status, 0);
+    ASSERT_EQ(
+        runTool(TOOL_VOZIROZOV, dir, {"-i", n, "-p1", n + ".hesaff", "-sift", "-o2", n + ".sift"})
+            .status,
+        0);
   }
   VoziList original, rotated;
   loadCorners2((dir + "/a.png.sift").c_str(), original, 0);

@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/report.h"
@@ -34,7 +34,8 @@ TEST(InterpolateClamped, IdentityAtTheCentreReproducesTheSourceWindow) {
     const int h = side / 2 - (side % 2 == 0 ? 1 : 0);
     for (int r = 0; r < side; r++)
       for (int c = 0; c < side; c++)
-        EXPECT_FLOAT_EQ(dst->fel[r][c], src->fel[4 - h + r][4 - h + c]) << side << " " << r << " " << c;
+        EXPECT_FLOAT_EQ(dst->fel[r][c], src->fel[4 - h + r][4 - h + c])
+            << side << " " << r << " " << c;
   }
 }
 
@@ -93,7 +94,8 @@ TEST(GradOriImages, DerivativeInputAndCentralDifferences) {
   Image other = synthetic::constant(3, 1, 0);
   EXPECT_FALSE(GradOriImages_xy(dx.get(), dy.get(), other.get(), ori.get()));
 
-  Image src = ramp(5, 5), first = synthetic::constant(5, 5, 0), second = synthetic::constant(5, 5, 0);
+  Image src = ramp(5, 5), first = synthetic::constant(5, 5, 0),
+        second = synthetic::constant(5, 5, 0);
   ASSERT_TRUE(GradOriImages3(src.get(), first.get(), second.get()));
   // Interior: dx = 20, dy = 2.
   EXPECT_FLOAT_EQ(first->fel[2][2], std::sqrt(404.0f));
@@ -101,7 +103,8 @@ TEST(GradOriImages, DerivativeInputAndCentralDifferences) {
 
   Image d6x = synthetic::constant(5, 5, 0), d6y = synthetic::constant(5, 5, 0);
   ASSERT_TRUE(GradOriImages_d6(src.get(), d6x.get(), d6y.get(), first.get(), second.get()));
-  EXPECT_NEAR(first->fel[2][2], std::sqrt(d6x->fel[2][2] * d6x->fel[2][2] + d6y->fel[2][2] * d6y->fel[2][2]), 1e-4);
+  EXPECT_NEAR(first->fel[2][2],
+              std::sqrt(d6x->fel[2][2] * d6x->fel[2][2] + d6y->fel[2][2] * d6y->fel[2][2]), 1e-4);
 }
 
 TEST(DistEucBounded, StopsAtItsCheckpointsAndNeverReadsPastN) {
@@ -109,9 +112,9 @@ TEST(DistEucBounded, StopsAtItsCheckpointsAndNeverReadsPastN) {
   b[3] = 2;
   b[20] = 1;
   b[30] = 1;
-  EXPECT_EQ(distEucBounded(a, b, 40, 0), 4);      // after ten values
-  EXPECT_EQ(distEucBounded(a, b, 40, 4.5f), 5);   // after 25
-  EXPECT_EQ(distEucBounded(a, b, 40, 100), 6);    // everything
+  EXPECT_EQ(distEucBounded(a, b, 40, 0), 4);     // after ten values
+  EXPECT_EQ(distEucBounded(a, b, 40, 4.5f), 5);  // after 25
+  EXPECT_EQ(distEucBounded(a, b, 40, 100), 6);   // everything
   // Short vectors on the heap: the sanitizer build catches a read past n.
   std::unique_ptr<float[]> s(new float[4]()), t(new float[4]());
   t[3] = 3;

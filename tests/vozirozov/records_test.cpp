@@ -61,7 +61,8 @@ TEST(VoziRecord, WriteThenReadGivesTheThirteenValuesAndOrigScale) {
   r.vec[2] = -7;
   std::ostringstream out;
   ASSERT_TRUE(r.write3(out));
-  EXPECT_EQ(out.str(), "12.5 30.25 1234.5 4.75 -1.25 2 16 -3.5 -1 1.25 0.125 0.125 0.8125 1 2.5 -7 \n");
+  EXPECT_EQ(out.str(),
+            "12.5 30.25 1234.5 4.75 -1.25 2 16 -3.5 -1 1.25 0.125 0.125 0.8125 1 2.5 -7 \n");
   std::istringstream in(out.str());
   VoziRecord back;
   ASSERT_TRUE(back.read3(in, 3));

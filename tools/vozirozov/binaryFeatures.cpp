@@ -39,21 +39,24 @@ namespace {
 
 // A float read for an integer field converts by truncation; it must be a
 // finite value that the int range holds.
-bool intFieldFits(float v) { return std::isfinite(v) && v > -2147483904.0f && v < 2147483648.0f; }
+bool intFieldFits(float v) { return std::isfinite(v) && v >= -2147483648.0f && v < 2147483648.0f; }
 
 bool recordIsFinite(const VoziRecord &r) {
-  float values[] = {r.x,    r.y,    r.cornerness, r.cornerScale, r.angle,      r.spareA,
-                    r.spareB, r.spareC, r.laplacian, r.mi11,    r.mi12,       r.mi21,
-                    r.mi22, r.eigenRatio, r.shapeAngle};
+  float values[] = {r.x,      r.y,      r.cornerness, r.cornerScale, r.angle,
+                    r.spareA, r.spareB, r.spareC,     r.laplacian,   r.mi11,
+                    r.mi12,   r.mi21,   r.mi22,       r.eigenRatio,  r.shapeAngle};
   return allFinite(values, 15) && allFinite(r.vec, r.vec ? r.size : 0);
 }
 
 void fileHeaderWords(const VoziRecord &r, float w[kFileRecordHeaderWords]) {
-  const float values[kFileRecordHeaderWords] = {
-      r.x,         r.y,          r.cornerness, r.cornerScale, r.angle,
-      (float)r.point_type, r.spareC, (float)r.extraType, r.laplacian, (float)r.extremum_type,
-      r.mi11,      r.mi12,       r.mi21,       r.mi22,        r.eigenRatio,
-      r.shapeAngle};
+  const float values[kFileRecordHeaderWords] = {r.x,          r.y,
+                                                r.cornerness, r.cornerScale,
+                                                r.angle,      (float)r.point_type,
+                                                r.spareC,     (float)r.extraType,
+                                                r.laplacian,  (float)r.extremum_type,
+                                                r.mi11,       r.mi12,
+                                                r.mi21,       r.mi22,
+                                                r.eigenRatio, r.shapeAngle};
   std::memcpy(w, values, sizeof values);
 }
 
@@ -127,7 +130,8 @@ bool loadFeatures(const char *name, VoziList &list) {
   const int32_t D = getIntWord(&bytes[0]), N = getIntWord(&bytes[4]);
   // D and N are below 2^31, so words < 2^31 * (2^31 + 16) and the byte count
   // fits 64 bits.
-  const uint64_t words = (uint64_t)(N < 0 ? 0 : N) * (uint64_t)(kFileRecordHeaderWords + (uint64_t)(D < 0 ? 0 : D));
+  const uint64_t words =
+      (uint64_t)(N < 0 ? 0 : N) * (uint64_t)(kFileRecordHeaderWords + (uint64_t)(D < 0 ? 0 : D));
   if (D < 0 || N < 0 || words > (std::numeric_limits<uint64_t>::max() - 8) / 4 ||
       8 + 4 * words != (uint64_t)bytes.size()) {
     out << "error reading " << name << ": dimension " << D << " and count " << N
@@ -142,7 +146,8 @@ bool loadFeatures(const char *name, VoziList &list) {
       float v = getFloatWord(block + 4 * k);
       bool integerField = k == 5 || k == 7 || k == 9;
       if (integerField ? !intFieldFits(v) : !std::isfinite(v)) {
-        out << "error reading " << name << ": record " << n << " holds an invalid value" << std::endl;
+        out << "error reading " << name << ": record " << n << " holds an invalid value"
+            << std::endl;
         return false;
       }
     }
@@ -180,10 +185,25 @@ int VoziRecord::writeBinary(std::ostream &out, float *buffer, size_t bufferWords
   const int n = (vec && size > 0) ? size : 0;
   const size_t words = (size_t)kBinaryRecordHeaderWords + (size_t)n;
   if (!buffer || bufferWords < words) return -1;
-  const float header[kBinaryRecordHeaderWords] = {
-      x,      y,       cornerness, cornerScale, angle, spareC, (float)extraType,
-      laplacian, (float)extremum_type, spareA, (float)point_type, (float)spareInt, spareB,
-      mi11,   mi12,    mi21,       mi22,        eigenRatio, shapeAngle};
+  const float header[kBinaryRecordHeaderWords] = {x,
+                                                  y,
+                                                  cornerness,
+                                                  cornerScale,
+                                                  angle,
+                                                  spareC,
+                                                  (float)extraType,
+                                                  laplacian,
+                                                  (float)extremum_type,
+                                                  spareA,
+                                                  (float)point_type,
+                                                  (float)spareInt,
+                                                  spareB,
+                                                  mi11,
+                                                  mi12,
+                                                  mi21,
+                                                  mi22,
+                                                  eigenRatio,
+                                                  shapeAngle};
   std::memcpy(buffer, header, sizeof header);
   for (int k = 0; k < n; k++) buffer[kBinaryRecordHeaderWords + k] = vec[k];
   std::vector<unsigned char> bytes(4 * words);

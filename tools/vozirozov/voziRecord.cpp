@@ -134,7 +134,9 @@ int findNearestFeature(const VoziRecord *r, const VoziList &list, int n, int &in
     const VoziRecord *other = list[i];
     if (!other) continue;
     if (n > 0 && (!r->vec || !other->vec || r->size < n || other->size < n)) continue;
-    float d = (n > 0 ? distEuc(const_cast<float *>(r->vec), const_cast<float *>(other->vec), n) : 0.0f) + r->var + other->var;
+    float d =
+        (n > 0 ? distEuc(const_cast<float *>(r->vec), const_cast<float *>(other->vec), n) : 0.0f) +
+        r->var + other->var;
     if (distance > d) {
       distance = d;
       index = (int)i;
