@@ -1,6 +1,7 @@
 // make-detector end to end on a real object photo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,73 @@ TEST(MakeDetector, FindsTheFishAtOtherScalesInAScene) {
     EXPECT_GE(hypos[0].dScoreMDL, model.settings.reco.minSavings) << f;
     // Anything else is far weaker.
     for (size_t i = 1; i < hypos.size(); i++) EXPECT_LT(hypos[i].dScore, 0.5f * hypos[0].dScore);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void writePgm(const std::string &file, const FloatPlane &p) {
+  std::ofstream out(file, std::ios::binary);
+  out << "P5\n" << p.width << " " << p.height << "\n255\n";
+  for (float v : p.px) out.put((char)(unsigned char)std::lround(std::min(std::max(v, 0.0f), 255.0f)));
+}
+
+// The fish at 160 x 120 and its mask: everything but the white background
+// reachable from the border.
+void smallFishWithMask(FloatPlane &fish, FloatPlane &mask) {
+  FloatPlane photo;
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/HappyFish.png", photo, error));
+  fish = rescalePlane(photo, 160.0f / 259);
+  ASSERT_EQ(fish.width, 160);
+  ASSERT_EQ(fish.height, 120);
+  mask = FloatPlane(160, 120, 255.0f);
+  std::vector<std::pair<int, int>> todo;
+  for (int x = 0; x < 160; x++) todo.insert(todo.end(), {{x, 0}, {x, 119}});
+  for (int y = 0; y < 120; y++) todo.insert(todo.end(), {{0, y}, {159, y}});
+  while (!todo.empty()) {
+    const auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x < 0 || y < 0 || x >= 160 || y >= 120 || mask.at(x, y) == 0 || fish.at(x, y) < 230) continue;
+    mask.at(x, y) = 0;
+    todo.insert(todo.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+  }
+}
+
+TEST(MakeDetector, FindsMaskedFishInClutter) {
+  const std::string dir = scratchDir();
+  FloatPlane fish, mask, scene;
+  smallFishWithMask(fish, mask);
+  writePgm(dir + "/fish.pgm", fish);
+  writePgm(dir + "/mask.pgm", mask);
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/stuff.png", scene, error));
+  // Two copies pasted through the mask: x0.8 at (160, 130), x1.4 at (440, 310).
+  const float scales[2] = {0.8f, 1.4f};
+  const int cx[2] = {160, 440}, cy[2] = {130, 310};
+  for (int k = 0; k < 2; k++) {
+    const FloatPlane f = rescalePlane(fish, scales[k]), m = rescalePlane(mask, scales[k]);
+    for (int y = 0; y < f.height; y++)
+      for (int x = 0; x < f.width; x++)
+        if (m.at(x, y) > 127) scene.at(cx[k] - f.width / 2 + x, cy[k] - f.height / 2 + y) = f.at(x, y);
+  }
+  const ToolRun run = runTool(kTool, dir, {"-i", "fish.pgm", "-mask", "mask.pgm", "-o", "fish.det",
+                                           "-cue", "HesLap/SIFT"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  DetectorModel model;
+  ASSERT_TRUE(model.load(dir + "/fish.det", error)) << error;
+  std::vector<Hypothesis> hypos;
+  std::vector<Segmentation> segs;
+  ASSERT_TRUE(detectInPlane(model, scene, hypos, segs, error)) << error;
+  ASSERT_EQ(hypos.size(), 2u);  // both fish, nothing in the clutter
+  for (int k = 0; k < 2; k++) {
+    bool found = false;
+    for (const Hypothesis &h : hypos)
+      found = found || (std::abs(h.x - cx[k]) <= 8 && std::abs(h.y - cy[k]) <= 8 &&
+                        std::fabs(h.dScale - scales[k]) <= 0.1f);
+    EXPECT_TRUE(found) << scales[k];
   }
 }
 

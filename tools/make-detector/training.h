@@ -26,9 +26,10 @@ struct TrainingOptions {
   float scaleStep = 0.1f;
   bool flipped = false;
   // t_S and the minimum savings as shares of the training image's own
-  // scores; the object's score in a scene is about half of that.
-  float thresholdFraction = 0.25f;
-  float savingsFraction = 0.1f;
+  // scores: an object in a scene scores far less than in its own photo
+  // (between a half and a sixth in the tests), clutter far less again.
+  float thresholdFraction = 0.1f;
+  float savingsFraction = 0.05f;
 };
 
 // The object: its mask (1 on the object) and bounding box.
