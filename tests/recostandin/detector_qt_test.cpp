@@ -2,10 +2,14 @@
 // whole detection through the program's types.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <sstream>
 
+#include "ImageContent/report.h"
+
 #include "recognition/outside/detector.h"
+#include "recognition/outside/fileDialogs.h"
 #include "recognition/outside/planeConversion.h"
 #include "scratch.h"
 #include "tools/make-detector/training.h"
@@ -121,6 +125,43 @@ TEST(DetectorHandle, FindsTheFishThroughTheProgramsTypes) {
   const OpGrayImage full = segs[0].getFullImg(segs[0].getSegImg());
   EXPECT_EQ(full.width(), grey.width());
   EXPECT_EQ(full(129, 97), 255.0f);
+}
+
+TEST(DetectorHandle, WindowButtonsAskThroughTheDialogs) {
+  const std::string dir = scratchDir();
+  const std::string file = learnFish(dir);
+  Panels p;
+  DetectorObject *obj = p.detector.object();
+  QObject::connect(&p.widget, &DetectorWidget::sigLoadDetectorClicked, obj,
+                   QOverload<>::of(&DetectorObject::loadDetector));
+  QObject::connect(&p.widget, &DetectorWidget::sigSaveDetectorClicked, obj,
+                   QOverload<>::of(&DetectorObject::saveDetector));
+  QObject::connect(&p.widget, &DetectorWidget::sigClearDetectorClicked, obj,
+                   &DetectorObject::clearDetector);
+  ReportSilence quiet(true);
+  DialogScript script;
+  script.cancel().answer(QString::fromStdString(file)).answer(QString::fromStdString(dir + "/copy.det"));
+  QPushButton *load = p.widget.findChild<QPushButton *>("btnLoad");
+  load->click();  // cancelled: nothing happens
+  EXPECT_EQ(p.detector->m_nNumCues, 0u);
+  load->click();
+  EXPECT_EQ(p.detector->m_nNumCues, 1u);
+  // A panel edit reaches the saved file.
+  p.reco->slotSetScaleMin("0.7");
+  p.widget.findChild<QPushButton *>("btnSave")->click();
+  ASSERT_EQ(script.requests().size(), 3u);
+  EXPECT_EQ(script.requests()[2].kind, DialogRequest::Save);
+  DetectorModel saved;
+  std::string error;
+  ASSERT_TRUE(saved.load(dir + "/copy.det", error)) << error;
+  EXPECT_FLOAT_EQ(saved.settings.reco.scaleMin, 0.7f);
+  EXPECT_EQ(saved.codebooks[0]->centres, p.detector->m_vCodebooks[0]->centres);
+
+  QSignalSpy cues(obj, &DetectorObject::sigCuesChanged);
+  p.widget.findChild<QPushButton *>("btnClear")->click();
+  EXPECT_EQ(cues.count(), 1);
+  EXPECT_EQ(p.detector->m_nNumCues, 0u);
+  EXPECT_TRUE(p.det->m_vCueWidgets.empty());
 }
 
 }  // namespace
