@@ -1,0 +1,111 @@
+#ifndef RECOGNITION_IDLSERIES_H
+#define RECOGNITION_IDLSERIES_H
+
+// IDL test series: every image of an annotation list runs through the
+// recognition, its boxes go into a result list that is rewritten after
+// every image, and on request a text line per hypothesis, the annotated
+// source view, per hypothesis a MAT-file of its masks and a scene
+// segmentation image are written into a result directory.
+
+#include "recognition/outside/calibrationData.h"
+#include "recognition/outside/featureVector.h"
+#include "recognition/outside/imgDescrList.h"
+#include "recognition/outside/opGrayImage.h"
+#include "recognition/outside/recoTypes.h"
+
+#include <QPixmap>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+class QtResizeImg;
+
+// The file names of a series as the dialogs give them.
+struct IDLSeriesFiles {
+  QString qsExpFile, qsResultFile, qsSaveDir, qsTextResultFile;
+};
+
+// The series dialogs: experiment file, result file and, when bWriting, the
+// result directory and the text result file. False when the series must not
+// run (a cancelled experiment file is reported, the others end silently).
+bool askIDLSeriesFiles(QWidget *parent, const QString &qsImagesDir, const QString &qsResultsDir,
+                       bool bWriting, IDLSeriesFiles &files);
+
+// One image of a series: path, 0-based number, result directory, the result
+// hypotheses and the image's entries of the initial and the tight list.
+typedef std::function<void(const QString &qsPath, int nImgNumber, const QString &qsResultDir,
+                           std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
+                           ImgDescr &idTight)>
+    IDLImageRunner;
+
+// Runs the series over the list (names relative to qsImgDir unless they
+// start with "/"), saving the initial-box list to qsResultFile after every
+// image. With bWriting the result directory is created when missing (a
+// failure stops the series) and the text result file is emptied.
+void runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
+                  const QString &qsResultFile, const QString &qsSaveDir,
+                  const QString &qsTextResultFile, bool bWriting, const IDLImageRunner &runImage);
+
+// The result list entry of a hypothesis: its box (x2 = x1 + width, y2 = y1 +
+// height), the score and the hypothesis' tag.
+Rect rectFromHypothesis(const Hypothesis &h, double score);
+
+// Refills the boxes of both entries from the result hypotheses and their
+// tight companions (same index), scored by MDL or by votes.
+void fillResultEntries(const std::vector<Hypothesis> &vResult,
+                       const std::vector<Hypothesis> &vTight, bool bScoreMDL,
+                       ImgDescr &idInitial, ImgDescr &idTight);
+
+// Ground position G, head point H and facing direction D of a hypothesis
+// on the calibrated ground plane, and the image points to draw.
+struct GroundPlaneResult {
+  FeatureVector G{3}, H{3}, D{3};
+  bool bHead = false; // H was built: draw F-Hi
+  bool bFacing = false; // D was built: draw Hi-Ti
+  double Fx = 0, Fy = 0, Hix = 0, Hiy = 0, Tix = 0, Tiy = 0;
+};
+
+// The pose's azimuth as the facing angle in radians: the integer after
+// "az" (up to three digits) a gives -a, mirrored to 180 - (-a) when flipped,
+// plus 90 degrees. False without "az".
+bool poseFacingAngle(const std::string &sPose, bool bFlipped, double &angle);
+
+// The construction for one hypothesis: G where the ray through the box's
+// foot point meets the ground, H = G + normal * objHeight / worldScale (so
+// that H - G stands upright on the ground), and D the camera's horizontal
+// direction laid into the ground plane and turned by the pose angle. Steps that cannot be done (no ground hit, no positive world scale,
+// no azimuth in the pose) leave the later vectors as constructed.
+GroundPlaneResult groundPlaneConstruction(const CalibrationData &cal, const Hypothesis &h,
+                                          float fObjHeight, const std::string &sPose,
+                                          float fWorldScale, double dImgScale);
+
+// Draws the construction into the view: F to Hi, cross at Hi, Hi to Ti,
+// cross at Ti.
+void drawGroundPlaneConstruction(QtResizeImg &view, const GroundPlaneResult &g);
+
+// One line of the text result file: 23 values, each followed by two blanks.
+std::string idlTextLine(int nImgNumber, int k, const Hypothesis &h, const FeatureVector &G,
+                        const FeatureVector &H, const FeatureVector &D);
+
+// Appends the text lines of one image's hypotheses (k from 0); ground, when
+// given, builds each hypothesis' G, H and D, else they stay as constructed.
+// A file that cannot be opened is reported and gets no lines.
+void appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
+                        const std::vector<Hypothesis> &vHypos,
+                        const std::function<GroundPlaneResult(const Hypothesis &)> &ground);
+
+// The files of one series image: base = sResultDir/ + the image name without
+// its last extension. With bWriteResults the source view as "-detect.png";
+// with bWriteSegs "-obj<k>.mat" per figure/ground pair (k from 1) and
+// "-scene-seg.png" (the maximum of the segmentations of the grey image's
+// size, at least 0). Failures print an error naming the file.
+void writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
+                        bool bWriteResults, bool bWriteSegs, const QPixmap &sourceView,
+                        const std::vector<OpGrayImage> &vImgSegment,
+                        const std::vector<OpGrayImage> &vImgPFig,
+                        const std::vector<OpGrayImage> &vImgPGnd, int nGrayWidth,
+                        int nGrayHeight);
+
+#endif

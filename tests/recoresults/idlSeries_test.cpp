@@ -1,0 +1,366 @@
+#include "recognition/idlSeries.h"
+
+#include "ImageContent/report.h"
+#include "recognition/outside/fileDialogs.h"
+#include "resultsScratch.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+TEST(IDLSeriesDialogs, AskedInOrderAndCancelled) {
+  {
+    DialogScript script;
+    script.answer("/d/list.idl").answer("/r/out.idl").answer("/r/dir").answer("/r/dir/t.txt");
+    IDLSeriesFiles files;
+    ASSERT_TRUE(askIDLSeriesFiles(nullptr, "/images", "/results", true, files));
+    EXPECT_EQ(files.qsExpFile, "/d/list.idl");
+    EXPECT_EQ(files.qsResultFile, "/r/out.idl");
+    EXPECT_EQ(files.qsSaveDir, "/r/dir");
+    EXPECT_EQ(files.qsTextResultFile, "/r/dir/t.txt");
+    const std::vector<DialogRequest> &r = script.requests();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].caption, "Select Experiment File (IDL)");
+    EXPECT_EQ(r[0].dir, "/images");
+    EXPECT_EQ(r[0].filter, "Experiment files (*.idl);;All files (*.*)");
+    EXPECT_EQ(r[1].kind, DialogRequest::Save);
+    EXPECT_EQ(r[1].dir, "/results");
+    EXPECT_EQ(r[2].kind, DialogRequest::Directory);
+    EXPECT_EQ(r[3].caption, "Select Result Text File");
+    EXPECT_EQ(r[3].dir, "/r/dir"); // starts in the chosen directory
+  }
+  {
+    // Without writing only two dialogs; a cancelled result file is passed on.
+    DialogScript script;
+    script.answer("/d/list.idl").cancel();
+    IDLSeriesFiles files;
+    EXPECT_TRUE(askIDLSeriesFiles(nullptr, "", "", false, files));
+    EXPECT_EQ(script.requests().size(), 2u);
+    EXPECT_TRUE(files.qsResultFile.isEmpty());
+  }
+  {
+    DialogScript script;
+    script.cancel();
+    IDLSeriesFiles files;
+    ReportCapture capture(true);
+    EXPECT_FALSE(askIDLSeriesFiles(nullptr, "", "", true, files));
+    EXPECT_EQ(capture.text(), "ERROR: No experiment file selected!\n");
+  }
+  for (int cancelAt = 2; cancelAt < 4; ++cancelAt) {
+    DialogScript script;
+    script.answer("/d/list.idl").answer("/r/out.idl");
+    if (cancelAt == 3) script.answer("/r/dir");
+    script.cancel();
+    IDLSeriesFiles files;
+    ReportCapture capture(true);
+    EXPECT_FALSE(askIDLSeriesFiles(nullptr, "", "", true, files));
+    EXPECT_EQ(capture.text(), "");
+  }
+}
+
+// A stand-in for processTestImgIDL: one box per image, placed by the image
+// number, and a record of the paths and of the result file as it was then.
+struct FakeImage {
+  std::string resultFile;
+  std::vector<std::string> paths, resultTexts;
+  void operator()(const QString &path, int i, const QString &, std::vector<Hypothesis> &hypos,
+                  ImgDescr &initial, ImgDescr &tight) {
+    paths.push_back(path.toStdString());
+    resultTexts.push_back(fileBytes(resultFile));
+    Hypothesis h;
+    h.nBoxX1 = 10 * i;
+    h.nBoxY1 = 5;
+    h.nBoxWidth = 20;
+    h.nBoxHeight = 30;
+    h.dScore = 2.5f;
+    hypos = {h};
+    fillResultEntries(hypos, hypos, false, initial, tight);
+  }
+};
+
+IDLImageRunner runner(FakeImage &fake) {
+  return [&fake](const QString &p, int i, const QString &d, std::vector<Hypothesis> &v,
+                 ImgDescr &a, ImgDescr &b) { fake(p, i, d, v, a, b); };
+}
+
+TEST(IDLSeries, RelativeAbsoluteAndEmptyNames) {
+  const std::string dir = freshDir();
+  ImgDescrList list;
+  list.findOrCreate("a.png").m_vRects.push_back(Rect{1, 2, 3, 4, 0.5, 0});
+  list.findOrCreate("/abs/b.png");
+  ImgDescr empty;
+  empty.m_vRects.push_back(Rect{7, 8, 9, 10, 1.0, 0});
+  list.findOrCreate("") = empty;
+  FakeImage fake;
+  fake.resultFile = dir + "/r.idl";
+  ReportCapture capture;
+  runIDLSeries(list, QString::fromStdString(dir + "/"), QString::fromStdString(fake.resultFile),
+               "", "", false, runner(fake));
+
+  EXPECT_EQ(fake.paths, std::vector<std::string>({dir + "/a.png", "/abs/b.png"}));
+  // The result file is rewritten after every image: before the second image
+  // it holds the first image's result and the other entries' annotations.
+  ASSERT_EQ(fake.resultTexts.size(), 2u);
+  EXPECT_EQ(fake.resultTexts[0], "");
+  EXPECT_EQ(fake.resultTexts[1], "\"" + dir + "/a.png\": (0, 5, 20, 35):2.5;\n\"/abs/b.png\";\n"
+                                 "\"\": (7, 8, 9, 10):1.\n");
+  ImgDescrList back;
+  std::string error;
+  ASSERT_TRUE(back.load(fake.resultFile, error)) << error;
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[1].m_sName, "/abs/b.png");
+  ASSERT_EQ(back[1].m_vRects.size(), 1u);
+  EXPECT_EQ(back[1].m_vRects[0].x1, 10);
+  EXPECT_EQ(back[1].m_vRects[0].x2, 30);
+  ASSERT_EQ(back[2].m_vRects.size(), 1u); // the skipped entry keeps its annotation
+  EXPECT_EQ(back[2].m_vRects[0].x1, 7);
+  // The caller's list is left as it was.
+  EXPECT_EQ(list[0].m_sName, "a.png");
+
+  const std::string text = capture.text();
+  EXPECT_EQ(text.find("    Debugging info for idlExperiment:\n\"a.png\": (1, 2, 3, 4):0.5;\n"), 0u);
+  EXPECT_NE(text.find("  Processing image 3 of 3...\n\n================================\n"),
+            std::string::npos);
+}
+
+TEST(IDLSeries, EmptyListWritesAnEmptyResult) {
+  const std::string dir = freshDir();
+  ImgDescrList list;
+  FakeImage fake;
+  ReportCapture capture;
+  runIDLSeries(list, "", QString::fromStdString(dir + "/r.idl"), "", "", false, runner(fake));
+  EXPECT_TRUE(fake.paths.empty());
+  EXPECT_TRUE(exists(dir + "/r.idl"));
+  EXPECT_EQ(capture.text(), "    Debugging info for idlExperiment:\n================================\n");
+}
+
+TEST(IDLSeries, ResultDirectoryAndTextFile) {
+  const std::string dir = freshDir();
+  ImgDescrList list;
+  list.findOrCreate("a.png");
+  const QString result = QString::fromStdString(dir + "/r.idl");
+  const std::string text = putFile(dir, "t.txt", "old lines\n");
+  FakeImage fake;
+  fake.resultFile = dir + "/r.idl";
+  {
+    ReportCapture capture;
+    runIDLSeries(list, "", result, QString::fromStdString(dir + "/out"),
+                 QString::fromStdString(text), true, runner(fake));
+    EXPECT_NE(capture.text().find("  Creating result directory...\n"), std::string::npos);
+  }
+  EXPECT_TRUE(exists(dir + "/out"));
+  EXPECT_EQ(fileBytes(text), ""); // emptied for the new series
+  EXPECT_EQ(fake.paths.size(), 1u);
+
+  const struct {
+    std::string saveDir, textFile, message;
+  } refused[] = {
+      {"", text, "ERROR: Result dir requested, but dir name is empty!\n"},
+      {dir + "/out", "", "ERROR: Result dir requested, but text result file is empty!\n"},
+      {dir + "/missing/out", text,
+       "Error in REDEvad::performIDLTestSeries(): Couldn't create result directory '" + dir +
+           "/missing/out'!\n"},
+  };
+  for (const auto &row : refused) {
+    ReportCapture capture(true);
+    runIDLSeries(list, "", result, QString::fromStdString(row.saveDir),
+                 QString::fromStdString(row.textFile), true, runner(fake));
+    EXPECT_NE(capture.text().find(row.message), std::string::npos) << capture.text();
+  }
+  EXPECT_EQ(fake.paths.size(), 1u); // none of them ran an image
+
+  ReportCapture capture(true);
+  runIDLSeries(list, "", QString::fromStdString(dir + "/missing/r.idl"), "", "", false,
+               runner(fake));
+  EXPECT_EQ(capture.text(), "ERROR: Couldn't open file " + dir + "/missing/r.idl!\n");
+  EXPECT_EQ(fake.paths.size(), 1u);
+}
+
+TEST(IDLResults, EntriesFromHypothesesScoredByVotesOrMDL) {
+  Hypothesis a, t;
+  a.nBoxX1 = 3;
+  a.nBoxY1 = 4;
+  a.nBoxWidth = 10;
+  a.nBoxHeight = 20;
+  a.dScore = 7.5f;
+  a.dScoreMDL = 1.25f;
+  a.nTag = 6;
+  t = a;
+  t.nBoxWidth = 8;
+  ImgDescr initial, tight;
+  initial.m_vRects.resize(3);
+  fillResultEntries({a}, {t}, false, initial, tight);
+  ASSERT_EQ(initial.m_vRects.size(), 1u);
+  const Rect &r = initial.m_vRects[0];
+  EXPECT_EQ(std::vector<int>({r.x1, r.y1, r.x2, r.y2, r.tag}), std::vector<int>({3, 4, 13, 24, 6}));
+  EXPECT_EQ(r.score, 7.5);
+  ASSERT_EQ(tight.m_vRects.size(), 1u);
+  EXPECT_EQ(tight.m_vRects[0].x2, 11);
+  EXPECT_EQ(tight.m_vRects[0].score, 7.5);
+  fillResultEntries({a}, {t}, true, initial, tight);
+  EXPECT_EQ(initial.m_vRects[0].score, 1.25);
+  EXPECT_EQ(tight.m_vRects[0].score, 1.25);
+}
+
+TEST(IDLResults, PoseAngles) {
+  const double deg = 0.017453292519943295;
+  const struct {
+    const char *pose;
+    bool flipped, found;
+    double degrees;
+  } table[] = {{"az090deg", false, true, 0},    {"az000", false, true, 90},
+               {"az090deg", true, true, 360},   {"car-az45x", false, true, 45},
+               {"az1234", false, true, -33},    {"AZ090", false, false, 0},
+               {"", false, false, 0}};
+  for (const auto &row : table) {
+    double angle = -99;
+    EXPECT_EQ(poseFacingAngle(row.pose, row.flipped, angle), row.found) << row.pose;
+    if (row.found) {
+      EXPECT_NEAR(angle, row.degrees * deg, 1e-12) << row.pose;
+    }
+  }
+}
+
+// A camera 1.5 units over the ground (y up, ground y = 0), looking along z.
+CalibrationData camera() {
+  CalibrationData c;
+  c.K = Mat3{{500, 0, 320, 0, 500, 240, 0, 0, 1}};
+  c.R = Mat3{{1, 0, 0, 0, -1, 0, 0, 0, 1}};
+  c.o = Vec3{{0, 1.5, 0}};
+  c.n = Vec3{{0, 1, 0}};
+  c.d = 0;
+  return c;
+}
+
+Hypothesis person() {
+  Hypothesis h;
+  h.x = 300;
+  h.y = 290;
+  h.nBoxHeight = 120;
+  return h;
+}
+
+double dot(const FeatureVector &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+TEST(IDLGroundPlane, GroundPointHeadAlongTheNormalAndDirectionInThePlane) {
+  const CalibrationData cal = camera();
+  const float height = 1.8f, worldScale = 2.0f;
+  const GroundPlaneResult g = groundPlaneConstruction(cal, person(), height, "az090deg", worldScale, 1.0);
+  EXPECT_NEAR(dot(g.G, cal.n), cal.d, 1e-5); // on the ground
+  const FeatureVector up = g.H - g.G;
+  EXPECT_NEAR(dot(up, cal.n), height / worldScale, 1e-5);
+  EXPECT_NEAR(std::sqrt(up.compSSD(FeatureVector(3))), height / worldScale, 1e-5);
+  EXPECT_NEAR(dot(g.D, cal.n), 0, 1e-6); // in the plane
+  EXPECT_NEAR(std::sqrt(g.D.compSSD(FeatureVector(3))), 1, 1e-5);
+  EXPECT_NEAR(g.D[0], 1, 1e-5); // az 90: along the camera's horizontal axis
+  // The foot point (300, 350) is where G projects back to.
+  double x, y;
+  ASSERT_TRUE(cal.world2Img(Vec3{{g.G[0], g.G[1], g.G[2]}}, 1.0, x, y));
+  EXPECT_NEAR(x, 300, 1e-2);
+  EXPECT_NEAR(y, 350, 1e-2);
+  EXPECT_TRUE(g.bHead);
+  EXPECT_TRUE(g.bFacing);
+  EXPECT_LT(g.Hiy, 350);
+
+  // Without an azimuth, or with no world scale, the later vectors stay zero.
+  const GroundPlaneResult noPose = groundPlaneConstruction(cal, person(), height, "side", worldScale, 1.0);
+  EXPECT_EQ(noPose.D.getData(), std::vector<float>({0, 0, 0}));
+  EXPECT_FALSE(noPose.bFacing);
+  const GroundPlaneResult noScale = groundPlaneConstruction(cal, person(), height, "az090", 0.0f, 1.0);
+  EXPECT_EQ(noScale.H.getData(), std::vector<float>({0, 0, 0}));
+  EXPECT_FALSE(noScale.bHead);
+  // A foot point above the horizon never meets the ground.
+  Hypothesis sky = person();
+  sky.y = 50;
+  const GroundPlaneResult none = groundPlaneConstruction(cal, sky, height, "az090", worldScale, 1.0);
+  EXPECT_EQ(none.G.getData(), std::vector<float>({0, 0, 0}));
+}
+
+std::vector<std::string> columns(const std::string &line) {
+  std::istringstream in(line);
+  std::vector<std::string> c;
+  for (std::string v; in >> v;) c.push_back(v);
+  return c;
+}
+
+TEST(IDLResults, TextLinesHave23Columns) {
+  Hypothesis h;
+  h.x = 100;
+  h.y = 80;
+  h.dScale = 1.25f;
+  h.nCategory = 2;
+  h.nBoxX1 = 70;
+  h.nBoxY1 = 20;
+  h.nBoxWidth = 60;
+  h.nBoxHeight = 120;
+  h.dScore = 12.5f;
+  h.dScoreMDL = 3.0f;
+  h.dDist = -1;
+  h.dSize = -1;
+  const GroundPlaneResult fresh;
+  EXPECT_EQ(idlTextLine(4, 1, h, fresh.G, fresh.H, fresh.D),
+            "4  1  100  80  1.25  2  70  20  60  120  12.5  3  -1  -1  0  0  0  0  0  0  0  0  0  \n");
+
+  const std::string path = freshDir() + "/results.txt";
+  const GroundPlaneResult g = groundPlaneConstruction(camera(), person(), 1.8f, "az090", 1.0f, 1.0);
+  appendIDLTextLines(path, 0, {h, person()}, [&g](const Hypothesis &) { return g; });
+  appendIDLTextLines(path, 1, {h}, nullptr);
+  std::istringstream in(fileBytes(path));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string &l : lines) EXPECT_EQ(columns(l).size(), 23u) << l;
+  EXPECT_EQ(columns(lines[1])[1], "1");
+  EXPECT_EQ(columns(lines[2])[0], "1");
+  EXPECT_NE(columns(lines[0])[17], "0"); // H[0] from the construction
+
+  ReportCapture capture(true);
+  appendIDLTextLines(path + ".d/x.txt", 0, {h}, nullptr);
+  EXPECT_NE(capture.text().find(path + ".d/x.txt"), std::string::npos);
+}
+
+TEST(IDLResults, ImageFilesOfOneImage) {
+  const std::string dir = freshDir();
+  QImage view(8, 6, QImage::Format_RGB32);
+  view.fill(Qt::green);
+  OpGrayImage seg1(8, 6, 0.0f), seg2(8, 6, -1.0f), pfig(8, 6, 0.0f);
+  seg1(2, 3) = 0.5f;
+  seg2(4, 1) = 1.0f;
+  pfig(1, 1) = 0.75f;
+  {
+    ReportCapture capture(true);
+    writeIDLImageFiles(dir, "car.v1.png", true, true, QPixmap::fromImage(view), {seg1, seg2},
+                       {pfig, pfig}, {pfig, pfig}, 8, 6);
+    EXPECT_EQ(capture.text(), "");
+  }
+  for (const char *name : {"car.v1-detect.png", "car.v1-obj1.mat", "car.v1-obj2.mat", "car.v1-scene-seg.png"})
+    EXPECT_TRUE(exists(dir + "/" + name)) << name;
+  EXPECT_FALSE(exists(dir + "/car.v1-obj3.mat"));
+  const QImage scene(QString::fromStdString(dir + "/car.v1-scene-seg.png"));
+  ASSERT_EQ(scene.size(), QSize(8, 6));
+  EXPECT_EQ(qGray(scene.pixel(4, 1)), 255);
+  EXPECT_EQ(qGray(scene.pixel(0, 0)), 0);
+
+  const std::string only = freshDir() + "/only";
+  ASSERT_EQ(std::system(("mkdir -p '" + only + "'").c_str()), 0);
+  writeIDLImageFiles(only, "img", true, false, QPixmap::fromImage(view), {seg1}, {pfig}, {pfig}, 8, 6);
+  EXPECT_TRUE(exists(only + "/img-detect.png"));
+  EXPECT_FALSE(exists(only + "/img-obj1.mat"));
+  EXPECT_FALSE(exists(only + "/img-scene-seg.png"));
+
+  // Every failed write names its file.
+  ReportCapture capture(true);
+  writeIDLImageFiles(dir + "/missing", "img.png", true, true, QPixmap::fromImage(view), {seg1},
+                     {pfig}, {pfig}, 8, 6);
+  for (const char *name : {"img-detect.png", "img-obj1.mat", "img-scene-seg.png"})
+    EXPECT_NE(capture.text().find(dir + "/missing/" + name), std::string::npos) << name;
+  EXPECT_NE(capture.text().find("WARNING: Result image couldn't be saved. \n"
+                                "Please make sure to enter a valid destination path.\n"),
+            std::string::npos);
+}
+
+} // namespace
