@@ -20,12 +20,15 @@
 #include <QPoint>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 class ImgDescrList;
+struct ImgDescr;
 class QCheckBox;
 class QLineEdit;
 class QTableWidget;
@@ -100,6 +103,8 @@ public:
   QTableWidget *m_tblDetectors;
   QTableWidget *m_tblCues;
   VeriParams m_veriParams;
+  // Text result file of the running IDL series.
+  QString m_qsTextResultFile;
 
   // ---- Detectors and their distinct cues ----
   std::vector<Detector> m_vDetectors;
@@ -227,6 +232,23 @@ public slots:
   void loadSilhouettes();
   void showResultImg();
   void showResultImg(int x, int y);
+
+  // ---- Result, image and matrix files; experiment files; IDL series images ----
+  void saveImage(OpGrayImage img, std::string sFileName);
+  GrayImage loadImageAscii(std::string sFileName);
+  void saveImageAscii(GrayImage img, std::string sFileName);
+  bool readVector(std::string sFileName, FeatureVector &fvVector);
+  bool readMatrix(std::string sFileName, std::vector<FeatureVector> &mMatrix);
+  void savePFigPGndMatlab(GrayImage imgPFig, GrayImage imgPGnd, std::string sFileName);
+  void writeResultsToDiskScore(std::ofstream &ofile, int nImgNumber, std::vector<Hypothesis> vHypos);
+  void writeResultsToDiskUIUC(std::ofstream &ofile, int nImgNumber, std::vector<Hypothesis> vHypos);
+  QStringList getFileList();
+  QStringList getFileList(std::string sDir, std::string sCaption);
+  void loadExperimentFile(QString qsFileName, std::vector<std::string> &vImgNames,
+                          std::vector<std::vector<Hypothesis>> &vvAnnots);
+  void processTestImgIDL(QString qsFileName, int nImgNumber, QString qsResultDir,
+                         std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
+                         ImgDescr &idTight, bool bDisplayResults = true);
 
 signals:
   void sigMaxOverlapChanged(const QString &text);

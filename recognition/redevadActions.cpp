@@ -10,13 +10,8 @@ void REDEvad::displayResultImg(const QImage &, OpGrayImage) {}
 void REDEvad::drawInterestPointsEllipse(float) {}
 void REDEvad::displayPatchesForBrowsing(std::vector<OpGrayImage> &, int, int) {}
 void REDEvad::drawGroundPlane() {}
-void REDEvad::saveImages() {}
-void REDEvad::saveSegmentationsMatlab() {}
 void REDEvad::processTestImgStd() {}
 void REDEvad::processTestImgStd(QString) {}
-void REDEvad::performIDLTestSeries() {}
-void REDEvad::performIDLTestSeries(QString, QString, QString, QString) {}
-void REDEvad::performIDLTestSeries(ImgDescrList &, QString, QString, QString, QString) {}
 void REDEvad::displayScaleFootprint() {}
 void REDEvad::loadSilhouettes() {}
 void REDEvad::showResultImg() {}

@@ -1,0 +1,120 @@
+// The window's file slots: result images and views, ASCII matrices, vector
+// and matrix files, result texts, MAT-files, experiment files and the IDL
+// series. The work is done by the free functions of resultFiles,
+// imageSeries and idlSeries; these slots supply the window's settings,
+// views and dialogs.
+#include "redevad.h"
+
+#include "ImageContent/report.h"
+#include "recognition/constants.h"
+#include "recognition/idlSeries.h"
+#include "recognition/imageSeries.h"
+#include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/imgDescrList.h"
+#include "recognition/outside/qtResizeImg.h"
+#include "recognition/resultFiles.h"
+
+#include <QFileInfo>
+
+void REDEvad::saveImage(OpGrayImage img, std::string sFileName) {
+  ResultFiles::saveImage(img, sFileName);
+}
+
+void REDEvad::saveImages() {
+  const QString qsName = FileDialogs::getSaveFileName(
+      this, "Select name for displayed images", DIR_RESULTS, "Images (*.png);;All files (*.*)");
+  if (qsName.isEmpty()) return;
+  ResultFiles::saveViewPair(m_imgSource->pixmap(), m_imgResult->pixmap(), qsName.toStdString());
+}
+
+void REDEvad::saveSegmentationsMatlab() {
+  const QString qsName = FileDialogs::getSaveFileName(
+      this, "Select name for result file", DIR_CODEBOOKS,
+      "Matlab Files (*.tab);;Vectors (*.fls *.flz);;All files (*.*)");
+  if (!qsName.isEmpty()) reportOut() << "  WARNING: Functionality currently not available!" << std::endl;
+}
+
+GrayImage REDEvad::loadImageAscii(std::string sFileName) {
+  return ResultFiles::loadImageAscii(sFileName);
+}
+
+void REDEvad::saveImageAscii(GrayImage img, std::string sFileName) {
+  ResultFiles::saveImageAscii(img, sFileName);
+}
+
+bool REDEvad::readVector(std::string sFileName, FeatureVector &fvVector) {
+  return ResultFiles::readVector(sFileName, fvVector);
+}
+
+bool REDEvad::readMatrix(std::string sFileName, std::vector<FeatureVector> &mMatrix) {
+  return ResultFiles::readMatrix(sFileName, mMatrix);
+}
+
+void REDEvad::savePFigPGndMatlab(GrayImage imgPFig, GrayImage imgPGnd, std::string sFileName) {
+  ResultFiles::savePFigPGndMatlab(imgPFig, imgPGnd, sFileName);
+}
+
+void REDEvad::writeResultsToDiskScore(std::ofstream &ofile, int nImgNumber,
+                                      std::vector<Hypothesis> vHypos) {
+  ResultFiles::writeResultsToDiskScore(ofile, nImgNumber, vHypos);
+}
+
+void REDEvad::writeResultsToDiskUIUC(std::ofstream &ofile, int nImgNumber,
+                                     std::vector<Hypothesis> vHypos) {
+  ResultFiles::writeResultsToDiskUIUC(ofile, nImgNumber, vHypos);
+}
+
+QStringList REDEvad::getFileList() { return getFileList(DIR_IMAGES.toStdString(), "Select Files"); }
+
+QStringList REDEvad::getFileList(std::string sDir, std::string sCaption) {
+  return ResultFiles::getFileList(this, sDir, sCaption);
+}
+
+void REDEvad::loadExperimentFile(QString qsFileName, std::vector<std::string> &vImgNames,
+                                 std::vector<std::vector<Hypothesis>> &vvAnnots) {
+  ::loadExperimentFile(qsFileName.toStdString(), vImgNames, vvAnnots);
+}
+
+void REDEvad::performIDLTestSeries() {
+  IDLSeriesFiles files;
+  if (!askIDLSeriesFiles(this, DIR_IMAGES, DIR_RESULTS, m_bWriteResults || m_bWriteSegs, files))
+    return;
+  performIDLTestSeries(files.qsExpFile, files.qsResultFile, files.qsSaveDir,
+                       files.qsTextResultFile);
+}
+
+void REDEvad::performIDLTestSeries(QString sIDLFile, QString sResultFile, QString sResultDir,
+                                   QString sTextResultFile) {
+  ImgDescrList idlExperiment(sIDLFile.toStdString());
+  const QString qsImgDir = QString::fromStdString(pathDirectory(sIDLFile.toStdString()));
+  performIDLTestSeries(idlExperiment, qsImgDir, sResultFile, sResultDir, sTextResultFile);
+}
+
+void REDEvad::performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QString sResultFile,
+                                   QString sResultDir, QString sTextResultFile) {
+  m_qsTextResultFile = sTextResultFile; // read by every image of the series
+  runIDLSeries(idlList, sImgDir, sResultFile, sResultDir, sTextResultFile,
+               m_bWriteResults || m_bWriteSegs,
+               [this](const QString &qsPath, int i, const QString &qsDir,
+                      std::vector<Hypothesis> &vHypos, ImgDescr &idInitial, ImgDescr &idTight) {
+                 processTestImgIDL(qsPath, i, qsDir, vHypos, idInitial, idTight, false);
+               });
+}
+
+void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsResultDir,
+                                std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
+                                ImgDescr &idTight, bool /*bDisplayResults*/) {
+  vResultHypos.clear();
+  std::vector<Hypothesis> vTight;
+  std::vector<OpGrayImage> vImgSegment, vImgPFig, vImgPGnd;
+  // The recognition run fills the result and tight hypotheses and the three
+  // image lists here; without it the image gets no detections.
+
+  fillResultEntries(vResultHypos, vTight, m_bDoMDL || m_bRejectPFig, idInitial, idTight);
+  if (m_bWriteResults || m_bWriteSegs)
+    appendIDLTextLines(m_qsTextResultFile.toStdString(), nImgNumber, vResultHypos, nullptr);
+  const QImage shown = m_imgSource->shownImage();
+  writeIDLImageFiles(qsResultDir.toStdString(), QFileInfo(qsFileName).fileName().toStdString(),
+                     m_bWriteResults, m_bWriteSegs, m_imgSource->pixmap(), vImgSegment, vImgPFig,
+                     vImgPGnd, shown.width(), shown.height());
+}

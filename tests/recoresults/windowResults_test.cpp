@@ -1,0 +1,92 @@
+#include "recognition/constants.h"
+#include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/imgDescrList.h"
+#include "recognition/outside/qtResizeImg.h"
+#include "recognition/redevad.h"
+
+#include "ImageContent/report.h"
+#include "resultsScratch.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage colourImage(int w, int h, Qt::GlobalColor c) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(c);
+  return img;
+}
+
+TEST(WindowResults, SaveImagesWritesBothViews) {
+  const std::string dir = freshDir();
+  REDEvad w;
+  w.m_imgSource->loadImage(colourImage(6, 4, Qt::red));
+  w.m_imgResult->loadImage(colourImage(5, 3, Qt::blue));
+  DialogScript script;
+  script.answer(QString::fromStdString(dir + "/run.png")).cancel();
+  ReportCapture capture(true);
+  ASSERT_TRUE(QMetaObject::invokeMethod(&w, "saveImages"));
+  EXPECT_EQ(QImage(QString::fromStdString(dir + "/run-Src.png")).size(), QSize(6, 4));
+  EXPECT_EQ(QImage(QString::fromStdString(dir + "/run-Dest.png")).size(), QSize(5, 3));
+  ASSERT_EQ(script.requests().size(), 1u);
+  EXPECT_EQ(script.requests()[0].caption, "Select name for displayed images");
+  EXPECT_EQ(script.requests()[0].dir, DIR_RESULTS);
+  EXPECT_EQ(script.requests()[0].filter, "Images (*.png);;All files (*.*)");
+
+  w.saveImages(); // cancelled: nothing more
+  EXPECT_EQ(capture.text(), "Destination path is: " + dir + "/run.png\n");
+}
+
+TEST(WindowResults, SaveSegmentationsOnlyWarns) {
+  REDEvad w;
+  DialogScript script;
+  script.answer("/tmp/x.tab").cancel();
+  ReportCapture capture;
+  w.saveSegmentationsMatlab();
+  w.saveSegmentationsMatlab();
+  EXPECT_EQ(capture.text(), "  WARNING: Functionality currently not available!\n");
+  EXPECT_EQ(script.requests()[0].dir, DIR_CODEBOOKS);
+}
+
+TEST(WindowResults, IdlSeriesFromTheDialogsWritesTheResultList) {
+  const std::string dir = freshDir();
+  const std::string idl = putFile(dir, "list.idl", "\"img1.png\": (1, 2, 3, 4):0.5;\n\"/abs/img2.png\".\n");
+  REDEvad w;
+  ASSERT_FALSE(w.m_bWriteResults || w.m_bWriteSegs);
+  DialogScript script;
+  script.answer(QString::fromStdString(idl)).answer(QString::fromStdString(dir + "/r.idl"));
+  {
+    ReportSilence quiet(true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&w, "performIDLTestSeries"));
+  }
+  EXPECT_EQ(script.requests().size(), 2u); // no directory or text file without writing
+  ImgDescrList back;
+  std::string error;
+  ASSERT_TRUE(back.load(dir + "/r.idl", error)) << error;
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].m_sName, dir + "/img1.png");
+  EXPECT_EQ(back[1].m_sName, "/abs/img2.png");
+  EXPECT_TRUE(back[0].m_vRects.empty()); // replaced by the image's detections
+}
+
+TEST(WindowResults, FileSlotsThroughTheWindow) {
+  const std::string dir = freshDir();
+  REDEvad w;
+  ReportSilence quiet(true);
+  GrayImage img(2, 2, 0.5f);
+  w.saveImageAscii(img, dir + "/m.tab");
+  EXPECT_TRUE(exists(dir + "/m.tab.gz"));
+  FeatureVector v;
+  EXPECT_TRUE(w.readVector(putFile(dir, "v.txt", "2 1 2"), v));
+  EXPECT_EQ(v.numDims(), 2);
+  std::vector<std::string> names;
+  std::vector<std::vector<Hypothesis>> annots;
+  w.loadExperimentFile(QString::fromStdString(putFile(dir, "e.txt", "a.png 1 2 3 4 5\n")), names,
+                       annots);
+  EXPECT_EQ(names, std::vector<std::string>({"a.png"}));
+  w.savePFigPGndMatlab(img, img, dir + "/o.mat");
+  EXPECT_TRUE(exists(dir + "/o.mat"));
+}
+
+} // namespace
