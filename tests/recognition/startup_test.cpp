@@ -2,8 +2,10 @@
 #include "recognition/startup.h"
 
 #include "ImageContent/report.h"
+#include "tests/support/runTool.h"
 
 #include <QLineEdit>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -89,7 +91,9 @@ TEST(Startup, VeryVerboseSwitchesEverythingOn) {
 
 TEST(Startup, ResultDirectoryIsCreatedAndSwitchesOutputsOn) {
   const std::string dir = TEST_BINARY_DIR "/tests/recognition/startup_results";
-  rmdir(dir.c_str());
+  // The one-image series writes its text result file into the directory.
+  const std::string removeDir = "rm -rf '" + dir + "'";
+  ASSERT_EQ(std::system(removeDir.c_str()), 0);
   StartupRun r({"-nw", "-img", "t.png", "-odir", dir});
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.output.find("Specified result dir, but no result file. Writing results to "
@@ -98,7 +102,8 @@ TEST(Startup, ResultDirectoryIsCreatedAndSwitchesOutputsOn) {
   EXPECT_NE(r.output.find("Creating result directory '" + dir + "'..."), std::string::npos);
   EXPECT_TRUE(r.window->m_bWriteResults);
   EXPECT_TRUE(r.window->m_bWriteSegs);
-  EXPECT_EQ(rmdir(dir.c_str()), 0);
+  EXPECT_TRUE(fileExists(dir + "/results.txt"));
+  EXPECT_EQ(std::system(removeDir.c_str()), 0);
 }
 
 TEST(Startup, DetectorsAreAnnouncedInOrder) {
