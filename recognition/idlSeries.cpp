@@ -18,18 +18,11 @@ namespace {
 
 const double kDegToRad = 0.017453292519943295;
 
-FeatureVector toFeatureVector(const Vec3 &v) {
-  FeatureVector f(3);
-  for (int i = 0; i < 3; ++i) f[i] = static_cast<float>(v[i]);
-  return f;
-}
-
-bool finiteVec(const Vec3 &v) {
-  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
-Vec3 add(const Vec3 &a, const Vec3 &b, double f) {
-  return Vec3{{a[0] + f * b[0], a[1] + f * b[1], a[2] + f * b[2]}};
+bool finite3(const FeatureVector &v) {
+  if (v.numDims() < 3) return false;
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
 }
 
 // Halves away from zero, as the drawing positions are rounded.
@@ -156,36 +149,49 @@ bool poseFacingAngle(const std::string &sPose, bool bFlipped, double &angle) {
   return true;
 }
 
-GroundPlaneResult groundPlaneConstruction(const CalibrationData &cal, const Hypothesis &h,
+GroundPlaneResult groundPlaneConstruction(const Calibration &cal, const Hypothesis &h,
                                           float fObjHeight, const std::string &sPose,
-                                          float fWorldScale, double dImgScale) {
+                                          float fWorldScale) {
   GroundPlaneResult g;
   g.Fx = h.x;
   g.Fy = h.y + h.nBoxHeight / 2;
-  Vec3 G;
-  if (!cal.posOnGroundPlane(g.Fx, g.Fy, dImgScale, G) || !finiteVec(G)) return g;
-  g.G = toFeatureVector(G);
-  // Without a positive world scale the object height has no length on the ground.
+  FeatureVector F(3, 1.0f);
+  F[0] = static_cast<float>(g.Fx);
+  F[1] = static_cast<float>(g.Fy);
+  FeatureVector G;
+  if (!cal.posOnGroundPlane(F, G) || !finite3(G)) return g;
+  g.G = G;
+  // Without a positive world scale the object height has no length in the world.
   if (!(fWorldScale > 0) || !std::isfinite(fObjHeight)) return g;
-  const Vec3 &N = cal.n;
-  const Vec3 H = add(G, N, fObjHeight / fWorldScale);
-  if (!finiteVec(H)) return g;
-  g.H = toFeatureVector(H);
-  g.bHead = cal.world2Img(H, dImgScale, g.Hix, g.Hiy);
+  const FeatureVector H = G + cal.m_vGPN * (fObjHeight / fWorldScale);
+  if (!finite3(H)) return g;
+  g.H = H;
+  FeatureVector Hi;
+  g.bHead = cal.world2Img(H, Hi);
+  if (g.bHead) {
+    g.Hix = Hi[0];
+    g.Hiy = Hi[1];
+  }
 
   double angle = 0;
   if (!poseFacingAngle(sPose, h.bFlipped, angle)) return g;
   // The camera's horizontal axis, laid into the ground plane, is the
   // direction of angle 0.
-  Vec3 axis = cal.projectIntoGroundPlane(Vec3{{cal.R[0], cal.R[3], cal.R[6]}});
-  const double len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  FeatureVector axis(3);
+  for (int i = 0; i < 3; ++i) axis[i] = cal.m_mR(i, 0);
+  axis = cal.projectIntoGroundPlane(axis);
+  const float len = std::sqrt(axis.compSSD(FeatureVector(3)));
   if (!(len > 0)) return g;
-  for (double &c : axis) c /= len;
-  const Vec3 D = cal.rotateInGroundPlane(angle, axis);
-  if (!finiteVec(D)) return g;
-  g.D = toFeatureVector(D);
-  const Vec3 tip = add(H, D, 2.0 / fWorldScale);
-  g.bFacing = g.bHead && cal.world2Img(tip, dImgScale, g.Tix, g.Tiy);
+  FeatureVector D;
+  cal.rotateInGroundPlane(static_cast<float>(angle), axis * (1.0f / len), D);
+  if (!finite3(D)) return g;
+  g.D = D;
+  FeatureVector Ti;
+  g.bFacing = g.bHead && cal.world2Img(H + D * (2.0f / fWorldScale), Ti);
+  if (g.bFacing) {
+    g.Tix = Ti[0];
+    g.Tiy = Ti[1];
+  }
   return g;
 }
 

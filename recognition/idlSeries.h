@@ -7,7 +7,7 @@
 // source view, per hypothesis a MAT-file of its masks and a scene
 // segmentation image are written into a result directory.
 
-#include "recognition/outside/calibrationData.h"
+#include "recognition/outside/calibration.h"
 #include "recognition/outside/featureVector.h"
 #include "recognition/outside/imgDescrList.h"
 #include "recognition/outside/opGrayImage.h"
@@ -77,9 +77,9 @@ bool poseFacingAngle(const std::string &sPose, bool bFlipped, double &angle);
 // that H - G stands upright on the ground), and D the camera's horizontal
 // direction laid into the ground plane and turned by the pose angle. Steps that cannot be done (no ground hit, no positive world scale,
 // no azimuth in the pose) leave the later vectors as constructed.
-GroundPlaneResult groundPlaneConstruction(const CalibrationData &cal, const Hypothesis &h,
+GroundPlaneResult groundPlaneConstruction(const Calibration &cal, const Hypothesis &h,
                                           float fObjHeight, const std::string &sPose,
-                                          float fWorldScale, double dImgScale);
+                                          float fWorldScale);
 
 // Draws the construction into the view: F to Hi, cross at Hi, Hi to Ti,
 // cross at Ti.

@@ -29,6 +29,7 @@
 
 class ImgDescrList;
 struct ImgDescr;
+struct GroundPlaneResult;
 class QCheckBox;
 class QLineEdit;
 class QTableWidget;
@@ -263,6 +264,9 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
+  // G, H and D of a hypothesis on the loaded calibration's ground plane,
+  // drawn into the source view; fresh vectors without a calibration.
+  GroundPlaneResult groundPlaneOf(const Hypothesis &h);
   QCheckBox *addCheckBox(QWidget *parent, const QString &text, const char *objectName, bool on,
                          bool &setting, void (REDEvad::*slot)(int));
   QLineEdit *addEdit(QWidget *parent, const QString &text, const char *objectName,

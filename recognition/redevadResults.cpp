@@ -112,9 +112,25 @@ void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsRe
 
   fillResultEntries(vResultHypos, vTight, m_bDoMDL || m_bRejectPFig, idInitial, idTight);
   if (m_bWriteResults || m_bWriteSegs)
-    appendIDLTextLines(m_qsTextResultFile.toStdString(), nImgNumber, vResultHypos, nullptr);
-  const QImage shown = m_imgSource->shownImage();
+    appendIDLTextLines(m_qsTextResultFile.toStdString(), nImgNumber, vResultHypos,
+                       [this](const Hypothesis &h) { return groundPlaneOf(h); });
+  // The file names follow the image's name without its directory.
   writeIDLImageFiles(qsResultDir.toStdString(), QFileInfo(qsFileName).fileName().toStdString(),
                      m_bWriteResults, m_bWriteSegs, m_imgSource->pixmap(), vImgSegment, vImgPFig,
-                     vImgPGnd, shown.width(), shown.height());
+                     vImgPGnd, m_imgGray.width(), m_imgGray.height());
+}
+
+GroundPlaneResult REDEvad::groundPlaneOf(const Hypothesis &h) {
+  if (!m_bCalibLoaded) return GroundPlaneResult();
+  float fObjHeight = 0.0f;
+  std::string sPose;
+  if (h.nCategory >= 0 && h.nCategory < static_cast<int>(m_vDetectors.size())) {
+    if (const DetectorGUI *det = m_vDetectors[h.nCategory].params())
+      sPose = det->m_qsPose.toStdString();
+    if (const RecoGUI *reco = getRecoParams(h.nCategory).params())
+      fObjHeight = static_cast<float>(reco->m_nObjHeight);
+  }
+  const GroundPlaneResult g = groundPlaneConstruction(m_calibration, h, fObjHeight, sPose, m_fWorldScale);
+  drawGroundPlaneConstruction(*m_imgSource, g);
+  return g;
 }

@@ -226,13 +226,16 @@ TEST(IDLResults, PoseAngles) {
 }
 
 // A camera 1.5 units over the ground (y up, ground y = 0), looking along z.
-CalibrationData camera() {
-  CalibrationData c;
-  c.K = Mat3{{500, 0, 320, 0, 500, 240, 0, 0, 1}};
-  c.R = Mat3{{1, 0, 0, 0, -1, 0, 0, 0, 1}};
-  c.o = Vec3{{0, 1.5, 0}};
-  c.n = Vec3{{0, 1, 0}};
-  c.d = 0;
+Calibration camera(const std::string &dir) {
+  const std::string path = putFile(dir, "camera.default",
+                                   "calibration\n"
+                                   "K 500 0 320 0 500 240 0 0 1\n"
+                                   "R 1 0 0 0 -1 0 0 0 1\n"
+                                   "o 0 1.5 0\n"
+                                   "n 0 1 0\n"
+                                   "d 0\n");
+  Calibration c;
+  EXPECT_TRUE(c.load(path));
   return c;
 }
 
@@ -244,39 +247,39 @@ Hypothesis person() {
   return h;
 }
 
-double dot(const FeatureVector &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const FeatureVector &a, const FeatureVector &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 TEST(IDLGroundPlane, GroundPointHeadAlongTheNormalAndDirectionInThePlane) {
-  const CalibrationData cal = camera();
+  const Calibration cal = camera(freshDir());
   const float height = 1.8f, worldScale = 2.0f;
-  const GroundPlaneResult g = groundPlaneConstruction(cal, person(), height, "az090deg", worldScale, 1.0);
-  EXPECT_NEAR(dot(g.G, cal.n), cal.d, 1e-5); // on the ground
+  const GroundPlaneResult g = groundPlaneConstruction(cal, person(), height, "az090deg", worldScale);
+  EXPECT_NEAR(dot(g.G, cal.m_vGPN), 0, 1e-5); // on the ground
   const FeatureVector up = g.H - g.G;
-  EXPECT_NEAR(dot(up, cal.n), height / worldScale, 1e-5);
+  EXPECT_NEAR(dot(up, cal.m_vGPN), height / worldScale, 1e-5);
   EXPECT_NEAR(std::sqrt(up.compSSD(FeatureVector(3))), height / worldScale, 1e-5);
-  EXPECT_NEAR(dot(g.D, cal.n), 0, 1e-6); // in the plane
+  EXPECT_NEAR(dot(g.D, cal.m_vGPN), 0, 1e-6); // in the plane
   EXPECT_NEAR(std::sqrt(g.D.compSSD(FeatureVector(3))), 1, 1e-5);
   EXPECT_NEAR(g.D[0], 1, 1e-5); // az 90: along the camera's horizontal axis
   // The foot point (300, 350) is where G projects back to.
-  double x, y;
-  ASSERT_TRUE(cal.world2Img(Vec3{{g.G[0], g.G[1], g.G[2]}}, 1.0, x, y));
-  EXPECT_NEAR(x, 300, 1e-2);
-  EXPECT_NEAR(y, 350, 1e-2);
+  FeatureVector foot;
+  ASSERT_TRUE(cal.world2Img(g.G, foot));
+  EXPECT_NEAR(foot[0], 300, 1e-2);
+  EXPECT_NEAR(foot[1], 350, 1e-2);
   EXPECT_TRUE(g.bHead);
   EXPECT_TRUE(g.bFacing);
   EXPECT_LT(g.Hiy, 350);
 
   // Without an azimuth, or with no world scale, the later vectors stay zero.
-  const GroundPlaneResult noPose = groundPlaneConstruction(cal, person(), height, "side", worldScale, 1.0);
+  const GroundPlaneResult noPose = groundPlaneConstruction(cal, person(), height, "side", worldScale);
   EXPECT_EQ(noPose.D.getData(), std::vector<float>({0, 0, 0}));
   EXPECT_FALSE(noPose.bFacing);
-  const GroundPlaneResult noScale = groundPlaneConstruction(cal, person(), height, "az090", 0.0f, 1.0);
+  const GroundPlaneResult noScale = groundPlaneConstruction(cal, person(), height, "az090", 0.0f);
   EXPECT_EQ(noScale.H.getData(), std::vector<float>({0, 0, 0}));
   EXPECT_FALSE(noScale.bHead);
   // A foot point above the horizon never meets the ground.
   Hypothesis sky = person();
   sky.y = 50;
-  const GroundPlaneResult none = groundPlaneConstruction(cal, sky, height, "az090", worldScale, 1.0);
+  const GroundPlaneResult none = groundPlaneConstruction(cal, sky, height, "az090", worldScale);
   EXPECT_EQ(none.G.getData(), std::vector<float>({0, 0, 0}));
 }
 
@@ -305,8 +308,9 @@ TEST(IDLResults, TextLinesHave23Columns) {
   EXPECT_EQ(idlTextLine(4, 1, h, fresh.G, fresh.H, fresh.D),
             "4  1  100  80  1.25  2  70  20  60  120  12.5  3  -1  -1  0  0  0  0  0  0  0  0  0  \n");
 
-  const std::string path = freshDir() + "/results.txt";
-  const GroundPlaneResult g = groundPlaneConstruction(camera(), person(), 1.8f, "az090", 1.0f, 1.0);
+  const std::string dir = freshDir();
+  const std::string path = dir + "/results.txt";
+  const GroundPlaneResult g = groundPlaneConstruction(camera(dir), person(), 1.8f, "az090", 1.0f);
   appendIDLTextLines(path, 0, {h, person()}, [&g](const Hypothesis &) { return g; });
   appendIDLTextLines(path, 1, {h}, nullptr);
   std::istringstream in(fileBytes(path));
