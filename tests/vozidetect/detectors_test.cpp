@@ -10,6 +10,7 @@
 #include "ImageContent/report.h"
 #include "tests/support/synthetic.h"
 #include "tools/vozirozov/affineRegions.h"
+#include "tools/vozirozov/detectorDrivers.h"
 #include "tools/vozirozov/scaleDetectors.h"
 
 using namespace synthetic;
@@ -206,4 +207,41 @@ TEST(FindAffineRegion, AdaptsOnThePyramidIndexLevelAndDropsTheRest) {
   EXPECT_NEAR(kept->eigenRatio, (tr - std::sqrt(tr * tr - 4 * det)) / 2, 1e-4);
   EXPECT_NE(kept->shapeAngle, 7.0f);
   deleteCorners2(list);
+}
+
+TEST(RunDetector, UnknownCodesLeaveTheListAndPrintNothing) {
+  Image photo = loadGrey("HappyFish.png");
+  ASSERT_NE(photo, nullptr);
+  for (int code : {0, -1, 6, 99}) {
+    VoziList list = {new VoziRecord(1, 2, 3, 4)};
+    ReportCapture capture;
+    runDetector(photo.get(), list, code, kSiftCode, 16, 0, 500);
+    EXPECT_EQ(capture.text(), "") << code;
+    ASSERT_EQ(list.size(), 1u) << code;
+    EXPECT_EQ(list[0]->x, 1.0f);
+    deleteCorners2(list);
+  }
+}
+
+TEST(RunDetector, AffineFlagWithHarrisHessianAdaptsAndDescribesOnPatches) {
+  Image photo = loadGrey("HappyFish.png");
+  ASSERT_NE(photo, nullptr);
+  VoziList plain, adapted;
+  {
+    ReportSilence quiet;
+    runDetector(photo.get(), plain, kHarrisHessianDetector, kSteerableCode, 0, 1, 500);
+    runDetector(photo.get(), adapted, kHarrisHessianDetector, kSteerableCode, 16, 1, 500);
+  }
+  ASSERT_FALSE(plain.empty());
+  ASSERT_FALSE(adapted.empty());
+  // Adaptation drops the regions it cannot adapt: never more records.
+  EXPECT_LE(adapted.size(), plain.size());
+  for (const VoziList *list : {&plain, &adapted})
+    for (const VoziRecord *r : *list) {
+      ASSERT_EQ(r->size, 14);
+      EXPECT_EQ(r->angle, 0.0f) << "no-angle flag";
+      for (int i = 0; i < r->size; i++) ASSERT_TRUE(std::isfinite(r->vec[i]));
+    }
+  deleteCorners2(plain);
+  deleteCorners2(adapted);
 }
