@@ -299,26 +299,27 @@ int findAffineRegion(ImageContent *image, CornerDescriptor *record) {
 void findAffineRegion(ImageContent *image, FeatureList &list) {
   const size_t n = list.size();
   int c = 0;
-  size_t i = 0;
-  while (i < list.size()) {
+  // The records kept are compacted to the front in their order; kept is
+  // also the position a record has in the list as it shrinks.
+  size_t kept = 0;
+  for (size_t i = 0; i < n; i++) {
     CornerDescriptor *r = list[i];
     if (!(r->cornerScale < kLargestScale)) {
-      list.erase(list.begin() + i);
       deleteRecord(r);
       continue;
     }
-    std::cout << c << " of " << n << " CORNER aff " << i << " " << r->x << " " << r->y << "  "
+    std::cout << c << " of " << n << " CORNER aff " << kept << " " << r->x << " " << r->y << "  "
               << r->cornerScale << " type " << r->point_type << std::endl;
     const int l = findAffineRegion(image, r);
     c++;
     if (l != 0) {
-      std::cout << c << " of " << n << " CORNER aff " << i << " " << r->x << " " << r->y << "  "
+      std::cout << c << " of " << n << " CORNER aff " << kept << " " << r->x << " " << r->y << "  "
                 << r->cornerScale << "  " << r->mi11 << "   l " << l << std::endl;
-      i++;
+      list[kept++] = r;
     } else {
-      list.erase(list.begin() + i);
       deleteRecord(r);
     }
   }
+  list.resize(kept);
   std::cout << "nb  circ corners " << c << std::endl;
 }

@@ -1,8 +1,12 @@
 // Removal of near-duplicate regions after affine adaptation.
 #include "matching/similarRegions.h"
 
+#include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <unordered_map>
+#include <vector>
+
+#include "ImageContent/report.h"
 
 #include "matrix/matrix.h"
 
@@ -106,39 +110,180 @@ void getMeanAffine(FeatureList &group) {
   first->mi22 = (float)M(2, 2);
 }
 
+namespace {
+
+// Shape measures of a record, computed once: a record's shape changes only
+// after it has served as a reference, and then it has left the list.
+struct ShapeMeasures {
+  float orientation, ratio;
+};
+
+// The merge test of a candidate C against the reference R. Every test is
+// strict and fails on NaN.
+bool joinsReference(const CornerDescriptor *R, const ShapeMeasures &r, const CornerDescriptor *C,
+                    const ShapeMeasures &c) {
+  const float d = std::sqrt(square(C->x - R->x) + square(C->y - R->y));
+  const float ds = std::fabs(1 - R->cornerScale / C->cornerScale);
+  return d < kDistanceFactor * R->cornerScale && ds < kScaleTolerance &&
+         std::fabs(c.orientation - r.orientation) < kOrientationTolerance &&
+         std::fabs(1 - r.ratio / c.ratio) < kRatioTolerance;
+}
+
+ShapeMeasures measuresOf(const CornerDescriptor *r) {
+  ShapeFactors f;
+  f.decompose(r);
+  return {f.orientation(), f.ratio()};
+}
+
+// The records still waiting, indexed by scale band and position so that a
+// reference meets only candidates that can pass the distance and scale
+// tests. Band e holds scales in [2^(e-1), 2^e) on a grid of square cells of
+// side 2^e; a reference's distance limit (0.6 x its scale) and the scale
+// test (a candidate's scale within about 0.7 to 1.3 times the reference's)
+// make every query a few cells in two or three bands. Records that can join
+// no group (position not finite, scale not positive and finite) are not
+// indexed; those with very small scales or too far out for the grid are kept
+// in one list that every query scans.
+class RegionIndex {
+public:
+  explicit RegionIndex(const FeatureList &records) : waiting_(records.size(), 1) {
+    for (size_t i = 0; i < records.size(); i++) {
+      const CornerDescriptor *r = records[i];
+      if (!std::isfinite(r->x) || !std::isfinite(r->y) || !std::isfinite(r->cornerScale) ||
+          !(r->cornerScale > 0))
+        continue;
+      int band;
+      std::frexp(r->cornerScale, &band);
+      CellKey key{band, 0, 0};
+      if (band >= kLowestBand && cellOf(r->x, band, key.x) && cellOf(r->y, band, key.y))
+        cells_[key].push_back(i);
+      else
+        stray_.push_back(i);
+    }
+  }
+
+  // The record leaves the index (taken as reference or merged).
+  void remove(size_t i) { waiting_[i] = 0; }
+
+  // Appends to out the indices of waiting records that may pass the distance
+  // and scale tests against the reference R: a superset, in no order.
+  void candidates(const CornerDescriptor *R, std::vector<size_t> &out) {
+    collect(stray_, out);
+    const float s = R->cornerScale;
+    if (!std::isfinite(R->x) || !std::isfinite(R->y) || !std::isfinite(s) || !(s > 0)) return;
+    // Margins of one per cent cover the rounding of the float tests.
+    const double reach = kDistanceFactor * (double)s * 1.01;
+    int lowBand, highBand;
+    std::frexp((double)s / (1 + kScaleTolerance) / 1.01, &lowBand);
+    std::frexp((double)s / (1 - kScaleTolerance) * 1.01, &highBand);
+    for (int band = std::max(lowBand, kLowestBand); band <= highBand; band++) {
+      long long x0, x1, y0, y1;
+      cellRange(R->x - reach, R->x + reach, band, x0, x1);
+      cellRange(R->y - reach, R->y + reach, band, y0, y1);
+      for (long long cx = x0; cx <= x1; cx++)
+        for (long long cy = y0; cy <= y1; cy++) {
+          auto cell = cells_.find(CellKey{band, cx, cy});
+          if (cell != cells_.end()) collect(cell->second, out);
+        }
+    }
+  }
+
+private:
+  // Scales below 2^-21 are not indexed: at that size the float distance
+  // test can no longer be bounded by the grid (squares underflow).
+  static constexpr int kLowestBand = -20;
+  static constexpr double kCellLimit = 1e12;  // cell coordinates kept in the grid
+
+  struct CellKey {
+    int band;
+    long long x, y;
+    bool operator==(const CellKey &o) const { return band == o.band && x == o.x && y == o.y; }
+  };
+  struct CellHash {
+    size_t operator()(const CellKey &k) const {
+      unsigned long long h = (unsigned long long)k.x * 0x9E3779B97F4A7C15ULL;
+      h ^= (unsigned long long)k.y + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
+      h ^= (unsigned long long)k.band * 0xC2B2AE3D27D4EB4FULL;
+      return (size_t)(h ^ (h >> 29));
+    }
+  };
+
+  static bool cellOf(double v, int band, long long &cell) {
+    const double c = std::floor(std::ldexp(v, -band));
+    if (!(std::fabs(c) <= kCellLimit)) return false;
+    cell = (long long)c;
+    return true;
+  }
+  // Grid cells overlapping [lo, hi] in a band, clipped to the grid.
+  static void cellRange(double lo, double hi, int band, long long &first, long long &last) {
+    auto clip = [](double c) { return (long long)std::fmax(-kCellLimit, std::fmin(kCellLimit, c)); };
+    first = clip(std::floor(std::ldexp(lo, -band)));
+    last = clip(std::floor(std::ldexp(hi, -band)));
+  }
+  // Appends the waiting entries of a cell and drops the others from it.
+  void collect(std::vector<size_t> &cell, std::vector<size_t> &out) {
+    size_t keep = 0;
+    for (size_t i : cell)
+      if (waiting_[i]) {
+        out.push_back(i);
+        cell[keep++] = i;
+      }
+    cell.resize(keep);
+  }
+
+  std::vector<unsigned char> waiting_;
+  std::unordered_map<CellKey, std::vector<size_t>, CellHash> cells_;
+  std::vector<size_t> stray_;
+};
+
+}  // namespace
+
+bool joinsGroupOf(const CornerDescriptor &R, const CornerDescriptor &C) {
+  return joinsReference(&R, measuresOf(&R), &C, measuresOf(&C));
+}
+
 void removeSimilarPoints(FeatureList &list) {
   const size_t before = list.size();
   FeatureList work;
   work.swap(list);  // list collects the kept records
-  size_t front = 0;  // records before this index of work have been taken
-  FeatureList group, merged;
-  ShapeFactors ref, cand;
-  while (front < work.size()) {
-    std::cout << "\rRemoving similar points " << work.size() - front << "   " << std::flush;
-    CornerDescriptor *R = work[front++];
+
+  std::vector<ShapeMeasures> measures(work.size());
+  for (size_t i = 0; i < work.size(); i++) measures[i] = measuresOf(work[i]);
+  RegionIndex index(work);
+  std::vector<unsigned char> merged(work.size(), 0);
+
+  // The references are the records not yet merged, in list order; the
+  // members of a group are the waiting records that pass the test against
+  // the reference, in list order, as a scan of the whole remaining list
+  // would find them.
+  size_t waiting = work.size();
+  FeatureList group, mergedAway;
+  std::vector<size_t> candidates, joined;
+  for (size_t front = 0; front < work.size(); front++) {
+    if (merged[front]) continue;
+    reportOut() << "\rRemoving similar points " << waiting << "   " << std::flush;
+    CornerDescriptor *R = work[front];
+    index.remove(front);
+    waiting--;
+    candidates.clear();
+    index.candidates(R, candidates);
+    joined.clear();
+    for (size_t j : candidates)
+      if (joinsReference(R, measures[front], work[j], measures[j])) joined.push_back(j);
+    std::sort(joined.begin(), joined.end());
     group.assign(1, R);
-    ref.decompose(R);
-    const float thetaR = ref.orientation(), ratioR = ref.ratio();
-    // Candidates that do not join are compacted towards the front.
-    size_t keep = front;
-    for (size_t j = front; j < work.size(); j++) {
-      CornerDescriptor *C = work[j];
-      cand.decompose(C);
-      const float d = std::sqrt(square(C->x - R->x) + square(C->y - R->y));
-      const float ds = std::fabs(1 - R->cornerScale / C->cornerScale);
-      const bool joins = d < kDistanceFactor * R->cornerScale && ds < kScaleTolerance &&
-                         std::fabs(cand.orientation() - thetaR) < kOrientationTolerance &&
-                         std::fabs(1 - ratioR / cand.ratio()) < kRatioTolerance;
-      if (joins) group.push_back(C);
-      else work[keep++] = C;
+    for (size_t j : joined) {
+      group.push_back(work[j]);
+      merged[j] = 1;
+      index.remove(j);
     }
-    work.resize(keep);
+    waiting -= joined.size();
     if (group.size() > 1) {
       getMeanAffine(group);
-      merged.assign(group.begin() + 1, group.end());
-      deleteCorners(merged);
+      mergedAway.assign(group.begin() + 1, group.end());
+      deleteCorners(mergedAway);
     }
     list.push_back(R);
   }
-  std::cout << std::endl << "size bef: " << before << " aft: " << list.size() << std::endl;
+  reportOut() << std::endl << "size bef: " << before << " aft: " << list.size() << std::endl;
 }

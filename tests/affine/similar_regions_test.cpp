@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include "matching/similarRegions.h"
@@ -146,6 +149,96 @@ TEST(GetMeanAffine, MeanOfTwoShapes) {
   EXPECT_EQ(group[1]->x, 2);  // the others are not changed
   delete expected;
   deleteCorners(group);
+}
+
+// The grouping as stated: every remaining record tested against each
+// reference in list order. removeSimilarPoints must give the same records
+// with the same bits and print the same lines.
+std::string removeByFullScan(FeatureList &list) {
+  std::ostringstream out;
+  const size_t before = list.size();
+  FeatureList work, kept;
+  work.swap(list);
+  while (!work.empty()) {
+    out << "\rRemoving similar points " << work.size() << "   ";
+    CornerDescriptor *R = work.front();
+    work.erase(work.begin());
+    FeatureList group{R}, rest;
+    for (CornerDescriptor *C : work) (joinsGroupOf(*R, *C) ? group : rest).push_back(C);
+    work.swap(rest);
+    if (group.size() > 1) {
+      getMeanAffine(group);
+      FeatureList merged(group.begin() + 1, group.end());
+      deleteCorners(merged);
+    }
+    kept.push_back(R);
+  }
+  list.swap(kept);
+  out << "\nsize bef: " << before << " aft: " << list.size() << "\n";
+  return out.str();
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Random lists of regions crowded around a few hundred centres (so that
+// many merge), with a sprinkling of records that are not finite, have
+// scales that are zero, negative, tiny or infinite, or lie far out.
+TEST(RemoveSimilarPoints, SameAsFullScanOnRandomLists) {
+  for (unsigned seed = 1; seed <= 6; seed++) {
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<float> u(0, 1);
+    const int n = 1500, centres = 100 + 100 * (seed % 3);
+    FeatureList models;
+    for (int i = 0; i < centres; i++)
+      models.push_back(shaped(u(g) * 400, u(g) * 300, std::exp(u(g) * 4), 1 + u(g) * 3,
+                              u(g) * 3.14159));
+    FeatureList fast, full;
+    for (int i = 0; i < n; i++) {
+      const CornerDescriptor &m = *models[g() % models.size()];
+      const float spread = seed % 2 ? 0.5f : 2.0f;
+      CornerDescriptor *r = shaped(m.x + (u(g) - 0.5f) * spread * m.cornerScale,
+                                   m.y + (u(g) - 0.5f) * spread * m.cornerScale,
+                                   m.cornerScale * (0.75f + 0.5f * u(g)), 1 + u(g) * 0.3 * seed,
+                                   std::acos(std::fmin(1.0f, std::fabs(m.mi11))) + u(g) * 0.3);
+      r->mi21 *= 1 + 0.01f * (u(g) - 0.5f);
+      switch (g() % 100) {
+        case 0: r->x = NAN; break;
+        case 1: r->cornerScale = 0; break;
+        case 2: r->cornerScale = -r->cornerScale; break;
+        case 3: r->mi11 = NAN; break;
+        case 4: r->cornerScale = 1e-30f; break;
+        case 5: r->x = 1e30f; break;
+        case 6: r->cornerScale = INFINITY; break;
+        case 7: r->mi11 = r->mi12 = r->mi21 = r->mi22 = 0; break;
+      }
+      CornerDescriptor *copy = new CornerDescriptor();
+      copy->x = r->x;
+      copy->y = r->y;
+      copy->cornerScale = r->cornerScale;
+      copy->mi11 = r->mi11;
+      copy->mi12 = r->mi12;
+      copy->mi21 = r->mi21;
+      copy->mi22 = r->mi22;
+      fast.push_back(r);
+      full.push_back(copy);
+    }
+    const std::string fullOut = removeByFullScan(full);
+    const std::string fastOut = removeCapturing(fast);
+    EXPECT_EQ(fastOut, fullOut) << seed;
+    ASSERT_EQ(fast.size(), full.size()) << seed;
+    EXPECT_LT(fast.size(), (size_t)n * 9 / 10) << "too few merges to tell anything, seed " << seed;
+    for (size_t i = 0; i < fast.size(); i++) {
+      const CornerDescriptor &a = *fast[i], &b = *full[i];
+      ASSERT_TRUE(sameBits(a.x, b.x) && sameBits(a.y, b.y) &&
+                  sameBits(a.cornerScale, b.cornerScale) && sameBits(a.mi11, b.mi11) &&
+                  sameBits(a.mi12, b.mi12) && sameBits(a.mi21, b.mi21) &&
+                  sameBits(a.mi22, b.mi22))
+          << "seed " << seed << " record " << i;
+    }
+    deleteCorners(fast);
+    deleteCorners(full);
+    deleteCorners(models);
+  }
 }
 
 TEST(Square, Float) { EXPECT_EQ(square(-1.5f), 2.25f); }
