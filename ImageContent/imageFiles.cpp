@@ -2,6 +2,7 @@
 // PNG reading and writing are in imagePng.cpp.
 #include <png.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iostream>
@@ -9,6 +10,7 @@
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/planes.h"
+#include "ImageContent/report.h"
 
 int verif_format(const char *name) {
   if (name == nullptr) name = "";
@@ -58,25 +60,30 @@ bool readWord(FILE *f, std::string &word) {
   return !word.empty();
 }
 
-// Skips the rest of the current line, its line feed included, whatever its length.
-void skipLine(FILE *f) {
-  int ch;
-  do {
-    ch = fgetc(f);
-  } while (ch != EOF && ch != '\n');
+// Reads the next header word, skipping the comments before it: a '#' where
+// a word would start begins a comment that runs to the end of its line.
+bool readHeaderWord(FILE *f, std::string &word) {
+  while (readWord(f, word)) {
+    if (word[0] != '#') return true;
+    int ch = fgetc(f);  // the comment may have stopped at a blank: skip its line
+    while (ch != EOF && ch != '\n' && ch != '\r') ch = fgetc(f);
+  }
+  return false;
 }
 
-// The value of the word's leading decimal digits (optional sign; no digits
-// gives 0). Values beyond the range of a 32-bit size are held at a bound that
-// the size checks reject.
+// The value of the word's leading decimal digits (an optional sign first; no
+// digits gives 0). Values beyond kLargest are held at kLargest + 1, which
+// every size check refuses.
+const long long kLargest = 1LL << 40;
 long long leadingInteger(const std::string &word) {
   size_t i = 0;
   bool negative = false;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
   long long value = 0;
-  const long long bound = 1LL << 40;
-  for (; i < word.size() && isdigit((unsigned char)word[i]); i++)
-    if (value < bound) value = value * 10 + (word[i] - '0');
+  for (; i < word.size() && isdigit((unsigned char)word[i]); i++) {
+    value = value * 10 + (word[i] - '0');
+    if (value > kLargest) value = kLargest + 1;
+  }
   return negative ? -value : value;
 }
 
@@ -88,48 +95,75 @@ long long bytesLeft(FILE *f) {
   if (fseek(f, here, SEEK_SET) != 0) return -1;
   return end < 0 ? -1 : end - here;
 }
+
+// A size as shown in a message: its value, or its word (cut when long)
+// when the value is beyond what is held.
+std::string shown(long long value, const std::string &word) {
+  if (value >= -kLargest && value <= kLargest) return std::to_string(value);
+  return word.size() <= 24 ? word : word.substr(0, 24) + "...";
+}
+
+// Samples above 255 take two bytes, most significant first; the image keeps
+// the most significant byte, as for 16-bit PNG files.
+void keepHighBytes(unsigned char *data, size_t samples) {
+  for (size_t i = 0; i < samples; i++) data[i] = data[2 * i];
+}
 }  // namespace
 
 void ImageContent::readPNM(const char *name, int code) {
   FILE *f = fopen(name, "rb");
   if (f == nullptr) {
-    std::cerr << "Unable to open " << name << std::endl;
+    reportErr() << "Unable to open " << name << std::endl;
     return;
   }
-  std::string word, widthWord, heightWord, maxWord;
-  bool complete = readWord(f, word);  // magic word, tested by verif_format
-  while (complete && readWord(f, widthWord) && widthWord[0] == '#') skipLine(f);
-  complete = complete && !widthWord.empty() && widthWord[0] != '#' && readWord(f, heightWord) &&
-             readWord(f, maxWord);
+  std::string magic, widthWord, heightWord, maxWord;
+  // The magic word was tested by verif_format. Comments may stand between
+  // the words; exactly one whitespace character follows the maximum value.
+  bool complete = readWord(f, magic) && readHeaderWord(f, widthWord) &&
+                  readHeaderWord(f, heightWord) && readHeaderWord(f, maxWord) &&
+                  isspace(fgetc(f));
   if (!complete) {
-    std::cerr << "incomplete image header in " << name << std::endl;
+    reportErr() << "incomplete image header in " << name << std::endl;
     fclose(f);
     return;
   }
-  skipLine(f);
-  long long width = leadingInteger(widthWord), height = leadingInteger(heightWord);
-  long long channels = code == 3 ? 3 : 1;
-  if (width <= 0 || height <= 0 || width * height > (long long)UINT32_MAX) {
-    std::cerr << "invalid image size " << width << " x " << height << " in " << name << std::endl;
+  const long long width = leadingInteger(widthWord), height = leadingInteger(heightWord);
+  const long long channels = code == 3 ? 3 : 1;
+  const long long sampleBytes = leadingInteger(maxWord) > 255 ? 2 : 1;
+  // Both sizes are at most 2^40, so the product is computed without overflow.
+  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest ||
+      width * height > (long long)UINT32_MAX) {
+    reportErr() << "invalid image size " << shown(width, widthWord) << " x " << shown(height, heightWord)
+                << " in " << name << std::endl;
     fclose(f);
     return;
   }
-  size_t dataBytes = (size_t)(width * height * channels);
+  const size_t samples = (size_t)(width * height * channels);
+  const size_t dataBytes = samples * sampleBytes;
   long long left = bytesLeft(f);
   if (left >= 0 && (unsigned long long)left < dataBytes) {
-    std::cerr << "image file " << name << " is shorter than its header says" << std::endl;
+    reportErr() << "image file " << name << " is shorter than its header says" << std::endl;
     fclose(f);
     return;
   }
-  bool ok;
-  if (channels == 1) {
+  // Samples go through one buffer in file order: bytes, or byte pairs that
+  // are reduced to their high bytes in place.
+  bool ok = false;
+  unsigned char *buffer = nullptr;
+  if (channels == 1 && sampleBytes == 1) {
     initUChar((uint)height, (uint)width);
     ok = buftype == 1 && fread(bel[0], 1, dataBytes, f) == dataBytes;
   } else {
-    init3UChar((uint)height, (uint)width);
-    unsigned char *buffer = new unsigned char[dataBytes];
-    ok = buftype == 5 && fread(buffer, 1, dataBytes, f) == dataBytes;
-    if (ok) {
+    if (channels == 1)
+      initUChar((uint)height, (uint)width);
+    else
+      init3UChar((uint)height, (uint)width);
+    buffer = new unsigned char[dataBytes];
+    ok = (buftype == 1 || buftype == 5) && fread(buffer, 1, dataBytes, f) == dataBytes;
+    if (ok && sampleBytes == 2) keepHighBytes(buffer, samples);
+    if (ok && channels == 1) {
+      std::copy(buffer, buffer + samples, bel[0]);
+    } else if (ok) {
       unsigned char *r = belr[0], *g = belg[0], *b = belb[0];
       for (size_t i = 0; i < tsize; i++) {
         r[i] = buffer[3 * i];
@@ -141,7 +175,7 @@ void ImageContent::readPNM(const char *name, int code) {
   }
   fclose(f);
   if (!ok) {
-    std::cerr << "image file " << name << " is shorter than its header says" << std::endl;
+    reportErr() << "image file " << name << " is shorter than its header says" << std::endl;
     freePlanes();
     x_size = y_size = tsize = 0;
   }

@@ -199,28 +199,47 @@ TEST(BundledPhotos, PgmThroughPngGivesEqualPlane) {
 
 TEST(PgmHeader, CommentsMaxValueAndMagicVariants) {
   ScratchDir dir;
-  std::string pixels = "ABCDEF";
+  const std::string pixels = "ABCDEF";
+  // The same 3 x 2 grey image behind every header; byte pairs for samples
+  // above 255, of which the high byte is kept.
+  const std::string pairs = "AaBbCcDdEeFf";
   struct Case {
-    std::string header;
-    int type;
+    std::string header, data;
   } cases[] = {
-      {"P5\n# one\n#two words\n3 2\n255\n", 1},
-      {"P5\n# " + std::string(3000, 'c') + "\n3 2\n255\n", 1},  // comment of any length
-      {"P5 3 2 65535\n", 1},                                    // samples stay single bytes
-      {"Pg\n3 2\n255\n", 1},
-      {"P5\n3 2\n255 trailing words\n", 1},
-      {"P5\n00003\t2\r\n255\n", 1},
+      {"P5\n# one\n#two words\n3 2\n255\n", pixels},
+      {"P5\n# " + std::string(3000, 'c') + "\n3 2\n255\n", pixels},  // comment of any length
+      {"P5\n3\n# between width and height\n2 # after the height\n255\n", pixels},
+      {"P5 3 2 #comment\r\n255\n", pixels},
+      {"P5 3 2 255 ", pixels},     // one blank ends the header
+      {"P5 3 2 255\n", "\n\t# x "},  // samples that look like blanks or comments
+      {"P5 3 2 65535\n", pairs},
+      {"P5 3 2 256\n", pairs},
+      {"Pg\n3 2\n255\n", pixels},
+      {"P5\n00003\t2\r\n255\n", pixels},
+      {"P5 3 2 7\n", pixels},  // other maximum values: samples are taken as they are
   };
   int n = 0;
   for (const Case &c : cases) {
     std::string file = dir.path("h" + std::to_string(n++) + ".pgm");
-    writeBytes(file, c.header + pixels);
+    writeBytes(file, c.header + c.data);
     ImageContent img(file.c_str());
-    ASSERT_EQ(img.getType(), c.type) << c.header.substr(0, 20);
+    ASSERT_EQ(img.getType(), 1) << c.header.substr(0, 40);
     EXPECT_EQ(img.x(), 3u);
     EXPECT_EQ(img.y(), 2u);
-    EXPECT_EQ(std::string(img.bel[0], img.bel[0] + 6), pixels);
+    const std::string expected = c.data == pairs ? pixels : c.data;
+    EXPECT_EQ(std::string(img.bel[0], img.bel[0] + 6), expected) << c.header.substr(0, 40);
   }
+}
+
+TEST(PpmHeader, SixteenBitSamplesKeepTheirHighBytes) {
+  ScratchDir dir;
+  std::string file = dir.path("c.ppm");
+  writeBytes(file, std::string("P6\n# c\n2 1\n1023\n") + "RrGgBb" + "XxYyZz");
+  ImageContent img(file.c_str());
+  ASSERT_EQ(img.getType(), 5);
+  EXPECT_EQ(std::string(img.belr[0], img.belr[0] + 2), "RX");
+  EXPECT_EQ(std::string(img.belg[0], img.belg[0] + 2), "GY");
+  EXPECT_EQ(std::string(img.belb[0], img.belb[0] + 2), "BZ");
 }
 
 TEST(MalformedFiles, GiveEmptyImageAndMessage) {
@@ -240,7 +259,12 @@ TEST(MalformedFiles, GiveEmptyImageAndMessage) {
       {"zero height", "P6\n4 0\n255\nxxxx", "invalid image size 4 x 0"},
       {"negative width", "P5\n-3 4\n255\nxxxx", "invalid image size -3 x 4"},
       {"no digits", "P5\nwide 4\n255\nxxxx", "invalid image size 0 x 4"},
-      {"comment between sizes", "P5\n3\n# c\n2\n255\nxxxxxx", "invalid image size 3 x 0"},
+      {"sizes overflow", "P5\n99999999999999999999 99999999999999999999\n255\nxx",
+       "invalid image size 99999999999999999999 x 99999999999999999999"},
+      {"product wraps", "P5\n8796093022224 8796095119344\n255\nxx",
+       "invalid image size 8796093022224 x 8796095119344"},
+      {"16-bit data beyond file", "P5 3 2 65535\nABCDEF", "is shorter than its header says"},
+      {"no blank after maximum", "P5 3 2 255", "incomplete image header"},
       {"huge size", "P5\n100000 100000\n255\nxx", "invalid image size"},
       {"huge word", "P5\n" + longDigits + " 2\n255\nxx", "invalid image size"},
       {"size beyond file", "P5\n60000 60000\n255\nxx", "is shorter than its header says"},
