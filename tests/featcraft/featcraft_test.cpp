@@ -243,7 +243,7 @@ TEST_P(FeatcraftRefusal, ExitsWithItsMessageAndWritesNothing) {
   writeFormat2Points(dir + "/pts");
   {
     std::ofstream tiny(dir + "/tiny.pgm", std::ios::binary);
-    tiny << "P5\n14 40\n255\n" << std::string(14 * 40, '\x80');
+    tiny << "P5\n15 15\n255\n" << std::string(15 * 15, '\x80');
     std::ofstream empty(dir + "/empty.png");
   }
   std::vector<std::string> before = filesIn(dir);
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "error reading image: empty.png\n"},
         Refusal{"ImageTooSmallForThePyramid",
                 {"-i", "tiny.pgm", "-hesaff", "-sift"},
-                "is too small for the detectors"},
+                "tiny.pgm of 15 x 15 pixels is too small for the detectors (at least 16 x 16 pixels)"},
         Refusal{"MissingPointsFile",
                 {"-i", "a.png", "-p1", "nothere", "-sift"},
                 "error opening nothere\n"},

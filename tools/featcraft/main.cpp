@@ -43,8 +43,15 @@ int pyramidLevelCount(long width, long height, float step) {
 
 // The detectors scan the levels that have a level below and above them, so
 // they need at least three levels.
-bool largeEnoughForDetectors(ImageContent *image) {
-  return pyramidLevelCount(image->x(), image->y(), kPyramidStep) >= 3;
+bool largeEnoughForDetectors(long width, long height) {
+  return pyramidLevelCount(width, height, kPyramidStep) >= 3;
+}
+
+// The smallest side of a square image the detectors accept.
+long smallestDetectorSide() {
+  long side = 1;
+  while (!largeEnoughForDetectors(side, side)) side++;
+  return side;
 }
 
 void collectMembers(const FeatureList &records, std::unordered_set<CornerDescriptor *> &seen) {
@@ -153,10 +160,11 @@ int main(int argc, char **argv) {
     std::cout << refusal << std::endl;
     return finish(image, list, -1);
   }
-  if (s.detector != kNoDetector && !largeEnoughForDetectors(image)) {
+  if (s.detector != kNoDetector && !largeEnoughForDetectors(image->x(), image->y())) {
+    const long side = smallestDetectorSide();
     std::cout << "image " << inputName << " of " << image->x() << " x " << image->y()
-              << " pixels is too small for the detectors (at least 15 x 15 pixels)"
-              << std::endl;
+              << " pixels is too small for the detectors (at least " << side << " x " << side
+              << " pixels)" << std::endl;
     return finish(image, list, -1);
   }
   // Names cut to their length limit can fall onto an input or onto each
