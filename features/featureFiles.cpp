@@ -109,11 +109,13 @@ void writeDescriptorValues(std::ostream &out, const float *vec, int size, bool t
   }
 }
 
-void readFeatureFileLines(const char *name,
+FeatureFileReading readFeatureFileLines(const char *name,
                           const std::function<bool(std::istream &line, int n)> &addRecord) {
-  if (!name) return;
+  FeatureFileReading reading;
+  if (!name) return reading;
   std::ifstream file(name);
-  if (!file) return;
+  if (!file) return reading;
+  reading.opened = true;
   file.imbue(std::locale::classic());
 
   float length;
@@ -121,16 +123,18 @@ void readFeatureFileLines(const char *name,
   if (!(file >> length >> count)) {
     std::cout << "warning: cannot read the descriptor length and record count of " << name
               << std::endl;
-    return;
+    return reading;
   }
   if (!std::isfinite(length) || length > kMaxDescriptorLength) {
     std::cout << "warning: descriptor length " << length << " of " << name << " is out of range"
               << std::endl;
-    return;
+    return reading;
   }
+  reading.headed = true;
+  reading.count = count;
   // A length of 1 or less means the records carry no descriptor.
   int n = length > 1 ? (int)length : 0;
-  if (count == 0) return;
+  if (count == 0) return reading;
 
   std::string line;
   std::getline(file, line);  // the rest of the count line
@@ -149,6 +153,16 @@ void readFeatureFileLines(const char *name,
   }
   if (kept != count)
     std::cout << "warning:" << std::endl << "in header: " << count << ", in file: " << kept << std::endl;
+  reading.kept = kept;
+  return reading;
+}
+
+std::string featureFileProblem(const FeatureFileReading &reading) {
+  if (!reading.opened) return "cannot be opened";
+  if (!reading.headed) return "not a feature file: no valid descriptor length and record count";
+  if (reading.count != 0 && reading.kept == 0)
+    return "none of its " + std::to_string(reading.count) + " records could be read";
+  return "";
 }
 
 void writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
@@ -237,30 +251,32 @@ void writeCorners(const FeatureList &list, const char *name, int format1) {
     writeFeatureFile(list, name, &CornerDescriptor::write);
 }
 
-void loadCorners(const char *name, FeatureList &list, int format1) {
-  if (format1)
-    loadFeatureFile(name, list, &CornerDescriptor::readCommon);
-  else
-    loadFeatureFile(name, list, &CornerDescriptor::read);
+FeatureFileReading loadCorners(const char *name, FeatureList &list, int format1) {
+  if (format1) return loadFeatureFile(name, list, &CornerDescriptor::readCommon);
+  return loadFeatureFile(name, list, &CornerDescriptor::read);
 }
 
-void loadQuillCorners(const char *name, FeatureList &list) {
-  if (!name) return;
+FeatureFileReading loadQuillCorners(const char *name, FeatureList &list) {
+  FeatureFileReading reading;
+  if (!name) return reading;
   std::ifstream file(name);
-  if (!file) return;
+  if (!file) return reading;
+  reading.opened = true;
   file.imbue(std::locale::classic());
   int count, length;
   if (!(file >> count >> length)) {
     std::cout << "warning: cannot read the record count and descriptor length of " << name
               << std::endl;
-    return;
+    return reading;
   }
   if (length > kMaxDescriptorLength) {
     std::cout << "warning: descriptor length " << length << " of " << name << " is out of range"
               << std::endl;
-    return;
+    return reading;
   }
-  if (count == 0) return;
+  reading.headed = true;
+  reading.count = count;
+  if (count == 0) return reading;
   // Records need not keep to lines here: values are read one after another.
   long kept = 0, index = 0;
   while (file >> std::ws, file.peek() != std::char_traits<char>::eof()) {
@@ -280,4 +296,6 @@ void loadQuillCorners(const char *name, FeatureList &list) {
   }
   if (kept != count)
     std::cout << "warning:" << std::endl << "in header: " << count << ", in file: " << kept << std::endl;
+  reading.kept = kept;
+  return reading;
 }

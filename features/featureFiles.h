@@ -22,21 +22,38 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "features/corner.h"
 
+// What a loader found in a file. The tools refuse a file that cannot be
+// taken as a feature file at all (see featureFileProblem) instead of going
+// on with no regions.
+struct FeatureFileReading {
+  bool opened = false;  // the file could be opened
+  bool headed = false;  // its head (descriptor length and count) was read and is in range
+  long count = 0;       // the record count of the head
+  long kept = 0;        // records appended to the list
+};
+
+// Why a file cannot be read as a feature file, or "" when it can: it cannot
+// be opened, its head is missing or out of range, or it announces records
+// (any count but 0) of which none could be read. A head announcing no
+// records is a valid empty file.
+std::string featureFileProblem(const FeatureFileReading &reading);
+
 // Region detector family.
 void writeCorners(const FeatureList &list, const char *name, int format1);
-void loadCorners(const char *name, FeatureList &list, int format1);
+FeatureFileReading loadCorners(const char *name, FeatureList &list, int format1);
 // Quill regions: line 1 "count length", then y x scale angle d1..dn per
 // record (scale as held).
-void loadQuillCorners(const char *name, FeatureList &list);
+FeatureFileReading loadQuillCorners(const char *name, FeatureList &list);
 
 // featcraft's family.
 void writeCorners2(const FeatureList &list, const char *name, int format1);
-void loadCorners2(const char *name, FeatureList &list, int format1);
+FeatureFileReading loadCorners2(const char *name, FeatureList &list, int format1);
 
 // ---------------------------------------------------------------------------
 // Shared machinery, generic over the record type so that another tool's
@@ -111,7 +128,7 @@ bool writeEllipseRecord(const Record &r, std::ostream &out, double scaleDivisor)
 // values); addRecord returns true when it kept a record. Prints the
 // warnings for skipped lines and the count report. A file that cannot be
 // opened is ignored silently.
-void readFeatureFileLines(const char *name,
+FeatureFileReading readFeatureFileLines(const char *name,
                           const std::function<bool(std::istream &line, int n)> &addRecord);
 // Writes the head and count records produced by writeRecord(stream, i)
 // (false: record i left out). An empty list writes no file.
@@ -144,8 +161,8 @@ bool callRecordWriter(Writer &writer, const Record &r, std::ostream &out) {
 // Appends the records of a feature file to the list, each made with the
 // record's default constructor and read by reader.
 template <class Record, class Reader>
-void loadFeatureFile(const char *name, std::vector<Record *> &list, Reader reader) {
-  readFeatureFileLines(name, [&](std::istream &in, int n) {
+FeatureFileReading loadFeatureFile(const char *name, std::vector<Record *> &list, Reader reader) {
+  return readFeatureFileLines(name, [&](std::istream &in, int n) {
     Record *r = new Record();
     if (callRecordReader(reader, *r, in, n)) {
       list.push_back(r);
@@ -168,14 +185,13 @@ void writeFeatureFile(const std::vector<Record *> &list, const char *name, Write
 // shared ellipse record with the scale as held, format 2 through the
 // record's own reader / writer (e.g. &Record::read2, &Record::write2).
 template <class Record, class Format2Reader>
-void loadCorners2(const char *name, std::vector<Record *> &list, int format1,
-                  Format2Reader readFormat2) {
+FeatureFileReading loadCorners2(const char *name, std::vector<Record *> &list, int format1,
+                                Format2Reader readFormat2) {
   if (format1)
-    loadFeatureFile(name, list, [](Record &r, std::istream &in, int n) {
+    return loadFeatureFile(name, list, [](Record &r, std::istream &in, int n) {
       return readEllipseRecord(r, in, n, 1.0f);
     });
-  else
-    loadFeatureFile(name, list, readFormat2);
+  return loadFeatureFile(name, list, readFormat2);
 }
 
 template <class Record, class Format2Writer>

@@ -15,8 +15,8 @@ bool CornerDescriptor::writeCommon2(std::ostream &out) const {
   return writeEllipseRecord(*this, out, 1.0);
 }
 
-void loadCorners2(const char *name, FeatureList &list, int format1) {
-  loadCorners2(name, list, format1, &CornerDescriptor::read2);
+FeatureFileReading loadCorners2(const char *name, FeatureList &list, int format1) {
+  return loadCorners2(name, list, format1, &CornerDescriptor::read2);
 }
 
 void writeCorners2(const FeatureList &list, const char *name, int format1) {

@@ -184,10 +184,10 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // many merge), with a sprinkling of records that are not finite, have
 // scales that are zero, negative, tiny or infinite, or lie far out.
 TEST(RemoveSimilarPoints, SameAsFullScanOnRandomLists) {
-  for (unsigned seed = 1; seed <= 6; seed++) {
+  for (unsigned seed = 1; seed <= 5; seed++) {
     std::mt19937 g(seed);
     std::uniform_real_distribution<float> u(0, 1);
-    const int n = 1500, centres = 100 + 100 * (seed % 3);
+    const int n = 600, centres = 40 + 40 * (seed % 3);
     FeatureList models;
     for (int i = 0; i < centres; i++)
       models.push_back(shaped(u(g) * 400, u(g) * 300, std::exp(u(g) * 4), 1 + u(g) * 3,

@@ -73,7 +73,12 @@ int main(int argc, char **argv) {
     std::cout << "error opening " << s.regionsName << std::endl;
     return finish(image, list, -1);
   }
-  loadCorners(s.regionsName.c_str(), list, s.regionFormat);
+  const std::string problem =
+      featureFileProblem(loadCorners(s.regionsName.c_str(), list, s.regionFormat));
+  if (!problem.empty()) {
+    std::cout << "error reading " << s.regionsName << ": " << problem << std::endl;
+    return finish(image, list, -1);
+  }
   if (s.noangle)
     for (CornerDescriptor *r : list) r->setAngle(0.0f);
 

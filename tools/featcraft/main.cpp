@@ -186,7 +186,12 @@ int main(int argc, char **argv) {
       std::cout << std::endl << "error opening " << s.pointsName << std::endl;
       return finish(image, list, -1);
     }
-    loadCorners2(s.pointsName.c_str(), list, s.pointsFormat);
+    const std::string problem =
+        featureFileProblem(loadCorners2(s.pointsName.c_str(), list, s.pointsFormat));
+    if (!problem.empty()) {
+      std::cout << std::endl << "error reading " << s.pointsName << ": " << problem << std::endl;
+      return finish(image, list, -1);
+    }
     std::cout << list.size() << std::endl;
     if (s.noangle)
       for (CornerDescriptor *r : list) r->angle = 0.0f;

@@ -154,8 +154,8 @@ void deleteCorners2(VoziList &list) {
   list.clear();
 }
 
-void loadCorners2(const char *name, VoziList &list, int format1) {
-  loadCorners2(name, list, format1, &VoziRecord::read3);
+FeatureFileReading loadCorners2(const char *name, VoziList &list, int format1) {
+  return loadCorners2(name, list, format1, &VoziRecord::read3);
 }
 
 void writeCorners2(const VoziList &list, const char *name, int format1) {

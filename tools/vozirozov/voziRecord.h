@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "features/corner.h"
+#include "features/featureFiles.h"
 
 class VoziRecord;
 // A feature list of vozirozov records; the records belong to the list.
@@ -82,7 +83,7 @@ void deleteCorners2(VoziList &list);
 
 // Text feature files of vozirozov records: format 1 (format1 != 0) the
 // shared ellipse records, format 2 read3 / write3; the scale is stored as held.
-void loadCorners2(const char *name, VoziList &list, int format1);
+FeatureFileReading loadCorners2(const char *name, VoziList &list, int format1);
 void writeCorners2(const VoziList &list, const char *name, int format1);
 
 #endif
