@@ -99,24 +99,24 @@ void ImageContent::readPNG(const char *name) {
 }
 
 namespace {
-// Encodes rows of 8-bit samples into an open file. A libpng failure ends the
-// program with a non-zero status.
-void encodePng(FILE *f, uint width, uint height, int colorType, png_bytep *rows) {
+// Encodes rows of 8-bit samples into an open file. False when libpng fails
+// (a write error included); the file then holds a partial image.
+bool encodePng(FILE *f, uint width, uint height, int colorType, png_bytep *rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) {
     std::cout << "png_create_write_struct error...  " << std::endl;
-    exit(EXIT_FAILURE);
+    return false;
   }
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
     std::cout << "png_create_info_struct error...  " << std::endl;
-    exit(EXIT_FAILURE);
+    return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::cout << "setjmp error...  " << std::endl;
-    exit(EXIT_FAILURE);
+    return false;
   }
   png_init_io(png, f);
   png_set_IHDR(png, info, width, height, 8, colorType, PNG_INTERLACE_NONE,
@@ -124,6 +124,7 @@ void encodePng(FILE *f, uint width, uint height, int colorType, png_bytep *rows)
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
+  return true;
 }
 }  // namespace
 
@@ -145,8 +146,9 @@ int ImageContent::writePNG(const char *name) {
     dropByteCopyAfterWriting();
     return ERROR;
   }
+  bool encoded;
   if (grey) {
-    encodePng(f, x_size, y_size, PNG_COLOR_TYPE_GRAY, bel);
+    encoded = encodePng(f, x_size, y_size, PNG_COLOR_TYPE_GRAY, bel);
   } else {
     size_t rowBytes = (size_t)x_size * 3;
     unsigned char *interleaved = new unsigned char[rowBytes * y_size];
@@ -158,12 +160,12 @@ int ImageContent::writePNG(const char *name) {
       interleaved[3 * i + 1] = green[i];
       interleaved[3 * i + 2] = blue[i];
     }
-    encodePng(f, x_size, y_size, PNG_COLOR_TYPE_RGB, rows);
+    encoded = encodePng(f, x_size, y_size, PNG_COLOR_TYPE_RGB, rows);
     delete[] interleaved;
     delete[] rows;
   }
   dropByteCopyAfterWriting();
-  if (fclose(f) != 0) {
+  if (fclose(f) != 0 || !encoded) {
     std::cerr << "error while writing " << name << std::endl;
     return ERROR;
   }

@@ -33,12 +33,13 @@ void drawColorCorners2(ImageContent *image, FeatureList &list, const char *name,
   delete image;  // the caller hands the image over
 }
 
-void drawAffineCorners2(ImageContent *image, FeatureList list, const char *name, float) {
+bool drawAffineCorners2(ImageContent *image, FeatureList list, const char *name, float) {
   ImageContent *colour = name ? affineCornersImage(image, list, displayCircle2) : nullptr;
   if (!colour) {
     std::cout << "drawAffineCorners2: needs a grey float image and a file name" << std::endl;
-    return;
+    return false;
   }
-  colour->writePNG(name);
+  const bool written = colour->writePNG(name) == 0;
   delete colour;
+  return written;
 }

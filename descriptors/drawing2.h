@@ -15,7 +15,8 @@ void drawColorCorners2(ImageContent *image, FeatureList &list, const char *name,
 void displayCircle2(ImageContent *image, const CornerDescriptor *record, float value);
 
 // Regions into a colour PNG: circles by displayCircle2, ellipses as
-// drawAffineCorners does, drawn in yellow. The value is not used.
-void drawAffineCorners2(ImageContent *image, FeatureList list, const char *name, float value);
+// drawAffineCorners does, drawn in yellow. The value is not used. False when
+// the file could not be written whole.
+bool drawAffineCorners2(ImageContent *image, FeatureList list, const char *name, float value);
 
 #endif

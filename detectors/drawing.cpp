@@ -236,14 +236,15 @@ void displayEllipse(ImageContent *image, const Matrix *A, int x, int y, float s)
   }
 }
 
-void drawAffineCorners(ImageContent *image, FeatureList list, const char *name, float) {
+bool drawAffineCorners(ImageContent *image, FeatureList list, const char *name, float) {
   if (!hasGreyFloatPlane(image) || !name) {
     std::cout << "drawAffineCorners: needs a grey float image and a file name" << std::endl;
-    return;
+    return false;
   }
   ImageContent *colour = affineCornersImage(image, list, displayCircle);
-  colour->writePNG(name);
+  const bool written = colour->writePNG(name) == 0;
   delete colour;
+  return written;
 }
 
 ImageContent *affineCornersImage(ImageContent *image, const FeatureList &list,

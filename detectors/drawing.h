@@ -28,8 +28,8 @@ void displayEllipse(ImageContent *image, const Matrix *A, int x, int y, float s)
 // Draws every region into a copy of the grey float image with the mark 400
 // (circle when mi11 and mi22 are both 1, ellipse otherwise) and writes a
 // colour PNG where the mark is yellow and every other pixel grey. The value
-// argument is not used.
-void drawAffineCorners(ImageContent *image, FeatureList list, const char *name, float value);
+// argument is not used. False when the file could not be written whole.
+bool drawAffineCorners(ImageContent *image, FeatureList list, const char *name, float value);
 
 // Diagnostic renderers: circles of radius cornerScale and crosses on a grey
 // copy (margin 4), written to the file.

@@ -165,17 +165,17 @@ std::string featureFileProblem(const FeatureFileReading &reading) {
   return "";
 }
 
-void writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
+bool writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
                              const std::function<bool(std::ostream &, std::size_t)> &writeRecord) {
   if (count == 0) {
     std::cout << " descriptors nb " << count << std::endl;
-    return;
+    return true;
   }
   std::ofstream file;
   if (name) file.open(name, std::ios::out | std::ios::trunc);
   if (!name || !file) {
     std::cout << "error opening " << (name ? name : "") << std::endl;
-    return;
+    return false;
   }
   // Records are formatted first so that the count line tells the records
   // actually written.
@@ -197,6 +197,7 @@ void writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
   file << firstSize << '\n' << written << '\n' << body.str();
   file.close();
   if (!file) std::cout << "error writing " << name << std::endl;
+  return (bool)file;
 }
 
 // ---------------------------------------------------------------------------
@@ -244,11 +245,9 @@ bool CornerDescriptor::writeCommon(std::ostream &out) const {
   return writeEllipseRecord(*this, out, 3.0);
 }
 
-void writeCorners(const FeatureList &list, const char *name, int format1) {
-  if (format1)
-    writeFeatureFile(list, name, &CornerDescriptor::writeCommon);
-  else
-    writeFeatureFile(list, name, &CornerDescriptor::write);
+bool writeCorners(const FeatureList &list, const char *name, int format1) {
+  if (format1) return writeFeatureFile(list, name, &CornerDescriptor::writeCommon);
+  return writeFeatureFile(list, name, &CornerDescriptor::write);
 }
 
 FeatureFileReading loadCorners(const char *name, FeatureList &list, int format1) {

@@ -45,14 +45,14 @@ struct FeatureFileReading {
 std::string featureFileProblem(const FeatureFileReading &reading);
 
 // Region detector family.
-void writeCorners(const FeatureList &list, const char *name, int format1);
+bool writeCorners(const FeatureList &list, const char *name, int format1);
 FeatureFileReading loadCorners(const char *name, FeatureList &list, int format1);
 // Quill regions: line 1 "count length", then y x scale angle d1..dn per
 // record (scale as held).
 FeatureFileReading loadQuillCorners(const char *name, FeatureList &list);
 
 // featcraft's family.
-void writeCorners2(const FeatureList &list, const char *name, int format1);
+bool writeCorners2(const FeatureList &list, const char *name, int format1);
 FeatureFileReading loadCorners2(const char *name, FeatureList &list, int format1);
 
 // ---------------------------------------------------------------------------
@@ -131,8 +131,9 @@ bool writeEllipseRecord(const Record &r, std::ostream &out, double scaleDivisor)
 FeatureFileReading readFeatureFileLines(const char *name,
                           const std::function<bool(std::istream &line, int n)> &addRecord);
 // Writes the head and count records produced by writeRecord(stream, i)
-// (false: record i left out). An empty list writes no file.
-void writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
+// (false: record i left out). An empty list writes no file. False when the
+// file cannot be opened or not every byte reached it.
+bool writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
                              const std::function<bool(std::ostream &, std::size_t)> &writeRecord);
 
 // Calls a record reader (member pointer or callable taking the record, the
@@ -174,9 +175,9 @@ FeatureFileReading loadFeatureFile(const char *name, std::vector<Record *> &list
 }
 
 template <class Record, class Writer>
-void writeFeatureFile(const std::vector<Record *> &list, const char *name, Writer writer) {
+bool writeFeatureFile(const std::vector<Record *> &list, const char *name, Writer writer) {
   int firstSize = list.empty() || !list[0] ? 0 : list[0]->size;
-  writeFeatureFileRecords(name, list.size(), firstSize, [&](std::ostream &out, std::size_t i) {
+  return writeFeatureFileRecords(name, list.size(), firstSize, [&](std::ostream &out, std::size_t i) {
     return list[i] && callRecordWriter(writer, *list[i], out);
   });
 }
@@ -195,14 +196,13 @@ FeatureFileReading loadCorners2(const char *name, std::vector<Record *> &list, i
 }
 
 template <class Record, class Format2Writer>
-void writeCorners2(const std::vector<Record *> &list, const char *name, int format1,
+bool writeCorners2(const std::vector<Record *> &list, const char *name, int format1,
                    Format2Writer writeFormat2) {
   if (format1)
-    writeFeatureFile(list, name, [](const Record &r, std::ostream &out) {
+    return writeFeatureFile(list, name, [](const Record &r, std::ostream &out) {
       return writeEllipseRecord(r, out, 1.0);
     });
-  else
-    writeFeatureFile(list, name, writeFormat2);
+  return writeFeatureFile(list, name, writeFormat2);
 }
 
 #endif

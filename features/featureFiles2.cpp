@@ -19,6 +19,6 @@ FeatureFileReading loadCorners2(const char *name, FeatureList &list, int format1
   return loadCorners2(name, list, format1, &CornerDescriptor::read2);
 }
 
-void writeCorners2(const FeatureList &list, const char *name, int format1) {
-  writeCorners2(list, name, format1, &CornerDescriptor::write2);
+bool writeCorners2(const FeatureList &list, const char *name, int format1) {
+  return writeCorners2(list, name, format1, &CornerDescriptor::write2);
 }

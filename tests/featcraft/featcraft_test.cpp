@@ -136,29 +136,28 @@ TEST(FeatcraftNames, ArgumentsMatchingNoOptionAreIgnored) {
   EXPECT_TRUE(fileExists(dir + "/a.png.hesaff.cc"));
 }
 
-// Names are kept to 511 characters, also after the extensions are appended.
-TEST(FeatcraftNames, LongNamesAreCutAndNeverOverwriteTheImage) {
+// Names of up to 511 characters are used whole, also after the extensions
+// are appended; a longer one is refused, never cut to another name.
+TEST(FeatcraftNames, LongNamesAreRefusedNotCut) {
   std::string dir = freshDirWithPhoto();
   std::string folders;
   for (int k = 0; k < 4; k++) folders += std::string(100, (char)('p' + k)) + "/";
   std::filesystem::create_directories(dir + "/" + folders);
-  // 505 characters: ".hesaff" is cut to ".hesaf" and ".sift" is cut away.
-  const std::string shorter = folders + std::string(97, 'x') + ".png";
-  std::filesystem::copy_file(dir + "/a.png", dir + "/" + shorter);
-  ASSERT_EQ(shorter.size(), 505u);
-  ToolRun run = runFeatcraft(dir, {"-i", shorter, "-hesaff", "-sift"});
+  // 499 characters: with ".hesaff.sift" the output name has 511.
+  const std::string fits = folders + std::string(91, 'x') + ".png";
+  std::filesystem::copy_file(dir + "/a.png", dir + "/" + fits);
+  ASSERT_EQ(fits.size(), 499u);
+  ToolRun run = runFeatcraft(dir, {"-i", fits, "-hesaff", "-sift"});
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(fileExists(dir + "/" + shorter + ".hesaf"));
-  // 511 characters: every extension is cut away and the output name would
-  // be the image itself.
-  const std::string longest = folders + std::string(103, 'x') + ".png";
-  ASSERT_EQ(longest.size(), 511u);
-  std::filesystem::copy_file(dir + "/a.png", dir + "/" + longest);
-  const auto size = std::filesystem::file_size(dir + "/" + longest);
-  run = runFeatcraft(dir, {"-i", longest, "-hesaff", "-sift"});
+  EXPECT_TRUE(fileExists(dir + "/" + fits + ".hesaff.sift"));
+  // 505 characters: the output name would have 517.
+  const std::string longer = folders + std::string(97, 'x') + ".png";
+  std::filesystem::copy_file(dir + "/a.png", dir + "/" + longer);
+  const std::vector<std::string> before = filesIn(dir + "/" + folders);
+  run = runFeatcraft(dir, {"-i", longer, "-hesaff", "-sift"});
   EXPECT_EQ(run.status, 255) << run.output;
-  EXPECT_TRUE(contains(run.output, " would overwrite an input or the drawing\n"));
-  EXPECT_EQ(std::filesystem::file_size(dir + "/" + longest), size);
+  EXPECT_TRUE(contains(run.output, "file name longer than 511 characters: ")) << run.output;
+  EXPECT_EQ(filesIn(dir + "/" + folders), before);
 }
 
 TEST(FeatcraftRun, PrintsTheCpuTimeOfTheWork) {

@@ -417,21 +417,24 @@ TEST(PnmWriter, UnwritablePathReportsAndKeepsTheImage) {
   EXPECT_EQ(colour->getType(), 5);
 }
 
-TEST(PngWriter, LibpngFailureEndsWithNonZeroStatus) {
+TEST(PngWriter, LibpngFailureIsReturnedAndReported) {
   if (!fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   // The image is larger than the stdio buffer, so libpng's own write fails.
-  EXPECT_EXIT(
-      {
-        auto img = colourPattern(200, 200);
-        unsigned state = 1;  // noise, so that the compressed data exceed the stdio buffer
-        for (uint i = 0; i < img->size(); i++) {
-          state = state * 1103515245u + 12345u;
-          img->belg[0][i] = (unsigned char)(state >> 16);
-        }
-        img->writePNG("/dev/full");
-        exit(0);
-      },
-      testing::ExitedWithCode(EXIT_FAILURE), "");
+  auto img = colourPattern(200, 200);
+  unsigned state = 1;  // noise, so that the compressed data exceed the stdio buffer
+  for (uint i = 0; i < img->size(); i++) {
+    state = state * 1103515245u + 12345u;
+    img->belg[0][i] = (unsigned char)(state >> 16);
+  }
+  CaptureStdout();
+  CaptureStderr();
+  const int status = img->writePNG("/dev/full");
+  const std::string out = GetCapturedStdout(), err = GetCapturedStderr();
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("setjmp error...  \n"), std::string::npos) << out;
+  EXPECT_NE(err.find("error while writing /dev/full\n"), std::string::npos) << err;
+  EXPECT_EQ(img->getType(), 5);  // the image is unchanged and can be written again
+  EXPECT_EQ(img->writePNG("/dev/null"), 0);
 }
 
 TEST(PngWriter, FailureAtCloseIsReported) {

@@ -22,8 +22,10 @@ std::string quoted(const std::string &s) {
 }  // namespace
 
 ToolRun runTool(const std::string &toolPath, const std::string &dir,
-                const std::vector<std::string> &args) {
-  std::string command = "cd " + quoted(dir) + " && " + quoted(toolPath);
+                const std::vector<std::string> &args, const std::string &shellSetup) {
+  std::string command = "cd " + quoted(dir) + " && ";
+  if (!shellSetup.empty()) command += shellSetup + "; ";
+  command += quoted(toolPath);
   for (const std::string &a : args) command += " " + quoted(a);
   command += " 2>&1";
   ToolRun run;

@@ -11,9 +11,11 @@ struct ToolRun {
 };
 
 // Runs the binary at toolPath with the arguments inside the directory dir,
-// capturing its standard output and error together.
+// capturing its standard output and error together. shellSetup, when given,
+// is run by the shell first (e.g. "ulimit -f 4; trap '' XFSZ" to run the
+// tool under a file-size limit with the signal ignored).
 ToolRun runTool(const std::string &toolPath, const std::string &dir,
-                const std::vector<std::string> &args);
+                const std::vector<std::string> &args, const std::string &shellSetup = "");
 
 bool fileExists(const std::string &path);
 

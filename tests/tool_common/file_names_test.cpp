@@ -1,14 +1,17 @@
-// File names of the tools: the kept length, overwrite checks and the checks
-// on files to be written or read.
+// File names of the tools: long names, overwrite checks, the checks on files
+// to be written or read, and outputs written whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <new>
 #include <string>
 
 #include "tools/common/fileNames.h"
+#include "tools/common/outputFiles.h"
 
 namespace {
 
@@ -21,34 +24,110 @@ std::string freshDir() {
   return dir;
 }
 
-TEST(FileNames, LongNamesAreCutToTheBufferLength) {
-  EXPECT_EQ(keptName("a.png"), "a.png");
-  const std::string exact(kMaxNameLength, 'n');
-  EXPECT_EQ(keptName(exact), exact);
-  EXPECT_EQ(keptName(exact + "xyz"), exact);
+TEST(FileNames, NamesAreKeptWholeAndLongOnesRefused) {
   EXPECT_EQ(kMaxNameLength, 511u);
+  const std::string exact(kMaxNameLength, 'n');
+  EXPECT_EQ(keptName(exact + "xyz"), exact + "xyz");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(refuseLongName(exact));
+  EXPECT_TRUE(refuseLongName(exact + "x"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "file name longer than 511 characters: " + std::string(60, 'n') + "...\n");
 }
 
-TEST(FileNames, AnOutputNamingAnInputWouldOverwriteIt) {
-  EXPECT_TRUE(wouldOverwrite("a.png", {"a.png", ""}));
-  EXPECT_TRUE(wouldOverwrite("r.txt", {"a.png", "r.txt", "out.png"}));
-  EXPECT_FALSE(wouldOverwrite("out", {"a.png", "r.txt", "out.png"}));
-  // An empty name stands for no file, even against an empty output name.
+TEST(FileNames, AnOutputIsAnInputUnderAnySpelling) {
+  const std::string dir = freshDir();
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::ofstream("a.png") << "image";
+  std::ofstream("r.txt") << "regions";
+  ASSERT_EQ(mkdir("sub", 0777), 0);
+  ASSERT_EQ(symlink("a.png", "link.png"), 0);
+  ASSERT_EQ(link("r.txt", "hard.txt"), 0);
+  const struct {
+    std::string output;
+    bool same;
+  } cases[] = {
+      {"a.png", true},          {"./a.png", true},           {dir + "/a.png", true},
+      {"sub/../a.png", true},   {"sub/.././a.png", true},    {"link.png", true},
+      {"hard.txt", false},      {"out", false},              {"sub/a.png", false},
+      {"a.png.sift", false},    {"", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(wouldOverwrite(c.output, {"a.png", ""}), c.same) << c.output;
+  EXPECT_TRUE(wouldOverwrite("hard.txt", {"a.png", "./r.txt"}));  // one inode, two names
+  // Names that do not exist yet are compared as resolved paths.
+  EXPECT_TRUE(sameFile("new.png", "./sub/../new.png"));
+  EXPECT_FALSE(sameFile("new.png", "sub/new.png"));
   EXPECT_FALSE(wouldOverwrite("", {"", ""}));
-  EXPECT_FALSE(wouldOverwrite("a.png", {}));
+  EXPECT_EQ(overwrittenInput("./r.txt", {"a.png", "r.txt"}), "r.txt");
 }
 
-TEST(FileNames, CanCreateTruncatesAndRefusesUnwritableNames) {
+TEST(FileNames, WritableOutputsAreFoundWithoutTouchingThem) {
   const std::string dir = freshDir();
   const std::string name = dir + "/out";
-  std::ofstream(name) << "stale content";
-  ASSERT_TRUE(hasContent(name));
-  EXPECT_TRUE(canCreate(name));
-  EXPECT_FALSE(hasContent(name));  // a stale file cannot pass for a fresh one
-  EXPECT_FALSE(canCreate(dir));    // a directory
-  EXPECT_FALSE(canCreate(dir + "/missing/out"));
-  EXPECT_FALSE(canCreate(std::string(300, 'n')));  // longer than a file name may be
-  EXPECT_FALSE(hasContent(dir + "/missing"));
+  std::ofstream(name) << "earlier result";
+  EXPECT_TRUE(canWriteOutput(name));
+  EXPECT_TRUE(canWriteOutput(dir + "/new"));
+  EXPECT_TRUE(canWriteOutput("/dev/null"));
+  EXPECT_FALSE(canWriteOutput(dir));
+  EXPECT_FALSE(canWriteOutput(dir + "/missing/out"));
+  EXPECT_FALSE(canWriteOutput(""));
+  std::ifstream in(name);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "earlier result");
+}
+
+// The writer sees a temporary name; the output appears whole under its own
+// name, or not at all, and an earlier file stays as it was.
+TEST(OutputFiles, WrittenWholeOrNotAtAll) {
+  const std::string dir = freshDir();
+  const std::string name = dir + "/out";
+  std::ofstream(name) << "earlier result";
+  std::string seen;
+  testing::internal::CaptureStdout();
+  bool ok = writeOutput(name, [&](const char *path) {
+    seen = path;
+    std::ofstream(path) << "half";
+    std::cout << "warning: something about " << path << std::endl;
+    return false;
+  });
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(ok);
+  EXPECT_NE(seen, name);
+  EXPECT_EQ(seen.rfind(dir + "/.", 0), 0u) << seen;
+  EXPECT_EQ(printed, "warning: something about " + name + "\nerror writing " + name + "\n");
+  std::ifstream before(name);
+  std::string text;
+  std::getline(before, text);
+  EXPECT_EQ(text, "earlier result");
+  struct stat info;
+  EXPECT_NE(stat(seen.c_str(), &info), 0) << "temporary file left";
+
+  testing::internal::CaptureStdout();
+  ok = writeOutput(name, [&](const char *path) {
+    std::ofstream(path) << "new result";
+    return true;
+  });
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(ok);
+  std::ifstream after(name);
+  std::getline(after, text);
+  EXPECT_EQ(text, "new result");
+  ASSERT_EQ(stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+
+  // A device is written in place: /dev/null takes everything.
+  EXPECT_TRUE(writeOutput("/dev/null", [](const char *path) {
+    return std::string(path) == "/dev/null";
+  }));
+  // A writer that throws leaves no temporary file either.
+  EXPECT_THROW(writeOutput(dir + "/thrown", [&](const char *path) -> bool {
+    seen = path;
+    throw std::bad_alloc();
+  }), std::bad_alloc);
+  EXPECT_NE(stat(seen.c_str(), &info), 0);
+  EXPECT_NE(stat((dir + "/thrown").c_str(), &info), 0);
 }
 
 TEST(FileNames, ReadableFilesAreNotDirectories) {

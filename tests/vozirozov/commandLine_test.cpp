@@ -85,12 +85,12 @@ TEST(VoziCommandLine, ValuesNumbersAndLongNames) {
   EXPECT_EQ(runPasses({"-i", "a", "-thres"}).result, kMissingValue);
   EXPECT_EQ(runPasses({"-i", "a", "-thres", "many"}).result, kBadValue);
   EXPECT_EQ(runPasses({"-i", "a", "-c", "2.5"}).result, kBadValue);
-  // Names are cut to 511 characters, extensions included.
+  // Names are kept whole (the tool refuses those over 511 characters).
   std::string longName(600, 'n');
-  Passes cut = runPasses({"-i", longName, "-harlap", "-sift"});
-  EXPECT_EQ(cut.s.outputName, std::string(511, 'n'));
-  EXPECT_EQ(drawingName(cut.s), std::string(511, 'n'));
-  EXPECT_NE(nameClash(cut.s, std::string(511, 'n')), "");
+  Passes whole = runPasses({"-i", longName, "-harlap", "-sift"});
+  EXPECT_EQ(whole.s.outputName, longName + ".harlap.sift");
+  EXPECT_EQ(drawingName(whole.s), longName + ".harlap.sift.png");
+  EXPECT_NE(nameClash(runPasses({"-i", "a", "-p1", "p", "-sift", "-o1", "./p"}).s, "a"), "");
   EXPECT_EQ(nameClash(runPasses({"-i", "a", "-harlap", "-sift", "-DR"}).s, "a"), "");
   EXPECT_NE(nameClash(runPasses({"-i", "a", "-p1", "p", "-sift", "-o1", "p"}).s, "a"), "");
   EXPECT_NE(nameClash(runPasses({"-i", "a.png", "-p1", "p", "-sift", "-o1", "a", "-DR"}).s,

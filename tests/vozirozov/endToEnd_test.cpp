@@ -144,13 +144,17 @@ TEST(VoziEndToEnd, UnwritableOutputsEndWith255AndTheTimeIsInSeconds) {
   ToolRun noDir = runTool(TOOL_VOZIROZOV, dir,
                           {"-i", "a.png", "-p1", "a.hesaff", "-cc", "-o1", "missing-dir/out"});
   EXPECT_EQ(noDir.status, 255);
-  EXPECT_NE(noDir.output.find("error opening missing-dir/out\n"), std::string::npos)
-      << noDir.output;
-  // A directory where the drawing should go.
+  EXPECT_NE(noDir.output.find("error opening missing-dir/out\n"), std::string::npos) << noDir.output;
+  // A directory where the drawing should go: refused before the work.
   std::filesystem::create_directories(dir + "/out.png");
-  ToolRun drawing =
-      runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-cc", "-o1", "out", "-DR"});
-  EXPECT_EQ(drawing.status, 255) << drawing.output;
+  ToolRun refused = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-cc", "-o1",
+                                                  "out", "-DR"});
+  EXPECT_EQ(refused.status, 255) << refused.output;
+  EXPECT_NE(refused.output.find("error opening out.png\n"), std::string::npos) << refused.output;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
+  ToolRun drawing = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-cc", "-o1",
+                                                  "out"});
+  EXPECT_EQ(drawing.status, 0) << drawing.output;
   EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/out"));
   // CPU seconds of a short run: "total time: T user U system S", T = U + S.
   const size_t at = drawing.output.find("total time: ");

@@ -12,6 +12,8 @@
 #include "tools/common/fileNames.h"
 #include "tools/dorozuzud/commandLine.h"
 #include "tools/dorozuzud/drivers.h"
+#include "tools/common/outputFiles.h"
+#include "tools/common/toolMain.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ int finish(ImageContent *image, FeatureList &list, int status) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int dorozuzudMain(int argc, char **argv) {
   if (argc < 2) {
     printUsage(argv[0]);
     return -1;
@@ -51,11 +53,19 @@ int main(int argc, char **argv) {
       std::cout << message << std::endl;
       return -1;
   }
+  for (const std::string &name :
+       {s.imageName, s.regionsName, s.outputName, s.draw ? drawingName(s) : std::string()})
+    if (refuseLongName(name)) return -1;
   const std::string conflict = namingConflict(s);
   if (!conflict.empty()) {
     std::cout << conflict << std::endl;
     return -1;
   }
+  for (const std::string &name : {s.outputName, s.draw ? drawingName(s) : std::string()})
+    if (!name.empty() && !canWriteOutput(name)) {
+      std::cout << "error opening " << name << std::endl;
+      return -1;
+    }
   std::cout << "computing descriptors in image " << s.imageName << " for points in "
             << s.regionsName << "..." << std::endl;
 
@@ -82,43 +92,34 @@ int main(int argc, char **argv) {
   if (s.noangle)
     for (CornerDescriptor *r : list) r->setAngle(0.0f);
 
-  // Outputs that cannot be written are found before the work.
-  if (!canCreate(s.outputName)) {
-    std::cout << "error opening " << s.outputName << std::endl;
-    return finish(image, list, -1);
-  }
-  if (s.draw && !canCreate(drawingName(s))) {
-    std::cout << "error opening " << drawingName(s) << std::endl;
-    return finish(image, list, -1);
-  }
-
   long start;
   init_time(&start);
   for (const DescriptorDriver *driver : s.drivers) runDescriptorDriver(image, list, *driver);
   std::cout << "time " << tell_time(start) << std::endl;
   std::cout << "output file: " << s.outputName << std::endl;
 
-  if (list.empty()) {
-    // The shared writer leaves no file for an empty list; an empty feature
-    // file still tells the reader that no region was described.
-    std::cout << " descriptors nb 0" << std::endl;
-    std::ofstream(s.outputName) << "0\n0\n";
-  } else {
-    writeCorners(list, s.outputName.c_str(), s.outputMode == 2 ? 0 : 1);
-  }
-  if (!hasContent(s.outputName)) {
-    std::cout << "error writing " << s.outputName << std::endl;
+  // The shared writer leaves no file for an empty list; an empty feature
+  // file still tells the reader that no region was described.
+  if (list.empty()) std::cout << " descriptors nb 0" << std::endl;
+  const int format1 = s.outputMode == 2 ? 0 : 1;
+  if (!writeOutput(s.outputName, [&](const char *path) {
+        if (!list.empty()) return writeCorners(list, path, format1);
+        std::ofstream file(path);
+        file << "0\n0\n";
+        file.close();
+        return !file.fail();
+      }))
     return finish(image, list, -1);
-  }
 
   if (s.draw) {
     const std::string drawing = drawingName(s);
     std::cout << "drawing points in: " << drawing << std::endl;
-    drawAffineCorners(image, list, drawing.c_str(), (float)s.drawValue);
-    if (!hasContent(drawing)) {
-      std::cout << "error writing " << drawing << std::endl;
+    if (!writeOutput(drawing, [&](const char *path) {
+          return drawAffineCorners(image, list, path, (float)s.drawValue);
+        }))
       return finish(image, list, -1);
-    }
   }
   return finish(image, list, 0);
 }
+
+int main(int argc, char **argv) { return runToolMain(dorozuzudMain, argc, argv); }

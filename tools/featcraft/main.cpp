@@ -20,6 +20,8 @@
 #include "scaleDetectors.h"
 #include "tools/common/cpuTimer.h"
 #include "tools/common/fileNames.h"
+#include "tools/common/outputFiles.h"
+#include "tools/common/toolMain.h"
 
 namespace {
 
@@ -116,7 +118,7 @@ int finish(ImageContent *image, FeatureList &list, int status) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int featcraftMain(int argc, char **argv) {
   createPatchMask2();
   ImageContent::writersUseFloat2char2 = true;
 
@@ -139,6 +141,8 @@ int main(int argc, char **argv) {
     std::cout << "No input image " << std::endl;
     return -1;
   }
+  for (const std::string *name : {&s.imageName, &s.pointsName, &s.outputName})
+    if (refuseLongName(*name)) return -1;
   std::cout << "\ncomputing descriptors in image " << s.imageName << std::endl;
   ImageContent *image = new ImageContent(s.imageName.c_str());
   if (image->getType() != 0) {
@@ -167,18 +171,24 @@ int main(int argc, char **argv) {
               << " pixels)" << std::endl;
     return finish(image, list, -1);
   }
-  // Names cut to their length limit can fall onto an input or onto each
-  // other; nothing is overwritten that way.
-  const std::string drawing = keptName(s.outputName + ".png");
-  if (wouldOverwrite(s.outputName, {inputName, s.pointsName, s.draw ? drawing : std::string()})) {
+  // The built names are refused like given ones when too long; no output
+  // may be an input under any spelling.
+  const std::string drawing = s.draw ? s.outputName + ".png" : "";
+  if (refuseLongName(s.outputName) || refuseLongName(drawing)) return finish(image, list, -1);
+  if (!overwrittenInput(s.outputName, {inputName, s.pointsName, drawing}).empty()) {
     std::cout << "output file " << s.outputName << " would overwrite an input or the drawing"
               << std::endl;
     return finish(image, list, -1);
   }
-  if (s.draw && wouldOverwrite(drawing, {inputName, s.pointsName})) {
+  if (!overwrittenInput(drawing, {inputName, s.pointsName}).empty()) {
     std::cout << "drawing " << drawing << " would overwrite an input" << std::endl;
     return finish(image, list, -1);
   }
+  for (const std::string &name : {s.outputName, drawing})
+    if (!name.empty() && !canWriteOutput(name)) {
+      std::cout << "error opening " << name << std::endl;
+      return finish(image, list, -1);
+    }
 
   if (s.pointsFormat != kNoPointsFile) {
     std::cout << "loading points from " << s.pointsName << "... ";
@@ -208,23 +218,22 @@ int main(int argc, char **argv) {
 
   std::cout << "saving " << list.size() << " feaures in output file: " << s.outputName
             << std::endl;
-  if (!list.empty() && !canCreate(s.outputName)) {
-    std::cout << "error opening " << s.outputName << std::endl;
+  const int format1 = s.outputMode == 2 ? 0 : 1;
+  if (list.empty())
+    writeCorners2(list, s.outputName.c_str(), format1);  // reports and writes no file
+  else if (!writeOutput(s.outputName, [&](const char *path) {
+             return writeCorners2(list, path, format1);
+           }))
     return finish(image, list, -1);
-  }
-  writeCorners2(list, s.outputName.c_str(), s.outputMode == 2 ? 0 : 1);
 
   if (s.draw) {
     std::cout << "drawing points in: " << drawing << std::endl;
-    if (!canCreate(drawing)) {
-      std::cout << "error opening " << drawing << std::endl;
+    if (!writeOutput(drawing, [&](const char *path) {
+          return drawAffineCorners2(image, list, path, (float)s.grey);
+        }))
       return finish(image, list, -1);
-    }
-    drawAffineCorners2(image, list, drawing.c_str(), (float)s.grey);
-    if (!hasContent(drawing)) {
-      std::cout << "error writing " << drawing << std::endl;
-      return finish(image, list, -1);
-    }
   }
   return finish(image, list, 0);
 }
+
+int main(int argc, char **argv) { return runToolMain(featcraftMain, argc, argv); }

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string>
 
+#include "tools/common/outputFiles.h"
+#include "tools/common/toolMain.h"
 #include "ImageContent/imageContent.h"
 #include "commandLine.h"
 #include "tools/common/cpuTimer.h"
@@ -40,7 +42,7 @@ bool detectAndDescribe(ImageContent *image, VoziList &list, const VoziSettings &
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int vozirozovMain(int argc, char **argv) {
   createPatchMask3();
   if (argc < 2) {
     printUsage(argv[0], std::cout);
@@ -59,6 +61,8 @@ int main(int argc, char **argv) {
     std::cout << "No input image " << std::endl;
     return -1;
   }
+  for (const std::string &name : {s.imageName, s.pointsName, s.outputName})
+    if (refuseLongName(name)) return -1;
 
   std::cout << "\ncomputing descriptors in image " << s.imageName << std::endl;
   ImageContent *image = new ImageContent(s.imageName.c_str());
@@ -76,11 +80,18 @@ int main(int argc, char **argv) {
   readDetectors(argc, argv, s, std::cout);
   readDescriptors(argc, argv, s, std::cout);
   std::cout << "threshold: " << s.threshold << std::endl;
+  for (const std::string &name : {s.outputName, s.draw ? drawingName(s) : std::string()})
+    if (refuseLongName(name)) return finish(image, list, -1);
   for (const std::string &refusal :
        {selectionError(s), nameClash(s, inputName),
         detectorDescriptorRefusal(s.detector, s.descriptor, s.affine)})
     if (!refusal.empty()) {
       std::cout << refusal << std::endl;
+      return finish(image, list, -1);
+    }
+  for (const std::string &name : {s.outputName, s.draw ? drawingName(s) : std::string()})
+    if (!name.empty() && !canWriteOutput(name)) {
+      std::cout << "error opening " << name << std::endl;
       return finish(image, list, -1);
     }
 
@@ -111,21 +122,23 @@ int main(int argc, char **argv) {
 
   std::cout << "saving " << list.size() << " feaures in output file: " << s.outputName
             << std::endl;
-  if (!list.empty() && !canCreate(s.outputName)) {
-    std::cout << "error opening " << s.outputName << std::endl;
+  const int format1 = s.outputMode == 2 ? 0 : 1;
+  if (list.empty())
+    writeCorners2(list, s.outputName.c_str(), format1);  // reports and writes no file
+  else if (!writeOutput(s.outputName, [&](const char *path) {
+             return writeCorners2(list, path, format1);
+           }))
     return finish(image, list, -1);
-  }
-  writeCorners2(list, s.outputName.c_str(), s.outputMode == 2 ? 0 : 1);
-  if (!list.empty() && !hasContent(s.outputName)) {
-    std::cout << "error writing " << s.outputName << std::endl;
-    return finish(image, list, -1);
-  }
 
   if (s.draw) {
     const std::string drawing = drawingName(s);
     std::cout << "drawing points in: " << drawing << std::endl;
-    if (!drawAffineCorners(image, list, drawing.c_str(), (float)s.drawValue))
+    if (!writeOutput(drawing, [&](const char *path) {
+          return drawAffineCorners(image, list, path, (float)s.drawValue);
+        }))
       return finish(image, list, -1);
   }
   return finish(image, list, 0);
 }
+
+int main(int argc, char **argv) { return runToolMain(vozirozovMain, argc, argv); }

@@ -158,6 +158,6 @@ FeatureFileReading loadCorners2(const char *name, VoziList &list, int format1) {
   return loadCorners2(name, list, format1, &VoziRecord::read3);
 }
 
-void writeCorners2(const VoziList &list, const char *name, int format1) {
-  writeCorners2(list, name, format1, &VoziRecord::write3);
+bool writeCorners2(const VoziList &list, const char *name, int format1) {
+  return writeCorners2(list, name, format1, &VoziRecord::write3);
 }

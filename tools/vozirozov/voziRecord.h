@@ -84,6 +84,6 @@ void deleteCorners2(VoziList &list);
 // Text feature files of vozirozov records: format 1 (format1 != 0) the
 // shared ellipse records, format 2 read3 / write3; the scale is stored as held.
 FeatureFileReading loadCorners2(const char *name, VoziList &list, int format1);
-void writeCorners2(const VoziList &list, const char *name, int format1);
+bool writeCorners2(const VoziList &list, const char *name, int format1);
 
 #endif

@@ -21,7 +21,8 @@
 #include "features/featureFiles.h"
 #include "matching/similarRegions.h"
 #include "tools/common/cpuTimer.h"
-#include "tools/common/fileNames.h"
+#include "tools/common/outputFiles.h"
+#include "tools/common/toolMain.h"
 
 namespace {
 
@@ -90,7 +91,34 @@ int finish(FeatureList &list, int status) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+// The names a run writes: an output must not be an input under any
+// spelling. (This tool keeps names of any length whole.)
+bool namesAreUsable(const Settings &s, const std::string &drawing) {
+  if (!overwrittenInput(s.output, {s.input}).empty()) {
+    std::cout << "output file " << s.output << " would overwrite the input image" << std::endl;
+    return false;
+  }
+  if (!drawing.empty() && !overwrittenInput(drawing, {s.input, s.output}).empty()) {
+    std::cout << "drawing " << drawing << " would overwrite the input image or the output file"
+              << std::endl;
+    return false;
+  }
+  return true;
+}
+
+// Writes the regions in the output mode's form.
+bool writeRegions(const FeatureList &list, int mode, const char *path) {
+  if (mode != 2) return writeEllipseRegions(list, path);
+  if (!list.empty()) return writeCorners(list, path, 0);
+  // The shared writer leaves no file for an empty list; an empty feature
+  // file still tells the reader that nothing was found.
+  std::ofstream file(path);
+  file << "0\n0\n";
+  file.close();
+  return !file.fail();
+}
+
+int zerudivMain(int argc, char **argv) {
   if (argc < 2) {
     printUsage(argv[0]);
     return -1;
@@ -114,6 +142,22 @@ int main(int argc, char **argv) {
               << std::endl;
     return -1;
   }
+
+  // The final output name gets the suffixes of the adaptation options.
+  const std::string suffixes = std::string(s.affine ? ".aff" : "") + (s.fullAffine ? ".faff" : "");
+  const std::string output = s.output + suffixes;
+  const std::string drawing = s.draw ? output + ".png" : "";
+  {
+    Settings final = s;
+    final.output = output;
+    if (!namesAreUsable(final, drawing)) return -1;
+  }
+  for (const std::string &name : {output, drawing})
+    if (!name.empty() && !canWriteOutput(name)) {
+      std::cout << (s.outputMode == 2 && name == output ? "error opening " : "error opening: ")
+                << name << std::endl;
+      return -1;
+    }
 
   ImageContent image(s.input.c_str());
   if (image.getType() == 0 || image.x() == 0 || image.y() == 0) {
@@ -155,40 +199,19 @@ int main(int argc, char **argv) {
   }
 
   std::cout << "output file: " << s.output << std::endl;
-  if (s.outputMode == 2) {
-    if (!canCreate(s.output)) {
-      std::cout << "error opening " << s.output << std::endl;
-      return finish(list, -1);
-    }
-    if (list.empty()) {
-      // The shared writer leaves no file for an empty list; an empty feature
-      // file still tells the reader that nothing was found.
-      std::ofstream(s.output) << "0\n0\n";
-    } else {
-      writeCorners(list, s.output.c_str(), 0);
-    }
-    if (!hasContent(s.output)) {
-      std::cout << "error writing " << s.output << std::endl;
-      return finish(list, -1);
-    }
-  } else if (!writeEllipseRegions(list, s.output)) {
-    std::cout << "error opening: " << s.output << std::endl;
+  if (!writeOutput(s.output,
+                   [&](const char *path) { return writeRegions(list, s.outputMode, path); }))
     return finish(list, -1);
-  }
 
   if (s.draw) {
-    std::string drawing = s.output + ".png";
     std::cout << "drawing points in: " << drawing << std::endl;
-    if (!canCreate(drawing)) {
-      std::cout << "error opening: " << drawing << std::endl;
+    if (!writeOutput(drawing, [&](const char *path) {
+          return drawAffineCorners(&image, list, path, (float)s.color);
+        }))
       return finish(list, -1);
-    }
-    drawAffineCorners(&image, list, drawing.c_str(), (float)s.color);
-    if (!hasContent(drawing)) {
-      std::cout << "error writing: " << drawing << std::endl;
-      return finish(list, -1);
-    }
   }
 
   return finish(list, 0);
 }
+
+int main(int argc, char **argv) { return runToolMain(zerudivMain, argc, argv); }

@@ -1,0 +1,59 @@
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+std::string scratchDir(const std::string &caseName) {
+  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + caseName;
+  for (char &c : name)
+    if (!isalnum((unsigned char)c)) c = '_';
+  std::string dir = ::testing::TempDir() + "hardening_" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string toolPath(const std::string &tool) {
+  return std::string(TEST_BINARY_DIR) + "/tools/" + tool + "/" + tool;
+}
+
+void writeFile(const std::string &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::map<std::string, std::string> snapshot(const std::string &dir) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry &e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] = e.is_regular_file() ? readFile(e.path().string()) : "";
+  return files;
+}
+
+void addPhotoAndRegions(const std::string &dir) {
+  fs::copy_file(std::string(TEST_DATA_DIR) + "/fish_128x96.png", dir + "/a.png");
+  writeFile(dir + "/r1", "0\n3\n60 40 0.02 0 0.02\n70 50 0.03 0.001 0.02\n30 30 0.05 0 0.05\n");
+  writeFile(dir + "/r2",
+            "0\n3\n60 40 100 6 1000 1 0 0 1 0 0 1 \n70 50 100 5 1000 1 0 0 1.2 0 0 0.8333 \n"
+            "30 30 100 4 1000 1 0 0 1 0 0 1 \n");
+}
+
+ToolRun runLine(const std::string &dir, const std::string &line, const std::string &shellSetup) {
+  std::istringstream words(line);
+  std::string tool, word;
+  words >> tool;
+  std::vector<std::string> args;
+  while (words >> word) args.push_back(word);
+  return runTool(toolPath(tool), dir, args, shellSetup);
+}

@@ -1,0 +1,22 @@
+#include "tools/common/toolMain.h"
+
+#include <exception>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+
+int runToolMain(int (*body)(int argc, char **argv), int argc, char **argv) {
+  try {
+    return body(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::cout.clear();
+    std::cout << std::endl << "out of memory" << std::endl;
+  } catch (const std::length_error &) {
+    std::cout.clear();
+    std::cout << std::endl << "out of memory" << std::endl;
+  } catch (const std::exception &e) {
+    std::cout.clear();
+    std::cout << std::endl << "error: " << e.what() << std::endl;
+  }
+  return 255;
+}

@@ -1,0 +1,13 @@
+#ifndef TOOLS_COMMON_TOOLMAIN_H
+#define TOOLS_COMMON_TOOLMAIN_H
+
+// The frame of every tool's main: runs the tool's body and turns running
+// out of memory (and any other escaped exception) into a message and exit
+// status 255 instead of an abort. Outputs are written through writeOutput
+// (outputFiles.h), so nothing half-written is left behind.
+//
+//   int main(int argc, char **argv) { return runToolMain(zerudivMain, argc, argv); }
+
+int runToolMain(int (*body)(int argc, char **argv), int argc, char **argv);
+
+#endif
