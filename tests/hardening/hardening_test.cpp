@@ -46,6 +46,115 @@ void runCase(const Case &c, void (*prepare)(const std::string &dir),
 }
 
 // ---------------------------------------------------------------------------
+// Write failures: a full device, a file-size limit (with SIGXFSZ ignored, so
+// that writes fail instead of killing the tool) and a libpng write error.
+
+void photoAndRegions(const std::string &dir) { addPhotoAndRegions(dir); }
+
+TEST(WriteFailures, EndWith255AndLeaveNoFile) {
+  // The tools run under /bin/sh, whose ulimit -f counts blocks of 512 bytes.
+  const std::string limit512 = "ulimit -f 1; trap '' XFSZ";
+  const std::string limit2k = "ulimit -f 4; trap '' XFSZ";
+  const Case cases[] = {
+      {"featcraft_full", "featcraft -i a.png -hesaff -sift -o1 /dev/full", "error writing /dev/full"},
+      {"zerudiv_full", "zerudiv -hesaff -i a.png -o /dev/full", "error writing /dev/full"},
+      {"zerudiv_full_o2", "zerudiv -hesaff -i a.png -o2 /dev/full", "error writing /dev/full"},
+      {"dorozuzud_full", "dorozuzud -i a.png -p1 r1 -sift -o1 /dev/full", "error writing /dev/full"},
+      {"vozirozov_full", "vozirozov -i a.png -p1 r1 -sift -o1 /dev/full", "error writing /dev/full"},
+      {"featcraft_limit", "featcraft -i a.png -hesaff -sift -o1 out", "error writing out", 255,
+       limit2k},
+      {"zerudiv_limit_o2", "zerudiv -hesaff -i a.png -o2 out", "error writing out", 255, limit512},
+      {"zerudiv_limit_o1", "zerudiv -hesaff -i a.png -o out", "error writing out", 255, limit512},
+      {"dorozuzud_limit", "dorozuzud -i a.png -p1 r1 -sift -o1 out", "error writing out", 255,
+       limit512},
+  };
+  for (const Case &c : cases) runCase(c, photoAndRegions);
+  // The region file fits under 3 KB, the drawing does not: libpng's write
+  // error ends the run with 255 and no drawing, the regions stay written.
+  runCase({"zerudiv_png", "zerudiv -hesaff -i a.png -o out -DR", "error writing out.png", 255,
+           "ulimit -f 6; trap '' XFSZ"},
+          photoAndRegions, {"out"});
+  // Writing to /dev/null succeeds: the stream, not the file size, is checked.
+  runCase({"zerudiv_null", "zerudiv -hesaff -i a.png -o2 /dev/null", "output file: /dev/null", 0},
+          photoAndRegions);
+  runCase({"featcraft_null", "featcraft -i a.png -hesaff -sift -o1 /dev/null",
+           "feaures in output file: /dev/null", 0},
+          photoAndRegions);
+}
+
+// An earlier output survives a failed run whole.
+TEST(WriteFailures, EarlierOutputStaysAsItWas) {
+  const std::string dir = scratchDir("earlier");
+  addPhotoAndRegions(dir);
+  writeFile(dir + "/out", "earlier result\n");
+  const ToolRun run =
+      runLine(dir, "featcraft -i a.png -hesaff -sift -o1 out", "ulimit -f 4; trap '' XFSZ");
+  EXPECT_EQ(run.status, 255) << run.output;
+  EXPECT_EQ(readFile(dir + "/out"), "earlier result\n");
+  EXPECT_EQ(snapshot(dir).size(), 4u);  // a.png, r1, r2, out: no temporary file
+}
+
+// ---------------------------------------------------------------------------
+// Outputs that are an input under another spelling.
+
+void photoRegionsAndLink(const std::string &dir) {
+  addPhotoAndRegions(dir);
+  ASSERT_EQ(symlink("a.png", (dir + "/link.png").c_str()), 0);
+}
+
+TEST(Overwrites, NoOutputReplacesAnInput) {
+  const Case cases[] = {
+      {"zerudiv_o", "zerudiv -i a.png -hesaff -o a.png", "output file a.png would overwrite"},
+      {"zerudiv_o2", "zerudiv -i a.png -hesaff -o2 a.png", "output file a.png would overwrite"},
+      {"zerudiv_dot", "zerudiv -i a.png -hesaff -o ./a.png", "would overwrite the input image"},
+      {"zerudiv_absolute", "zerudiv -i a.png -hesaff -o DIR/a.png", "would overwrite"},
+      {"zerudiv_link", "zerudiv -i a.png -hesaff -o link.png", "would overwrite"},
+      {"zerudiv_drawing", "zerudiv -i a.png -hesaff -o a -DR", "drawing a.png would overwrite"},
+      {"featcraft_dot", "featcraft -i a.png -hesaff -sift -o1 ./a.png",
+       "output file ./a.png would overwrite an input"},
+      {"featcraft_absolute", "featcraft -i a.png -hesaff -sift -o1 DIR/a.png", "would overwrite"},
+      {"featcraft_points", "featcraft -i a.png -p1 ./r1 -sift -o1 r1",
+       "output file r1 would overwrite an input"},
+      {"featcraft_drawing", "featcraft -i ./a.png -hesaff -sift -o1 a -DR",
+       "drawing a.png would overwrite an input"},
+      {"dorozuzud_points", "dorozuzud -i a.png -p1 r1 -sift -o1 ./r1",
+       "output file ./r1 would overwrite an input"},
+      {"dorozuzud_link", "dorozuzud -i link.png -p1 r1 -sift -o1 a.png",
+       "output file a.png would overwrite an input"},
+      {"vozirozov_points", "vozirozov -i a.png -p2 ./r2 -sift -o1 DIR/r2",
+       "would overwrite an input"},
+  };
+  for (const Case &c : cases) runCase(c, photoRegionsAndLink);
+}
+
+// ---------------------------------------------------------------------------
+// Names longer than 511 characters are refused, never cut.
+
+void photoAndCutName(const std::string &dir) {
+  addPhotoAndRegions(dir);
+  // The first 511 characters of the long region file name below.
+  writeFile(dir + "/r", readFile(dir + "/r1"));
+}
+
+TEST(LongNames, RefusedWithTheirStart) {
+  std::string dots;
+  for (int i = 0; i < 255; i++) dots += "./";
+  const std::string longRegions = dots + "r1" + std::string(20, 'x');  // cut: "./././.../r"
+  const std::string longOutput(521, 'o');
+  const std::string message = "file name longer than 511 characters: ";
+  const Case cases[] = {
+      {"featcraft_o1", "featcraft -i a.png -hesaff -sift -o1 " + longOutput, message},
+      {"featcraft_p1", "featcraft -i a.png -p1 " + longRegions + " -sift -o1 out", message},
+      {"featcraft_i", "featcraft -i " + dots + "a.png -hesaff -sift -o1 out", message},
+      {"dorozuzud_p1", "dorozuzud -i a.png -p1 " + longRegions + " -sift -o1 out", message},
+      {"dorozuzud_o1", "dorozuzud -i a.png -p1 r1 -sift -o1 " + longOutput, message},
+      {"vozirozov_o1", "vozirozov -i a.png -p1 r1 -sift -o1 " + longOutput, message},
+      {"vozirozov_p2", "vozirozov -i a.png -p2 " + longRegions + " -sift -o1 out", message},
+  };
+  for (const Case &c : cases) runCase(c, photoAndCutName);
+}
+
+// ---------------------------------------------------------------------------
 // Region files that cannot be read as such.
 
 void badRegionFiles(const std::string &dir) {
