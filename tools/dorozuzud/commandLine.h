@@ -37,12 +37,10 @@ enum ParseResult {
 // Pass 1: -i, -p1, -p2; pass 2: -o1, -o2; pass 3: -noangle; pass 4 (argv
 // order): the descriptor switches, -DR and -c. The last of repeated
 // options wins. Without -o1 / -o2 the output name is the region-file name,
-// a dot and the extension of the last descriptor switch. Names are cut to
-// their length limit.
+// a dot and the extension of the last descriptor switch.
 ParseResult parseCommandLine(int argc, char **argv, Settings &settings, std::string &message);
 
-// The name of the drawing: the output name with ".pgm" appended (cut to
-// the length limit).
+// The name of the drawing: the output name with ".pgm" appended.
 std::string drawingName(const Settings &settings);
 
 // The usage text, line by line, naming the program as given.

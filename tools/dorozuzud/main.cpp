@@ -10,21 +10,19 @@
 #include "features/featureFiles.h"
 #include "tools/common/cpuTimer.h"
 #include "tools/common/fileNames.h"
-#include "tools/dorozuzud/commandLine.h"
-#include "tools/dorozuzud/drivers.h"
 #include "tools/common/outputFiles.h"
 #include "tools/common/toolMain.h"
+#include "tools/dorozuzud/commandLine.h"
+#include "tools/dorozuzud/drivers.h"
 
 namespace {
 
-// A written name that is also an input, or the drawing that would replace
-// the feature file, is refused before any work.
+// An output or drawing that is also an input is refused before any work.
 std::string namingConflict(const Settings &s) {
   if (wouldOverwrite(s.outputName, {s.imageName, s.regionsName}))
     return "output file " + s.outputName + " would overwrite an input";
-  // A name cut to its length limit can make the drawing the output itself.
-  if (s.draw && wouldOverwrite(drawingName(s), {s.imageName, s.regionsName, s.outputName}))
-    return "drawing " + drawingName(s) + " would overwrite an input or the output file";
+  if (s.draw && wouldOverwrite(drawingName(s), {s.imageName, s.regionsName}))
+    return "drawing " + drawingName(s) + " would overwrite an input";
   return std::string();
 }
 
