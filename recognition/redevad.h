@@ -17,6 +17,7 @@
 #include "recognition/outside/recoTypes.h"
 #include "recognition/veriParams.h"
 
+#include <QColor>
 #include <QPoint>
 #include <QImage>
 #include <QString>
@@ -219,7 +220,12 @@ public slots:
   void displayResultImg(const QImage &img, OpGrayImage imgGray);
   void drawInterestPointsEllipse(float fRegionFactor);
   void displayPatchesForBrowsing(std::vector<OpGrayImage> &vPatches, int x, int y);
+  // Scene grid over a calibrated test image (lateral offsets, depths and
+  // heights in scene units, divided by the world scale).
   void drawGroundPlane();
+  void drawDistZLine(float x, float d1, float d2, float h, QColor col = QColor(0, 255, 255));
+  void drawDistVLine(float x, float d, float h1, float h2, QColor col = QColor(0, 255, 255));
+  void drawDistHLine(float x1, float x2, float d, float h, QColor col = QColor(0, 255, 255));
   void saveImages();
   void saveSegmentationsMatlab();
   void processTestImgStd();

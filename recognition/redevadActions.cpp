@@ -9,7 +9,6 @@ void REDEvad::displayResultImg(const QImage &) {}
 void REDEvad::displayResultImg(const QImage &, OpGrayImage) {}
 void REDEvad::drawInterestPointsEllipse(float) {}
 void REDEvad::displayPatchesForBrowsing(std::vector<OpGrayImage> &, int, int) {}
-void REDEvad::drawGroundPlane() {}
 void REDEvad::processTestImgStd() {}
 void REDEvad::processTestImgStd(QString) {}
 void REDEvad::displayScaleFootprint() {}
