@@ -213,13 +213,28 @@ public slots:
   void processImage(QString qstr);
   void collectPatches(bool process);
   void compareFeatures();
-  // Display slots of the result display (filled in with it).
+  // ---- Result display ----
+  // Segmentations per hypothesis (and figure or ground support) in image
+  // browsers; their per-pixel maximum, the grey image weighted by it and
+  // the colour cut-out of the object in the result views.
+  void displayRecoResults(const std::vector<Hypothesis> &vResultHypos,
+                          const std::vector<OpGrayImage> &vResultImgSeg,
+                          const std::vector<OpGrayImage> &vResultImgPFig,
+                          const std::vector<OpGrayImage> &vResultImgPGnd,
+                          bool bDisplayResults = true);
   void drawHypothesis(const Hypothesis &hypo, const QColor &col, bool bPermanent);
   void refreshSrcImg();
-  void displayResultImg(const QImage &img);
-  void displayResultImg(const QImage &img, OpGrayImage imgGray);
-  void drawInterestPointsEllipse(float fRegionFactor);
-  void displayPatchesForBrowsing(std::vector<OpGrayImage> &vPatches, int x, int y);
+  void displayResultImg(const QImage &qimg);
+  void displayResultImg(const QImage &qimg, OpGrayImage img);
+  // Yellow crosses, with circles or ellipses for points above scale 1.
+  void drawInterestPointsEllipse(float dScaleFactor);
+  void drawInterestPoints();
+  void displayPatchesForBrowsing(std::vector<OpGrayImage> &vPatches, int pos_x = 1150,
+                                 int pos_y = 200);
+  // Linear pixel index in the result image.
+  int transformPoint(InterestPoint &ipt);
+  int transformPoint(int w, int h);
+  void listenToSocket();
   // Scene grid over a calibrated test image (lateral offsets, depths and
   // heights in scene units, divided by the world scale).
   void drawGroundPlane();

@@ -28,6 +28,13 @@ QtImgBrowser::QtImgBrowser(QWidget *parent, const char *name, const char *captio
   row->addWidget(m_info, 1);
   row->addWidget(nextButton);
   layout->addLayout(row);
+  // The window takes the geometry its caller asks for, however small.
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
+  prev->setMinimumWidth(0);
+  nextButton->setMinimumWidth(0);
+  prev->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  nextButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_info->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   connect(prev, &QPushButton::clicked, this, &QtImgBrowser::previous);
   connect(nextButton, &QPushButton::clicked, this, &QtImgBrowser::next);
 }
