@@ -9,6 +9,7 @@
 // slots.
 
 #include "recognition/outside/calibration.h"
+#include "recognition/outside/chamferMatching.h"
 #include "recognition/outside/codebook.h"
 #include "recognition/outside/detector.h"
 #include "recognition/outside/featureCue.h"
@@ -144,6 +145,13 @@ public:
   std::vector<InterestPoint> m_vPoints;  // of the cue processed last
   Codebook m_codebook;                   // for normalizeFeatures only
 
+  // ---- Silhouettes (one entry per template id) ----
+  std::vector<OpGrayImage> m_vSilhouettes;       // edge templates at the template scale
+  std::vector<QImage> m_vSilhouetteQImgs;        // their display images
+  std::vector<OpGrayImage> m_vSilhouetteMasks;   // filled masks at the template scale
+  std::vector<EdgePtVec> m_vSilhouetteEdgePts;   // template points for matching
+  std::vector<EdgePtVec> m_vSilhouetteShapePts;  // silhouette points at file size
+
   // The recognition parameters of detector nIdx (an empty handle when
   // there is none).
   RecoParams getRecoParams(int nIdx);
@@ -251,7 +259,25 @@ public slots:
   void performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QString sResultFile,
                             QString sResultDir, QString sTextResultFile);
   void displayScaleFootprint();
+  // ---- Silhouette verification ----
+  // Asks for silhouette files (white outlines on black) and keeps their edge
+  // templates, filled masks and point sets.
   void loadSilhouettes();
+  // Verifies each hypothesis by chamfer matching of the silhouettes into a
+  // window around it; the four outputs are refilled with the accepted
+  // hypotheses, four images per hypothesis are appended to vResultQImgs.
+  void verifyHyposTemplate(const std::vector<Hypothesis> &vInitHypos,
+                           const std::vector<Hypothesis> &vInitHyposTight,
+                           const std::vector<OpGrayImage> &vResultImgSeg,
+                           const std::vector<OpGrayImage> &vResultImgPFig,
+                           const std::vector<OpGrayImage> &vResultImgPGnd,
+                           std::vector<Hypothesis> &vVerifiedHypos,
+                           std::vector<Hypothesis> &vVerifiedHyposTight,
+                           std::vector<EdgePtVec> &vVerifiedTemplates,
+                           std::vector<int> &vVerifiedTemplIds,
+                           std::vector<QImage> &vResultQImgs);
+  double compBhattaMask(const OpGrayImage &img, const OpGrayImage &mask, int nShiftX,
+                        int nShiftY);
   void showResultImg();
   void showResultImg(int x, int y);
 

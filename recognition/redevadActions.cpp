@@ -5,4 +5,3 @@
 
 void REDEvad::processTestImgStd() {}
 void REDEvad::processTestImgStd(QString) {}
-void REDEvad::loadSilhouettes() {}
