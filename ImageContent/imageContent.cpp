@@ -2,11 +2,11 @@
 // ImageContent.
 #include "ImageContent/imageContent.h"
 #include "ImageContent/planes.h"
+#include "ImageContent/report.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <utility>
 
 bool ImageContent::writersUseFloat2char2 = false;
@@ -71,7 +71,7 @@ void ImageContent::freePlanes() {
 bool ImageContent::setSize(uint y, uint x) {
   uint64_t pixels = (uint64_t)x * (uint64_t)y;
   if (pixels > UINT32_MAX) {
-    std::cerr << "image size " << x << " x " << y << " too large" << std::endl;
+    reportErr() << "image size " << x << " x " << y << " too large" << std::endl;
     freePlanes();
     x_size = y_size = tsize = 0;
     return false;
@@ -135,7 +135,7 @@ void ImageContent::set(float value) {
 void ImageContent::set(ImageContent *src) {
   if (src == nullptr) return;
   if (src->tsize != tsize) {
-    std::cout << "error: different image size" << std::endl;
+    reportOut() << "error: different image size" << std::endl;
     return;
   }
   if (tsize == 0) return;
@@ -212,11 +212,11 @@ void ImageContent::convertToBytes(bool reportFactor) {
     if (min < 0 || max > 255) {
       float range = max - min;
       float factor = range == 0.0f ? 0.0f : 255.0f / range;
-      std::cout << " min " << min << " < 0 or max " << max;
+      reportOut() << " min " << min << " < 0 or max " << max;
       if (reportFactor)
-        std::cout << " > 255, sc=" << factor << std::endl;
+        reportOut() << " > 255, sc=" << factor << std::endl;
       else
-        std::cout << " > 255 " << std::endl;
+        reportOut() << " > 255 " << std::endl;
       for (uint i = 0; i < tsize; i++) b[i] = floatToByte((p[i] - min) * factor);
     } else {
       for (uint i = 0; i < tsize; i++) b[i] = floatToByte(p[i]);
@@ -224,7 +224,7 @@ void ImageContent::convertToBytes(bool reportFactor) {
     buftype = 3;
   }
   if (buftype != 1 && buftype != 3 && buftype != 5 && buftype != 12)
-    std::cout << "wrong buffer type " << buftype << std::endl;
+    reportOut() << "wrong buffer type " << buftype << std::endl;
 }
 
 void ImageContent::toGRAY() {

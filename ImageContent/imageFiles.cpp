@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "ImageContent/imageContent.h"
@@ -16,7 +15,7 @@ int verif_format(const char *name) {
   if (name == nullptr) name = "";
   FILE *f = fopen(name, "rb");
   if (f == nullptr) {
-    std::cout << "Unable to open " << name << std::endl;
+    reportOut() << "Unable to open " << name << std::endl;
     return 0;
   }
   unsigned char head[PNG_BYTES_TO_CHECK];
@@ -34,7 +33,7 @@ ImageContent::ImageContent(const char *name) {
   if (name == nullptr) name = "";
   int code = verif_format(name);
   if (code == 0) {
-    std::cerr << "unrecognize image format: " << name << std::endl;
+    reportErr() << "unrecognize image format: " << name << std::endl;
     return;
   }
   if (code == 4)
@@ -206,7 +205,7 @@ FILE *openWithHeader(const char *name, const char *magic, const char *comment, u
                      uint height) {
   FILE *f = name != nullptr ? fopen(name, "wb") : nullptr;
   if (f == nullptr) {
-    std::cerr << "Enable to open " << (name != nullptr ? name : "") << std::endl;
+    reportErr() << "Enable to open " << (name != nullptr ? name : "") << std::endl;
     return nullptr;
   }
   fprintf(f, "%s\n# %s\n%u %u\n255\n", magic, comment, width, height);
@@ -214,7 +213,7 @@ FILE *openWithHeader(const char *name, const char *magic, const char *comment, u
 }
 
 void finish(FILE *f, const char *name, bool written) {
-  if (fclose(f) != 0 || !written) std::cerr << "error while writing " << name << std::endl;
+  if (fclose(f) != 0 || !written) reportErr() << "error while writing " << name << std::endl;
 }
 }  // namespace
 

@@ -9,11 +9,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <new>
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/planes.h"
+#include "ImageContent/report.h"
 
 void ImageContent::readPNG(const char *name) {
   FILE *f = fopen(name, "rb");
@@ -44,7 +44,7 @@ void ImageContent::readPNG(const char *name) {
     delete[] rows;
     freePlanes();
     x_size = y_size = tsize = 0;
-    std::cerr << "unable to decode PNG file " << name << std::endl;
+    reportErr() << "unable to decode PNG file " << name << std::endl;
     return;
   }
   png_init_io(png, f);
@@ -55,7 +55,7 @@ void ImageContent::readPNG(const char *name) {
   int bitDepth = png_get_bit_depth(png, info);
   int colorType = png_get_color_type(png, info);
   if (colorType != PNG_COLOR_TYPE_GRAY && colorType != PNG_COLOR_TYPE_RGB)
-    std::cout << "Attention! strange color type " << colorType << std::endl;
+    reportOut() << "Attention! strange color type " << colorType << std::endl;
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (bitDepth == 16) png_set_strip_16(png);
@@ -66,7 +66,7 @@ void ImageContent::readPNG(const char *name) {
   int channels = png_get_channels(png, info);
   if ((channels != 1 && channels != 3) || (uint64_t)width * height > UINT32_MAX ||
       png_get_rowbytes(png, info) != (size_t)width * channels) {
-    std::cout << "unreadable PNG layout in " << name << std::endl;
+    reportOut() << "unreadable PNG layout in " << name << std::endl;
     png_error(png, "unsupported layout");
   }
   try {
@@ -88,7 +88,7 @@ void ImageContent::readPNG(const char *name) {
       }
     }
   } catch (const std::bad_alloc &) {
-    std::cerr << "not enough memory for image " << name << std::endl;
+    reportErr() << "not enough memory for image " << name << std::endl;
     png_error(png, "out of memory");
   }
   png_read_end(png, nullptr);
@@ -104,18 +104,18 @@ namespace {
 bool encodePng(FILE *f, uint width, uint height, int colorType, png_bytep *rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) {
-    std::cout << "png_create_write_struct error...  " << std::endl;
+    reportOut() << "png_create_write_struct error...  " << std::endl;
     return false;
   }
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    std::cout << "png_create_info_struct error...  " << std::endl;
+    reportOut() << "png_create_info_struct error...  " << std::endl;
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::cout << "setjmp error...  " << std::endl;
+    reportOut() << "setjmp error...  " << std::endl;
     return false;
   }
   png_init_io(png, f);
@@ -132,7 +132,7 @@ int ImageContent::writePNG(const char *name) {
   if (buftype == 0) return ERROR;
   if (name == nullptr) name = "";
   if (x_size == 0 || y_size == 0) {
-    std::cerr << "cannot write an image of size " << x_size << " x " << y_size << " to " << name
+    reportErr() << "cannot write an image of size " << x_size << " x " << y_size << " to " << name
               << std::endl;
     return ERROR;
   }
@@ -142,7 +142,7 @@ int ImageContent::writePNG(const char *name) {
   if (!grey && !colour) return ERROR;  // float2char has reported the type
   FILE *f = fopen(name, "wb");
   if (f == nullptr) {
-    std::cerr << "Enable to open " << name << std::endl;
+    reportErr() << "Enable to open " << name << std::endl;
     dropByteCopyAfterWriting();
     return ERROR;
   }
@@ -166,7 +166,7 @@ int ImageContent::writePNG(const char *name) {
   }
   dropByteCopyAfterWriting();
   if (fclose(f) != 0 || !encoded) {
-    std::cerr << "error while writing " << name << std::endl;
+    reportErr() << "error while writing " << name << std::endl;
     return ERROR;
   }
   return 0;

@@ -6,7 +6,8 @@
 #include <cassert>
 #include <cmath>
 #include <iomanip>
-#include <iostream>
+
+#include "ImageContent/report.h"
 
 // ---------------------------------------------------------------- ClPoint
 
@@ -155,7 +156,7 @@ bool Cluster::iterate(float minChange, int maxSteps) {
     iterateStepB();
     m_fError = computeError();
     current = m_fError;
-    std::cout << "      Iteration " << std::setw(3) << i << ": error = " << std::setprecision(6)
+    reportOut() << "      Iteration " << std::setw(3) << i << ": error = " << std::setprecision(6)
               << m_fError << ", difference = " << std::setprecision(6) << previous - current
               << std::endl;
     if (!(previous - current > minChange)) break;
@@ -170,7 +171,7 @@ ClRNNCAgglo::ClRNNCAgglo(std::vector<ClPoint> &vPoints) : Cluster(vPoints) {}
 ClRNNCAgglo::~ClRNNCAgglo() {}
 
 bool ClRNNCAgglo::iterate(float, int) {
-  std::cout << "For class type 'ClRNNCAgglo' please use the "
+  reportOut() << "For class type 'ClRNNCAgglo' please use the "
             << "'doClusterSteps( double minSimilarity )' function." << std::endl;
   return false;
 }
@@ -265,7 +266,7 @@ bool ClRNNCAgglo::doClusterSteps(double minSimilarity) {
   if (n > 0) startChain();
   while (available > 0 || chain.size() >= 2) {
     if (available > 0 && available % 100 == 0)
-      std::cout << "\rClustering...  " << available << "    " << std::flush;
+      reportOut() << "\rClustering...  " << available << "    " << std::flush;
 
     const int top = chain.back();
     int best = -1;
@@ -303,7 +304,7 @@ bool ClRNNCAgglo::doClusterSteps(double minSimilarity) {
 
     if (chain.empty() && available > 0) startChain();
   }
-  std::cout << std::endl;
+  reportOut() << std::endl;
 
   // Renumber the surviving clusters densely.
   std::vector<int> newIndex(n, -1);
@@ -325,16 +326,16 @@ bool ClRNNCAgglo::doClusterSteps(double minSimilarity) {
 }
 
 void ClRNNCAgglo::printResults() {
-  std::cout << "  ClRNNCAgglo::printResults() called." << std::endl;
+  reportOut() << "  ClRNNCAgglo::printResults() called." << std::endl;
   std::vector<int> counts(m_nClusters > 0 ? m_nClusters : 0, 0);
   for (int k = 0; k < m_nPoints && k < (int)vPointCluster.size(); k++) {
     const int c = vPointCluster[k];
     if (c >= 0 && c < m_nClusters) counts[c]++;
   }
   for (int i = 0; i < m_nClusters; i++) {
-    std::cout << "    Cluster " << std::setw(2) << i << ":";
-    if (m_nDim <= 3) std::cout << " mean=" << vClusters[i] << ",";
-    std::cout << " points=" << std::setw(5) << counts[i] << std::endl;
+    reportOut() << "    Cluster " << std::setw(2) << i << ":";
+    if (m_nDim <= 3) reportOut() << " mean=" << vClusters[i] << ",";
+    reportOut() << " points=" << std::setw(5) << counts[i] << std::endl;
   }
-  std::cout << "  done." << std::endl;
+  reportOut() << "  done." << std::endl;
 }

@@ -3,9 +3,9 @@
 // A record's clusterName names the image file it was detected in.
 
 #include <cstdio>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "clustering/clrnncagglo.h"
 #include "descriptors/pipeline.h"
 #include "features/corner.h"
@@ -24,12 +24,12 @@ ImageContent *newZeroPatch() {
 // keeps a black patch instead of sampling an empty image.
 void fillPatch(CornerDescriptor *record, ImageContent *patch) {
   if (!record->clusterName || !record->clusterName[0]) {
-    std::cout << "no image named for the patch " << std::endl;
+    reportOut() << "no image named for the patch " << std::endl;
     return;
   }
   ImageContent image(record->clusterName);
   if (image.x() == 0 || image.y() == 0) {
-    std::cout << "cannot read image " << record->clusterName << std::endl;
+    reportOut() << "cannot read image " << record->clusterName << std::endl;
     return;
   }
   image.toGRAY();
@@ -74,10 +74,10 @@ void writePatches(const FeatureList &records, const std::vector<ImageContent *> 
   for (size_t i = 0; i < patches.size(); i++) {
     std::snprintf(name, sizeof name, "cluster_%d.png", (int)i);
     patches[i]->writePNG(name);
-    std::cout << "patch  " << i << " in ";
+    reportOut() << "patch  " << i << " in ";
     if (i < records.size() && records[i] && records[i]->clusterName)
-      std::cout << records[i]->clusterName;
-    std::cout << std::endl;
+      reportOut() << records[i]->clusterName;
+    reportOut() << std::endl;
   }
 }
 
@@ -98,7 +98,7 @@ void dumpClusterPatches(FeatureList groups) {
     std::vector<ImageContent *> patches;
     makePatchImages(members, patches);
     writePatches(members, patches);
-    std::cout << "cluster " << i << " " << members.size() << " var " << group->var << " radius "
+    reportOut() << "cluster " << i << " " << members.size() << " var " << group->var << " radius "
               << group->radius << std::endl;
     // Wait for a key before the next group overwrites the files.
     std::getchar();

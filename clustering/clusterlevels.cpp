@@ -4,9 +4,9 @@
 // that later merges join whole clusters of the level below.
 
 #include <algorithm>
-#include <iostream>
 #include <tuple>
 
+#include "ImageContent/report.h"
 #include "clustering/clrnncagglo.h"
 #include "features/corner.h"
 
@@ -97,7 +97,7 @@ void clusterLevels(std::vector<ClMerge> &merges, FeatureList &records, FeatureLi
     if (current > entries[p].distance) joinEntry(entries[p], records);
   }
   clusterMeanVar(records);
-  std::cout << level << " levels DONE " << std::endl;
+  reportOut() << level << " levels DONE " << std::endl;
 
   int total = 0;
   for (CornerDescriptor *&r : records) {
@@ -112,5 +112,5 @@ void clusterLevels(std::vector<ClMerge> &merges, FeatureList &records, FeatureLi
       topClusters.push_back(r);
     }
   }
-  std::cout << topClusters.size() << " top clusters from " << total << " features " << std::endl;
+  reportOut() << topClusters.size() << " top clusters from " << total << " features " << std::endl;
 }

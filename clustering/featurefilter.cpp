@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "clustering/clrnncagglo.h"
 #include "features/corner.h"
 #include "stats/stats.h"
@@ -34,7 +34,7 @@ FeatureList withCommonDescriptorLength(const FeatureList &features) {
     if (f->vec && f->size == length && length > 0) {
       kept.push_back(f);
     } else {
-      std::cout << "warning: feature with " << (f->vec ? f->size : 0)
+      reportOut() << "warning: feature with " << (f->vec ? f->size : 0)
                 << " descriptor values instead of " << length << " left out of the filter"
                 << std::endl;
     }
@@ -74,7 +74,7 @@ void filterFeaturesByClustering(FeatureList &features, float threshold) {
       if (adjacency.getType() != 1) {
         // A group too large for its m x m adjacency image is not split by
         // geometry: each member stays a group of its own, nothing is lost.
-        std::cout << "warning: group of " << m << " features too large to split" << std::endl;
+        reportOut() << "warning: group of " << m << " features too large to split" << std::endl;
         for (CornerDescriptor *f : g->groupedFeatures) {
           CornerDescriptor *single = newGroupRecord();
           single->groupedFeatures.push_back(f);
@@ -108,7 +108,7 @@ void filterByExtremumType(FeatureList features, FeatureList &groups, float thres
     else if (f->extremum_type == -1)
       minima.push_back(f);
     else
-      std::cout << "error non extremum " << std::endl;
+      reportOut() << "error non extremum " << std::endl;
   }
   filterSimilarFeatures(maxima, groups, threshold);
   filterSimilarFeatures(minima, groups, threshold);
@@ -121,13 +121,13 @@ void filterSimilarFeatures(FeatureList features, FeatureList &groups, float thre
   clusterFeatures(features, merges, threshold);
   const size_t before = groups.size();
   mergeFeatureClusters(merges, features, groups, threshold);
-  std::cout << "before: " << features.size() << " after: " << groups.size() - before << std::endl;
+  reportOut() << "before: " << features.size() << " after: " << groups.size() - before << std::endl;
 }
 
 void clusterFeatures(FeatureList features, std::vector<ClMerge> &merges, float threshold) {
   std::vector<ClPoint> points;
   featuresToPoints(features, points);
-  std::cout << "clustering " << points.size() << " features of dimension "
+  reportOut() << "clustering " << points.size() << " features of dimension "
             << (points.empty() ? 0 : points[0].dim()) << " up to threshold " << threshold
             << " ..." << std::endl;
   if (points.empty()) {
@@ -249,7 +249,7 @@ void splitByAdjacency(ImageContent *adjacency, FeatureList members, FeatureList 
 
 void clusterMeanVar(FeatureList &groups) {
   if (groups.empty()) {
-    std::cout << "clustering error in clusterMeanVar " << std::endl;
+    reportOut() << "clustering error in clusterMeanVar " << std::endl;
     return;
   }
   for (CornerDescriptor *r : groups) {

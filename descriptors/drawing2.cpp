@@ -1,8 +1,8 @@
 #include "descriptors/drawing2.h"
 
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/drawing.h"
 
 // featcraft draws with the shared renderers; it differs only in writing PNG
@@ -15,7 +15,7 @@ void displayCircle2(ImageContent *image, const CornerDescriptor *record, float v
 void drawCorners2(ImageContent *image, FeatureList &list, const char *name, float value) {
   ImageContent *drawn = name ? cornersImage(image, list, value) : nullptr;
   if (!drawn) {
-    std::cout << "drawCorners2: needs a grey float image and a file name" << std::endl;
+    reportOut() << "drawCorners2: needs a grey float image and a file name" << std::endl;
     return;
   }
   drawn->writePNG(name);
@@ -25,7 +25,7 @@ void drawCorners2(ImageContent *image, FeatureList &list, const char *name, floa
 void drawColorCorners2(ImageContent *image, FeatureList &list, const char *name, float value) {
   ImageContent *drawn = name ? colorCornersImage(image, list, value) : nullptr;
   if (!drawn) {
-    std::cout << "drawColorCorners2: needs a colour float image and a file name" << std::endl;
+    reportOut() << "drawColorCorners2: needs a colour float image and a file name" << std::endl;
   } else {
     drawn->writePNG(name);
     delete drawn;
@@ -36,7 +36,7 @@ void drawColorCorners2(ImageContent *image, FeatureList &list, const char *name,
 bool drawAffineCorners2(ImageContent *image, FeatureList list, const char *name, float) {
   ImageContent *colour = name ? affineCornersImage(image, list, displayCircle2) : nullptr;
   if (!colour) {
-    std::cout << "drawAffineCorners2: needs a grey float image and a file name" << std::endl;
+    reportOut() << "drawAffineCorners2: needs a grey float image and a file name" << std::endl;
     return false;
   }
   const bool written = colour->writePNG(name) == 0;

@@ -3,8 +3,8 @@
 // raster passes over a label image.
 
 #include <cmath>
-#include <iostream>
 
+#include "ImageContent/report.h"
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
 #include "detectors/hysteresis.h"
@@ -23,7 +23,7 @@ void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageConte
                         float low, float high) {
   if (!isFloatImage(image) || !isFloatImage(magnitude) || !isFloatImage(orientation) ||
       !sameSize(image, magnitude) || !sameSize(image, orientation)) {
-    std::cerr << "edgeGradientImages: the image and the two outputs must be float images of "
+    reportErr() << "edgeGradientImages: the image and the two outputs must be float images of "
                  "one size"
               << std::endl;
     return;

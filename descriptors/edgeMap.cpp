@@ -1,9 +1,9 @@
 #include "descriptors/edgeMap.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/hysteresis.h"
 #include "gauss_iir/gauss_iir.h"
 
@@ -38,7 +38,7 @@ void edgeMapWithMagnitude(ImageContent *gx, ImageContent *gy, ImageContent *out,
 void edgeMap(ImageContent *gx, ImageContent *gy, ImageContent *mag, ImageContent *out, float low,
              float high) {
   if (!sameGreyFloatSize(gx, gy) || !sameGreyFloatSize(gx, mag) || !sameGreyFloatSize(gx, out)) {
-    std::cerr << "edgeMap: the derivative, magnitude and output images must be float images "
+    reportErr() << "edgeMap: the derivative, magnitude and output images must be float images "
                  "of one size"
               << std::endl;
     return;
@@ -72,7 +72,7 @@ void edgeMap(ImageContent *gx, ImageContent *gy, ImageContent *mag, ImageContent
 
 void edgeMapGauss(ImageContent *image, ImageContent *out, float scale, float low, float high) {
   if (!sameGreyFloatSize(image, out)) {
-    std::cerr << "edgeMapGauss: the image and the output must be float images of one size"
+    reportErr() << "edgeMapGauss: the image and the output must be float images of one size"
               << std::endl;
     return;
   }
@@ -84,7 +84,7 @@ void edgeMapGauss(ImageContent *image, ImageContent *out, float scale, float low
 
 void edgeMapGrad(ImageContent *gx, ImageContent *gy, ImageContent *out, float low, float high) {
   if (!sameGreyFloatSize(gx, gy) || !sameGreyFloatSize(gx, out)) {
-    std::cerr << "edgeMapGrad: the derivative images and the output must be float images of "
+    reportErr() << "edgeMapGrad: the derivative images and the output must be float images of "
                  "one size"
               << std::endl;
     return;
@@ -94,7 +94,7 @@ void edgeMapGrad(ImageContent *gx, ImageContent *gy, ImageContent *out, float lo
 
 void edgeMapDiff(ImageContent *image, ImageContent *out, float low, float high) {
   if (!sameGreyFloatSize(image, out)) {
-    std::cerr << "edgeMapDiff: the image and the output must be float images of one size"
+    reportErr() << "edgeMapDiff: the image and the output must be float images of one size"
               << std::endl;
     return;
   }

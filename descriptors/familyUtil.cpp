@@ -1,8 +1,8 @@
 #include "descriptors/familyUtil.h"
 
 #include <cmath>
-#include <iostream>
 
+#include "ImageContent/report.h"
 #include "features/orientation.h"
 
 namespace descriptor_detail {
@@ -41,7 +41,7 @@ void describeGivenGradients(ImageContent *magnitude, ImageContent *orientation,
 
 int rejectInput(CornerDescriptor *record, int length, const char *routine) {
   if (record) record->allocVec(length);
-  std::cerr << routine << ": missing or empty patch, descriptor set to 0" << std::endl;
+  reportErr() << routine << ": missing or empty patch, descriptor set to 0" << std::endl;
   return -1;
 }
 

@@ -1,9 +1,9 @@
 #include "descriptors/pipeline.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "features/orientation.h"
 #include "features/patchMask.h"
 #include "features/photometric.h"
@@ -198,7 +198,7 @@ void computeDescriptor(ImageContent *image, ImageContent *patch, PatchDescriptor
                        CornerDescriptor *record, FeatureList &out,
                        const PatchSampling &sampling) {
   if (!isDescribableRegion(record, sampling.windowPerScale)) {
-    std::cerr << "warning: region at (" << record->x << ", " << record->y << ") with scale "
+    reportErr() << "warning: region at (" << record->x << ", " << record->y << ") with scale "
               << record->cornerScale << " and shape " << record->mi11 << " " << record->mi12
               << " " << record->mi21 << " " << record->mi22
               << " skipped: not a valid region" << std::endl;
@@ -216,7 +216,7 @@ void computeDescriptors(ImageContent *image, FeatureList &list, PatchDescriptorR
                         int patchSize) {
   // Patches are sampled around a centre pixel: the side must be odd.
   if (patchSize < 3 || patchSize % 2 == 0 || patchSize > 4 * kMaxWindowHalfWidth) {
-    std::cerr << "computeDescriptors: the patch side must be odd and at least 3, not "
+    reportErr() << "computeDescriptors: the patch side must be odd and at least 3, not "
               << patchSize << std::endl;
     return;
   }
@@ -229,10 +229,10 @@ void computeDescriptors(ImageContent *image, FeatureList &list, PatchDescriptorR
     work.copy(list[i]);
     computeDescriptor(image, &patch, routine, &work, out);
     if (i % 100 == 0) {
-      std::cout << "\rdescriptor " << i << " of " << list.size() << "    " << std::flush;
+      reportOut() << "\rdescriptor " << i << " of " << list.size() << "    " << std::flush;
     }
   }
   list.clear();
   list.swap(out);
-  std::cout << list.size() << std::endl;
+  reportOut() << list.size() << std::endl;
 }

@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/regionPeaks.h"
 #include "gauss_iir/gauss_masks.h"
 #include "matrix/matrix.h"
@@ -39,7 +39,7 @@ void deleteRecord(CornerDescriptor *record) {
 }
 
 void reportFailure(int k, int found, const CornerDescriptor *record, float s) {
-  std::cout << "not converging " << k << " ok " << found << " scale_det " << record->cornerScale
+  reportOut() << "not converging " << k << " ok " << found << " scale_det " << record->cornerScale
             << " scale_sel " << s << std::endl;
 }
 
@@ -64,12 +64,12 @@ void eigen(Matrix M, float &larger, float &smaller) {
 void invMi(Matrix *M) {
   if (M == nullptr || !M->isSize(2, 2) || !allFinite(*M) || !((*M)(1, 1) > 0) ||
       !((*M)(1, 1) * (*M)(2, 2) - (*M)(1, 2) * (*M)(2, 1) > 0)) {
-    std::cout << "invMi: matrix is not positive definite" << std::endl;
+    reportOut() << "invMi: matrix is not positive definite" << std::endl;
     return;
   }
   const Matrix L = M->choleskiL();
-  std::cout << "miL1" << std::endl << 1 / L(1, 1) << std::endl;
-  std::cout << "miL2" << std::endl << 1 / L(2, 2) << std::endl;
+  reportOut() << "miL1" << std::endl << 1 / L(1, 1) << std::endl;
+  reportOut() << "miL2" << std::endl << 1 / L(2, 2) << std::endl;
   // The upper factor is computed as well; only the lower one is reported.
   (void)M->choleskiU();
 }
@@ -208,7 +208,7 @@ int findAffineRegion(ImageContent *image, CornerDescriptor *record) {
   while (!converged) {
     s = searchIntegScale("lapf", image, record, M);
     if (kIntegrationFactor * s == 0) {
-      std::cout << "no maxima " << std::endl;
+      reportOut() << "no maxima " << std::endl;
       return 0;
     }
     const float sI = (float)(kIntegrationFactor * s);
@@ -228,7 +228,7 @@ int findAffineRegion(ImageContent *image, CornerDescriptor *record) {
       } else if (record->point_type == 2) {
         found = peakpick(&patch, &mu, dx, dy, s, sI);
       } else {
-        std::cout << "wrong point type " << std::endl;
+        reportOut() << "wrong point type " << std::endl;
         return 0;
       }
     }
@@ -271,7 +271,7 @@ int findAffineRegion(ImageContent *image, CornerDescriptor *record) {
   M.svd(U, D, V);
   const double ratio = D(1, 1) / D(2, 2);
   if (ratio > kLongest) {
-    std::cout << "too long " << ratio << " " << k << std::endl;
+    reportOut() << "too long " << ratio << " " << k << std::endl;
     return 0;
   }
   // The scale search follows the nearest Laplacian extremum from iteration to
@@ -281,7 +281,7 @@ int findAffineRegion(ImageContent *image, CornerDescriptor *record) {
   // adapted, and it fails like a diverging one.
   const double minorAxis = s * D(2, 2);
   if (!(minorAxis >= kSmallestAxis)) {
-    std::cout << "too small " << minorAxis << " " << k << std::endl;
+    reportOut() << "too small " << minorAxis << " " << k << std::endl;
     return 0;
   }
   // The symmetric factor of M = (U V^T)(V D V^T); it does not depend on the
@@ -308,12 +308,12 @@ void findAffineRegion(ImageContent *image, FeatureList &list) {
       deleteRecord(r);
       continue;
     }
-    std::cout << c << " of " << n << " CORNER aff " << kept << " " << r->x << " " << r->y << "  "
+    reportOut() << c << " of " << n << " CORNER aff " << kept << " " << r->x << " " << r->y << "  "
               << r->cornerScale << " type " << r->point_type << std::endl;
     const int l = findAffineRegion(image, r);
     c++;
     if (l != 0) {
-      std::cout << c << " of " << n << " CORNER aff " << kept << " " << r->x << " " << r->y << "  "
+      reportOut() << c << " of " << n << " CORNER aff " << kept << " " << r->x << " " << r->y << "  "
                 << r->cornerScale << "  " << r->mi11 << "   l " << l << std::endl;
       list[kept++] = r;
     } else {
@@ -321,5 +321,5 @@ void findAffineRegion(ImageContent *image, FeatureList &list) {
     }
   }
   list.resize(kept);
-  std::cout << "nb  circ corners " << c << std::endl;
+  reportOut() << "nb  circ corners " << c << std::endl;
 }

@@ -2,9 +2,9 @@
 
 #include <cassert>
 #include <cmath>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "gauss_iir/fixed_kernels.h"
 
 namespace {
@@ -91,7 +91,7 @@ void FindMaxMin(std::vector<ImageContent *> &magnitudes, std::vector<ImageConten
                          orientations[k + 2], r, c, scaleFactor, points);
       }
     }
-    std::cout << "\rscale " << k * 1.414 << "      " << std::flush;
+    reportOut() << "\rscale " << k * 1.414 << "      " << std::flush;
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/pointExtraction.h"
 #include "matrix/matrix.h"
 
@@ -238,7 +238,7 @@ void displayEllipse(ImageContent *image, const Matrix *A, int x, int y, float s)
 
 bool drawAffineCorners(ImageContent *image, FeatureList list, const char *name, float) {
   if (!hasGreyFloatPlane(image) || !name) {
-    std::cout << "drawAffineCorners: needs a grey float image and a file name" << std::endl;
+    reportOut() << "drawAffineCorners: needs a grey float image and a file name" << std::endl;
     return false;
   }
   ImageContent *colour = affineCornersImage(image, list, displayCircle);
@@ -278,7 +278,7 @@ ImageContent *affineCornersImage(ImageContent *image, const FeatureList &list,
 
 void drawCorners(ImageContent *image, FeatureList &list, const char *name, float value) {
   if (!hasGreyFloatPlane(image) || !name) {
-    std::cout << "drawCorners: needs a grey float image and a file name" << std::endl;
+    reportOut() << "drawCorners: needs a grey float image and a file name" << std::endl;
     return;
   }
   ImageContent *out = cornersImage(image, list, value);
@@ -316,7 +316,7 @@ ImageContent *cornersImage(ImageContent *image, const FeatureList &list, float v
 
 void drawColorCorners(ImageContent *image, FeatureList &list, const char *name, float value) {
   if (!image || !image->felr || !image->felg || !image->felb || !name) {
-    std::cout << "drawColorCorners: needs a colour float image and a file name" << std::endl;
+    reportOut() << "drawColorCorners: needs a colour float image and a file name" << std::endl;
     delete image;
     return;
   }

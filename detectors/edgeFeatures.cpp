@@ -1,9 +1,9 @@
 #include "detectors/edgeFeatures.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "gauss_iir/fixed_kernels.h"
 
 namespace {
@@ -30,7 +30,7 @@ CornerDescriptor *chainRecord(const ChainPoint *point) {
 void thinLevel(FeatureList &list) {
   size_t q = 0;
   while (q < list.size()) {
-    std::cout << " \r  corner " << q << " of " << list.size() << "    " << std::flush;
+    reportOut() << " \r  corner " << q << " of " << list.size() << "    " << std::flush;
     CornerDescriptor *P = list[q];
     const int r = (int)(0.5f * P->cornerScale);
     bool removedP = false;
@@ -77,7 +77,7 @@ void edgeFeatureDetector(ImageContent *image, FeatureList &points) {
     scales.push_back(s);
     differences.push_back(S);
     edges.push_back(E);
-    std::cout << " sc " << (double)s << " size " << (double)w << std::endl;
+    reportOut() << " sc " << (double)s << " size " << (double)w << std::endl;
     w = w / STEP;
     h = h / STEP;
     delete level;
@@ -127,10 +127,10 @@ void edge_points(std::vector<ImageContent *> edges, std::vector<ImageContent *> 
     }
   }
   const size_t last = n >= 2 ? (size_t)(n - 2) : 0;
-  std::cout << " all points nb " << (n >= 3 ? countPoints(lists, 1, last) : 0) << std::endl;
+  reportOut() << " all points nb " << (n >= 3 ? countPoints(lists, 1, last) : 0) << std::endl;
   for (int m = 1; m <= n - 2; m++) thinLevel(lists[m]);
   for (int m = 1; m <= n - 2; m++) points.insert(points.end(), lists[m].begin(), lists[m].end());
-  std::cout << " all points nb " << (n >= 3 ? countPoints(lists, 1, last) : 0) << std::endl;
+  reportOut() << " all points nb " << (n >= 3 ? countPoints(lists, 1, last) : 0) << std::endl;
 }
 
 void dog(ImageContent *a, ImageContent *b, ImageContent *out) {

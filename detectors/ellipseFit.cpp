@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/drawing.h"
 
 namespace {
@@ -273,7 +273,7 @@ void hitEdge(ImageContent *image, ImageContent *edges, FeatureList &input,
     if (record->x >= 0 && record->x < cols && record->y >= 0 && record->y < rows &&
         std::isfinite(record->cornerScale)) {
       const int px = (int)record->x, py = (int)record->y;
-      std::cout << "\r " << i << " of " << input.size() << "  " << px << "  " << py << "     "
+      reportOut() << "\r " << i << " of " << input.size() << "  " << px << "  " << py << "     "
                 << std::flush;
       float r = (float)std::rint(record->cornerScale);
       const float rEnd = std::min((float)std::rint(3 * record->cornerScale), (float)(rows + cols));
@@ -315,7 +315,7 @@ void hitEdge(ImageContent *image, ImageContent *edges, FeatureList &input,
   for (CornerDescriptor *record : input) delete record;
   input.clear();
   drawAffineCorners(&edgeCopy, output, "newedge.pgm", 150);
-  std::cout << "newedge wrote" << std::endl;
+  reportOut() << "newedge wrote" << std::endl;
   std::getchar();
 }
 
@@ -326,7 +326,7 @@ void drawPatch(Segment *first, Segment *second, Matrix S, int x, int y, float s,
   ImageContent view((uint)n, (uint)n, "float", 0.0f);
   const int tx = ex - x + c, ty = ey - y + c;
   drawLine(&view, c, c, tx, ty, 100);
-  std::cout << " x0 " << tx << " y0 " << ty << std::endl;
+  reportOut() << " x0 " << tx << " y0 " << ty << std::endl;
   displayEllipse(&view, c, c, s, (float)S(1, 1), (float)S(1, 2), (float)S(2, 1), (float)S(2, 2),
                  100);
   for (Segment *segment : {first, second}) {
@@ -340,6 +340,6 @@ void drawPatch(Segment *first, Segment *second, Matrix S, int x, int y, float s,
   view.fel[c][c] = 180;
   if (tx >= 0 && tx < n && ty >= 0 && ty < n) view.fel[ty][tx] = 150;
   view.write("patch.pgm");
-  std::cout << "patch wrote" << std::endl;
+  reportOut() << "patch wrote" << std::endl;
   std::getchar();
 }

@@ -1,9 +1,9 @@
 #include "detectors/fastDetectors.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/affineAdaptation.h"
 #include "detectors/pointExtraction.h"
 #include "detectors/regionPeaks.h"
@@ -54,17 +54,17 @@ void fastPyramid(ImageContent *image, FeatureList &points, Responses kind, float
       case HarrisOnly:
         harris_fast(level, response);
         findMax(response, found, tHar, floatPower(1.4f, k), 1);
-        std::cout << "\rscale " << (double)floatPower(1.4f, k) << "    " << std::flush;
+        reportOut() << "\rscale " << (double)floatPower(1.4f, k) << "    " << std::flush;
         break;
       case HessianOnly:
         hessian_fast(level, response);
         findMax(response, found, tHes, floatPower(1.4f, k), 2);
-        std::cout << "\rscale " << (double)floatPower(1.4f, k) << "      " << std::flush;
+        reportOut() << "\rscale " << (double)floatPower(1.4f, k) << "      " << std::flush;
         break;
       case HarrisAndHessian:
         harris_fast(level, response);
         findMax(response, found, tHar, factor, 1);
-        std::cout << "\rscale " << (double)factor << "       " << std::flush;
+        reportOut() << "\rscale " << (double)factor << "       " << std::flush;
         hessian_fast(level, response);
         findMax(response, found, tHes, factor, 2);
         break;
@@ -206,15 +206,15 @@ void findAffineRegion_fast(ImageContent *image, FeatureList &points) {
   size_t j = 0;
   while (j < points.size()) {
     CornerDescriptor *record = points[j];
-    std::cout << "\rAffine point " << j << " of " << n << " x:" << record->x << " y:" << record->y
+    reportOut() << "\rAffine point " << j << " of " << n << " x:" << record->x << " y:" << record->y
               << "  scale:" << record->cornerScale << "  type: " << record->point_type << "  ";
     const int passes = findAffineRegion_fast(image, record);
     if (passes > 0) {
-      std::cout << "  m11: " << record->mi11 << "  iterations: " << passes << "     "
+      reportOut() << "  m11: " << record->mi11 << "  iterations: " << passes << "     "
                 << std::flush;
       j++;
     } else {
-      std::cout << "  rejected" << std::flush;
+      reportOut() << "  rejected" << std::flush;
       delete record;
       points.erase(points.begin() + (long)j);
     }

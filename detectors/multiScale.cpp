@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <memory>
 #include <unordered_map>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/pointExtraction.h"
 #include "detectors/pyramidAffine.h"
 #include "detectors/responses.h"
@@ -86,7 +86,7 @@ void multi_harris(ImageContent *image, FeatureList &list, float threshold, float
   if (!usableImage(image)) return;
   ImageContent response(image->y(), image->x());
   for (float s : scaleList(smin, smax, step)) {
-    std::cout << "\rscale " << s << "   " << std::flush;
+    reportOut() << "\rscale " << s << "   " << std::flush;
     harris(image, &response, s, (float)(1.4 * s), 0.05f);
     findMax(&response, list, threshold, s, 1);
   }
@@ -97,7 +97,7 @@ void multi_hessian(ImageContent *image, FeatureList &list, float threshold, floa
   if (!usableImage(image)) return;
   ImageContent response(image->y(), image->x());
   for (float s : scaleList(smin, smax, step)) {
-    std::cout << "\rscale " << s << "   " << std::flush;
+    reportOut() << "\rscale " << s << "   " << std::flush;
     hessian(image, &response, s);
     findMax(&response, list, threshold, s, 2);
   }
@@ -107,13 +107,13 @@ void multi_harris_mask(ImageContent *image, ImageContent *mask, FeatureList &lis
                        float threshold, float smin, float smax, float step) {
   if (!usableImage(image) || mask == nullptr) return;
   if (mask->x() != image->x() || mask->y() != image->y()) {
-    std::cout << "mask and image size are different in multi_harris_mask" << std::endl;
+    reportOut() << "mask and image size are different in multi_harris_mask" << std::endl;
     return;
   }
   const std::vector<float> scales = scaleList(smin, smax, step);
   ImageStack responses;
   for (float s : scales) {
-    std::cout << "\rscale " << s << "   " << std::flush;
+    reportOut() << "\rscale " << s << "   " << std::flush;
     ImageContent *r = responses.add(new ImageContent(image->y(), image->x()));
     harris(image, r, s, (float)(1.4 * s), 0.05f);
   }
@@ -163,7 +163,7 @@ void multi_scale_hes(ImageContent *image, FeatureList &list, float threshold, fl
   }
   harris_lap(determinants.ptrs, determinants.ptrs, determinants.ptrs, determinants.ptrs,
              traces.ptrs, plan.factors, list, threshold, 2);
-  std::cout << "cor nb " << list.size() << std::endl;
+  reportOut() << "cor nb " << list.size() << std::endl;
   determinants = ImageStack();
   if (iterations > 0) findAffineRegion(levels.ptrs, traces.ptrs, plan.factors, list, iterations);
 }
@@ -282,7 +282,7 @@ void harris_lap(std::vector<ImageContent *> responses, std::vector<ImageContent 
                 FeatureList &list, float threshold, int type) {
   const size_t N = std::min(responses.size(), std::min(laplacians.size(), factors.size()));
   if (N < 2) {
-    std::cout << "cgood 0 cbad 0 all 0" << std::endl;
+    reportOut() << "cgood 0 cbad 0 all 0" << std::endl;
     return;
   }
   std::vector<FeatureList> buckets(N - 1);
@@ -336,7 +336,7 @@ void harris_lap(std::vector<ImageContent *> responses, std::vector<ImageContent 
       }
     }
   }
-  std::cout << "cgood " << good << " cbad " << bad << " all " << good + bad << std::endl;
+  reportOut() << "cgood " << good << " cbad " << bad << " all " << good + bad << std::endl;
   removeBucketDuplicates(buckets, factors);
   for (const FeatureList &bucket : buckets) list.insert(list.end(), bucket.begin(), bucket.end());
 }

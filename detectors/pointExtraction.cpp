@@ -1,9 +1,9 @@
 #include "detectors/pointExtraction.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "gauss_iir/gauss_masks.h"
 
 namespace {
@@ -79,18 +79,18 @@ void findMaxMask(std::vector<ImageContent *> responses, ImageContent *mask, Feat
       }
     }
   }
-  std::cout << "nb edges " << edges << std::endl;
+  reportOut() << "nb edges " << edges << std::endl;
 }
 
 void removeNeighbours(FeatureList &list) {
   if (list.size() <= 99) return;
-  std::cout << std::endl;
+  reportOut() << std::endl;
   // Records still in the list, in order; taking one out clears its slot.
   FeatureList rest(list);
   FeatureList stayed;
   size_t head = 0, remaining = rest.size();
   while (remaining > 0) {
-    std::cout << "\r corner: " << remaining << "  " << std::flush;
+    reportOut() << "\r corner: " << remaining << "  " << std::flush;
     while (rest[head] == nullptr) head++;
     CornerDescriptor *P = rest[head];
     rest[head] = nullptr;
@@ -128,7 +128,7 @@ void thresholdCorners(FeatureList &list) {
 void computLaplacian(ImageContent *image, FeatureList &list, float, float factor) {
   if (image == nullptr) return;
   for (size_t i = 0; i < list.size(); i++) {
-    std::cout << "\rcorner " << i << std::flush;
+    reportOut() << "\rcorner " << i << std::flush;
     CornerDescriptor *r = list[i];
     const float s = r->cornerScale;
     const int col = (int)r->x, row = (int)r->y;

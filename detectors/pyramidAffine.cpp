@@ -1,10 +1,10 @@
 #include "detectors/pyramidAffine.h"
 
 #include <cmath>
-#include <iostream>
 #include <memory>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "gauss_iir/fixed_kernels.h"
 #include "gauss_iir/gauss_masks.h"
 
@@ -46,7 +46,7 @@ bool invSqrRoot(float &a, float &b, float &c, float &e1, float &e2) {
   const float l1 = cs * cs * a + sn * sn * c + 2 * sn * cs * b;
   const float l2 = sn * sn * a + cs * cs * c - 2 * sn * cs * b;
   if (l1 < 0 || l2 < 0) {
-    std::cout << "errors" << std::endl;
+    reportOut() << "errors" << std::endl;
     return false;
   }
   if (!(l1 > 0) || !(l2 > 0)) return false;  // singular: no inverse

@@ -3,9 +3,9 @@
 #include "detectors/regionPeaks.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "gauss_iir/gauss_masks.h"
 #include "gauss_iir/recursive_gauss.h"
 #include "matrix/matrix.h"
@@ -199,8 +199,8 @@ void computeAngle(ImageContent *image, CornerDescriptor *record) {
 
 void computeAngle(ImageContent *image, FeatureList &list) {
   for (size_t i = 0; i < list.size(); i++) {
-    std::cout << "\rangle " << i << " of " << list.size() << "   " << std::flush;
+    reportOut() << "\rangle " << i << " of " << list.size() << "   " << std::flush;
     list[i]->computeHistAngle(image);
   }
-  std::cout << std::endl;
+  reportOut() << std::endl;
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/pyramidAffine.h"
 #include "features/orientation.h"
 #include "gauss_iir/fixed_kernels.h"
@@ -273,12 +273,12 @@ void scanEdgeLevel(ImageContent *edges, ImageContent *xx, ImageContent *xy, Imag
 }
 
 void printHarrisLapCounts(const FeatureList &list, const ScanCounts &counts) {
-  std::cout << list.size() << " cgood " << counts.accepted << " cbad " << counts.rejected << " all "
+  reportOut() << list.size() << " cgood " << counts.accepted << " cbad " << counts.rejected << " all "
             << counts.accepted + counts.rejected << std::endl;
 }
 
 void printEdgeLapCounts(const ScanCounts &counts) {
-  std::cout << "cgood " << counts.accepted << " cbad " << counts.rejected << " all "
+  reportOut() << "cgood " << counts.accepted << " cbad " << counts.rejected << " all "
             << counts.accepted + counts.rejected << std::endl;
 }
 

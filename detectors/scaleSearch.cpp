@@ -5,10 +5,10 @@
 
 #include <climits>
 #include <cmath>
-#include <iostream>
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "gauss_iir/gauss_masks.h"
 
 namespace {
@@ -101,7 +101,7 @@ void findScaleRegion(ImageContent *image, FeatureList &list) {
       deleteRecord(r);
       continue;
     }
-    std::cout << "\r" << c << " of " << list.size() << " CORNER sc " << i << " " << r->x << " "
+    reportOut() << "\r" << c << " of " << list.size() << " CORNER sc " << i << " " << r->x << " "
               << r->y << "  " << r->cornerScale << "   l " << whole << "     " << std::flush;
     c++;
     i++;
@@ -111,7 +111,7 @@ void findScaleRegion(ImageContent *image, FeatureList &list) {
 void findScales(ImageContent *image, FeatureList &in, FeatureList &out) {
   std::vector<float> sigmas, L;
   for (size_t i = 0; i < in.size(); i++) {
-    std::cout << "\r " << i << " of " << in.size() << "             " << std::flush;
+    reportOut() << "\r " << i << " of " << in.size() << "             " << std::flush;
     const CornerDescriptor *r = in[i];
     const float s = r->cornerScale;
     if (image == nullptr || !finitePosition(r) || !(s > 0)) continue;

@@ -1,8 +1,8 @@
 #include "detectors/similarPoints.h"
 
 #include <cmath>
-#include <iostream>
 
+#include "ImageContent/report.h"
 #include "detectors/pointExtraction.h"
 
 namespace {
@@ -126,11 +126,11 @@ void selectSimilarPoints(FeatureList &list, std::vector<float> scales) {
       chain.clear();
     }
   }
-  std::cout << std::endl;
-  std::cout << "nb sel cor " << selected.size() << std::endl;
-  std::cout << "nb sing  cor " << singles.size() << std::endl;
+  reportOut() << std::endl;
+  reportOut() << "nb sel cor " << selected.size() << std::endl;
+  reportOut() << "nb sing  cor " << singles.size() << std::endl;
   thresholdCorners(singles);
-  std::cout << "nb sing thres  cor " << singles.size() << std::endl;
+  reportOut() << "nb sing thres  cor " << singles.size() << std::endl;
   list.swap(selected);
   list.insert(list.end(), singles.begin(), singles.end());
 }

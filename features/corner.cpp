@@ -1,8 +1,8 @@
 #include "features/corner.h"
 
-#include <iostream>
 #include <vector>
 
+#include "ImageContent/report.h"
 #include "matrix/matrix.h"
 
 Corner::Corner(const Corner *other) {
@@ -98,7 +98,7 @@ void CornerDescriptor::copy(const CornerDescriptor *src) {
 void CornerDescriptor::changeBase(const Matrix *B) {
   if (size <= 0 || !vec) return;
   if (!B || B->nrows != size || B->ncols != size) {
-    std::cerr << "changeBase: the matrix must be " << size << " x " << size
+    reportErr() << "changeBase: the matrix must be " << size << " x " << size
               << " for a descriptor of " << size << " values" << std::endl;
     return;
   }
@@ -119,7 +119,7 @@ void CornerDescriptor::changeBase(const float *w) {
 void CornerDescriptor::changeBase(int n, const float *B) {
   if (n <= 0 || !B || !vec) return;
   if (n > size) {
-    std::cerr << "changeBase: a basis of " << n << " values does not fit a descriptor of " << size
+    reportErr() << "changeBase: a basis of " << n << " values does not fit a descriptor of " << size
               << " values" << std::endl;
     return;
   }
@@ -134,7 +134,7 @@ void CornerDescriptor::changeBase(int n, const float *B) {
 
 void CornerDescriptor::pca(int n, const float *mean, const float *basis) {
   if (n <= 0 || !mean || !basis || !vec || size <= 0) {
-    std::cerr << "pca: needs a descriptor, a mean, a basis and a positive number of components"
+    reportErr() << "pca: needs a descriptor, a mean, a basis and a positive number of components"
               << std::endl;
     return;
   }

@@ -6,11 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <locale>
 #include <sstream>
 #include <string>
 
+#include "ImageContent/report.h"
 #include "features/recordFormats.h"
 #include "matrix/matrix.h"
 
@@ -121,12 +121,12 @@ FeatureFileReading readFeatureFileLines(const char *name,
   float length;
   int count;
   if (!(file >> length >> count)) {
-    std::cout << "warning: cannot read the descriptor length and record count of " << name
+    reportOut() << "warning: cannot read the descriptor length and record count of " << name
               << std::endl;
     return reading;
   }
   if (!std::isfinite(length) || length > kMaxDescriptorLength) {
-    std::cout << "warning: descriptor length " << length << " of " << name << " is out of range"
+    reportOut() << "warning: descriptor length " << length << " of " << name << " is out of range"
               << std::endl;
     return reading;
   }
@@ -147,12 +147,12 @@ FeatureFileReading readFeatureFileLines(const char *name,
     if (addRecord(in, n)) {
       kept++;
     } else {
-      std::cout << "warning: skipping " << (in.fail() ? "malformed" : "invalid") << " record in line "
+      reportOut() << "warning: skipping " << (in.fail() ? "malformed" : "invalid") << " record in line "
                 << lineNumber << " of " << name << std::endl;
     }
   }
   if (kept != count)
-    std::cout << "warning:" << std::endl << "in header: " << count << ", in file: " << kept << std::endl;
+    reportOut() << "warning:" << std::endl << "in header: " << count << ", in file: " << kept << std::endl;
   reading.kept = kept;
   return reading;
 }
@@ -168,13 +168,13 @@ std::string featureFileProblem(const FeatureFileReading &reading) {
 bool writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
                              const std::function<bool(std::ostream &, std::size_t)> &writeRecord) {
   if (count == 0) {
-    std::cout << " descriptors nb " << count << std::endl;
+    reportOut() << " descriptors nb " << count << std::endl;
     return true;
   }
   std::ofstream file;
   if (name) file.open(name, std::ios::out | std::ios::trunc);
   if (!name || !file) {
-    std::cout << "error opening " << (name ? name : "") << std::endl;
+    reportOut() << "error opening " << (name ? name : "") << std::endl;
     return false;
   }
   // Records are formatted first so that the count line tells the records
@@ -189,14 +189,14 @@ bool writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
       body << record.str();
       written++;
     } else {
-      std::cout << "warning: record " << i << " not written to " << name
+      reportOut() << "warning: record " << i << " not written to " << name
                 << ": it holds a value that is not finite or a degenerate region" << std::endl;
     }
   }
   file.imbue(std::locale::classic());
   file << firstSize << '\n' << written << '\n' << body.str();
   file.close();
-  if (!file) std::cout << "error writing " << name << std::endl;
+  if (!file) reportOut() << "error writing " << name << std::endl;
   return (bool)file;
 }
 
@@ -264,12 +264,12 @@ FeatureFileReading loadQuillCorners(const char *name, FeatureList &list) {
   file.imbue(std::locale::classic());
   int count, length;
   if (!(file >> count >> length)) {
-    std::cout << "warning: cannot read the record count and descriptor length of " << name
+    reportOut() << "warning: cannot read the record count and descriptor length of " << name
               << std::endl;
     return reading;
   }
   if (length > kMaxDescriptorLength) {
-    std::cout << "warning: descriptor length " << length << " of " << name << " is out of range"
+    reportOut() << "warning: descriptor length " << length << " of " << name << " is out of range"
               << std::endl;
     return reading;
   }
@@ -288,13 +288,13 @@ FeatureFileReading loadQuillCorners(const char *name, FeatureList &list) {
     }
     delete r;
     if (file.fail()) {
-      std::cout << "warning: malformed record " << index << " of " << name << ", reading stopped"
+      reportOut() << "warning: malformed record " << index << " of " << name << ", reading stopped"
                 << std::endl;
       break;
     }
   }
   if (kept != count)
-    std::cout << "warning:" << std::endl << "in header: " << count << ", in file: " << kept << std::endl;
+    reportOut() << "warning:" << std::endl << "in header: " << count << ", in file: " << kept << std::endl;
   reading.kept = kept;
   return reading;
 }

@@ -1,7 +1,8 @@
 #include "gauss_iir/filter_args.h"
 
 #include <cstring>
-#include <iostream>
+
+#include "ImageContent/report.h"
 
 bool isGreyFloatImage(const ImageContent *image) {
   return image != nullptr && image->fel != nullptr && image->x() > 0 && image->y() > 0;
@@ -16,7 +17,7 @@ bool checkFilterImages(const char *operation, const ImageContent *input, ImageCo
   else if (input->x() != output->x() || input->y() != output->y())
     reason = "input and output sizes differ";
   if (reason == nullptr) return true;
-  std::cerr << operation << ": " << reason << std::endl;
+  reportErr() << operation << ": " << reason << std::endl;
   if (isGreyFloatImage(output)) memset(output->fel[0], 0, (size_t)output->size() * sizeof(float));
   return false;
 }

@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <list>
 #include <locale>
 #include <memory>
 #include <vector>
 
+#include "ImageContent/report.h"
 #include "gauss_iir/filter_args.h"
 
 namespace gauss_masks {
@@ -397,7 +397,7 @@ float dXXYYf(int x, int y, ImageContent *image_in, float scale) {
 void write(float **gauss, const char *filename) {
   std::ofstream out(filename);
   if (!out) {
-    std::cout << "not OK\n";
+    reportOut() << "not OK\n";
     return;
   }
   out.imbue(std::locale::classic());

@@ -2,9 +2,9 @@
 // Gaussian at a pixel.
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <vector>
 
+#include "ImageContent/report.h"
 #include "gauss_iir/filter_args.h"
 #include "gauss_iir/gauss_masks.h"
 #include "gauss_iir/recursive_gauss.h"
@@ -56,7 +56,7 @@ float dYY(int x, int y, ImageContent *image_in, float scale) { return filterWind
 
 float smooth(int x, int y, ImageContent *image_in, float scalex, float scaley) {
   if (!isGreyFloatImage(image_in)) {
-    std::cout << "smoothing scale bigger than image" << std::endl;
+    reportOut() << "smoothing scale bigger than image" << std::endl;
     exit(1);
   }
   const long w = image_in->x(), h = image_in->y();

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <vector>
 
+#include "ImageContent/report.h"
 #include "gauss_iir/filter_args.h"
 
 namespace {
@@ -44,7 +44,7 @@ void setAntiCausalNumerators(float *c, double sign) {
 
 bool validScale(const char *operation, float scale) {
   if (std::isfinite(scale) && scale > 0.0f) return true;
-  std::cerr << operation << ": scale must be a positive number" << std::endl;
+  reportErr() << operation << ": scale must be a positive number" << std::endl;
   return false;
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ImageContent/report.h"
-
 #include "matrix/matrix.h"
 
 namespace {

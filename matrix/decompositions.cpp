@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <vector>
 
+#include "ImageContent/report.h"
 #include "matrix/matrix.h"
 
 // ---- Cholesky --------------------------------------------------------------------------
@@ -50,7 +50,7 @@ void ludcmp(Matrix &a, int *indx, double &d) {
     double big = 0.0;
     for (int j = 1; j <= n; j++) big = std::fmax(big, std::fabs(a(i, j)));
     if (big == 0.0) {
-      std::cerr << "Singular matrix in routine ludcmp" << std::endl;
+      reportErr() << "Singular matrix in routine ludcmp" << std::endl;
       exit(1);
     }
     scale[i] = 1.0 / big;

@@ -4,15 +4,16 @@
 #include "matrix/matrix.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <new>
+
+#include "ImageContent/report.h"
 
 // ---- error report -------------------------------------------------------------------
 
 void Matrix::error(const char *message) {
-  std::cerr << "ERREUR classe Matrix" << std::endl;
-  if (message) std::cerr << message << std::endl;
-  std::cerr << "Interruption du programme..." << std::endl;
+  reportErr() << "ERREUR classe Matrix" << std::endl;
+  if (message) reportErr() << message << std::endl;
+  reportErr() << "Interruption du programme..." << std::endl;
   abort();
 }
 

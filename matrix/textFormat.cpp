@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ImageContent/report.h"
 #include "matrix/matrix.h"
 
 namespace {
@@ -179,7 +179,7 @@ std::ostream &operator<<(std::ostream &out, const Matrix &a) {
   return out;
 }
 
-void Matrix::print(int) const { std::cout << *this << std::endl; }
+void Matrix::print(int) const { reportOut() << *this << std::endl; }
 
 // ---- reading --------------------------------------------------------------------------------
 

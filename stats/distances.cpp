@@ -1,8 +1,8 @@
 // Distances between descriptors and the Gaussian density of a vector.
 
 #include <cmath>
-#include <iostream>
 
+#include "ImageContent/report.h"
 #include "matrix/matrix.h"
 #include "stats/stats.h"
 
@@ -16,7 +16,7 @@ float angleWeight(float a, float b) {
   float d = std::fabs(a - b);
   if (d >= kPi) d = static_cast<float>(6.2831853072 - d);
   float c = 1.0f - static_cast<float>(d / kPi);
-  if (c > 1.0f || c < 0.0f) std::cout << std::endl << "angle error in distCSift" << std::endl;
+  if (c > 1.0f || c < 0.0f) reportOut() << std::endl << "angle error in distCSift" << std::endl;
   return c;
 }
 

@@ -3,11 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <iostream>
 #include <random>
 #include <sstream>
 #include <vector>
 
+#include "ImageContent/report.h"
 #include "clustering/clrnncagglo.h"
 #include "features/corner.h"
 
@@ -34,13 +34,6 @@ FeatureList randomFeatures(int n) {
   return features;
 }
 
-// The filter reports its progress on standard output; keep it off the table.
-struct QuietStdout {
-  std::ostringstream sink;
-  std::streambuf *old = std::cout.rdbuf(sink.rdbuf());
-  ~QuietStdout() { std::cout.rdbuf(old); }
-};
-
 // Threshold in squared descriptor distance; random descriptors lie about 21
 // apart, so 18 joins a good part of them and 1 joins none.
 void BM_FilterFeaturesByClustering(benchmark::State &state) {
@@ -48,7 +41,7 @@ void BM_FilterFeaturesByClustering(benchmark::State &state) {
   const float threshold = (float)state.range(1);
   size_t groups = 0;
   for (auto _ : state) {
-    QuietStdout quiet;
+    ReportSilence quiet;  // the filter's progress lines
     FeatureList list = features;
     filterFeaturesByClustering(list, threshold);
     groups = list.size();
@@ -73,7 +66,7 @@ void BM_ClusterPoints(benchmark::State &state) {
     points.push_back(p);
   }
   for (auto _ : state) {
-    QuietStdout quiet;
+    ReportSilence quiet;  // the filter's progress lines
     ClRNNCAgglo agglo(points);
     agglo.initialize((int)points.size());
     agglo.doClusterSteps(-18.0);

@@ -2,10 +2,10 @@
 // 800 x 600 photo.
 #include <benchmark/benchmark.h>
 
-#include <iostream>
 #include <memory>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/canny.h"
 #include "detectors/dog.h"
 #include "detectors/edgeFeatures.h"
@@ -20,12 +20,6 @@ std::unique_ptr<ImageContent> photo() {
   return image;
 }
 
-// The detectors report progress on standard output; keep it out of the way.
-struct QuietStdout {
-  std::streambuf *old = std::cout.rdbuf(nullptr);
-  ~QuietStdout() { std::cout.rdbuf(old); }
-};
-
 void release(FeatureList &list) {
   for (CornerDescriptor *r : list) delete r;
   list.clear();
@@ -33,7 +27,7 @@ void release(FeatureList &list) {
 
 void BM_Dog(benchmark::State &state) {
   auto image = photo();
-  QuietStdout quiet;
+  ReportSilence quiet;
   for (auto _ : state) {
     FeatureList list;
     dog(image.get(), list);
@@ -45,7 +39,7 @@ BENCHMARK(BM_Dog)->Unit(benchmark::kMillisecond);
 
 void BM_MultiHarrisHessianFast(benchmark::State &state) {
   auto image = photo();
-  QuietStdout quiet;
+  ReportSilence quiet;
   for (auto _ : state) {
     FeatureList list;
     multi_harris_hessian_fast(image.get(), list, 100, 100);
@@ -57,7 +51,7 @@ BENCHMARK(BM_MultiHarrisHessianFast)->Unit(benchmark::kMillisecond);
 
 void BM_FindAffineRegionFast(benchmark::State &state) {
   auto image = photo();
-  QuietStdout quiet;
+  ReportSilence quiet;
   FeatureList detected;
   multi_harris_hessian_fast(image.get(), detected, 100, 100);
   detected.resize(std::min<size_t>(detected.size(), 500));
@@ -86,7 +80,7 @@ BENCHMARK(BM_CannyEdgesGrad)->Unit(benchmark::kMillisecond);
 
 void BM_EdgeFeatureDetector(benchmark::State &state) {
   auto image = photo();
-  QuietStdout quiet;
+  ReportSilence quiet;
   for (auto _ : state) {
     FeatureList list;
     edgeFeatureDetector(image.get(), list);

@@ -2,11 +2,11 @@
 // a whole photo.
 #include <benchmark/benchmark.h>
 
-#include <iostream>
 #include <memory>
 #include <sstream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "descriptors/crossCorrelation.h"
 #include "descriptors/edgeMap.h"
 #include "descriptors/pipeline.h"
@@ -41,11 +41,12 @@ void BM_ComputeDescriptorsCrossCorrelation(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     FeatureList inputs = gridRegions(*image), list = inputs;
-    std::streambuf *old = std::cout.rdbuf(nullptr);  // keep the progress text out
     state.ResumeTiming();
-    computeDescriptors(image.get(), list, computeCrossCorrelation);
+    {
+      ReportSilence quiet;  // the loop's progress lines
+      computeDescriptors(image.get(), list, computeCrossCorrelation);
+    }
     state.PauseTiming();
-    std::cout.rdbuf(old);
     regions = inputs.size();
     described = list.size();
     deleteCorners(list);

@@ -2,13 +2,13 @@
 // loops on an 800 x 640 photo (the 800 x 600 fixture stretched vertically).
 #include <benchmark/benchmark.h>
 
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "descriptors/descriptors.h"
 #include "detectors/scalePyramid.h"
 #include "features/corner.h"
@@ -31,17 +31,6 @@ ImageContent *photo() {
   return image.get();
 }
 
-// The drivers report on standard output; the benchmark keeps it quiet.
-class Silence {
- public:
-  Silence() : old_(std::cout.rdbuf(sink_.rdbuf())) {}
-  ~Silence() { std::cout.rdbuf(old_); }
-
- private:
-  std::ostringstream sink_;
-  std::streambuf *old_;
-};
-
 void BM_BuildPyramid(benchmark::State &state) {
   for (auto _ : state) {
     std::vector<ImageContent *> levels;
@@ -58,7 +47,7 @@ void BM_HessianAffineSift(benchmark::State &state) {
   for (auto _ : state) {
     FeatureList list;
     {
-      Silence quiet;
+      ReportSilence quiet;
       multi_scale_hesaff(photo(), list, 500, 1.2f, computeSift, 16, 0);
     }
     features = list.size();
@@ -73,7 +62,7 @@ void BM_HarrisLaplaceGloh(benchmark::State &state) {
   for (auto _ : state) {
     FeatureList list;
     {
-      Silence quiet;
+      ReportSilence quiet;
       multi_scale_harlap(photo(), list, 500, 1.2f, computeGlohGrad, 0, 0);
     }
     features = list.size();

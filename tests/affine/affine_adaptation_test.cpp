@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageContent/report.h"
 #include "detectors/affineAdaptation.h"
 #include "images.h"
 #include "matrix/matrix.h"
@@ -29,9 +30,9 @@ TEST_P(EllipticalBlob, ConvergesToItsShape) {
   Image im = constantImage(200, 200, 20);
   addBlob(im.get(), 100, 100, e.major, e.minor, e.theta, 180);
   CornerDescriptor *r = region(100, 100, e.startScale, 2);
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   const int k = findAffineRegion(im.get(), r);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = capture.text();
   ASSERT_GT(k, 1) << out;
   EXPECT_LE(k, 21);
 
@@ -74,9 +75,9 @@ TEST(AffineList, IsotropicBlobStaysIsotropic) {
   Image im = constantImage(160, 160, 30);
   addBlob(im.get(), 80, 80, 6, 6, 0, 150);
   FeatureList list{region(80, 80, 5, 2)};
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   findAffineRegion(im.get(), list);
-  const std::vector<std::string> out = lines(testing::internal::GetCapturedStdout());
+  const std::vector<std::string> out = lines(capture.text());
   ASSERT_EQ(list.size(), 1u);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0], "0 of 1 CORNER aff 0 80 80  5 type 2");
@@ -103,9 +104,9 @@ TEST(AffineRegion, BorderRegionFailsCleanly) {
   for (const auto &p : where)
     for (int type = 1; type <= 2; type++) {
       CornerDescriptor *r = region(p[0], p[1], 4, type);
-      testing::internal::CaptureStdout();
+      ReportCapture capture;
       const int k = findAffineRegion(im.get(), r);
-      const std::string out = testing::internal::GetCapturedStdout();
+      const std::string out = capture.text();
       EXPECT_EQ(k, 0) << p[0] << " " << p[1];
       EXPECT_EQ(out.rfind("not converging 0 ok 0 scale_det 4 scale_sel ", 0), 0u) << out;
       EXPECT_EQ(r->mi11, 1);
@@ -130,9 +131,9 @@ TEST_P(AffineRejection, PrintsItsReason) {
   Image im = constantImage(100, 100, 30);
   addBlob(im.get(), 50, 50, 5, 5, 0, 150);
   CornerDescriptor *r = region(50, 50, c.scale, c.type);
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   EXPECT_EQ(findAffineRegion(im.get(), r), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+  EXPECT_EQ(capture.text(), c.message);
   delete r;
 }
 
@@ -150,9 +151,9 @@ TEST(AffineList, DropsAndCounts) {
   addBlob(im.get(), 50, 50, 5, 5, 0, 150);
   FeatureList list{region(50, 50, 30, 2), region(50, 50, 4, 3), region(50, 50, NAN, 2),
                    region(50, 50, 4, 0),  region(50, 50, 4, 2), region(50, 50, 25, 1)};
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   findAffineRegion(im.get(), list);
-  const std::vector<std::string> out = lines(testing::internal::GetCapturedStdout());
+  const std::vector<std::string> out = lines(capture.text());
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]->point_type, 2);
   ASSERT_FALSE(out.empty());
@@ -164,9 +165,9 @@ TEST(AffineList, DropsAndCounts) {
 TEST(AffineList, EmptyList) {
   Image im = constantImage(20, 20, 0);
   FeatureList list;
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   findAffineRegion(im.get(), list);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "nb  circ corners 0\n");
+  EXPECT_EQ(capture.text(), "nb  circ corners 0\n");
 }
 
 TEST(SearchIntegScale, SelectsTheBlobScaleAndRecordsTheExtremum) {
@@ -294,13 +295,13 @@ TEST(GetAnisotropy, CentreMatrixAndWorkImages) {
 TEST(InvMi, PrintsTheInverseCholeskyDiagonal) {
   Matrix M;
   M.setMat(2, 2, {4.0, 0.0, 0.0, 16.0});
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   invMi(&M);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "miL1\n0.5\nmiL2\n0.25\n");
+  EXPECT_EQ(capture.text(), "miL1\n0.5\nmiL2\n0.25\n");
   M.setMat(2, 2, {-1.0, 0.0, 0.0, 1.0});
-  testing::internal::CaptureStdout();
+  ReportCapture capture2;
   invMi(&M);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().find("nan"), std::string::npos);
+  EXPECT_EQ(capture2.text().find("nan"), std::string::npos);
 }
 
 TEST(WriteCross, MarksAndWritesThePgm) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "ImageContent/report.h"
 #include "detectors/affineAdaptation.h"
 #include "detectors/responses.h"
 #include "images.h"
@@ -19,9 +20,9 @@ TEST(AffinePhoto, EveryHessianPointAdaptsOrLeavesCleanly) {
   hessian(im.get(), list, 100, 2);
   const size_t detected = list.size();
   ASSERT_GT(detected, 500u);
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   findAffineRegion(im.get(), list);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = capture.text();
 
   EXPECT_EQ(out.find("nan"), std::string::npos);
   EXPECT_EQ(out.find("inf"), std::string::npos);

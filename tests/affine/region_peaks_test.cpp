@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "ImageContent/report.h"
 #include "detectors/regionPeaks.h"
 #include "images.h"
 #include "matrix/matrix.h"
@@ -164,9 +165,9 @@ TEST(ComputeAngle, ListFormPrintsProgress) {
   Image im = constantImage(101, 101, 50);
   addBlob(im.get(), 50, 50, 6, 6, 0, 100);
   FeatureList list{region(50, 50, 3, 2), region(40, 60, 2, 1)};
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   computeAngle(im.get(), list);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\rangle 0 of 2   \rangle 1 of 2   \n");
+  EXPECT_EQ(capture.text(), "\rangle 0 of 2   \rangle 1 of 2   \n");
   for (const CornerDescriptor *r : list) EXPECT_LT(std::fabs(r->angle), 10);
   deleteCorners(list);
 }

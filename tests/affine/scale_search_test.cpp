@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "ImageContent/report.h"
 #include "detectors/scaleSearch.h"
 #include "images.h"
 
@@ -77,9 +78,9 @@ TEST(FindScaleRegion, IteratesToAStableScale) {
 TEST(FindScaleRegion, ListDropsRecordsWithoutScale) {
   Image im = blobImage(5, 150);
   FeatureList list{region(80, 80, 4, 2), region(10, 10, 4, 2), region(80, 80, 5, 1)};
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   findScaleRegion(im.get(), list);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = capture.text();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1]->cornerScale < 8, true);
   EXPECT_EQ(out.rfind("\r0 of 3 CORNER sc 0 80 80  ", 0), 0u) << out;
@@ -93,9 +94,9 @@ TEST(FindScales, OneRecordPerExtremum) {
   Image im = blobImage(6, 150);
   FeatureList in{region(80, 80, 3, 2), region(80, 80, 1e9f, 2), region(NAN, 80, 3, 2)};
   FeatureList out{region(1, 1, 1, 1)};
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   findScales(im.get(), in, out);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capture.text(),
             "\r 0 of 3             \r 1 of 3             \r 2 of 3             ");
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1]->x, 80);
@@ -105,9 +106,8 @@ TEST(FindScales, OneRecordPerExtremum) {
 
   Image flat = constantImage(100, 100, 0);
   FeatureList none;
-  testing::internal::CaptureStdout();
+  ReportSilence quiet;
   findScales(flat.get(), in, none);
-  testing::internal::GetCapturedStdout();
   EXPECT_TRUE(none.empty());
   deleteCorners(in);
   deleteCorners(out);

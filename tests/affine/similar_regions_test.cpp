@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "ImageContent/report.h"
 #include "matching/similarRegions.h"
 
 namespace {
@@ -25,9 +26,9 @@ CornerDescriptor *shaped(float x, float y, float scale, double ratio, double the
 }
 
 std::string removeCapturing(FeatureList &list) {
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   removeSimilarPoints(list);
-  return testing::internal::GetCapturedStdout();
+  return capture.text();
 }
 
 // Equal shapes of scale 5: 2 pixels apart they merge into one record at the

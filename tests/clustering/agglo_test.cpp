@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageContent/report.h"
 #include "clustering/clrnncagglo.h"
 
 namespace {
@@ -26,10 +27,10 @@ AggloRun cluster(const std::vector<ClPoint> &input, double minSimilarity) {
   std::vector<ClPoint> points = input;
   ClRNNCAgglo agglo(points);
   agglo.initialize((int)points.size());
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   EXPECT_TRUE(agglo.doClusterSteps(minSimilarity));
   AggloRun run;
-  run.output = testing::internal::GetCapturedStdout();
+  run.output = capture.text();
   run.merges = agglo.vMerges;
   run.clusters = agglo.vClusters;
   run.labels = agglo.vPointCluster;
@@ -122,9 +123,8 @@ TEST(ClRNNCAgglo, MergesChainToTheFinalIndex) {
   std::vector<ClPoint> points = line(values);
   ClRNNCAgglo agglo(points);
   agglo.initialize((int)points.size());
-  testing::internal::CaptureStdout();
+  ReportSilence quiet;
   agglo.doClusterSteps(-20);
-  testing::internal::GetCapturedStdout();
   std::vector<int> parent(values.size());
   for (size_t i = 0; i < parent.size(); i++) parent[i] = (int)i;
   for (const ClMerge &m : agglo.vMerges) parent[m.idxB] = m.idxA;
@@ -145,10 +145,10 @@ TEST(ClRNNCAgglo, PrintResultsListsMeansAndCounts) {
   ClRNNCAgglo agglo(points);
   agglo.initialize(3);
   EXPECT_EQ(agglo.m_fError, -1.0f);
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   agglo.doClusterSteps(-50);
   agglo.printResults();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = capture.text();
   EXPECT_EQ(out,
             "\n  ClRNNCAgglo::printResults() called.\n"
             "    Cluster  0: mean=(  0.5), points=    2\n"
@@ -160,9 +160,9 @@ TEST(ClRNNCAgglo, IterateOnlyPointsToDoClusterSteps) {
   std::vector<ClPoint> points = line({0, 1});
   ClRNNCAgglo agglo(points);
   agglo.initialize(2);
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   EXPECT_FALSE(agglo.iterate(0.1f, 5));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capture.text(),
             "For class type 'ClRNNCAgglo' please use the 'doClusterSteps( double minSimilarity )' "
             "function.\n");
   EXPECT_TRUE(agglo.vMerges.empty());
@@ -218,18 +218,17 @@ TEST(Cluster, IterateStopsWhenTheErrorSettles) {
   ScriptedCluster c(points);
   c.errors = {100, 50, 49.5f, 10};
   c.initialize(1);
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   EXPECT_TRUE(c.iterate(1.0f, 10));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capture.text(),
             "      Iteration   1: error = 50, difference = 50\n"
             "      Iteration   2: error = 49.5, difference = 0.5\n");
 
   ScriptedCluster limited(points);
   limited.errors = {100, 50};
   limited.initialize(1);
-  testing::internal::CaptureStdout();
+  ReportSilence quiet;
   EXPECT_FALSE(limited.iterate(1.0f, 1));
-  testing::internal::GetCapturedStdout();
 }
 
 TEST(Cluster, IterateWithoutStepsComparesTheStartError) {
@@ -237,10 +236,10 @@ TEST(Cluster, IterateWithoutStepsComparesTheStartError) {
   ScriptedCluster c(points);
   c.errors = {5};
   c.initialize(1);
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   EXPECT_FALSE(c.iterate(1.0f, 0));
   EXPECT_TRUE(c.iterate(1e10f, 0));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(capture.text(), "");
 }
 
 TEST(Cluster, AddPointTakesTheFirstDimension) {

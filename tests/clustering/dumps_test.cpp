@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "clustering/clrnncagglo.h"
 #include "features/corner.h"
 
@@ -49,9 +50,8 @@ class ClusterDumps : public ::testing::Test {
 TEST_F(ClusterDumps, PatchesOfRecordsAndTheirMean) {
   FeatureList records{record(kImage, 100, 90, 4), record(kImage, 150, 60, 6)};
   std::vector<ImageContent *> patches;
-  testing::internal::CaptureStdout();
+  ReportSilence quiet;
   makePatchImages(records, patches);
-  testing::internal::GetCapturedStdout();
   ASSERT_EQ(patches.size(), 3u);
   bool anyDifference = false;
   for (int i = 0; i < 31 * 31; i++) {
@@ -69,9 +69,9 @@ TEST_F(ClusterDumps, PatchesOfRecordsAndTheirMean) {
 
 TEST_F(ClusterDumps, DumpWritesOneGreyPngPerPatch) {
   FeatureList records{record(kImage, 100, 90, 4), record(kImage, 150, 60, 6)};
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   dumpPatches(records);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = capture.text();
   EXPECT_EQ(out, std::string("patch  0 in ") + kImage + "\npatch  1 in " + kImage + "\npatch  2 in \n");
   for (const char *name : {"cluster_0.png", "cluster_1.png", "cluster_2.png"}) {
     ImageContent written(name);
@@ -86,9 +86,9 @@ TEST_F(ClusterDumps, DumpWritesOneGreyPngPerPatch) {
 TEST_F(ClusterDumps, RecordWithoutImageGivesABlackPatch) {
   FeatureList records{record(nullptr, 10, 10, 3), record("no_such_image.png", 10, 10, 3)};
   std::vector<ImageContent *> patches;
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   makePatchImages(records, patches);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = capture.text();
   EXPECT_NE(out.find("cannot read image no_such_image.png"), std::string::npos);
   ASSERT_EQ(patches.size(), 3u);
   for (ImageContent *p : patches) {

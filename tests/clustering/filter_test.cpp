@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "clustering/clrnncagglo.h"
 #include "features/corner.h"
 
@@ -35,9 +36,9 @@ std::vector<float> values(const CornerDescriptor *f) { return std::vector<float>
 
 // Runs the filter with its report captured.
 std::string filter(FeatureList &list, float threshold) {
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   filterFeaturesByClustering(list, threshold);
-  return testing::internal::GetCapturedStdout();
+  return capture.text();
 }
 
 TEST(FeatureFilter, EqualMaximaFormOneGroupBesideTheMinimum) {
@@ -274,9 +275,9 @@ TEST(ClusterMeanVar, SummarisesEveryGroup) {
 
 TEST(ClusterMeanVar, ReportsAnEmptyList) {
   FeatureList empty;
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   clusterMeanVar(empty);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "clustering error in clusterMeanVar \n");
+  EXPECT_EQ(capture.text(), "clustering error in clusterMeanVar \n");
 }
 
 TEST(CollectLeafFeatures, DescendsThroughHigherLevels) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageContent/report.h"
 #include "clustering/clrnncagglo.h"
 #include "features/corner.h"
 
@@ -32,9 +33,9 @@ struct LevelsRun {
 LevelsRun runLevels(std::vector<ClMerge> merges, int n, float start, float end, int levels) {
   LevelsRun run;
   run.records = singleFeatureGroups(n);
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   clusterLevels(merges, run.records, run.top, start, end, levels);
-  run.output = testing::internal::GetCapturedStdout();
+  run.output = capture.text();
   return run;
 }
 

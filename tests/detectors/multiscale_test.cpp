@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "ImageContent/report.h"
 #include "detectors/multiScale.h"
 #include "detectors/pyramidAffine.h"
 #include "detectors/responses.h"
@@ -17,9 +18,9 @@ namespace {
 // Runs f with standard output captured; returns the output.
 template <class F>
 std::string quietly(F f) {
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   f();
-  return testing::internal::GetCapturedStdout();
+  return capture.text();
 }
 
 // Strongest record within radius of (x, y), or null.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "ImageContent/report.h"
 #include "detectors/pointExtraction.h"
 #include "detectors/responses.h"
 #include "tests/support/synthetic.h"
@@ -90,9 +91,9 @@ TEST(MaskedMaxima, OnlyMaskPixelsCompete) {
   Image r2 = constant(20, 20, 0);
   r2->fel[11][10] = 7;
   FeatureList list;
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   findMaxMask({r.get(), r2.get()}, mask.get(), list, 1, {2.0f, 4.0f}, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "nb edges 3\n");
+  EXPECT_EQ(capture.text(), "nb edges 3\n");
   ASSERT_EQ(list.size(), 2u);  // (11, 10) at scale 2 and (10, 11) at scale 4
   EXPECT_EQ(list[0]->x, 11.0f);
   EXPECT_EQ(list[0]->cornerScale, 2.0f);
@@ -131,9 +132,8 @@ TEST(RemoveNeighbours, KeepsTheStrongerOfTwoCloseRecords) {
   for (const Case &c : cases) {
     FeatureList list = neighbourList(c.first, c.second);
     CornerDescriptor *later = list.back();
-    testing::internal::CaptureStdout();
+    ReportSilence quiet;
     removeNeighbours(list);
-    testing::internal::GetCapturedStdout();
     ASSERT_EQ(list.size(), 99u);
     int scale10 = 0;
     for (CornerDescriptor *r : list)
@@ -154,9 +154,8 @@ TEST(RemoveNeighbours, FarOrOtherScaleRecordsStay) {
   FeatureList list = neighbourList(5, 6);
   list.push_back(record(94, 100, 1, 10));    // 6 px away: T = 5 is not reached
   list.push_back(record(101, 101, 1, 9.9f));  // another scale
-  testing::internal::CaptureStdout();
+  ReportSilence quiet;
   removeNeighbours(list);
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(list.size(), 101u);
   clear(list);
 }
@@ -199,9 +198,8 @@ TEST(ComputLaplacian, ClassifiesTheScaleExtremum) {
   CornerDescriptor *preset = record(60, 60, 1, 9);
   preset->extremum_type = 1;  // classified before: kept
   list.push_back(preset);
-  testing::internal::CaptureStdout();
+  ReportSilence quiet;
   computLaplacian(im.get(), list, 3, 1.4f);
-  testing::internal::GetCapturedStdout();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]->cornerScale, 4.0f);
   EXPECT_EQ(list[0]->extremum_type, -1);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "ImageContent/report.h"
 #include "detectors/multiScale.h"
 #include "detectors/responses.h"
 #include "tests/support/synthetic.h"
@@ -40,13 +41,12 @@ class PhotoRotation : public testing::Test {
   void SetUp() override {
     photo = loadGrey("HappyFish.png");
     turned = rotate90(photo.get());
-    testing::internal::CaptureStdout();
   }
   void TearDown() override {
-    testing::internal::GetCapturedStdout();
     clear(a);
     clear(b);
   }
+  ReportSilence quiet;  // the detectors' progress lines, for the whole test
   Image photo, turned;
   FeatureList a, b;
 };

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ImageContent/report.h"
 #include "detectors/similarPoints.h"
 #include "tests/support/synthetic.h"
 
@@ -25,9 +26,9 @@ CornerDescriptor *point(float x, float y, float scale, float ratio, float lap, i
 }
 
 std::string selectQuietly(FeatureList &list, const std::vector<float> &scales) {
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   selectSimilarPoints(list, scales);
-  return testing::internal::GetCapturedStdout();
+  return capture.text();
 }
 
 const std::vector<float> kScales = {1, 1.4f, 1.96f, 2.744f, 3.8416f, 5.37824f, 7.52954f};

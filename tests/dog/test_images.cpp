@@ -1,3 +1,4 @@
+#include "ImageContent/report.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +41,9 @@ Image disc(int width, int height, double cx, double cy, double r, float inside, 
 }
 
 std::string captureStdout(const std::function<void()> &f) {
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   f();
-  return testing::internal::GetCapturedStdout();
+  return capture.text();
 }
 
 }  // namespace testimg

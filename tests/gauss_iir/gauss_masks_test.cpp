@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "ImageContent/report.h"
 #include "filter_test_images.h"
 #include "gauss_iir/gauss_masks.h"
 #include "gauss_iir/recursive_gauss.h"
@@ -250,9 +251,9 @@ TEST(MaskUtilities, WriteAndDraw) {
   EXPECT_EQ(lines, 7);
   std::remove(path.c_str());
 
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   write(table_exp_xx, "/nonexistent-directory/mask.txt");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "not OK\n");
+  EXPECT_EQ(capture.text(), "not OK\n");
 
   ImagePtr image = makeConstantImage(15, 15, 0.0f);
   drawGauss(image.get(), 7, 7, 1.0f);

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "test_files.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 const float kInf = std::numeric_limits<float>::infinity();
@@ -141,15 +140,15 @@ TEST(SetFromImage, ColourPairsCopyNothingAndSizesMustMatch) {
   ImageContent a(2u, 2u, "3uchar", 0), b(2u, 2u, "3uchar");
   a.belr[0][0] = 9;
   b.belr[0][0] = 1;
-  CaptureStdout();
+  ReportCapture capture;
   b.set(&a);
-  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_EQ(capture.text(), "");
   EXPECT_EQ(b.belr[0][0], 1);
 
   ImageContent small(2u, 2u, "float", 1.0f), big(3u, 2u, "float", 5.0f);
-  CaptureStdout();
+  ReportCapture capture2;
   big.set(&small);
-  EXPECT_EQ(GetCapturedStdout(), "error: different image size\n");
+  EXPECT_EQ(capture2.text(), "error: different image size\n");
   EXPECT_EQ(big.fel[2][1], 5.0f);
 }
 
@@ -198,9 +197,9 @@ TEST(TypeConversion, FloatToCharTruncatesOrRescalesWithReport) {
   };
   for (const Case &c : cases) {
     std::unique_ptr<ImageContent> img(floatImage(2, 2, c.values));
-    CaptureStdout();
+    ReportCapture capture;
     img->float2char();
-    EXPECT_EQ(GetCapturedStdout(), c.report);
+    EXPECT_EQ(capture.text(), c.report);
     EXPECT_EQ(img->getType(), 3);
     EXPECT_EQ(bytesOf(img->bel, *img), c.bytes);
     EXPECT_EQ(floatsOf(img->fel, *img), c.values);  // the float plane is kept
@@ -209,37 +208,36 @@ TEST(TypeConversion, FloatToCharTruncatesOrRescalesWithReport) {
 
 TEST(TypeConversion, FloatToCharReportsUnsuitableTypes) {
   ImageContent colourFloat(1u, 2u, "3float", 1.0f);
-  CaptureStdout();
+  ReportCapture capture;
   colourFloat.float2char();
-  EXPECT_EQ(GetCapturedStdout(), "wrong buffer type 8\n");
+  EXPECT_EQ(capture.text(), "wrong buffer type 8\n");
   EXPECT_EQ(colourFloat.getType(), 8);
 
   ImageContent empty(1u, 1u, "nothing");
-  CaptureStdout();
+  ReportCapture capture2;
   empty.float2char();
-  EXPECT_EQ(GetCapturedStdout(), "wrong buffer type 0\n");
+  EXPECT_EQ(capture2.text(), "wrong buffer type 0\n");
 
   std::unique_ptr<ImageContent> bytes(byteImage(1, 2, {3, 4}));
-  CaptureStdout();
+  ReportCapture capture3;
   bytes->float2char();
-  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_EQ(capture3.text(), "");
   EXPECT_EQ(bytes->getType(), 1);
 }
 
 TEST(TypeConversion, FloatToChar2ReportsTheFactor) {
   std::unique_ptr<ImageContent> img(floatImage(1, 3, {-10, 145, 300}));
-  CaptureStdout();
+  ReportCapture capture;
   img->float2char2();
-  EXPECT_EQ(GetCapturedStdout(), " min -10 < 0 or max 300 > 255, sc=0.822581\n");
+  EXPECT_EQ(capture.text(), " min -10 < 0 or max 300 > 255, sc=0.822581\n");
   EXPECT_EQ(img->getType(), 3);
   EXPECT_EQ(bytesOf(img->bel, *img), (std::vector<unsigned char>{0, 127, 255}));
 }
 
 TEST(TypeConversion, NonFiniteFloatsNeverReachTheBytes) {
   std::unique_ptr<ImageContent> img(floatImage(1, 3, {kNaN, kInf, 5}));
-  CaptureStdout();
+  ReportSilence quiet;
   img->float2char();
-  GetCapturedStdout();
   EXPECT_EQ(img->getType(), 3);
   for (uint i = 0; i < 3; i++) EXPECT_LE(img->bel[0][i], 255);
 }

@@ -11,13 +11,10 @@
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "test_files.h"
 
 using testing::HasSubstr;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 const std::string data = TEST_DATA_DIR;
@@ -63,11 +60,11 @@ struct ReadResult {
 
 ReadResult readCapturing(const std::string &file) {
   ReadResult result;
-  CaptureStdout();
-  CaptureStderr();
+  ReportCapture errors(true);  // takes the error lines: the inner capture takes the others
+  ReportCapture out;
   result.image.reset(new ImageContent(file.c_str()));
-  result.out = GetCapturedStdout();
-  result.err = GetCapturedStderr();
+  result.out = out.text();
+  result.err = errors.text();
   return result;
 }
 }  // namespace
@@ -87,9 +84,9 @@ TEST(VerifFormat, KindFromFirstBytes) {
     writeBytes(file, c.bytes);
     EXPECT_EQ(verif_format(file.c_str()), c.code) << c.bytes;
   }
-  CaptureStdout();
+  ReportCapture capture;
   EXPECT_EQ(verif_format(dir.path("missing").c_str()), 0);
-  EXPECT_EQ(GetCapturedStdout(), "Unable to open " + dir.path("missing") + "\n");
+  EXPECT_EQ(capture.text(), "Unable to open " + dir.path("missing") + "\n");
 }
 
 TEST(RoundTrip, GreyBytesThroughPgmAndPng) {
@@ -141,14 +138,14 @@ TEST(RoundTrip, OutOfRangeFloatsAreRescaledWithTheChosenReport) {
   img.fel[0][0] = -10;
   img.fel[0][1] = 145;
   img.fel[0][2] = 300;
-  CaptureStdout();
+  ReportCapture capture;
   img.write(dir.path("a.pgm").c_str());
-  EXPECT_EQ(GetCapturedStdout(), " min -10 < 0 or max 300 > 255 \n");
+  EXPECT_EQ(capture.text(), " min -10 < 0 or max 300 > 255 \n");
   ImageContent::writersUseFloat2char2 = true;
-  CaptureStdout();
+  ReportCapture capture2;
   EXPECT_EQ(img.writePNG(dir.path("b.png").c_str()), 0);
   ImageContent::writersUseFloat2char2 = false;
-  EXPECT_EQ(GetCapturedStdout(), " min -10 < 0 or max 300 > 255, sc=0.822581\n");
+  EXPECT_EQ(capture2.text(), " min -10 < 0 or max 300 > 255, sc=0.822581\n");
   ImageContent back(dir.path("b.png").c_str());
   EXPECT_EQ(back.bel[0][0], 0);
   EXPECT_EQ(back.bel[0][1], 127);
@@ -378,9 +375,9 @@ TEST(PngVariants, InterlacedRgbReadsInRowOrder) {
 TEST(PngWriter, UnwritableTypesAndPathsCreateNothing) {
   ScratchDir dir;
   ImageContent colourFloat(2u, 2u, "3float", 1.0f);
-  CaptureStdout();
+  ReportCapture capture;
   EXPECT_EQ(colourFloat.writePNG(dir.path("c.png").c_str()), ERROR);
-  EXPECT_EQ(GetCapturedStdout(), "wrong buffer type 8\n");
+  EXPECT_EQ(capture.text(), "wrong buffer type 8\n");
   EXPECT_FALSE(fileExists(dir.path("c.png")));
 
   ImageContent empty(2u, 2u, "none");
@@ -388,16 +385,16 @@ TEST(PngWriter, UnwritableTypesAndPathsCreateNothing) {
   EXPECT_FALSE(fileExists(dir.path("e.png")));
 
   ImageContent flat(0u, 4u);
-  CaptureStderr();
+  ReportCapture capture2(true);
   EXPECT_EQ(flat.writePNG(dir.path("z.png").c_str()), ERROR);
-  EXPECT_THAT(GetCapturedStderr(), HasSubstr("cannot write an image of size 4 x 0"));
+  EXPECT_THAT(capture2.text(), HasSubstr("cannot write an image of size 4 x 0"));
   EXPECT_FALSE(fileExists(dir.path("z.png")));
 
   ImageContent grey(2u, 2u, "float", 3.0f);
   std::string badPath = dir.path("no/such/dir/g.png");
-  CaptureStderr();
+  ReportCapture capture3(true);
   EXPECT_EQ(grey.writePNG(badPath.c_str()), ERROR);
-  EXPECT_EQ(GetCapturedStderr(), "Enable to open " + badPath + "\n");
+  EXPECT_EQ(capture3.text(), "Enable to open " + badPath + "\n");
   EXPECT_EQ(grey.getType(), 2);
   EXPECT_EQ(grey.bel, nullptr);
 }
@@ -406,14 +403,14 @@ TEST(PnmWriter, UnwritablePathReportsAndKeepsTheImage) {
   ScratchDir dir;
   ImageContent grey(2u, 2u, "float", 3.0f);
   std::string badPath = dir.path("no/such/dir/g.pgm");
-  CaptureStderr();
+  ReportCapture capture(true);
   grey.write(badPath.c_str());
-  EXPECT_EQ(GetCapturedStderr(), "Enable to open " + badPath + "\n");
+  EXPECT_EQ(capture.text(), "Enable to open " + badPath + "\n");
   EXPECT_EQ(grey.getType(), 2);
   auto colour = colourPattern(2, 2);
-  CaptureStderr();
+  ReportCapture capture2(true);
   colour->write(badPath.c_str());
-  EXPECT_EQ(GetCapturedStderr(), "Enable to open " + badPath + "\n");
+  EXPECT_EQ(capture2.text(), "Enable to open " + badPath + "\n");
   EXPECT_EQ(colour->getType(), 5);
 }
 
@@ -440,7 +437,7 @@ TEST(PngWriter, LibpngFailureIsReturnedAndReported) {
 TEST(PngWriter, FailureAtCloseIsReported) {
   if (!fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ImageContent tiny(1u, 1u, "uchar", 5.0f);
-  CaptureStderr();
+  ReportCapture capture(true);
   EXPECT_EQ(tiny.writePNG("/dev/full"), ERROR);
-  EXPECT_EQ(GetCapturedStderr(), "error while writing /dev/full\n");
+  EXPECT_EQ(capture.text(), "error while writing /dev/full\n");
 }

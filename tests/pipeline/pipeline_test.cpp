@@ -1,3 +1,4 @@
+#include "ImageContent/report.h"
 #include "descriptors/pipeline.h"
 
 #include <gtest/gtest.h>
@@ -331,9 +332,9 @@ TEST_F(PipelineTest, InvalidLoadedRegionsAreSkipped) {
   inputs[7]->mi22 = 4;
   inputs[8]->mi21 = INFINITY;
   FeatureList list = inputs;
-  testing::internal::CaptureStderr();
+  ReportCapture capture(true);
   computeDescriptors(image.get(), list, centreRoutine);
-  const std::string warnings = testing::internal::GetCapturedStderr();
+  const std::string warnings = capture.text();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]->x, 30.0f);
   EXPECT_EQ(list[1]->x, 31.0f);
@@ -351,9 +352,9 @@ TEST_F(PipelineTest, ProgressIsPrintedEveryHundredRegionsAndTheCountAtTheEnd) {
   std::vector<CornerDescriptor *> inputs;
   for (int k = 0; k < 150; ++k) inputs.push_back(region(30, 30, 2.0f, 0.0f));
   FeatureList list = inputs;
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   computeDescriptors(image.get(), list, centreRoutine);
-  const std::string text = testing::internal::GetCapturedStdout();
+  const std::string text = capture.text();
   EXPECT_EQ(text, "\rdescriptor 0 of 150    \rdescriptor 100 of 150    150\n");
   EXPECT_EQ(list.size(), 150u);
   deleteCorners(list);
@@ -386,9 +387,9 @@ TEST_F(PipelineTest, UnusablePatchSideLeavesTheListAlone) {
   CornerDescriptor *input = region(30, 30, 3.0f, 0.0f);
   for (int side : {0, 1, 2, 30, -31}) {
     FeatureList list = {input};
-    testing::internal::CaptureStderr();
+    ReportCapture capture(true);
     computeDescriptors(image.get(), list, centreRoutine, side);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("patch side"), std::string::npos);
+    EXPECT_NE(capture.text().find("patch side"), std::string::npos);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0], input);
   }

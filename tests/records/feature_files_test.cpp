@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "ImageContent/report.h"
 #include "features/featureFiles.h"
 
 namespace {
@@ -207,7 +208,7 @@ TEST_P(FileRoundTrip, RecordsAndDescriptorsComeBack) {
   fillRandomRecords(written.list, 25, 8, 7u + c.family * 2 + c.format1);
   std::string path =
       tempPath("roundtrip_" + std::to_string(c.family) + "_" + std::to_string(c.format1));
-  ::testing::internal::CaptureStdout();
+  ReportCapture capture;
   if (c.family == 1) {
     writeCorners(written.list, path.c_str(), c.format1);
     loadCorners(path.c_str(), read.list, c.format1);
@@ -215,7 +216,7 @@ TEST_P(FileRoundTrip, RecordsAndDescriptorsComeBack) {
     writeCorners2(written.list, path.c_str(), c.format1);
     loadCorners2(path.c_str(), read.list, c.format1);
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(capture.text(), "");
   std::string text = readFile(path);
   EXPECT_EQ(text.substr(0, 5), "8\n25\n");
   ASSERT_EQ(read.list.size(), written.list.size());
@@ -264,28 +265,28 @@ TEST(FeatureFile, EmptyListWritesNoFile) {
   std::string path = tempPath("empty_list");
   std::remove(path.c_str());
   FeatureList empty;
-  ::testing::internal::CaptureStdout();
+  ReportCapture capture;
   writeCorners(empty, path.c_str(), 1);
   writeCorners2(empty, path.c_str(), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), " descriptors nb 0\n descriptors nb 0\n");
+  EXPECT_EQ(capture.text(), " descriptors nb 0\n descriptors nb 0\n");
   EXPECT_FALSE(fileExists(path));
 }
 
 TEST(FeatureFile, UnwritableFileIsReported) {
   OwnedList one;
   one.list.push_back(circleRecord(5, 5, 1, 6));
-  ::testing::internal::CaptureStdout();
+  ReportCapture capture;
   writeCorners(one.list, "/nonexistent-dir/out.txt", 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "error opening /nonexistent-dir/out.txt\n");
+  EXPECT_EQ(capture.text(), "error opening /nonexistent-dir/out.txt\n");
 }
 
 TEST(FeatureFile, MissingFileLeavesListUnchanged) {
   OwnedList list;
   list.list.push_back(circleRecord(1, 1, 1, 1));
-  ::testing::internal::CaptureStdout();
+  ReportCapture capture;
   loadCorners("/nonexistent-dir/in.txt", list.list, 0);
   loadQuillCorners("/nonexistent-dir/in.txt", list.list);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(capture.text(), "");
   EXPECT_EQ(list.list.size(), 1u);
 }
 
@@ -294,9 +295,9 @@ TEST(FeatureFile, RecordsAreAppendedAndCountedPerCall) {
   writeFile(path, "0\n2\n1 2 3 2 1000 0 0 0 1 0 0 1 \n4 5 6 2 1000 0 0 0 1 0 0 1 \n");
   OwnedList list;
   list.list.push_back(circleRecord(0, 0, 0, 1));
-  ::testing::internal::CaptureStdout();
+  ReportCapture capture;
   loadCorners(path.c_str(), list.list, 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // 2 in header, 2 read
+  EXPECT_EQ(capture.text(), "");  // 2 in header, 2 read
   ASSERT_EQ(list.list.size(), 3u);
   EXPECT_EQ(list.list[2]->x, 4.0f);
   EXPECT_EQ(list.list[2]->cornerScale, 6.0f);
@@ -319,9 +320,9 @@ TEST(FeatureFile, RecordsThatAreNotFiniteAreLeftOut) {
   list.list.push_back(circleRecord(std::numeric_limits<float>::quiet_NaN(), 2, 3, 6));
   list.list.push_back(circleRecord(4, 5, 6, 3));
   std::string path = tempPath("nan_left_out");
-  ::testing::internal::CaptureStdout();
+  ReportCapture capture;
   writeCorners(list.list, path.c_str(), 0);
-  std::string printed = ::testing::internal::GetCapturedStdout();
+  std::string printed = capture.text();
   EXPECT_NE(printed.find("record 1 not written"), std::string::npos) << printed;
   EXPECT_EQ(readFile(path),
             "0\n2\n1 2 3 2 1000 0 0 0 1 0 0 1 \n4 5 6 1 1000 0 0 0 1 0 0 1 \n");
@@ -356,9 +357,9 @@ TEST(QuillFile, RecordsWithDescriptors) {
   std::string path = tempPath("quill");
   writeFile(path, "2 3\n10 20 1.5 0.5 1 2 3\n11 21\n2.5 -0.5 4 5 6");
   OwnedList list;
-  ::testing::internal::CaptureStdout();
+  ReportCapture capture;
   loadQuillCorners(path.c_str(), list.list);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(capture.text(), "");
   ASSERT_EQ(list.list.size(), 2u);
   const CornerDescriptor &second = *list.list[1];
   EXPECT_EQ(second.y, 11);
@@ -387,9 +388,9 @@ TEST_P(MalformedFile, LoadsWhatIsWholeAndTellsTheRest) {
   std::string path = tempPath(std::string("malformed_") + c.name);
   writeFile(path, c.content);
   OwnedList list;
-  ::testing::internal::CaptureStdout();
+  ReportCapture capture;
   loadCorners2(path.c_str(), list.list, c.format1);
-  std::string printed = ::testing::internal::GetCapturedStdout();
+  std::string printed = capture.text();
   EXPECT_EQ(list.list.size(), c.loaded);
   if (c.printed[0] == '\0') {
     EXPECT_EQ(printed, "");
@@ -443,9 +444,9 @@ TEST(QuillFile, MalformedRecordStopsReading) {
   std::string path = tempPath("quill_bad");
   writeFile(path, "3 1\n10 20 1.5 0.5 1\n11 21 x 0.5 1\n12 22 1 1 1\n");
   OwnedList list;
-  ::testing::internal::CaptureStdout();
+  ReportCapture capture;
   loadQuillCorners(path.c_str(), list.list);
-  std::string printed = ::testing::internal::GetCapturedStdout();
+  std::string printed = capture.text();
   EXPECT_EQ(list.list.size(), 1u);
   EXPECT_NE(printed.find("malformed record 2"), std::string::npos) << printed;
   EXPECT_NE(printed.find("in header: 3, in file: 1"), std::string::npos) << printed;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "descriptors/descriptors.h"
 #include "detectors/scalePyramid.h"
 #include "tests/scalespace/testImages.h"
@@ -17,9 +18,9 @@ namespace {
 
 // Runs a detector with its standard output captured.
 std::string quietly(const std::function<void()> &run) {
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   run();
-  return testing::internal::GetCapturedStdout();
+  return capture.text();
 }
 
 struct List {

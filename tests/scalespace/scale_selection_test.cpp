@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/scalePyramid.h"
 #include "features/orientation.h"
 #include "tests/scalespace/testImages.h"
@@ -119,16 +120,16 @@ struct Scan {
   Scan() { laps.fill(kLapMaxAt4); }
   ~Scan() { deleteCorners(list); }
   std::string harris(float threshold, int type) {
-    testing::internal::CaptureStdout();
+    ReportCapture capture;
     harris_lap2(responses.images, xx.images, xy.images, yy.images, laps.images, laps.scales, list,
                 threshold, type);
-    return testing::internal::GetCapturedStdout();
+    return capture.text();
   }
   std::string edges(float threshold, int type) {
-    testing::internal::CaptureStdout();
+    ReportCapture capture2;
     edge_lap(responses.images, xx.images, xy.images, yy.images, laps.images, laps.scales, list,
              threshold, type);
-    return testing::internal::GetCapturedStdout();
+    return capture2.text();
   }
 };
 
@@ -262,9 +263,9 @@ TEST(EdgeLap, TypeOneWithoutMomentImagesKeepsTheDefaults) {
   Scan s;
   s.responses.images[3]->fel[12][10] = 40;
   std::vector<ImageContent *> none;
-  testing::internal::CaptureStdout();
+  ReportCapture capture;
   edge_lap(s.responses.images, none, none, none, s.laps.images, s.laps.scales, s.list, 30, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "cgood 1 cbad 0 all 1\n");
+  EXPECT_EQ(capture.text(), "cgood 1 cbad 0 all 1\n");
   ASSERT_EQ(s.list.size(), 1u);
   EXPECT_EQ(s.list[0]->featureA, 0.1f);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageContent/report.h"
 #include "matrix/matrix.h"
 #include "stats/stats.h"
 
@@ -46,9 +47,9 @@ TEST(Distances, CircularShiftPairs) {
 
 TEST(Distances, AnglesOutOfRangeAreReported) {
   float a[] = {1, 7}, b[] = {1, 0};  // 7 lies outside [0, 2 pi)
-  ::testing::internal::CaptureStdout();
+  ReportCapture capture;
   distCSift(a, b, 2);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\nangle error in distCSift\n");
+  EXPECT_EQ(capture.text(), "\nangle error in distCSift\n");
 }
 
 TEST(Distances, MahalanobisAndDensity) {

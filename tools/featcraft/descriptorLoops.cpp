@@ -1,20 +1,20 @@
 #include "tools/featcraft/descriptorLoops.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "features/patchMask.h"
 
 namespace {
 
 void reportProgress(size_t i, size_t n) {
-  if (i % 100 == 0) std::cout << "\rdescriptor " << i << " of " << n << "    " << std::flush;
+  if (i % 100 == 0) reportOut() << "\rdescriptor " << i << " of " << n << "    " << std::flush;
 }
 
 // Ends a loop: the count, then the described records replace the old ones.
 void replaceList(FeatureList &list, FeatureList &out) {
-  std::cout << out.size() << std::endl;
+  reportOut() << out.size() << std::endl;
   deleteCorners(list);
   list.swap(out);
 }

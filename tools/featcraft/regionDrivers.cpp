@@ -1,6 +1,6 @@
-#include <iostream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "detectors/pyramidAffine.h"
 #include "tools/featcraft/driverSteps.h"
 #include "tools/featcraft/scaleDetectors.h"
@@ -17,7 +17,7 @@ void multi_scale_hes2(ImageContent *image, FeatureList &list, float threshold, f
   LevelImages determinants, traces;
   computeHessians(pyramid, determinants, traces);
   scanDeterminants(pyramid, determinants, traces.all(), list, threshold);
-  std::cout << "cor nb " << list.size() << std::endl;
+  reportOut() << "cor nb " << list.size() << std::endl;
   if (iterations > 0)
     findAffineRegion(pyramid.levels.all(), traces.all(), pyramid.scales, list, iterations);
 }

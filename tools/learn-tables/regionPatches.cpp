@@ -5,21 +5,11 @@
 #include <sstream>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/report.h"
 #include "descriptors/pipeline.h"
 #include "detectors/multiScale.h"
 
 namespace {
-
-// Swallows the progress lines of the detectors and the descriptor loop.
-class QuietStdout {
- public:
-  QuietStdout() : saved_(std::cout.rdbuf(sink_.rdbuf())) {}
-  ~QuietStdout() { std::cout.rdbuf(saved_); }
-
- private:
-  std::ostringstream sink_;
-  std::streambuf *saved_;
-};
 
 // The descriptor loop takes a plain function; it forwards to the visitor of
 // the running forEachPatch call.
@@ -57,7 +47,7 @@ std::unique_ptr<ImageContent> rotateClockwise(ImageContent *image) {
 }
 
 void detectRegions(ImageContent *grey, FeatureList &regions) {
-  QuietStdout quiet;
+  ReportSilence quiet;  // the detectors' progress lines
   multi_scale_hes(grey, regions, 100, 1.2f, 16);
   multi_scale_har(grey, regions, 100, 1.1f, 0);
 }
@@ -73,7 +63,7 @@ void forEachPatch(ImageContent *grey, const FeatureList &regions, int patchSize,
   FeatureList inputs = work;  // the loop drops its inputs from the list
   currentVisitor = &visit;
   {
-    QuietStdout quiet;
+    ReportSilence quiet;  // the descriptor loop's progress lines
     computeDescriptors(grey, work, visitPatch, patchSize);
   }
   currentVisitor = nullptr;
