@@ -22,6 +22,20 @@ unsigned char floatToByte(float value) {
   return (unsigned char)(truncated & 0xFF);
 }
 
+bool ImageContent::isGreyFloat(const ImageContent *image) {
+  return image != nullptr &&
+         (image->buftype == kGreyFloats || image->buftype == kGreyFloatsWithBytes) &&
+         image->tsize > 0;
+}
+
+bool ImageContent::sameSize(const ImageContent *a, const ImageContent *b) {
+  return a != nullptr && b != nullptr && a->x_size == b->x_size && a->y_size == b->y_size;
+}
+
+bool ImageContent::sameSizeGreyFloat(const ImageContent *a, const ImageContent *b) {
+  return isGreyFloat(a) && isGreyFloat(b) && sameSize(a, b);
+}
+
 ImageContent::ImageContent(uint y_size_in, uint x_size_in, const char *type) {
   if (type == nullptr) return;
   if (strcmp(type, "uchar") == 0)
@@ -41,9 +55,9 @@ ImageContent::ImageContent(uint y_size_in, uint x_size_in, const char *type, flo
 
 ImageContent::ImageContent(ImageContent *src) {
   if (src == nullptr) return;
-  if (src->buftype == 2)
+  if (src->buftype == kGreyFloats)
     initFloat(src->y_size, src->x_size);
-  else if (src->buftype == 1)
+  else if (src->buftype == kGreyBytes)
     initUChar(src->y_size, src->x_size);
   else
     return;
@@ -65,7 +79,7 @@ void ImageContent::freePlanes() {
   freePlane(felr);
   freePlane(felg);
   freePlane(felb);
-  buftype = 0;
+  buftype = kEmpty;
 }
 
 bool ImageContent::setSize(uint y, uint x) {
@@ -89,13 +103,13 @@ bool ImageContent::setSize(uint y, uint x) {
 void ImageContent::initFloat(uint y, uint x) {
   if (!setSize(y, x)) return;
   allocPlane(fel, y, x);
-  buftype = 2;
+  buftype = kGreyFloats;
 }
 
 void ImageContent::initUChar(uint y, uint x) {
   if (!setSize(y, x)) return;
   allocPlane(bel, y, x);
-  buftype = 1;
+  buftype = kGreyBytes;
 }
 
 void ImageContent::init3Float(uint y, uint x) {
@@ -103,7 +117,7 @@ void ImageContent::init3Float(uint y, uint x) {
   allocPlane(felr, y, x);
   allocPlane(felg, y, x);
   allocPlane(felb, y, x);
-  buftype = 8;
+  buftype = kColourFloats;
 }
 
 void ImageContent::init3UChar(uint y, uint x) {
@@ -111,7 +125,7 @@ void ImageContent::init3UChar(uint y, uint x) {
   allocPlane(belr, y, x);
   allocPlane(belg, y, x);
   allocPlane(belb, y, x);
-  buftype = 5;
+  buftype = kColourBytes;
 }
 
 void ImageContent::set(const char *name) {
@@ -121,13 +135,13 @@ void ImageContent::set(const char *name) {
 }
 
 void ImageContent::set(float value) {
-  if (buftype == 2) {
+  if (buftype == kGreyFloats) {
     float *p = fel[0];
     if (value == 0.0f)
       memset(p, 0, (size_t)tsize * sizeof(float));
     else
       for (uint i = 0; i < tsize; i++) p[i] = value;
-  } else if (buftype == 1) {
+  } else if (buftype == kGreyBytes) {
     memset(bel[0], floatToByte(value), tsize);
   }
 }
@@ -140,15 +154,15 @@ void ImageContent::set(ImageContent *src) {
   }
   if (tsize == 0) return;
   int from = src->buftype, to = buftype;
-  if (from == 1 && to == 1) {
+  if (from == kGreyBytes && to == kGreyBytes) {
     memcpy(bel[0], src->bel[0], tsize);
-  } else if (from == 2 && to == 2) {
+  } else if (from == kGreyFloats && to == kGreyFloats) {
     memcpy(fel[0], src->fel[0], (size_t)tsize * sizeof(float));
-  } else if (from == 1 && to == 2) {
+  } else if (from == kGreyBytes && to == kGreyFloats) {
     const unsigned char *s = src->bel[0];
     float *d = fel[0];
     for (uint i = 0; i < tsize; i++) d[i] = s[i];
-  } else if (from == 2 && to == 1) {
+  } else if (from == kGreyFloats && to == kGreyBytes) {
     const float *s = src->fel[0];
     unsigned char *d = bel[0];
     for (uint i = 0; i < tsize; i++) d[i] = floatToByte(s[i]);
@@ -170,27 +184,27 @@ void mirrorColumns(T **plane, uint rows, uint cols) {
 }  // namespace
 
 void ImageContent::flipH() {
-  if (buftype == 1)
+  if (buftype == kGreyBytes)
     mirrorRows(bel, y_size, x_size);
-  else if (buftype == 2)
+  else if (buftype == kGreyFloats)
     mirrorRows(fel, y_size, x_size);
 }
 
 void ImageContent::flipV() {
-  if (buftype == 1)
+  if (buftype == kGreyBytes)
     mirrorColumns(bel, y_size, x_size);
-  else if (buftype == 2)
+  else if (buftype == kGreyFloats)
     mirrorColumns(fel, y_size, x_size);
 }
 
 void ImageContent::char2float() {
-  if (buftype != 1) return;
+  if (buftype != kGreyBytes) return;
   initFloat(y_size, x_size);
   const unsigned char *s = bel[0];
   float *d = fel[0];
   for (uint i = 0; i < tsize; i++) d[i] = s[i];
   freePlane(bel);
-  buftype = 2;
+  buftype = kGreyFloats;
 }
 
 void ImageContent::float2char() { convertToBytes(false); }
@@ -198,7 +212,7 @@ void ImageContent::float2char() { convertToBytes(false); }
 void ImageContent::float2char2() { convertToBytes(true); }
 
 void ImageContent::convertToBytes(bool reportFactor) {
-  if (buftype == 2) {
+  if (buftype == kGreyFloats) {
     initUChar(y_size, x_size);
     const float *p = fel[0];
     unsigned char *b = bel[0];
@@ -221,14 +235,15 @@ void ImageContent::convertToBytes(bool reportFactor) {
     } else {
       for (uint i = 0; i < tsize; i++) b[i] = floatToByte(p[i]);
     }
-    buftype = 3;
+    buftype = kGreyFloatsWithBytes;
   }
-  if (buftype != 1 && buftype != 3 && buftype != 5 && buftype != 12)
+  if (buftype != kGreyBytes && buftype != kGreyFloatsWithBytes && buftype != kColourBytes &&
+      buftype != kColourFloatsWithBytes)
     reportOut() << "wrong buffer type " << buftype << std::endl;
 }
 
 void ImageContent::toGRAY() {
-  if (buftype != 5) return;
+  if (buftype != kColourBytes) return;
   initUChar(y_size, x_size);
   const unsigned char *r = belr[0], *g = belg[0], *b = belb[0];
   unsigned char *grey = bel[0];
@@ -236,13 +251,13 @@ void ImageContent::toGRAY() {
   freePlane(belr);
   freePlane(belg);
   freePlane(belb);
-  buftype = 1;
+  buftype = kGreyBytes;
 }
 
 void ImageContent::normalize(float min, float max) {
   // Equal bounds would give 0 * infinity; every pixel then maps to 0.
   float factor = max == min ? 0.0f : 255.0f / (max - min);
-  if (buftype == 2) {
+  if (buftype == kGreyFloats) {
     float *p = fel[0];
     for (uint i = 0; i < tsize; i++) {
       float v = p[i];
@@ -252,7 +267,7 @@ void ImageContent::normalize(float min, float max) {
         v = max;
       p[i] = (v - min) * factor;
     }
-  } else if (buftype == 1) {
+  } else if (buftype == kGreyBytes) {
     unsigned char *p = bel[0];
     for (uint i = 0; i < tsize; i++) {
       unsigned char v = p[i];
@@ -266,7 +281,9 @@ void ImageContent::normalize(float min, float max) {
 }
 
 void ImageContent::crop(ImageContent *src, int x, int y) {
-  if (src == nullptr || src->buftype != buftype || (buftype != 1 && buftype != 2)) return;
+  if (src == nullptr || src->buftype != buftype ||
+      (buftype != kGreyBytes && buftype != kGreyFloats))
+    return;
   long w = x_size, h = y_size, W = src->x_size, H = src->y_size;
   long x0 = (long)x - w / 2, y0 = (long)y - h / 2;
   long c0 = std::max(0L, -x0), r0 = std::max(0L, -y0);
@@ -276,7 +293,7 @@ void ImageContent::crop(ImageContent *src, int x, int y) {
   r1 = std::min(r1, h);
   for (long r = r0; r < r1; r++) {
     for (long c = c0; c < c1; c++) {
-      if (buftype == 2)
+      if (buftype == kGreyFloats)
         fel[r][c] = src->fel[y0 + r][x0 + c];
       else
         bel[r][c] = src->bel[y0 + r][x0 + c];

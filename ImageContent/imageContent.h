@@ -20,13 +20,27 @@ unsigned char floatToByte(float value);
 // pointers: plane[y][x], and plane[0][i] walks the whole plane row-major.
 // Sizes are always given height first, then width.
 //
-// Buffer types (getType()): 0 empty, 1 grey bytes (bel), 2 grey floats (fel),
-// 3 grey floats with a byte copy (fel and bel), 5 colour bytes (belr, belg,
-// belb), 8 colour floats (felr, felg, felb), 12 colour floats with byte copies.
-// A plane pointer that is not allocated is always null.
+// Buffer types (getType(), the BufferType codes below): 0 empty, 1 grey bytes
+// (bel), 2 grey floats (fel), 3 grey floats with a byte copy (fel and bel),
+// 5 colour bytes (belr, belg, belb), 8 colour floats (felr, felg, felb),
+// 12 colour floats with byte copies. A plane pointer that is not allocated is
+// always null.
 class ImageContent {
+ public:
+  // The buffer-type codes; callers and the tools' messages rely on the numbers.
+  enum BufferType : int {
+    kEmpty = 0,
+    kGreyBytes = 1,
+    kGreyFloats = 2,
+    kGreyFloatsWithBytes = 3,
+    kColourBytes = 5,
+    kColourFloats = 8,
+    kColourFloatsWithBytes = 12,
+  };
+
+ private:
   uint x_size = 0, y_size = 0, tsize = 0;
-  int buftype = 0;
+  int buftype = kEmpty;
 
  public:
   float **fel = nullptr;
@@ -62,6 +76,15 @@ class ImageContent {
   uint y() const { return y_size; }
   uint size() const { return tsize; }
   int getType() const { return buftype; }
+
+  // The checks every routine makes on the images it is handed (null allowed):
+  // a grey float plane (type 2 or 3) with at least one pixel;
+  static bool isGreyFloat(const ImageContent *image);
+  // two images of the same width and height;
+  static bool sameSize(const ImageContent *a, const ImageContent *b);
+  // two grey float images of the same width and height.
+  static bool sameSizeGreyFloat(const ImageContent *a, const ImageContent *b);
+
   // The 100-character name buffer (null for an empty image); set(const char*)
   // stores a name into it, cut to 99 characters.
   char *name() { return filename; }

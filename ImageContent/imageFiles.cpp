@@ -151,14 +151,15 @@ void ImageContent::readPNM(const char *name, int code) {
   unsigned char *buffer = nullptr;
   if (channels == 1 && sampleBytes == 1) {
     initUChar((uint)height, (uint)width);
-    ok = buftype == 1 && fread(bel[0], 1, dataBytes, f) == dataBytes;
+    ok = buftype == kGreyBytes && fread(bel[0], 1, dataBytes, f) == dataBytes;
   } else {
     if (channels == 1)
       initUChar((uint)height, (uint)width);
     else
       init3UChar((uint)height, (uint)width);
     buffer = new unsigned char[dataBytes];
-    ok = (buftype == 1 || buftype == 5) && fread(buffer, 1, dataBytes, f) == dataBytes;
+    ok = (buftype == kGreyBytes || buftype == kColourBytes) &&
+         fread(buffer, 1, dataBytes, f) == dataBytes;
     if (ok && sampleBytes == 2) keepHighBytes(buffer, samples);
     if (ok && channels == 1) {
       std::copy(buffer, buffer + samples, bel[0]);
@@ -188,14 +189,14 @@ void ImageContent::makeByteCopyForWriting() {
 }
 
 void ImageContent::dropByteCopyAfterWriting() {
-  if (buftype == 3) {
+  if (buftype == kGreyFloatsWithBytes) {
     freePlane(bel);
-    buftype = 2;
-  } else if (buftype == 12) {
+    buftype = kGreyFloats;
+  } else if (buftype == kColourFloatsWithBytes) {
     freePlane(belr);
     freePlane(belg);
     freePlane(belb);
-    buftype = 8;
+    buftype = kColourFloats;
   }
 }
 
@@ -220,11 +221,11 @@ void finish(FILE *f, const char *name, bool written) {
 void ImageContent::write(const char *name) { write(name, "# comments"); }
 
 void ImageContent::write(const char *name, const char *comment) {
-  if (buftype == 0) return;
+  if (buftype == kEmpty) return;
   makeByteCopyForWriting();
-  if (buftype == 1 || buftype == 3) {
+  if (buftype == kGreyBytes || buftype == kGreyFloatsWithBytes) {
     writePGM(name, bel[0], comment);
-  } else if (buftype == 5 || buftype == 12) {
+  } else if (buftype == kColourBytes || buftype == kColourFloatsWithBytes) {
     FILE *f = openWithHeader(name, "P6", comment, x_size, y_size);
     if (f != nullptr) {
       size_t bytes = (size_t)tsize * 3;
@@ -244,9 +245,11 @@ void ImageContent::write(const char *name, const char *comment) {
 }
 
 void ImageContent::writePGM(const char *name, unsigned char *plane, const char *comment) {
-  if (buftype == 0) return;
+  if (buftype == kEmpty) return;
   makeByteCopyForWriting();
-  if (buftype != 1 && buftype != 3 && buftype != 5 && buftype != 12) return;
+  if (buftype != kGreyBytes && buftype != kGreyFloatsWithBytes && buftype != kColourBytes &&
+      buftype != kColourFloatsWithBytes)
+    return;
   FILE *f = openWithHeader(name, "P5", comment, x_size, y_size);
   if (f == nullptr) return;
   bool written = fwrite(plane, 1, tsize, f) == tsize;
@@ -254,13 +257,13 @@ void ImageContent::writePGM(const char *name, unsigned char *plane, const char *
 }
 
 void ImageContent::writeR(const char *name) {
-  if (buftype == 5 || buftype == 12) writePGM(name, belr[0], "");
+  if (buftype == kColourBytes || buftype == kColourFloatsWithBytes) writePGM(name, belr[0], "");
 }
 
 void ImageContent::writeG(const char *name) {
-  if (buftype == 5 || buftype == 12) writePGM(name, belg[0], "");
+  if (buftype == kColourBytes || buftype == kColourFloatsWithBytes) writePGM(name, belg[0], "");
 }
 
 void ImageContent::writeB(const char *name) {
-  if (buftype == 5 || buftype == 12) writePGM(name, belb[0], "");
+  if (buftype == kColourBytes || buftype == kColourFloatsWithBytes) writePGM(name, belb[0], "");
 }

@@ -129,7 +129,7 @@ bool encodePng(FILE *f, uint width, uint height, int colorType, png_bytep *rows)
 }  // namespace
 
 int ImageContent::writePNG(const char *name) {
-  if (buftype == 0) return ERROR;
+  if (buftype == kEmpty) return ERROR;
   if (name == nullptr) name = "";
   if (x_size == 0 || y_size == 0) {
     reportErr() << "cannot write an image of size " << x_size << " x " << y_size << " to " << name
@@ -137,8 +137,8 @@ int ImageContent::writePNG(const char *name) {
     return ERROR;
   }
   makeByteCopyForWriting();
-  bool grey = buftype == 1 || buftype == 3;
-  bool colour = buftype == 5 || buftype == 12;
+  bool grey = buftype == kGreyBytes || buftype == kGreyFloatsWithBytes;
+  bool colour = buftype == kColourBytes || buftype == kColourFloatsWithBytes;
   if (!grey && !colour) return ERROR;  // float2char has reported the type
   FILE *f = fopen(name, "wb");
   if (f == nullptr) {

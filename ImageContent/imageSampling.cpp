@@ -10,9 +10,6 @@
 #include "ImageContent/imageContent.h"
 
 namespace {
-bool hasFloatPlane(const ImageContent *img) {
-  return img != nullptr && (img->getType() == 2 || img->getType() == 3) && img->size() > 0;
-}
 
 // Bilinear sample of p at (X, Y) with ix = floor(X), iy = floor(Y); needs
 // columns ix, ix+1 and rows iy, iy+1.
@@ -77,7 +74,7 @@ bool haveAvx2() {
 }  // namespace
 
 float ImageContent::getValue(float x, float y) {
-  if (!hasFloatPlane(this)) return 0.0f;
+  if (!isGreyFloat(this)) return 0.0f;
   double X = x, Y = y;
   double fx = std::floor(X), fy = std::floor(Y);
   long lastCol = (long)x_size - 1, lastRow = (long)y_size - 1;
@@ -98,7 +95,7 @@ float ImageContent::getValue(float x, float y) {
 
 void ImageContent::interpolate(ImageContent *src, float x, float y, float a, float b, float c,
                                float d) {
-  if (!hasFloatPlane(this) || !hasFloatPlane(src)) return;
+  if (!isGreyFloat(this) || !isGreyFloat(src)) return;
   // Centre pixel (hx, hy); the loops cover exactly this image, whatever the
   // parity of its size.
   long hx = (long)x_size / 2, hy = (long)y_size / 2;
@@ -144,7 +141,7 @@ void ImageContent::interpolate(ImageContent *src, float x, float y, float sx, fl
 }
 
 void ImageContent::scale(ImageContent *src, float fx, float fy) {
-  if (!hasFloatPlane(this) || !hasFloatPlane(src)) return;
+  if (!isGreyFloat(this) || !isGreyFloat(src)) return;
   long lastCol = (long)src->x() - 1, lastRow = (long)src->y() - 1;
   float **p = src->fel;
   // Negative or non-finite positions (factors outside the contract) are

@@ -71,7 +71,7 @@ void filterFeaturesByClustering(FeatureList &features, float threshold) {
       result.push_back(single);
     } else {
       ImageContent adjacency((uint)m, (uint)m, "uchar");
-      if (adjacency.getType() != 1) {
+      if (adjacency.getType() != ImageContent::kGreyBytes) {
         // A group too large for its m x m adjacency image is not split by
         // geometry: each member stays a group of its own, nothing is lost.
         reportOut() << "warning: group of " << m << " features too large to split" << std::endl;

@@ -6,7 +6,6 @@
 #include "descriptors/familyUtil.h"
 #include "descriptors/rawStages.h"
 
-using descriptor_detail::isFloatImage;
 using descriptor_detail::pixelOrZero;
 using descriptor_detail::rejectInput;
 
@@ -18,7 +17,7 @@ typedef const double (*Kernel)[KERNEL_SIDE];
 // reaches ksize pixels from the centre, usually beyond the patch: samples
 // outside the image count as 0.
 long double kernelSum(int x, int y, ImageContent *image, Kernel kernel) {
-  if (!isFloatImage(image)) return 0.0L;
+  if (!ImageContent::isGreyFloat(image)) return 0.0L;
   long double sum = 0.0L;
   for (int j = -ksize; j <= ksize; ++j) {
     for (int i = -ksize; i <= ksize; ++i) {
@@ -57,7 +56,7 @@ float responseK50(int x, int y, ImageContent *image) { return squaredMagnitude(x
 float responseK60(int x, int y, ImageContent *image) { return squaredMagnitude(x, y, image, Kr60, Ki60); }
 
 void rawComplexFilters(ImageContent *patch, float *v) {
-  if (!isFloatImage(patch)) {
+  if (!ImageContent::isGreyFloat(patch)) {
     for (int i = 0; i < kComplexLength; ++i) v[i] = 0.0f;
     return;
   }
@@ -81,7 +80,8 @@ void rawComplexFilters(ImageContent *patch, float *v) {
 
 int computeComplexFilters(ImageContent *patch, CornerDescriptor *record) {
   if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, kComplexLength, "computeComplexFilters");
+  if (!ImageContent::isGreyFloat(patch))
+    return rejectInput(record, kComplexLength, "computeComplexFilters");
   record->allocVec(kComplexLength);
   rawComplexFilters(patch, record->vec);
   record->changeBase(cf_base);

@@ -10,9 +10,6 @@
 #include "detectors/hysteresis.h"
 #include "gauss_iir/fixed_kernels.h"
 
-using descriptor_detail::isFloatImage;
-using descriptor_detail::sameSize;
-
 namespace {
 
 const float kMarked = 185.0f;
@@ -21,8 +18,8 @@ const float kMarked = 185.0f;
 
 void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageContent *orientation,
                         float low, float high) {
-  if (!isFloatImage(image) || !isFloatImage(magnitude) || !isFloatImage(orientation) ||
-      !sameSize(image, magnitude) || !sameSize(image, orientation)) {
+  if (!ImageContent::sameSizeGreyFloat(image, magnitude) ||
+      !ImageContent::sameSizeGreyFloat(image, orientation)) {
     reportErr() << "edgeGradientImages: the image and the two outputs must be float images of "
                  "one size"
               << std::endl;

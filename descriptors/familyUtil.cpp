@@ -19,7 +19,7 @@ float recordAngle(const CornerDescriptor *record) {
 int describePatchGradients(ImageContent *patch, CornerDescriptor *record, int length,
                            const char *routine, GradientDescriptor describe) {
   if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, length, routine);
+  if (!ImageContent::isGreyFloat(patch)) return rejectInput(record, length, routine);
   ImageContent magnitude(patch->y(), patch->x()), orientation(patch->y(), patch->x());
   // The gradient descriptors weight every sample by the patch mask.
   GradOriImagesUnderMask(patch, &magnitude, &orientation);
@@ -31,8 +31,8 @@ void describeGivenGradients(ImageContent *magnitude, ImageContent *orientation,
                             CornerDescriptor *record, int length, const char *routine,
                             GradientDescriptor describe) {
   if (!record) return;
-  if (!isFloatImage(magnitude) || !isFloatImage(orientation) ||
-      !sameSize(magnitude, orientation)) {
+  if (!ImageContent::isGreyFloat(magnitude) || !ImageContent::isGreyFloat(orientation) ||
+      !ImageContent::sameSize(magnitude, orientation)) {
     rejectInput(record, length, routine);
     return;
   }

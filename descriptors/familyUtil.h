@@ -8,15 +8,6 @@
 
 namespace descriptor_detail {
 
-// A grey float image with at least one pixel.
-inline bool isFloatImage(ImageContent *image) {
-  return image && image->fel && image->x() > 0 && image->y() > 0;
-}
-
-inline bool sameSize(ImageContent *a, ImageContent *b) {
-  return a->x() == b->x() && a->y() == b->y();
-}
-
 // Pixel (row, col), 0 outside the image.
 inline float pixelOrZero(ImageContent *image, int row, int col) {
   if (row < 0 || col < 0 || row >= (int)image->y() || col >= (int)image->x()) return 0.0f;

@@ -92,8 +92,9 @@ void addGradientSample(float *hist, ImageContent *magnitude, ImageContent *orien
 
 void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orientation,
                        float angle, int oriBins, int n) {
-  using descriptor_detail::isFloatImage;
-  if (!hist || !isFloatImage(magnitude) || !isFloatImage(orientation) || n <= 0) return;
+  if (!hist || !ImageContent::isGreyFloat(magnitude) || !ImageContent::isGreyFloat(orientation) ||
+      n <= 0)
+    return;
   const int R = (int)magnitude->x() / 2;
   if (R < 1) return;
   // Cell coordinates: the patch diameter spans n + 1 cells, so the

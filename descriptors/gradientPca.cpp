@@ -7,12 +7,11 @@
 #include "descriptors/familyUtil.h"
 #include "descriptors/rawStages.h"
 
-using descriptor_detail::isFloatImage;
 using descriptor_detail::rejectInput;
 
 void gradientPcaInput(ImageContent *patch, float *g) {
   for (int i = 0; i < GPLEN; ++i) g[i] = 0.0f;
-  if (!isFloatImage(patch)) return;
+  if (!ImageContent::isGreyFloat(patch)) return;
   // The tables are laid out for the 39 x 39 inner pixels of a 41 x 41 patch.
   // A smaller patch fills the leading values in order (29 x 29 pixels of a
   // 31 x 31 patch give 1682); the rest stay 0. A larger one stops at GPLEN.
@@ -34,7 +33,7 @@ void rawGradientPca(ImageContent *patch, float *out) {
 
 int computeGradientPca(ImageContent *patch, CornerDescriptor *record) {
   if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, PCALEN, "computeGradientPca");
+  if (!ImageContent::isGreyFloat(patch)) return rejectInput(record, PCALEN, "computeGradientPca");
   std::vector<float> g(GPLEN);
   rawGradientPca(patch, g.data());
   for (int i = 0; i < GPLEN; ++i) g[i] -= avgs[i];

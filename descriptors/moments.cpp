@@ -6,7 +6,6 @@
 #include "descriptors/rawStages.h"
 #include "gauss_iir/fixed_kernels.h"
 
-using descriptor_detail::isFloatImage;
 using descriptor_detail::pixelOrZero;
 using descriptor_detail::rejectInput;
 
@@ -17,7 +16,7 @@ namespace {
 // integer arithmetic.
 template <class Term>
 float momentSum(ImageContent *image, int r, Term term) {
-  if (!isFloatImage(image) || r < 0) return 0.0f;
+  if (!ImageContent::isGreyFloat(image) || r < 0) return 0.0f;
   long double sum = 0.0L;
   for (int y = -r; y <= r; ++y) {
     for (int x = -r; x <= r; ++x) {
@@ -105,7 +104,7 @@ float moment_xxII(ImageContent *im, int r) {
 }
 
 void rawMoments(ImageContent *patch, float *out) {
-  if (!isFloatImage(patch)) {
+  if (!ImageContent::isGreyFloat(patch)) {
     for (int i = 0; i < kMomentLength; ++i) out[i] = 0.0f;
     return;
   }
@@ -120,7 +119,8 @@ void rawMoments(ImageContent *patch, float *out) {
 
 int computeMoments(ImageContent *patch, CornerDescriptor *record) {
   if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, kMomentLength, "computeMoments");
+  if (!ImageContent::isGreyFloat(patch))
+    return rejectInput(record, kMomentLength, "computeMoments");
   record->allocVec(kMomentLength);
   rawMoments(patch, record->vec);
   record->changeBase(mom_base);

@@ -10,7 +10,6 @@
 #include "descriptors/rawStages.h"
 #include "gauss_iir/fixed_kernels.h"
 
-using descriptor_detail::isFloatImage;
 using descriptor_detail::rejectInput;
 
 namespace {
@@ -23,7 +22,7 @@ const float kEdgeHigh = 15.0f;
 
 void rawShapeContext(ImageContent *patch, float *out) {
   for (int i = 0; i < ShapeSize; ++i) out[i] = 0.0f;
-  if (!isFloatImage(patch)) return;
+  if (!ImageContent::isGreyFloat(patch)) return;
   const uint rows = patch->y(), cols = patch->x();
   ImageContent *Dx = new ImageContent(rows, cols);
   ImageContent *Dy = new ImageContent(rows, cols);
@@ -53,7 +52,8 @@ void rawShapeContext(ImageContent *patch, float *out) {
 
 int computeShapeContext(ImageContent *patch, CornerDescriptor *record) {
   if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, SC_PCA_DIM, "computeShapeContext");
+  if (!ImageContent::isGreyFloat(patch))
+    return rejectInput(record, SC_PCA_DIM, "computeShapeContext");
   record->allocVec(ShapeSize);
   rawShapeContext(patch, record->vec);
   record->pca(SC_PCA_DIM, sc_pca_avg, &sc_pca_base[0][0]);

@@ -7,7 +7,6 @@
 #include "descriptors/familyUtil.h"
 #include "features/patchMask.h"
 
-using descriptor_detail::isFloatImage;
 using descriptor_detail::rejectInput;
 
 namespace {
@@ -32,7 +31,7 @@ void addSpinSample(float *hist, float u, float v) {
 
 int computeSpin(ImageContent *patch, CornerDescriptor *record) {
   if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, kSpinLength, "computeSpin");
+  if (!ImageContent::isGreyFloat(patch)) return rejectInput(record, kSpinLength, "computeSpin");
   record->allocVec(kSpinLength);
   float *hist = record->vec;
 

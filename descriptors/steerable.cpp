@@ -7,7 +7,6 @@
 #include "descriptors/familyUtil.h"
 #include "descriptors/rawStages.h"
 
-using descriptor_detail::isFloatImage;
 using descriptor_detail::rejectInput;
 
 namespace {
@@ -19,7 +18,7 @@ typedef const double (*Kernel)[KERNEL_SIDE];
 // central part). Pixels farther than gsize from the centre have no weight.
 // Each product is formed in extended precision and added to a float sum.
 float kernelResponse(ImageContent *patch, Kernel kernel, bool transposed) {
-  if (!isFloatImage(patch)) return 0.0f;
+  if (!ImageContent::isGreyFloat(patch)) return 0.0f;
   const int rows = (int)patch->y(), cols = (int)patch->x();
   const int rowShift = gsize - rows / 2, colShift = gsize - cols / 2;
   float sum = 0.0f;
@@ -75,7 +74,8 @@ void rawSteerable(ImageContent *patch, float *v) {
 
 int computeSteerableFilters(ImageContent *patch, CornerDescriptor *record) {
   if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, kSteerableLength, "computeSteerableFilters");
+  if (!ImageContent::isGreyFloat(patch))
+    return rejectInput(record, kSteerableLength, "computeSteerableFilters");
   record->allocVec(kSteerableLength);
   rawSteerable(patch, record->vec);
   return 0;
@@ -129,7 +129,8 @@ void diffInvariantsFromDerivatives(const float *v, float *out) {
 
 int computeDiffInvariants(ImageContent *patch, CornerDescriptor *record) {
   if (!record) return -1;
-  if (!isFloatImage(patch)) return rejectInput(record, kInvariantLength, "computeDiffInvariants");
+  if (!ImageContent::isGreyFloat(patch))
+    return rejectInput(record, kInvariantLength, "computeDiffInvariants");
   record->allocVec(kInvariantLength);
   rawDiffInvariants(patch, record->vec);
   record->changeBase(dinv_base);

@@ -18,15 +18,6 @@ namespace {
 
 const double kFullTurn = 6.2831853072;
 
-bool isGreyFloat(const ImageContent *image) {
-  return image != nullptr && (image->getType() == 2 || image->getType() == 3) &&
-         image->size() > 0;
-}
-
-bool sameSize(const ImageContent *a, const ImageContent *b) {
-  return isGreyFloat(a) && isGreyFloat(b) && a->x() == b->x() && a->y() == b->y();
-}
-
 // bilin at a position held inside the image. The suppression samples one
 // gradient step away, which is more than one pixel when the magnitude factor
 // is below 1, and nothing at all for a magnitude that is not a number.
@@ -99,7 +90,7 @@ float bilin(ImageContent *image, float x, float y) {
 }
 
 void cannyEdges(ImageContent *image, ImageContent *out, float scale, float low, float high) {
-  if (!sameSize(image, out)) return;
+  if (!ImageContent::sameSizeGreyFloat(image, out)) return;
   const uint h = image->y(), w = image->x();
   ImageContent gx(h, w, "float", 0.0f), gy(h, w, "float", 0.0f), magnitude(h, w, "float", 0.0f);
   dX(image, &gx, scale);
@@ -112,7 +103,7 @@ void cannyEdges(ImageContent *image, ImageContent *out, float scale, float low, 
 }
 
 void cannyEdgesGrad(ImageContent *image, ImageContent *out, float factor, float low, float high) {
-  if (!sameSize(image, out)) return;
+  if (!ImageContent::sameSizeGreyFloat(image, out)) return;
   const uint h = image->y(), w = image->x();
   ImageContent gx(h, w, "float", 0.0f), gy(h, w, "float", 0.0f), magnitude(h, w, "float", 0.0f);
   dX6(image, &gx);
@@ -122,7 +113,8 @@ void cannyEdgesGrad(ImageContent *image, ImageContent *out, float factor, float 
 }
 
 void cannyEdgesGrad(ImageContent *gy, ImageContent *gx, ImageContent *out, float low, float high) {
-  if (!sameSize(gy, out) || !sameSize(gx, out)) return;
+  if (!ImageContent::sameSizeGreyFloat(gy, out) || !ImageContent::sameSizeGreyFloat(gx, out))
+    return;
   ImageContent magnitude(out->y(), out->x(), "float", 0.0f);
   cannyCore(gx, gy, &magnitude, out, 1, low, high, 255);
   magnitudeOnEdges(out, &magnitude);
@@ -171,7 +163,7 @@ void followEdge(int x, int y, ImageContent *edges, Segment *segment, int forward
 }
 
 void detectEdgeSegments(ImageContent *edges, std::vector<Segment *> &segments) {
-  if (!isGreyFloat(edges)) return;
+  if (!ImageContent::isGreyFloat(edges)) return;
   ImageContent E(edges->y(), edges->x());
   E.set(edges);
   const int rows = (int)E.y(), cols = (int)E.x();
@@ -222,7 +214,7 @@ void smoothSegment(Segment *segment) {
 }
 
 void drawSegments(ImageContent *image, std::vector<Segment *> segments, const char *name) {
-  if (!isGreyFloat(image)) return;
+  if (!ImageContent::isGreyFloat(image)) return;
   const int rows = (int)image->y(), cols = (int)image->x();
   for (Segment *segment : segments)
     for (ChainPoint *p : segment->points)

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool isGreyFloat(const ImageContent *image) {
-  return image != nullptr && (image->getType() == 2 || image->getType() == 3) &&
-         image->size() > 0;
-}
-
 void release(std::vector<ImageContent *> &images) {
   for (ImageContent *image : images) delete image;
   images.clear();
@@ -22,7 +17,7 @@ void release(std::vector<ImageContent *> &images) {
 }  // namespace
 
 void dog(ImageContent *image, FeatureList &points) {
-  if (!isGreyFloat(image)) return;
+  if (!ImageContent::isGreyFloat(image)) return;
   const uint rows = image->y(), cols = image->x();
   ImageContent *base = new ImageContent(rows, cols);
   for (uint i = 0; i < image->size(); i++) base->fel[0][i] = image->fel[0][i] / 255.0f;

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool isGreyFloat(const ImageContent *image) {
-  return image != nullptr && (image->getType() == 2 || image->getType() == 3) &&
-         image->size() > 0;
-}
-
 size_t countPoints(const std::vector<FeatureList> &lists, size_t first, size_t last) {
   size_t total = 0;
   for (size_t m = first; m <= last && m < lists.size(); m++) total += lists[m].size();
@@ -57,7 +52,7 @@ void thinLevel(FeatureList &list) {
 }  // namespace
 
 void edgeFeatureDetector(ImageContent *image, FeatureList &points) {
-  if (!isGreyFloat(image)) return;
+  if (!ImageContent::isGreyFloat(image)) return;
   ImageContent *level = new ImageContent(image->y(), image->x());
   level->set(image);
   float w = (float)image->x(), h = (float)image->y(), s = 1.0f;
@@ -134,8 +129,8 @@ void edge_points(std::vector<ImageContent *> edges, std::vector<ImageContent *> 
 }
 
 void dog(ImageContent *a, ImageContent *b, ImageContent *out) {
-  if (!isGreyFloat(a) || !isGreyFloat(b) || !isGreyFloat(out) || a->size() != b->size() ||
-      a->size() != out->size())
+  if (!ImageContent::isGreyFloat(a) || !ImageContent::isGreyFloat(b) ||
+      !ImageContent::isGreyFloat(out) || a->size() != b->size() || a->size() != out->size())
     return;
   for (uint i = 0; i < a->size(); i++) out->fel[0][i] = a->fel[0][i] - b->fel[0][i];
 }
@@ -190,7 +185,7 @@ void detectPointsOnEdges(std::vector<Segment *> &segments, FeatureList &points) 
 }
 
 void displayCirc(ImageContent *image, CornerDescriptor *record, float value) {
-  if (!isGreyFloat(image) || record == nullptr) return;
+  if (!ImageContent::isGreyFloat(image) || record == nullptr) return;
   const int rows = (int)image->y(), cols = (int)image->x();
   // Nothing is drawn around a centre outside the inner image (every pixel
   // needs its mirror pixel inside too); this also keeps far-off or

@@ -13,11 +13,6 @@ namespace {
 const double kFullTurn = 6.2831853072;
 const float kPi = (float)M_PI;
 
-bool isGreyFloat(const ImageContent *image) {
-  return image != nullptr && (image->getType() == 2 || image->getType() == 3) &&
-         image->size() > 0;
-}
-
 bool allFinite(std::initializer_list<float> values) {
   for (float v : values)
     if (!std::isfinite(v)) return false;
@@ -70,7 +65,7 @@ float checkTangent(ImageContent *edges, int, int, int x2, int y2, float angle) {
 
 void drawLine(ImageContent *image, int x1, int y1, int x2, int y2, float value) {
   const int n = x2 - x1;
-  if (n == 0 || !isGreyFloat(image)) return;
+  if (n == 0 || !ImageContent::isGreyFloat(image)) return;
   const int step = n > 0 ? 1 : -1;
   for (int i = 0; i != n; i += step) {
     const int col = x1 + i;
@@ -90,7 +85,7 @@ bool checkAngle(int x1, int y1, int x2, int y2, float angle, float tol) {
 float checkTangentEllipse(ImageContent *edges, Matrix S, int x, int y, float angle, float tol,
                           float &outX, float &outY) {
   float best = 1000.0f;
-  if (!isGreyFloat(edges) || !S.isSize(2, 2)) return best;
+  if (!ImageContent::isGreyFloat(edges) || !S.isSize(2, 2)) return best;
   Matrix U, D, V;
   S.svd(U, D, V);
   const float a = (float)(1 / std::sqrt(D(1, 1))), b = (float)(1 / std::sqrt(D(2, 2)));
@@ -192,7 +187,7 @@ int evaluateEllipse(ImageContent *image, int x, int y, Matrix S, float s, Matrix
                     float &bestScale, float &bestErr) {
   // The sampled patch is not scored yet; it is sampled only when its size is
   // sensible for the image.
-  if (isGreyFloat(image) && S.isSize(2, 2) && s > 0 &&
+  if (ImageContent::isGreyFloat(image) && S.isSize(2, 2) && s > 0 &&
       3 * s <= (float)(image->x() + image->y())) {
     const int width = 2 * (int)std::rint(3 * s) + 1;
     ImageContent patch(width, width);
@@ -258,7 +253,7 @@ int findAffineTangent(ImageContent *edges, ImageContent *image, int x, int y, in
 
 void hitEdge(ImageContent *image, ImageContent *edges, FeatureList &input,
              std::vector<Segment *> segments, FeatureList &output, int mode) {
-  if (!isGreyFloat(edges)) return;
+  if (!ImageContent::isGreyFloat(edges)) return;
   Matrix shape;
   shape.identity(2);
   ImageContent edgeCopy(edges->y(), edges->x());

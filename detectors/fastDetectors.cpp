@@ -13,15 +13,6 @@
 
 namespace {
 
-bool isGreyFloat(const ImageContent *image) {
-  return image != nullptr && (image->getType() == 2 || image->getType() == 3) &&
-         image->size() > 0;
-}
-
-bool sameSize(const ImageContent *a, const ImageContent *b) {
-  return isGreyFloat(a) && isGreyFloat(b) && a->x() == b->x() && a->y() == b->y();
-}
-
 // base^e in float by repeated squaring.
 float floatPower(float base, int e) {
   float result = 1.0f;
@@ -43,7 +34,7 @@ enum Responses { HarrisOnly, HessianOnly, HarrisAndHessian };
 // whose successor would have fewer than 20 rows or columns.
 void fastPyramid(ImageContent *image, FeatureList &points, Responses kind, float tHar,
                  float tHes) {
-  if (!isGreyFloat(image)) return;
+  if (!ImageContent::isGreyFloat(image)) return;
   ImageContent *level = new ImageContent(image->y(), image->x());
   level->set(image);
   ImageContent *response = new ImageContent(image->y(), image->x());
@@ -98,7 +89,7 @@ bool usableMoment(const Matrix &D) {
 }  // namespace
 
 void harris_fast(ImageContent *in, ImageContent *out) {
-  if (!sameSize(in, out)) return;
+  if (!ImageContent::sameSizeGreyFloat(in, out)) return;
   const uint h = in->y(), w = in->x();
   ImageContent a(h, w), b(h, w), c(h, w);
   harris(in, out, &a, &c, &b);
@@ -111,7 +102,7 @@ void harris_fast(ImageContent *in, ImageContent *out) {
 }
 
 void hessian_fast(ImageContent *in, ImageContent *out) {
-  if (!sameSize(in, out)) return;
+  if (!ImageContent::sameSizeGreyFloat(in, out)) return;
   const uint h = in->y(), w = in->x();
   ImageContent lxx(h, w), lyy(h, w), lxy(h, w);
   dXX7(in, &lxx);
@@ -136,7 +127,7 @@ void multi_harris_hessian_fast(ImageContent *image, FeatureList &points, float t
 }
 
 int findAffineRegion_fast(ImageContent *image, CornerDescriptor *record) {
-  if (!isGreyFloat(image) || record == nullptr) return 0;
+  if (!ImageContent::isGreyFloat(image) || record == nullptr) return 0;
   const float x = record->x, y = record->y, s = record->cornerScale;
   float sD, sI, cx, cy;
   int H;

@@ -9,14 +9,10 @@ namespace {
 
 bool usable(ImageContent *image) { return image != nullptr && image->size() > 0; }
 
-bool sameSize(ImageContent *a, ImageContent *b) {
-  return a != nullptr && b != nullptr && a->x() == b->x() && a->y() == b->y();
-}
-
 }  // namespace
 
 void harris(ImageContent *image, ImageContent *out, float dscale, float iscale, float alpha) {
-  if (!usable(image) || !sameSize(image, out)) return;
+  if (!usable(image) || !ImageContent::sameSize(image, out)) return;
   const uint h = image->y(), w = image->x(), n = image->size();
   ImageContent ix(h, w), iy(h, w), ixy(h, w);
   dX(image, &ix, dscale);
@@ -50,8 +46,8 @@ void harris(ImageContent *image, FeatureList &list, float threshold, float dscal
 
 void harris(ImageContent *image, ImageContent *out, ImageContent *xx, ImageContent *xy,
             ImageContent *yy) {
-  if (!usable(image) || !sameSize(image, out) || !sameSize(image, xx) || !sameSize(image, xy) ||
-      !sameSize(image, yy))
+  if (!usable(image) || !ImageContent::sameSize(image, out) || !ImageContent::sameSize(image, xx) ||
+      !ImageContent::sameSize(image, xy) || !ImageContent::sameSize(image, yy))
     return;
   const uint h = image->y(), w = image->x(), n = image->size();
   ImageContent ix(h, w), iy(h, w), ixy(h, w);
@@ -76,7 +72,7 @@ void harris(ImageContent *image, ImageContent *out, ImageContent *xx, ImageConte
 }
 
 void hessian(ImageContent *image, ImageContent *out, float scale) {
-  if (!usable(image) || !sameSize(image, out)) return;
+  if (!usable(image) || !ImageContent::sameSize(image, out)) return;
   const uint h = image->y(), w = image->x(), n = image->size();
   ImageContent lxx(h, w), lyy(h, w), lxy(h, w);
   dXX(image, &lxx, scale);
@@ -99,7 +95,9 @@ void hessian(ImageContent *image, FeatureList &list, float threshold, float scal
 }
 
 void hessian(ImageContent *image, ImageContent *determinant, ImageContent *trace) {
-  if (!usable(image) || !sameSize(image, determinant) || !sameSize(image, trace)) return;
+  if (!usable(image) || !ImageContent::sameSize(image, determinant) ||
+      !ImageContent::sameSize(image, trace))
+    return;
   const uint h = image->y(), w = image->x(), n = image->size();
   ImageContent lxy(h, w);
   ImageContent lxx(h, w);
@@ -116,7 +114,7 @@ void hessian(ImageContent *image, ImageContent *determinant, ImageContent *trace
 }
 
 void laplacian(ImageContent *image, ImageContent *out) {
-  if (!usable(image) || !sameSize(image, out)) return;
+  if (!usable(image) || !ImageContent::sameSize(image, out)) return;
   ImageContent lyy(image->y(), image->x());
   dXX7(image, out);
   dYY7(image, &lyy);

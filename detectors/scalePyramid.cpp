@@ -11,14 +11,6 @@
 
 namespace {
 
-bool hasPixels(const ImageContent *image) {
-  return image != nullptr && image->fel != nullptr && image->size() > 0;
-}
-
-bool sameSize(const ImageContent *a, const ImageContent *b) {
-  return hasPixels(a) && hasPixels(b) && a->x() == b->x() && a->y() == b->y();
-}
-
 // Side of the next level: the integer part of side / step + 0.5, with the
 // quotient kept in double precision (in float, 57 / 1.2f rounds up to 47.5
 // and the level would get 48 pixels instead of 47).
@@ -27,7 +19,7 @@ long nextSide(long side, float step) { return (long)((double)side / (double)step
 // The Laplacian sample of one level at input position (x, y), or false when
 // the point lies within `border` pixels of that level's border.
 bool sampleLaplacian(ImageContent *L, float scale, float x, float y, float border, float &value) {
-  if (!hasPixels(L) || !(scale > 0)) return false;
+  if (!ImageContent::isGreyFloat(L) || !(scale > 0)) return false;
   const float xi = x / scale, yi = y / scale;
   const float right = (float)((int)L->x()) - border, bottom = (float)((int)L->y()) - border;
   if (!(xi > border && xi < right && yi > border && yi < bottom)) return false;
@@ -36,7 +28,7 @@ bool sampleLaplacian(ImageContent *L, float scale, float x, float y, float borde
 }
 
 bool levelHasImage(const std::vector<ImageContent *> &images, size_t level) {
-  return level < images.size() && hasPixels(images[level]);
+  return level < images.size() && ImageContent::isGreyFloat(images[level]);
 }
 
 // Reach of the Laplacian window the scanners pass to getLapMax2.
@@ -46,7 +38,7 @@ const unsigned kBelow = 2, kAbove = 7;
 
 void buildPyramid(ImageContent *image, std::vector<ImageContent *> &levels,
                   std::vector<float> &scales, float step) {
-  if (!hasPixels(image)) return;
+  if (!ImageContent::isGreyFloat(image)) return;
   const size_t first = levels.size();
   long w = image->x(), h = image->y();
   levels.push_back(new ImageContent((uint)h, (uint)w));
@@ -77,7 +69,9 @@ void buildPyramid(ImageContent *image, std::vector<ImageContent *> &levels,
 
 void secondMomentImages(ImageContent *dx, ImageContent *dy, ImageContent *xx, ImageContent *xy,
                         ImageContent *yy) {
-  if (!sameSize(dx, dy) || !sameSize(dx, xx) || !sameSize(dx, xy) || !sameSize(dx, yy)) return;
+  if (!ImageContent::sameSizeGreyFloat(dx, dy) || !ImageContent::sameSizeGreyFloat(dx, xx) ||
+      !ImageContent::sameSizeGreyFloat(dx, xy) || !ImageContent::sameSizeGreyFloat(dx, yy))
+    return;
   const uint h = dx->y(), w = dx->x(), n = dx->size();
   ImageContent gxx(h, w), gxy(h, w), gyy(h, w);
   const float *gx = dx->fel[0], *gy = dy->fel[0];
@@ -94,9 +88,11 @@ void secondMomentImages(ImageContent *dx, ImageContent *dy, ImageContent *xx, Im
 
 void harris_grad(ImageContent *dx, ImageContent *dy, ImageContent *response, ImageContent *xx,
                  ImageContent *xy, ImageContent *yy) {
-  if (!sameSize(dx, response)) return;
+  if (!ImageContent::sameSizeGreyFloat(dx, response)) return;
   secondMomentImages(dx, dy, xx, xy, yy);
-  if (!sameSize(dx, xx) || !sameSize(dx, xy) || !sameSize(dx, yy) || !sameSize(dx, dy)) return;
+  if (!ImageContent::sameSizeGreyFloat(dx, xx) || !ImageContent::sameSizeGreyFloat(dx, xy) ||
+      !ImageContent::sameSizeGreyFloat(dx, yy) || !ImageContent::sameSizeGreyFloat(dx, dy))
+    return;
   const uint n = dx->size();
   const float *a = xx->fel[0], *b = yy->fel[0], *c = xy->fel[0];
   float *o = response->fel[0];
@@ -109,8 +105,9 @@ void harris_grad(ImageContent *dx, ImageContent *dy, ImageContent *response, Ima
 void GradOriImages2(ImageContent *image, ImageContent *dx, ImageContent *dy,
                     ImageContent *magnitude, ImageContent *orientation) {
   const bool withOrientation = orientation != nullptr;
-  if (!sameSize(image, dx) || !sameSize(image, dy) || !sameSize(image, magnitude) ||
-      (withOrientation && !sameSize(image, orientation)))
+  if (!ImageContent::sameSizeGreyFloat(image, dx) || !ImageContent::sameSizeGreyFloat(image, dy) ||
+      !ImageContent::sameSizeGreyFloat(image, magnitude) ||
+      (withOrientation && !ImageContent::sameSizeGreyFloat(image, orientation)))
     return;
   dX2(image, dx);
   dY2(image, dy);
@@ -207,9 +204,10 @@ void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy,
                      const std::vector<ImageContent *> &laplacians,
                      const std::vector<float> &scales, int level, FeatureList &list,
                      float threshold, int type, ScanCounts &counts) {
-  if (!hasPixels(response) || level < 0 || (size_t)level >= scales.size()) return;
-  const bool withShape =
-      type == 1 && sameSize(response, xx) && sameSize(response, xy) && sameSize(response, yy);
+  if (!ImageContent::isGreyFloat(response) || level < 0 || (size_t)level >= scales.size()) return;
+  const bool withShape = type == 1 && ImageContent::sameSizeGreyFloat(response, xx) &&
+                         ImageContent::sameSizeGreyFloat(response, xy) &&
+                         ImageContent::sameSizeGreyFloat(response, yy);
   const bool subPixel = type == 2;  // only Hessian points move off the level's grid
   const float f = scales[level];
   float **R = response->fel;
@@ -246,9 +244,10 @@ void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy,
 void scanEdgeLevel(ImageContent *edges, ImageContent *xx, ImageContent *xy, ImageContent *yy,
                    const std::vector<ImageContent *> &laplacians, const std::vector<float> &scales,
                    int level, FeatureList &list, float threshold, int type, ScanCounts &counts) {
-  if (!hasPixels(edges) || level < 0 || (size_t)level >= scales.size()) return;
-  const bool withShape =
-      type == 1 && sameSize(edges, xx) && sameSize(edges, xy) && sameSize(edges, yy);
+  if (!ImageContent::isGreyFloat(edges) || level < 0 || (size_t)level >= scales.size()) return;
+  const bool withShape = type == 1 && ImageContent::sameSizeGreyFloat(edges, xx) &&
+                         ImageContent::sameSizeGreyFloat(edges, xy) &&
+                         ImageContent::sameSizeGreyFloat(edges, yy);
   const float f = scales[level];
   float **E = edges->fel;
   const int h = (int)edges->y(), w = (int)edges->x();

@@ -14,12 +14,8 @@ namespace {
 
 const double kTwoPi = 6.2831853072;  // the angle unit of the orientation votes
 
-bool sameSize(ImageContent *a, ImageContent *b) {
-  return a != nullptr && b != nullptr && a->x() == b->x() && a->y() == b->y();
-}
-
 bool validTriple(ImageContent *p, ImageContent *m, ImageContent *o) {
-  return sameSize(p, m) && sameSize(p, o) && p->x() > 0 && p->y() > 0;
+  return ImageContent::sameSize(p, m) && ImageContent::sameSize(p, o) && p->x() > 0 && p->y() > 0;
 }
 
 // Gaussian weight of pixel (row i, col j) around the sub-pixel centre.
@@ -158,7 +154,7 @@ float interpPeak(float a, float b, float c) {
 }
 
 void Corner::computeHistAngle(ImageContent *magnitude, ImageContent *orientation) {
-  if (!sameSize(magnitude, orientation)) return;
+  if (!ImageContent::sameSize(magnitude, orientation)) return;
   const int w = (int)magnitude->x(), h = (int)magnitude->y();
   float hist[kOrientationBins] = {0};
   for (int r = 1; r < h - 1; r++) {
@@ -204,7 +200,7 @@ void Corner::computeHistAngle(ImageContent *image) {
 }
 
 void Corner::computeAngleOrivote(ImageContent *magnitude, ImageContent *orientationBins) {
-  if (!sameSize(magnitude, orientationBins)) return;
+  if (!ImageContent::sameSize(magnitude, orientationBins)) return;
   const int R = (int)(3 * cornerScale + 2);
   if (!isOK(R, (int)magnitude->x() - R, (int)magnitude->y() - R)) return;
   const int nbins = 73;
@@ -223,14 +219,14 @@ void Corner::computeAngleOrivote(ImageContent *magnitude, ImageContent *orientat
 }
 
 void Corner::computeAngleSimple(ImageContent *magnitude, ImageContent *orientationBins) {
-  if (!sameSize(magnitude, orientationBins)) return;
+  if (!ImageContent::sameSize(magnitude, orientationBins)) return;
   const int R = (int)(3 * cornerScale + 2);
   if (!isOK(R, (int)magnitude->x() - R, (int)magnitude->y() - R)) return;
   angle = (float)(orientationBins->fel[(int)y][(int)x] * kTwoPi / 72);
 }
 
 void Corner::computeAngleMean(ImageContent *magnitude, ImageContent *angles) {
-  if (!sameSize(magnitude, angles)) return;
+  if (!ImageContent::sameSize(magnitude, angles)) return;
   int R = (int)(3 * cornerScale + 2);
   if (!isOK(R, (int)magnitude->x() - R, (int)magnitude->y() - R)) return;
   R /= 2;

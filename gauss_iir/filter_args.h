@@ -4,9 +4,6 @@
 // Argument checks shared by the whole-image filters (internal header).
 #include "ImageContent/imageContent.h"
 
-// True for a non-empty image with a grey float plane.
-bool isGreyFloatImage(const ImageContent *image);
-
 // True when both images are non-empty grey float images of equal size.
 // Otherwise writes "<operation>: <reason>" to standard error, fills `output`
 // with 0 when it is a usable grey float image, and returns false.

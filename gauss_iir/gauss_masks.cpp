@@ -241,7 +241,7 @@ ScaleMasks *prepare(float scale, MaskKind kind) {
 
 // Whether the (2n+1)-square window centred at (x, y) lies inside the image.
 bool windowInside(int x, int y, const ImageContent *image, int n) {
-  if (!isGreyFloatImage(image)) return false;
+  if (!ImageContent::isGreyFloat(image)) return false;
   const long w = image->x(), h = image->y();
   return x >= n && y >= n && (long)x + n < w && (long)y + n < h;
 }
@@ -249,7 +249,7 @@ bool windowInside(int x, int y, const ImageContent *image, int n) {
 // The mask of `scale` could not fit around any pixel of the image: the
 // response is 0 whatever the point, so nothing needs building.
 bool maskTooLarge(const ImageContent *image, float scale) {
-  if (!isGreyFloatImage(image) || !usableScale(scale)) return true;
+  if (!ImageContent::isGreyFloat(image) || !usableScale(scale)) return true;
   const double side = 2.0 * roundHalfEven(3.0 * (double)scale) + 1.0;
   return side > image->x() || side > image->y();
 }
@@ -315,9 +315,8 @@ float smoothf(int x, int y, ImageContent *image_in, float scale) {
 
 void smoothf3(int x, int y, ImageContent *a, ImageContent *b, ImageContent *c, float scale,
               float &ra, float &rb, float &rc) {
-  const bool sameSize = isGreyFloatImage(a) && isGreyFloatImage(b) && isGreyFloatImage(c) &&
-                        a->x() == b->x() && a->x() == c->x() && a->y() == b->y() &&
-                        a->y() == c->y();
+  const bool sameSize =
+      ImageContent::sameSizeGreyFloat(a, b) && ImageContent::sameSizeGreyFloat(a, c);
   if (!sameSize || maskTooLarge(a, scale)) {
     ra = smoothf(x, y, a, scale);
     rb = smoothf(x, y, b, scale);

@@ -18,7 +18,7 @@ using WholeImageFilter = void (*)(ImageContent *, ImageContent *, float);
 // the image.
 float filterWindow(int x, int y, ImageContent *image, float scale, WholeImageFilter filter) {
   const int n = gauss_masks::size;
-  if (!isGreyFloatImage(image)) return 0.0f;
+  if (!ImageContent::isGreyFloat(image)) return 0.0f;
   const long w = image->x(), h = image->y();
   if (x < n || y < n || (long)x + n >= w || (long)y + n >= h) return 0.0f;
   const int side = 2 * n + 1;
@@ -55,7 +55,7 @@ float dXX(int x, int y, ImageContent *image_in, float scale) { return filterWind
 float dYY(int x, int y, ImageContent *image_in, float scale) { return filterWindow(x, y, image_in, scale, dYY); }
 
 float smooth(int x, int y, ImageContent *image_in, float scalex, float scaley) {
-  if (!isGreyFloatImage(image_in)) {
+  if (!ImageContent::isGreyFloat(image_in)) {
     reportOut() << "smoothing scale bigger than image" << std::endl;
     exit(1);
   }

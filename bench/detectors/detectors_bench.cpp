@@ -16,7 +16,7 @@ namespace {
 std::unique_ptr<ImageContent> loadPhoto() {
   const std::string path = std::string(BENCH_DATA_DIR) + "/building_800x600.png";
   ImageContent file(path.c_str());
-  if (file.getType() == 5) file.toGRAY();
+  if (file.getType() == ImageContent::kColourBytes) file.toGRAY();
   file.char2float();
   const int w = (int)file.x(), h = (int)file.y();
   std::unique_ptr<ImageContent> out(new ImageContent(h, w));

@@ -15,7 +15,7 @@ namespace {
 
 std::unique_ptr<ImageContent> photo() {
   std::unique_ptr<ImageContent> image(new ImageContent(BENCH_DATA_DIR "/building_800x600.png"));
-  if (image->getType() == 5) image->toGRAY();
+  if (image->getType() == ImageContent::kColourBytes) image->toGRAY();
   image->char2float();
   return image;
 }

@@ -14,9 +14,10 @@ const int benchWidth = 900, benchHeight = 770;
 // image with edges, waves and texture when the photograph cannot be read.
 std::unique_ptr<ImageContent> loadBenchImage() {
   ImageContent photo(BENCH_DATA_DIR "/ela_original.png");
-  if (photo.getType() == 5) photo.toGRAY();
-  if (photo.getType() == 1) photo.char2float();
-  const bool usable = photo.getType() == 2 && photo.x() >= (uint)benchWidth && photo.y() >= (uint)benchHeight;
+  if (photo.getType() == ImageContent::kColourBytes) photo.toGRAY();
+  if (photo.getType() == ImageContent::kGreyBytes) photo.char2float();
+  const bool usable = photo.getType() == ImageContent::kGreyFloats &&
+                      photo.x() >= (uint)benchWidth && photo.y() >= (uint)benchHeight;
   std::unique_ptr<ImageContent> image(new ImageContent(benchHeight, benchWidth));
   for (int y = 0; y < benchHeight; y++)
     for (int x = 0; x < benchWidth; x++)

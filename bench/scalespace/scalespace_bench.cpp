@@ -19,7 +19,7 @@ namespace {
 std::unique_ptr<ImageContent> loadPhoto() {
   const std::string path = std::string(BENCH_DATA_DIR) + "/building_800x600.png";
   ImageContent file(path.c_str());
-  if (file.getType() == 5) file.toGRAY();
+  if (file.getType() == ImageContent::kColourBytes) file.toGRAY();
   file.char2float();
   std::unique_ptr<ImageContent> out(new ImageContent(640, 800));
   out->scale(&file, (float)file.x() / 800, (float)file.y() / 640);

@@ -12,7 +12,6 @@
 #include "ImageContent/report.h"
 #include "test_files.h"
 
-
 namespace {
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -374,4 +373,40 @@ TEST(Crop, BytesFarOutsideAndMismatchedTypes) {
   ImageContent floats(5u, 5u, "float", 2.0f);
   floats.crop(&src, 4, 4);  // byte source into a float window: ignored
   EXPECT_EQ(floatsOf(floats.fel, floats), std::vector<float>(25, 2.0f));
+}
+
+// The shared checks on images handed to routines: every buffer type, empty
+// sizes and null.
+TEST(ImageChecks, GreyFloatAndSameSize) {
+  ImageContent greyFloat(3u, 4u), otherGreyFloat(3u, 4u), tallGreyFloat(4u, 3u);
+  ImageContent withBytes(3u, 4u, "float", 1.0f);
+  {
+    ReportSilence quiet;
+    withBytes.float2char();
+  }
+  ASSERT_EQ(withBytes.getType(), ImageContent::kGreyFloatsWithBytes);
+  ImageContent bytes(3u, 4u, "uchar"), colourBytes(3u, 4u, "3uchar"), colour(3u, 4u, "3float");
+  ImageContent empty(3u, 4u, "none"), noPixels(0u, 4u);
+  struct Case {
+    const ImageContent *image;
+    int type;
+    bool greyFloat;
+  } cases[] = {{&greyFloat, 2, true},    {&withBytes, 3, true}, {&bytes, 1, false},
+               {&colourBytes, 5, false}, {&colour, 8, false},   {&empty, 0, false},
+               {&noPixels, 2, false},    {nullptr, -1, false}};
+  for (const Case &c : cases) {
+    if (c.image) {
+      EXPECT_EQ(c.image->getType(), c.type);
+    }
+    EXPECT_EQ(ImageContent::isGreyFloat(c.image), c.greyFloat) << c.type;
+    EXPECT_EQ(ImageContent::sameSizeGreyFloat(c.image, &greyFloat), c.greyFloat) << c.type;
+  }
+  EXPECT_TRUE(ImageContent::sameSize(&greyFloat, &otherGreyFloat));
+  EXPECT_TRUE(ImageContent::sameSize(&greyFloat, &colourBytes));  // size only, any type
+  EXPECT_FALSE(ImageContent::sameSize(&greyFloat, &tallGreyFloat));
+  EXPECT_FALSE(ImageContent::sameSize(&greyFloat, nullptr));
+  EXPECT_FALSE(ImageContent::sameSize(nullptr, nullptr));
+  EXPECT_TRUE(ImageContent::sameSizeGreyFloat(&greyFloat, &withBytes));
+  EXPECT_FALSE(ImageContent::sameSizeGreyFloat(&greyFloat, &tallGreyFloat));
+  EXPECT_FALSE(ImageContent::sameSizeGreyFloat(&greyFloat, &bytes));
 }

@@ -160,13 +160,13 @@ int zerudivMain(int argc, char **argv) {
     }
 
   ImageContent image(s.input.c_str());
-  if (image.getType() == 0 || image.x() == 0 || image.y() == 0) {
+  if (image.getType() == ImageContent::kEmpty || image.x() == 0 || image.y() == 0) {
     std::cout << "error reading image: " << s.input << std::endl;
     return -1;
   }
   image.toGRAY();
   image.char2float();
-  if (image.getType() != 2) {
+  if (image.getType() != ImageContent::kGreyFloats) {
     std::cout << "error reading image: " << s.input << std::endl;
     return -1;
   }
