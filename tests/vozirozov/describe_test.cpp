@@ -2,6 +2,7 @@
 // the log-polar shape context and the two detector loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -322,9 +323,13 @@ TEST_F(VoziPipeline, LoadedRegionsWithoutASoundWindowAreSkippedAndTheRestDescrib
   list.push_back(region(80, 60, 4));
   std::set<VoziRecord *> inputs(list.begin(), list.end());
   {
-    ReportCapture capture(true);
+    ReportCapture warnings(true);  // the inner capture takes the progress lines
+    ReportCapture progress;
     computeDescriptors2(image.get(), list, kCrossCorrelationCode, 3.0f);
-    EXPECT_EQ(capture.text(), "\rdescriptor 0 of 8    2\n");
+    EXPECT_EQ(progress.text(), "\rdescriptor 0 of 8    2\n");
+    const std::string skipped = warnings.text();
+    EXPECT_EQ(std::count(skipped.begin(), skipped.end(), '\n'), 5) << skipped;
+    EXPECT_NE(skipped.find("warning: region at (nan, 100) with scale 3"), std::string::npos);
   }
   ASSERT_EQ(list.size(), 2u);
   for (VoziRecord *r : list) {
