@@ -423,10 +423,10 @@ TEST(PngWriter, LibpngFailureIsReturnedAndReported) {
     state = state * 1103515245u + 12345u;
     img->belg[0][i] = (unsigned char)(state >> 16);
   }
-  CaptureStdout();
-  CaptureStderr();
+  ReportCapture errors(true);  // the inner capture takes the other lines
+  ReportCapture others;
   const int status = img->writePNG("/dev/full");
-  const std::string out = GetCapturedStdout(), err = GetCapturedStderr();
+  const std::string out = others.text(), err = errors.text();
   EXPECT_NE(status, 0);
   EXPECT_NE(out.find("setjmp error...  \n"), std::string::npos) << out;
   EXPECT_NE(err.find("error while writing /dev/full\n"), std::string::npos) << err;
