@@ -18,10 +18,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-if [ ! -x build/recognition/revovav ]; then
+if [ ! -x build/recognition/revovav ] || [ ! -x build/tests/recodisplay/revovav-screenshots ]; then
   scripts/setup.sh
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j"$(nproc)" --target revovav
+  cmake --build build -j"$(nproc)" --target revovav revovav-screenshots
 fi
 
 mkdir -p out/screenshots
@@ -37,3 +37,9 @@ xvfb-run -a -s "-screen 0 1200x1000x24" bash -c '
   wait "$pid" 2>/dev/null || true
 ' screenshots "$out"
 echo "saved $out"
+
+# The result display and the ground-plane grid: a QTest program drives the
+# window on real X windows, answers its file dialogs itself and saves the
+# screen (grid.png: a calibrated scene with its grid).
+xvfb-run -a -s "-screen 0 1600x1000x24" env -u QT_QPA_PLATFORM \
+  build/tests/recodisplay/revovav-screenshots "$(pwd)/out/screenshots"
