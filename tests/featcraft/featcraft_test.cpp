@@ -180,13 +180,12 @@ TEST(FeatcraftRun, NoAngleWithPointsFileDescribesEveryRegionOnceAtAngleZero) {
   ASSERT_TRUE(f.ok) << f.problem;
   ASSERT_EQ(f.count, 3);
   EXPECT_EQ(f.length, 14);
-  const double xs[] = {60, 130, 200};
+  const double xs[] = {60, 130, 200}, scales[] = {8, 12, 6};
   for (int i = 0; i < 3; i++) {
     EXPECT_EQ(f.records[i][0], xs[i]);
-    EXPECT_EQ(f.records[i][3], f.records[i][3]);
-    EXPECT_EQ(f.records[i][4], 0.0);  // angle
+    EXPECT_EQ(f.records[i][3], scales[i]);  // scale as held in the points file
+    EXPECT_EQ(f.records[i][4], 0.0);        // angle
   }
-  EXPECT_EQ(f.records[1][3], 12.0);  // scale as held
 }
 
 TEST(FeatcraftRun, NoAngleWithAnAffineDetectorGivesAngleZero) {

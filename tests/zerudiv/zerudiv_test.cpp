@@ -2,8 +2,10 @@
 // messages and its exit status.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -75,6 +77,26 @@ struct DetectorCase {
   std::string file;  // output name after the input name
 };
 
+// The options joined by spaces, for the test listing.
+std::string joined(const std::vector<std::string> &words) {
+  std::string text;
+  for (const std::string &w : words) text += (text.empty() ? "" : " ") + w;
+  return text.empty() ? "(no arguments)" : text;
+}
+
+void PrintTo(const DetectorCase &c, std::ostream *out) { *out << joined(c.options); }
+
+// A test name from the options: "-har -thres 500" gives "har_thres_500".
+std::string caseName(const ::testing::TestParamInfo<DetectorCase> &info) {
+  std::string name;
+  for (char ch : joined(info.param.options))
+    if (std::isalnum((unsigned char)ch))
+      name += ch;
+    else if (ch == ' ')
+      name += '_';
+  return name;
+}
+
 class EveryDetector : public ::testing::TestWithParam<DetectorCase> {};
 
 TEST_P(EveryDetector, WritesSoundEllipses) {
@@ -104,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectorCase{{"-har", "-faff", "-aff"}, ".har.aff.faff"},
                       DetectorCase{{"-har", "-lap"}, ".har"},
                       DetectorCase{{"-har", "-thres", "500", "-s", "2"}, ".har"},
-                      DetectorCase{{"-hesaff", "-har"}, ".har"}));
+                      DetectorCase{{"-hesaff", "-har"}, ".har"}),
+    caseName);
 
 TEST(Zerudiv, AffineSuffixFollowsOutputName) {
   std::string dir = freshDir();
@@ -232,6 +255,8 @@ struct RefusalCase {
   std::vector<std::string> args;
   std::string message;
 };
+
+void PrintTo(const RefusalCase &c, std::ostream *out) { *out << joined(c.args); }
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
