@@ -167,10 +167,9 @@ std::string featureFileProblem(const FeatureFileReading &reading) {
 
 bool writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
                              const std::function<bool(std::ostream &, std::size_t)> &writeRecord) {
-  if (count == 0) {
-    reportOut() << " descriptors nb " << count << std::endl;
-    return true;
-  }
+  // An empty list still gets its file (a header with the count 0), so that a
+  // run that found nothing never leaves an older file under the name.
+  if (count == 0) reportOut() << " descriptors nb " << count << std::endl;
   std::ofstream file;
   if (name) file.open(name, std::ios::out | std::ios::trunc);
   if (!name || !file) {

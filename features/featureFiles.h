@@ -131,7 +131,8 @@ bool writeEllipseRecord(const Record &r, std::ostream &out, double scaleDivisor)
 FeatureFileReading readFeatureFileLines(const char *name,
                           const std::function<bool(std::istream &line, int n)> &addRecord);
 // Writes the head and count records produced by writeRecord(stream, i)
-// (false: record i left out). An empty list writes no file. False when the
+// (false: record i left out). An empty list reports " descriptors nb 0" and
+// writes the head alone, with the count 0. False when the
 // file cannot be opened or not every byte reached it.
 bool writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
                              const std::function<bool(std::ostream &, std::size_t)> &writeRecord);

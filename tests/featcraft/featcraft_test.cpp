@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,23 @@ TEST(FeatcraftNames, LongNamesAreRefusedNotCut) {
   EXPECT_EQ(run.status, 255) << run.output;
   EXPECT_TRUE(contains(run.output, "file name longer than 511 characters: ")) << run.output;
   EXPECT_EQ(filesIn(dir + "/" + folders), before);
+}
+
+// A run that keeps no feature still writes its file, so that no older file
+// under the name passes for its result.
+TEST(FeatcraftRun, NoFeatureGivesAHeadWithTheCountZero) {
+  for (const char *mode : {"-o1", "-o2"}) {
+    std::string dir = freshDirWithPhoto();
+    std::ofstream(dir + "/out") << "128\n1\nan older run's record\n";
+    ToolRun run =
+        runFeatcraft(dir, {"-i", "a.png", "-hesaff", "-sift", "-thres", "1e9", mode, "out"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "saving 0 feaures in output file: out\n descriptors nb 0\n"))
+        << run.output;
+    std::ifstream in(dir + "/out");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "0\n0\n") << mode;
+  }
 }
 
 TEST(FeatcraftRun, PrintsTheCpuTimeOfTheWork) {

@@ -28,8 +28,6 @@ void writeFile(const std::string &path, const std::string &content) {
   out << content;
 }
 
-bool fileExists(const std::string &path) { return std::ifstream(path).good(); }
-
 // The list owns its records for the length of a test.
 struct OwnedList {
   FeatureList list;
@@ -261,15 +259,21 @@ TEST(FeatureFile, FamiliesStoreTheScaleDifferently) {
   EXPECT_EQ(fromDetector.list[0]->cornerScale, 2.0f);
 }
 
-TEST(FeatureFile, EmptyListWritesNoFile) {
-  std::string path = tempPath("empty_list");
-  std::remove(path.c_str());
+// An empty list replaces an older file by a head with the count 0, in
+// both formats of both writers.
+TEST(FeatureFile, EmptyListWritesTheHeadAlone) {
   FeatureList empty;
-  ReportCapture capture;
-  writeCorners(empty, path.c_str(), 1);
-  writeCorners2(empty, path.c_str(), 0);
-  EXPECT_EQ(capture.text(), " descriptors nb 0\n descriptors nb 0\n");
-  EXPECT_FALSE(fileExists(path));
+  using Writer = bool (*)(const FeatureList &, const char *, int);
+  const Writer writers[] = {writeCorners, writeCorners2};
+  for (Writer write : writers)
+    for (int format1 : {0, 1}) {
+      std::string path = tempPath("empty_list");
+      std::ofstream(path) << "128\n2\nan older run's records\n";
+      ReportCapture capture;
+      EXPECT_TRUE(write(empty, path.c_str(), format1));
+      EXPECT_EQ(capture.text(), " descriptors nb 0\n");
+      EXPECT_EQ(readFile(path), "0\n0\n") << format1;
+    }
 }
 
 TEST(FeatureFile, UnwritableFileIsReported) {

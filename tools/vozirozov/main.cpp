@@ -123,11 +123,8 @@ int vozirozovMain(int argc, char **argv) {
   std::cout << "saving " << list.size() << " feaures in output file: " << s.outputName
             << std::endl;
   const int format1 = s.outputMode == 2 ? 0 : 1;
-  if (list.empty())
-    writeCorners2(list, s.outputName.c_str(), format1);  // reports and writes no file
-  else if (!writeOutput(s.outputName, [&](const char *path) {
-             return writeCorners2(list, path, format1);
-           }))
+  if (!writeOutput(s.outputName,
+                   [&](const char *path) { return writeCorners2(list, path, format1); }))
     return finish(image, list, -1);
 
   if (s.draw) {
