@@ -16,6 +16,8 @@
 #include "recognition/outside/featureVector.h"
 #include "recognition/outside/opGrayImage.h"
 #include "recognition/outside/recoTypes.h"
+#include "recognition/outside/segmentation.h"
+#include "recognition/outside/vsm.h"
 #include "recognition/veriParams.h"
 
 #include <QColor>
@@ -152,6 +154,10 @@ public:
   std::vector<EdgePtVec> m_vSilhouetteEdgePts;   // template points for matching
   std::vector<EdgePtVec> m_vSilhouetteShapePts;  // silhouette points at file size
 
+  // ---- Recognition run ----
+  VSM m_vsm;                        // the window's own voting space (MDL selection)
+  std::vector<Hypothesis> m_vHypos; // result of the last single-image run
+
   // The recognition parameters of detector nIdx (an empty handle when
   // there is none).
   RecoParams getRecoParams(int nIdx);
@@ -251,6 +257,27 @@ public slots:
   void drawDistHLine(float x1, float x2, float d, float h, QColor col = QColor(0, 255, 255));
   void saveImages();
   void saveSegmentationsMatlab();
+  // ---- Recognition run of one test image ----
+  void processTestImgBothDir(QString qsFileName, int nImgNumber,
+                             std::vector<Hypothesis> &vResultHyposSingle,
+                             std::vector<Hypothesis> &vResultHyposTight,
+                             std::vector<OpGrayImage> &vImgSegment,
+                             std::vector<OpGrayImage> &vImgPFig,
+                             std::vector<OpGrayImage> &vImgPGnd, bool bDisplayResults);
+  void processTestImg(QString qsFileName, int nImgNumber,
+                      std::vector<Hypothesis> &vResultHyposSingle,
+                      std::vector<Hypothesis> &vResultHyposTight,
+                      std::vector<OpGrayImage> &vImgSegment, std::vector<OpGrayImage> &vImgPFig,
+                      std::vector<OpGrayImage> &vImgPGnd, bool bDisplayResults);
+  void resampleHypothesis(Hypothesis &hypo, Segmentation &segResult);
+  void countPatches(Hypothesis &hypo, unsigned nIdx, const std::vector<HoughVote> &vSupporting);
+  float computeBoundingBoxOverlap(Hypothesis h1, Hypothesis h2);
+  Hypothesis computeTightBBox(OpGrayImage imgSeg, int nOffX = 0, int nOffY = 0);
+  void processTestImgStd(QString qsFileName, int nImgNumber,
+                         std::vector<Hypothesis> &vResultHyposSingle,
+                         std::vector<OpGrayImage> &vImgSegment,
+                         std::vector<OpGrayImage> &vImgPFig, std::vector<OpGrayImage> &vImgPGnd,
+                         std::ofstream &ofileSingle, bool bDisplayResults = true);
   void processTestImgStd();
   void processTestImgStd(QString sImgFile);
   void performIDLTestSeries();

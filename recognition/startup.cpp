@@ -191,7 +191,8 @@ void loadDetectors(REDEvad &w, const RevovavOptions &o) {
   }
 }
 
-void runBatchJob(REDEvad &w, const RevovavOptions &o) {
+// False when a headless single-image run could not read its image.
+bool runBatchJob(REDEvad &w, const RevovavOptions &o) {
   const QString dir = o.resultDirGiven ? o.resultDir : QString();
   const QString textResults = o.resultDirGiven ? o.resultDir + "/results.txt" : QString();
   if (o.imageGiven && o.resultFileGiven) {
@@ -201,9 +202,11 @@ void runBatchJob(REDEvad &w, const RevovavOptions &o) {
     w.performIDLTestSeries(list, QString(), o.resultFile, dir, textResults);
   } else if (o.imageGiven) {
     w.processTestImgStd(o.testImage);
+    if (!o.windowMode && w.m_qimgTest.isNull()) return false;
   } else if (o.idlGiven) {
     w.performIDLTestSeries(o.idlFile, o.resultFile, dir, textResults);
   }
+  return true;
 }
 
 } // namespace
@@ -244,7 +247,8 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
   window->setShowGUI(o.windowMode);
   pushSettings(*window, o);
   loadDetectors(*window, o);
-  runBatchJob(*window, o);
+  if (!runBatchJob(*window, o))
+    return -1;
 
   int status = 0;
   if (o.windowMode && app) {

@@ -9,7 +9,17 @@
 bool loadGreyPlane(const std::string &fileName, FloatPlane &out, std::string &error) {
   QuietOutput quiet;
   ImageContent image(fileName.c_str());
-  if (image.getType() == 5) image.toGRAY();
+  if (image.getType() == 5 && image.x() > 0 && image.y() > 0) {
+    // Colour photos are converted the way revovav converts its test images
+    // (0.3 R + 0.59 G + 0.11 B), so that a detector learns the grey values
+    // it will meet.
+    FloatPlane plane((int)image.x(), (int)image.y());
+    const unsigned char *r = image.belr[0], *g = image.belg[0], *b = image.belb[0];
+    for (size_t i = 0; i < plane.px.size(); i++)
+      plane.px[i] = (float)(0.3 * r[i] + 0.59 * g[i] + 0.11 * b[i]);
+    out = plane;
+    return true;
+  }
   if (image.getType() == 1) image.char2float();
   if (image.getType() != 2 || image.x() == 0 || image.y() == 0) {
     error = "Couldn't read image '" + fileName + "'";

@@ -7,7 +7,7 @@
 
 #include "recognition/outside/recoTypes.h"
 
-// Reads a PNG, PGM or PPM file as grey values 0..255 ((r + g + b) / 3 for
+// Reads a PNG, PGM or PPM file as grey values 0..255 (0.3 r + 0.59 g + 0.11 b for
 // colour). False with a message when nothing could be read.
 bool loadGreyPlane(const std::string &fileName, FloatPlane &out, std::string &error);
 

@@ -85,7 +85,7 @@ TEST(RevovavRun, UsageErrorsEndWith255) {
 
 TEST(RevovavRun, HeadlessRunNeedsNoDisplay) {
   const ToolRun r = shell("env -u DISPLAY -u QT_QPA_PLATFORM '" + revovav +
-                          "' -nw -img test.png -par p.params");
+                          "' -nw -img '" TEST_DATA_DIR "/fish_128x96.png' -par p.params");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("WARNING: Parameter file not implemented yet => ignoring...\n"),
             std::string::npos);

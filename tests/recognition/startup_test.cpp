@@ -13,6 +13,9 @@
 
 namespace {
 
+// Headless single-image runs need an image they can read.
+const std::string kImage = TEST_DATA_DIR "/fish_128x96.png";
+
 // Runs the start-up in this process with the arguments after the program
 // name; the window stays for inspection.
 struct StartupRun {
@@ -33,7 +36,7 @@ struct StartupRun {
 };
 
 TEST(Startup, ThresholdIsWhatTheFieldShows) {
-  StartupRun r({"-nw", "-img", "test.png", "-t", "400.7"});
+  StartupRun r({"-nw", "-img", kImage, "-t", "400.7"});
   ASSERT_EQ(r.status, 0);
   ASSERT_TRUE(r.window);
   EXPECT_FALSE(r.window->m_bShowGUI);
@@ -42,7 +45,7 @@ TEST(Startup, ThresholdIsWhatTheFieldShows) {
 }
 
 TEST(Startup, ScalesTakeTheirFieldsDecimals) {
-  StartupRun r({"-nw", "-img", "test.png", "-imagesc", "0.123", "-worldsc", "0.1234567"});
+  StartupRun r({"-nw", "-img", kImage, "-imagesc", "0.123", "-worldsc", "0.1234567"});
   ASSERT_EQ(r.status, 0);
   EXPECT_FLOAT_EQ(r.window->m_fImgScale, 0.12f);
   EXPECT_EQ(r.field("edImgSc"), "0.12");
@@ -51,7 +54,7 @@ TEST(Startup, ScalesTakeTheirFieldsDecimals) {
 }
 
 TEST(Startup, DefaultRunShowsOnlyMainSteps) {
-  StartupRun r({"-nw", "-img", "test.png"});
+  StartupRun r({"-nw", "-img", kImage});
   ASSERT_EQ(r.status, 0);
   REDEvad &w = *r.window;
   EXPECT_TRUE(w.m_bShowTxtSteps);
@@ -66,8 +69,8 @@ TEST(Startup, DefaultRunShowsOnlyMainSteps) {
 
 TEST(Startup, QuietWinsInEitherOrder) {
   for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"-nw", "-img", "t.png", "-vv", "-q"},
-        std::vector<std::string>{"-nw", "-img", "t.png", "-q", "-vv"}}) {
+       {std::vector<std::string>{"-nw", "-img", kImage, "-vv", "-q"},
+        std::vector<std::string>{"-nw", "-img", kImage, "-q", "-vv"}}) {
     SCOPED_TRACE(args[3] + " " + args[4]);
     StartupRun r(args);
     ASSERT_EQ(r.status, 0);
@@ -79,7 +82,7 @@ TEST(Startup, QuietWinsInEitherOrder) {
 }
 
 TEST(Startup, VeryVerboseSwitchesEverythingOn) {
-  StartupRun r({"-nw", "-img", "t.png", "-vv", "-nomdl", "-timings", "0"});
+  StartupRun r({"-nw", "-img", kImage, "-vv", "-nomdl", "-timings", "0"});
   ASSERT_EQ(r.status, 0);
   EXPECT_TRUE(r.window->m_bShowTxtSteps);
   EXPECT_TRUE(r.window->m_bShowTxtDetails);
@@ -94,7 +97,7 @@ TEST(Startup, ResultDirectoryIsCreatedAndSwitchesOutputsOn) {
   // The one-image series writes its text result file into the directory.
   const std::string removeDir = "rm -rf '" + dir + "'";
   ASSERT_EQ(std::system(removeDir.c_str()), 0);
-  StartupRun r({"-nw", "-img", "t.png", "-odir", dir});
+  StartupRun r({"-nw", "-img", kImage, "-odir", dir});
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.output.find("Specified result dir, but no result file. Writing results to "
                           "'result.idl'..."),

@@ -1,0 +1,281 @@
+// The recognition run of one test image: features, matching, voting by
+// every detector, resampling, selection, overlap rejection, result images,
+// the final listing and the timing table.
+#include "redevad.h"
+
+#include <QApplication>
+#include <cmath>
+#include <ctime>
+#include <iomanip>
+#include <sys/resource.h>
+
+#include "ImageContent/report.h"
+#include "recognition/outside/qtClusterView.h"
+#include "recognition/outside/qtResizeImg.h"
+
+namespace {
+
+// Processor time (user plus system) and wall-clock time of one moment.
+struct Stamp {
+  float cpu = 0;
+  time_t wall = 0;
+};
+
+Stamp takeStamp() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  Stamp s;
+  s.cpu = (float)((double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  1e-6 * (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec));
+  s.wall = time(nullptr);
+  return s;
+}
+
+void printTimingRow(const char *label, const Stamp &from, const Stamp &to) {
+  reportOut() << label << std::setw(12) << (to.cpu - from.cpu) << "s (system), "
+              << (long)(to.wall - from.wall) << "s (user)" << std::endl;
+}
+
+void printNumbered(unsigned i) { reportOut() << "  " << std::setw(2) << i + 1 << ". "; }
+
+}  // namespace
+
+void REDEvad::processTestImg(QString qsFileName, int nImgNumber,
+                             std::vector<Hypothesis> &vResultHyposSingle,
+                             std::vector<Hypothesis> &vResultHyposTight,
+                             std::vector<OpGrayImage> &vImgSegment,
+                             std::vector<OpGrayImage> &vImgPFig,
+                             std::vector<OpGrayImage> &vImgPGnd, bool bDisplayResults) {
+  processTestImgBothDir(qsFileName, nImgNumber, vResultHyposSingle, vResultHyposTight,
+                        vImgSegment, vImgPFig, vImgPGnd, bDisplayResults);
+}
+
+void REDEvad::processTestImgBothDir(QString qsFileName, int,
+                                    std::vector<Hypothesis> &vResultHyposSingle,
+                                    std::vector<Hypothesis> &vResultHyposTight,
+                                    std::vector<OpGrayImage> &vImgSegment,
+                                    std::vector<OpGrayImage> &vImgPFig,
+                                    std::vector<OpGrayImage> &vImgPGnd, bool) {
+  Stamp stamp[7];
+  stamp[0] = takeStamp();
+  // Nothing of the previous image survives: points, features and the
+  // matches the detectors share.
+  m_vPatches.clear();
+  m_vPoints.clear();
+  for (unsigned k = 0; k < m_nNumCues && k < m_vvPoints.size(); k++) {
+    m_vvPoints[k].clear();
+    m_vvFeatures[k].clear();
+    m_vvPointsMirrored[k].clear();
+    m_vvFeaturesMirrored[k].clear();
+  }
+  m_mMatchInfoCache1.clear();
+  m_mMatchInfoCache2.clear();
+
+  if (m_bShowTxtSteps) reportOut() << "  Extracting image features..." << std::endl;
+  processImage(qsFileName);
+  stamp[1] = takeStamp();
+
+  if (m_bShowTxtSteps) reportOut() << "  Comparing image patches with all matches..." << std::endl;
+  compareFeatures();
+  stamp[2] = takeStamp();
+
+  vResultHyposSingle.clear();
+  vResultHyposTight.clear();
+  vImgSegment.clear();
+  vImgPFig.clear();
+  vImgPGnd.clear();
+
+  // Without any detector there is no panel to read: the default values.
+  const RecoValues reco = m_recoParams.params() ? m_recoParams.params()->values() : RecoValues();
+  const float step = reco.scaleStep, sMin = reco.scaleMin, sMax = reco.scaleMax;
+  const int W = m_imgGray.width(), H = m_imgGray.height();
+
+  for (unsigned i = 0; i < m_nNumDetectors; i++) {
+    if (m_bCalibLoaded)
+      m_vDetectors[i].setCalibration(m_calibration);
+    else
+      m_vDetectors[i]->m_bCalibrated = false;
+  }
+
+  const float lo = sMin - step / 2, hi = sMax + step / 2;
+  const int nSteps = (int)std::floor((hi - lo) / step + 0.5f) + 1;
+  m_vsm.setRecoParams(reco);
+  m_vsm.createVotingSpace(W, H, 10, lo, hi, nSteps, false);
+
+  // The hypotheses with their segmentations and detector indices, kept in
+  // step until the selection.
+  std::vector<Segmentation> vSegs;
+  std::vector<unsigned> vDetIdx;
+  for (unsigned i = 0; i < m_nNumDetectors; i++) {
+    Detector &d = m_vDetectors[i];
+    if (m_bShowTxtSteps) {
+      if (m_bShowTxtDetails) reportOut() << std::endl;
+      const DetectorGUI *g = d.params();
+      reportOut() << "  Applying detector " << i + 1 << " for '"
+                  << (g ? g->m_qsCategory.toStdString() : std::string()) << "/"
+                  << (g ? g->m_qsPose.toStdString() : std::string()) << "'..." << std::endl;
+    }
+    std::vector<Hypothesis> hypos;
+    std::vector<Segmentation> segs;
+    d.processTestImg(W, H, 10, hypos, segs, m_bDisplayVS, false, m_bShowTxtVoting, m_bShowTimings);
+    if (m_bShowTxtDetails)
+      reportOut() << "  adding the result hypothesis to the list..." << std::endl
+                  << "    #hypos: " << hypos.size() << std::endl
+                  << "    #segm:  " << segs.size() << std::endl;
+    // A detector owes one segmentation per hypothesis; an unpaired
+    // hypothesis gets an empty one rather than a neighbour's.
+    for (size_t j = 0; j < hypos.size(); j++) {
+      hypos[j].nCategory = (int)i;
+      vResultHyposSingle.push_back(hypos[j]);
+      vSegs.push_back(j < segs.size() ? segs[j] : Segmentation());
+      vDetIdx.push_back(i);
+    }
+  }
+  stamp[3] = takeStamp();
+
+  auto resamplingOn = [&](const Hypothesis &h) {
+    const RecoGUI *r = getRecoParams(h.nCategory).params();
+    return r && r->m_bResample;
+  };
+  bool resampled = false;
+  for (size_t j = 0; j < vResultHyposSingle.size(); j++) {
+    Hypothesis &h = vResultHyposSingle[j];
+    if (!resamplingOn(h)) continue;
+    if (m_bShowTxtDetails)
+      reportOut() << "  Resampling hypothesis " << j << "..." << std::endl
+                  << "    (x,y,s) = (" << h.x << "," << h.y << "," << h.dScale << ")" << std::endl;
+    resampled = true;
+    resampleHypothesis(h, vSegs[j]);
+  }
+  if (resampled && m_bShowTxtDetails) {
+    reportOut() << "=======================================" << std::endl
+                << "Hypothesis scores after resampling:" << std::endl;
+    for (size_t i = 0; i < vResultHyposSingle.size(); i++)
+      if (resamplingOn(vResultHyposSingle[i])) {
+        printNumbered((unsigned)i);
+        printHypothesisMDL(vResultHyposSingle[i]);
+      }
+    reportOut() << "=======================================" << std::endl << std::endl;
+  }
+  stamp[4] = takeStamp();
+
+  // Score order for the savings rule without MDL; a stable bubble sort, so
+  // equal scores keep the detectors' order.
+  if (!m_bDoMDL && m_bRejectPFig) {
+    const size_t n = vResultHyposSingle.size();
+    for (size_t pass = 0; pass + 1 < n; pass++)
+      for (size_t j = 0; j + 1 < n - pass; j++)
+        if (vResultHyposSingle[j + 1].dScoreMDL > vResultHyposSingle[j].dScoreMDL) {
+          std::swap(vResultHyposSingle[j], vResultHyposSingle[j + 1]);
+          std::swap(vSegs[j], vSegs[j + 1]);
+          std::swap(vDetIdx[j], vDetIdx[j + 1]);
+        }
+  }
+  std::vector<int> vIdx;
+  for (size_t i = 0; i < vResultHyposSingle.size(); i++) vIdx.push_back((int)i);
+  if (m_bDoMDL) {
+    const float threshold = resampled ? m_fMinPFigResampled : m_fMinPFig;
+    if (m_bShowTxtSteps) reportOut() << "  Performing MDL Selection..." << std::endl;
+    vResultHyposSingle = m_vsm.doMDLSelection(vResultHyposSingle, vSegs, threshold, m_fWeightPFig,
+                                              vIdx, false, m_bShowTxtMDL);
+  }
+  stamp[5] = takeStamp();
+
+  if (m_bShowTxtSteps) reportOut() << "  Checking for overlapping hypotheses..." << std::endl;
+  m_imgSource->loadImage(m_qimgSource, m_imgGray);
+  m_imgSource->display();
+  QApplication::processEvents();
+
+  // Earlier hypotheses win: each one is checked against those accepted
+  // before it. "Draw Tight BBoxes" adds nothing here, since the tight list
+  // only gets its copy after this step.
+  std::vector<Hypothesis> vAccepted;
+  std::vector<int> vAcceptedIdx;
+  for (size_t i = 0; i < vResultHyposSingle.size() && i < vIdx.size(); i++) {
+    const int idx = vIdx[i];
+    if (idx < 0 || (size_t)idx >= vDetIdx.size()) continue;
+    Detector &d = m_vDetectors[vDetIdx[(size_t)idx]];
+    const RecoGUI *r = getRecoParams((int)vDetIdx[(size_t)idx]).params();
+    const int w0 = r ? r->m_nObjWidth : 0, h0 = r ? r->m_nObjHeight : 0;
+    Hypothesis h = vResultHyposSingle[i];
+    h.nBoxWidth = (int)std::floor(w0 * h.dScale + 0.5);
+    h.nBoxHeight = (int)std::floor(h0 * h.dScale + 0.5);
+    h.nBoxX1 = h.x - h.nBoxWidth / 2;
+    h.nBoxY1 = h.y - h.nBoxHeight / 2;
+
+    bool rejected = false;
+    if (m_bRejectOverlap)
+      for (size_t k = 0; k < vAccepted.size() && !rejected; k++)
+        // A NaN overlap (a box without area) compares false and never rejects.
+        rejected = computeBoundingBoxOverlap(h, vAccepted[k]) >= m_fMaxOverlap;
+    if (rejected) continue;
+    const int wd = (int)std::floor(w0 * h.dScale), hd = (int)std::floor(h0 * h.dScale);
+    const QColor colour = d.params() ? d.params()->m_qcColor : QColor(Qt::red);
+    m_imgSource->drawRect(h.x - wd / 2, h.y - hd / 2, wd, hd, colour, true);
+    vAccepted.push_back(h);
+    vAcceptedIdx.push_back(idx);
+  }
+  vResultHyposSingle = vAccepted;
+  vIdx = vAcceptedIdx;
+  QApplication::processEvents();
+
+  if (m_bShowTxtSteps) reportOut() << "  Preparing result output..." << std::endl;
+  const bool verification = m_veriParams.params() && m_veriParams.params()->m_bDoVerif;
+  std::vector<OpGrayImage> vThumbs, vViewImgs;
+  std::vector<int> vViewNums;
+  for (size_t k = 0; k < vResultHyposSingle.size(); k++) {
+    const Segmentation &s = vSegs[(size_t)vIdx[k]];
+    if (m_bShowTxtDetails) reportOut() << ".." << std::flush;
+    const OpGrayImage seg = s.getSegImg();
+    vImgSegment.push_back(m_bDisplaySegment || verification || m_bWriteSegs ? s.getFullImg(seg)
+                                                                            : seg);
+    const bool fullSupport = m_bDisplaySupport || verification || m_bWriteSegs;
+    vImgPFig.push_back(fullSupport ? s.getFullImg(s.getPFigImg()) : s.getPFigImg());
+    vImgPGnd.push_back(fullSupport ? s.getFullImg(s.getPGndImg()) : s.getPGndImg());
+    if (m_bDisplayMultiCue) {
+      const OpGrayImage fullSeg = s.getFullImg(seg);
+      vThumbs.push_back(fullSeg.opRescaleToWidth(100));
+      vViewImgs.push_back(s.getFullImg(s.getPFigImg()));
+      vViewImgs.push_back(fullSeg);
+      vViewNums.push_back((int)k);
+      vViewNums.push_back((int)k);
+      if (m_bShowTxtDetails) reportOut() << "  Displaying visualizations..." << std::endl;
+      m_viewResults->loadImageSets(vThumbs, "Hypo", vViewImgs, vViewNums);
+    }
+  }
+
+  vResultHyposTight = vResultHyposSingle;
+  vSegs.clear();
+  stamp[6] = takeStamp();
+
+  std::ostream &out = reportOut();
+  out << "=======================================" << std::endl << "Final Hypotheses:" << std::endl;
+  for (size_t i = 0; i < vResultHyposSingle.size(); i++) {
+    const Hypothesis &h = vResultHyposSingle[i];
+    printNumbered((unsigned)i);
+    printHypothesisMDL(h);
+    if (m_bCalibLoaded) {
+      if (h.dDist < 0)
+        out << "         distance=INFINITY" << std::flush;
+      else
+        out << "         distance=" << h.dDist << "m" << std::flush;
+      if (h.dSize < 0)
+        out << ", size=INFINITE" << std::endl;
+      else
+        out << ", size=" << h.dSize << "m" << std::endl;
+    }
+  }
+  out << "=======================================" << std::endl << std::endl;
+
+  if (m_bShowTimings) {
+    out << "----------------------" << std::endl << "Time spent for..." << std::endl;
+    printTimingRow("  Feature extraction: ", stamp[0], stamp[1]);
+    printTimingRow("  Matching          : ", stamp[1], stamp[2]);
+    printTimingRow("  Detectors         : ", stamp[2], stamp[3]);
+    if (resampled) printTimingRow("  Resampling        : ", stamp[3], stamp[4]);
+    printTimingRow("  MDL Selection     : ", stamp[4], stamp[5]);
+    printTimingRow("  Postprocessing    : ", stamp[5], stamp[6]);
+    printTimingRow("  TOTAL             : ", stamp[0], stamp[6]);
+    out << "----------------------" << std::endl << std::endl;
+  }
+}

@@ -1,0 +1,133 @@
+// Single-image runs around the recognition run: box overlap, tight boxes
+// from a segmentation, and the run of one test image with its score
+// output, result display and optional silhouette verification.
+#include "redevad.h"
+
+#include <QApplication>
+#include <cmath>
+#include <iomanip>
+
+#include "ImageContent/report.h"
+#include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/histogram.h"
+#include "recognition/outside/qtImgBrowser.h"
+#include "recognition/outside/qtResizeImg.h"
+#include "recognition/resultFiles.h"
+
+float REDEvad::computeBoundingBoxOverlap(Hypothesis h1, Hypothesis h2) {
+  const int x0 = std::max(h1.nBoxX1, h2.nBoxX1), y0 = std::max(h1.nBoxY1, h2.nBoxY1);
+  const int x1 = std::min(h1.nBoxX1 + h1.nBoxWidth, h2.nBoxX1 + h2.nBoxWidth);
+  const int y1 = std::min(h1.nBoxY1 + h1.nBoxHeight, h2.nBoxY1 + h2.nBoxHeight);
+  const int inter = (x1 > x0 && y1 > y0) ? (x1 - x0) * (y1 - y0) : 0;
+  const float a1 = (float)h1.nBoxWidth * (float)h1.nBoxHeight;
+  const float a2 = (float)h2.nBoxWidth * (float)h2.nBoxHeight;
+  return 0.5f * ((float)inter / a1 + (float)inter / a2);
+}
+
+Hypothesis REDEvad::computeTightBBox(OpGrayImage imgSeg, int nOffX, int nOffY) {
+  const RecoGUI *r = m_recoParams.params();
+  const int h0 = r ? r->m_nObjHeight : RecoValues().objHeight;
+  const int W = imgSeg.width(), H = imgSeg.height();
+  Histogram columns(W, 0.0f, (float)(W - 1));
+  Histogram rows(H, 0.0f, (float)(H - 1));
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      columns.incrementValue((float)x, imgSeg(x, y));
+      rows.incrementValue((float)y, imgSeg(x, y));
+    }
+  Hypothesis h;
+  h.nBoxX1 = (int)columns.getQuantile(0.01f, true) + nOffX;
+  const int right = (int)columns.getQuantile(0.01f, false) + nOffX;
+  h.nBoxWidth = right - h.nBoxX1;
+  h.nBoxY1 = (int)rows.getQuantile(0.01f, true) + nOffY;
+  const int bottom = (int)rows.getQuantile(0.01f, false) + nOffY;
+  h.nBoxHeight = bottom - h.nBoxY1;
+  h.x = h.nBoxX1 + h.nBoxWidth / 2;
+  h.y = h.nBoxY1 + h.nBoxHeight / 2;
+  h.dScale = (float)h.nBoxHeight / (float)h0 * 1.02f;
+  return h;
+}
+
+void REDEvad::processTestImgStd(QString qsFileName, int nImgNumber,
+                                std::vector<Hypothesis> &vResultHyposSingle,
+                                std::vector<OpGrayImage> &vImgSegment,
+                                std::vector<OpGrayImage> &vImgPFig,
+                                std::vector<OpGrayImage> &vImgPGnd, std::ofstream &ofileSingle,
+                                bool bDisplayResults) {
+  vResultHyposSingle.clear();
+  vImgSegment.clear();
+  vImgPFig.clear();
+  vImgPGnd.clear();
+  std::vector<Hypothesis> vTight;
+  processTestImgBothDir(qsFileName, nImgNumber, vResultHyposSingle, vTight, vImgSegment, vImgPFig,
+                        vImgPGnd, bDisplayResults);
+  ResultFiles::writeResultsToDiskScore(ofileSingle, nImgNumber + 1, vResultHyposSingle);
+  displayRecoResults(vResultHyposSingle, vImgSegment, vImgPFig, vImgPGnd, bDisplayResults);
+
+  const VeriGUI *veri = m_veriParams.params();
+  if (!veri || !veri->m_bDoVerif || vResultHyposSingle.empty()) return;
+
+  std::vector<Hypothesis> vVerifiedHypos, vVerifiedHyposTight;
+  std::vector<EdgePtVec> vTemplates;
+  std::vector<int> vVerifiedTemplIds;
+  std::vector<QImage> vResultQImgs;
+  if (veri->m_nVerifMethod == 0)
+    verifyHyposTemplate(vResultHyposSingle, vTight, vImgSegment, vImgPFig, vImgPGnd,
+                        vVerifiedHypos, vVerifiedHyposTight, vTemplates, vVerifiedTemplIds,
+                        vResultQImgs);
+  else
+    reportErr() << "  Error in REDEvad::processTestImgStd(): "
+                << "Unknown verification method (" << veri->m_nVerifMethod << ")!" << std::endl;
+
+  std::ostream &out = reportOut();
+  out << "=======================================" << std::endl << "Final Hypotheses:" << std::endl;
+  for (size_t i = 0; i < vVerifiedHypos.size(); i++) {
+    out << "  " << std::setw(2) << i + 1 << ". ";
+    printHypothesisMDL(vVerifiedHypos[i]);
+  }
+  out << "=======================================" << std::endl;
+
+  m_imgSource->loadImage(m_imgGray.getQtImage(true), m_imgGray);
+  m_imgSource->display();
+  const int W = m_imgGray.width(), H = m_imgGray.height();
+  for (size_t i = 0; i < vVerifiedHyposTight.size(); i++) {
+    const Hypothesis &h = vVerifiedHyposTight[i];
+    m_imgSource->drawRect(h.nBoxX1, h.nBoxY1, h.nBoxWidth, h.nBoxHeight, QColor(255, 255, 0), true);
+    // A template id without a silhouette has nothing to overlay.
+    if (i >= vVerifiedTemplIds.size() || vVerifiedTemplIds[i] < 0 ||
+        (size_t)vVerifiedTemplIds[i] >= m_vSilhouettes.size())
+      continue;
+    const OpGrayImage &silh = m_vSilhouettes[(size_t)vVerifiedTemplIds[i]];
+    const OpGrayImage t = silh.opRescaleToWidth(
+        (int)std::floor(silh.width() * (h.dScale / veri->m_fTemplateScale) + 0.5));
+    for (int y = std::max(h.nBoxY1, 0); y < std::min(H, h.nBoxY1 + t.height()); y++)
+      for (int x = std::max(h.nBoxX1, 0); x < std::min(W, h.nBoxX1 + t.width()); x++) {
+        const float v = t(x - h.nBoxX1, y - h.nBoxY1);
+        if (v == 0) continue;
+        const int c = (int)std::floor((0.5 * v + 0.5) * 255 + 0.5);
+        m_imgSource->drawPoint(x, y, QColor(c, c, 0), true);
+      }
+  }
+  vResultHyposSingle = vVerifiedHyposTight;
+  QApplication::processEvents();
+
+  if (!vResultQImgs.empty() && bDisplayResults && m_bShowGUI) {
+    // A window of its own that stays open; the program never deletes it.
+    QtImgBrowser *browser = new QtImgBrowser(nullptr, "CutOuts", "");
+    browser->setGeometry(950, 550, 300, 350);
+    browser->load(vResultQImgs, false);
+    browser->show();
+  }
+}
+
+void REDEvad::processTestImgStd(QString qsFileName) {
+  std::vector<OpGrayImage> vImgSegment, vImgPFig, vImgPGnd;
+  std::ofstream unattached;  // the score output of a single image writes nothing
+  processTestImgStd(qsFileName, 0, m_vHypos, vImgSegment, vImgPFig, vImgPGnd, unattached, true);
+}
+
+void REDEvad::processTestImgStd() {
+  m_qsImgFile = FileDialogs::getOpenFileName(this, QString(), m_qsImgFile,
+                                             "Images (*.png *.xpm *.jpg *.ppm);;all files (*.*)");
+  if (!m_qsImgFile.isEmpty()) processTestImgStd(m_qsImgFile);
+}
