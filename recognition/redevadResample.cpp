@@ -7,6 +7,7 @@
 #include <iomanip>
 
 #include "ImageContent/report.h"
+#include "recognition/runSteps.h"
 
 void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
   const RecoGUI *reco = getRecoParams(hypo.nCategory).params();
@@ -34,25 +35,8 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
     std::vector<int> vClusterIdx, vOccIdx;
     for (int k = 0; k < occ.numClusters(); k++)
       for (size_t o = 0; o < occ.clusters[(size_t)k].size(); o++) {
-        const Occurrence &oc = occ.clusters[(size_t)k][o];
-        const float fx = roundf(hypo.dScale * oc.dx + (float)hypo.x);
-        const float fy = roundf(hypo.dScale * oc.dy + (float)hypo.y);
-        const float s = oc.ratio * hypo.dScale;
-        const float fr = roundf(s * regionFactor);
-        // Non-finite predictions cannot name a pixel.
-        if (!std::isfinite(fx) || !std::isfinite(fy) || !std::isfinite(fr) ||
-            std::fabs(fx) > 1e8f || std::fabs(fy) > 1e8f || std::fabs(fr) > 1e8f)
-          continue;
-        const int x = (int)fx, y = (int)fy, r = (int)fr;
-        if (x - r < 0 || y - r < 0 || x + r >= W || y + r >= H) continue;
         InterestPoint p;
-        p.x = x;
-        p.y = y;
-        p.scale = s;
-        p.value = 1.0f;
-        p.angle = 0.0f;
-        p.l1 = s;
-        p.l2 = s;
+        if (!predictRegion(hypo, occ.clusters[(size_t)k][o], regionFactor, W, H, p)) continue;
         vPoints.push_back(p);
         vClusterIdx.push_back(k);
         vOccIdx.push_back((int)o);
@@ -80,7 +64,7 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
       const int D = vFeatures[0].numDims();
       const float Q = (float)D * match->m_fSSDNormalizer;
       const float R = match->m_fSimThreshold;
-      const float P = (float)(-1.0 / (std::log((double)R) * (double)reco->m_fExpFactor));
+      const float P = matchExponent(R, reco->m_fExpFactor);
       for (size_t i = 0; i < vFeatures.size(); i++) {
         const int p = vKept[i];
         if (p < 0 || (size_t)p >= vClusterIdx.size()) continue;
@@ -90,12 +74,10 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
         if ((size_t)k >= vClusters.size() || vFeatures[i].numDims() != vClusters[(size_t)k].numDims())
           continue;
         const Occurrence &oc = occ.clusters[(size_t)k][(size_t)vOccIdx[(size_t)p]];
-        const float sim = featureType == kFeatPatch
-                              ? vFeatures[i].compCorrelation(vClusters[(size_t)k])
-                              : expf(-vFeatures[i].compSSD(vClusters[(size_t)k]) / Q);
+        const float sim = resampleSimilarity(featureType, vFeatures[i], vClusters[(size_t)k], Q);
         if (!(sim >= R)) continue;
-        float w = (float)(std::pow(sim, P) * oc.weight * (1.0f / occ.normalizer[(size_t)k]));
-        if (w > reco->m_fMaxVoteWeight) w = reco->m_fMaxVoteWeight;
+        const float w = resampledVoteWeight(sim, P, oc.weight, occ.normalizer[(size_t)k],
+                                            reco->m_fMaxVoteWeight);
         vVotes.push_back(HoughVote((float)hypo.x, (float)hypo.y, hypo.dScale, w, 1.0f,
                                    (int)i, k, vOccIdx[(size_t)p], oc.tag, (int)j));
         V += w;
@@ -104,12 +86,8 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
     out << " found " << vVotes.size() << " matches." << std::endl;
 
     out << "      Computing a top-down segmentation..." << std::endl;
-    const int bw = (int)std::floor(reco->m_nObjWidth * hypo.dScale * 1.75 + 0.5);
-    const int bh = (int)std::floor(reco->m_nObjHeight * hypo.dScale * 1.75 + 0.5);
-    int x0 = hypo.x - bw / 2, y0 = hypo.y - bh / 2;
-    if (x0 <= 0) x0 = 0;
-    if (y0 <= 0) y0 = 0;
-    const int ww = std::min(W - x0, bw), wh = std::min(H - y0, bh);
+    int x0, y0, ww, wh;
+    segmentationWindow(hypo, reco->m_nObjWidth, reco->m_nObjHeight, W, H, x0, y0, ww, wh);
     vCueSegs.push_back(cueVSM.drawSegmentationOffset(vVotes, vFeaturePoints, (int)j, x0, y0, 1.0f,
                                                      ww, wh, true, 1.0f, false));
   }

@@ -12,6 +12,7 @@
 #include "ImageContent/report.h"
 #include "recognition/outside/qtClusterView.h"
 #include "recognition/outside/qtResizeImg.h"
+#include "recognition/runSteps.h"
 
 namespace {
 
@@ -159,18 +160,9 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   }
   stamp[4] = takeStamp();
 
-  // Score order for the savings rule without MDL; a stable bubble sort, so
-  // equal scores keep the detectors' order.
-  if (!m_bDoMDL && m_bRejectPFig) {
-    const size_t n = vResultHyposSingle.size();
-    for (size_t pass = 0; pass + 1 < n; pass++)
-      for (size_t j = 0; j + 1 < n - pass; j++)
-        if (vResultHyposSingle[j + 1].dScoreMDL > vResultHyposSingle[j].dScoreMDL) {
-          std::swap(vResultHyposSingle[j], vResultHyposSingle[j + 1]);
-          std::swap(vSegs[j], vSegs[j + 1]);
-          std::swap(vDetIdx[j], vDetIdx[j + 1]);
-        }
-  }
+  // Score order for the savings rule without MDL; equal scores keep the
+  // detectors' order.
+  if (!m_bDoMDL && m_bRejectPFig) sortByMDLScore(vResultHyposSingle, vSegs, vDetIdx);
   std::vector<int> vIdx;
   for (size_t i = 0; i < vResultHyposSingle.size(); i++) vIdx.push_back((int)i);
   if (m_bDoMDL) {
@@ -197,21 +189,12 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     Detector &d = m_vDetectors[vDetIdx[(size_t)idx]];
     const RecoGUI *r = getRecoParams((int)vDetIdx[(size_t)idx]).params();
     const int w0 = r ? r->m_nObjWidth : 0, h0 = r ? r->m_nObjHeight : 0;
-    Hypothesis h = vResultHyposSingle[i];
-    h.nBoxWidth = (int)std::floor(w0 * h.dScale + 0.5);
-    h.nBoxHeight = (int)std::floor(h0 * h.dScale + 0.5);
-    h.nBoxX1 = h.x - h.nBoxWidth / 2;
-    h.nBoxY1 = h.y - h.nBoxHeight / 2;
-
-    bool rejected = false;
-    if (m_bRejectOverlap)
-      for (size_t k = 0; k < vAccepted.size() && !rejected; k++)
-        // A NaN overlap (a box without area) compares false and never rejects.
-        rejected = computeBoundingBoxOverlap(h, vAccepted[k]) >= m_fMaxOverlap;
-    if (rejected) continue;
-    const int wd = (int)std::floor(w0 * h.dScale), hd = (int)std::floor(h0 * h.dScale);
+    const Hypothesis h = withObjectBox(vResultHyposSingle[i], w0, h0);
+    if (m_bRejectOverlap && overlapsAccepted(h, vAccepted, m_fMaxOverlap)) continue;
+    int left, top, wd, hd;
+    drawnObjectBox(h, w0, h0, left, top, wd, hd);
     const QColor colour = d.params() ? d.params()->m_qcColor : QColor(Qt::red);
-    m_imgSource->drawRect(h.x - wd / 2, h.y - hd / 2, wd, hd, colour, true);
+    m_imgSource->drawRect(left, top, wd, hd, colour, true);
     vAccepted.push_back(h);
     vAcceptedIdx.push_back(idx);
   }

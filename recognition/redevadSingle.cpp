@@ -13,15 +13,10 @@
 #include "recognition/outside/qtImgBrowser.h"
 #include "recognition/outside/qtResizeImg.h"
 #include "recognition/resultFiles.h"
+#include "recognition/runSteps.h"
 
 float REDEvad::computeBoundingBoxOverlap(Hypothesis h1, Hypothesis h2) {
-  const int x0 = std::max(h1.nBoxX1, h2.nBoxX1), y0 = std::max(h1.nBoxY1, h2.nBoxY1);
-  const int x1 = std::min(h1.nBoxX1 + h1.nBoxWidth, h2.nBoxX1 + h2.nBoxWidth);
-  const int y1 = std::min(h1.nBoxY1 + h1.nBoxHeight, h2.nBoxY1 + h2.nBoxHeight);
-  const int inter = (x1 > x0 && y1 > y0) ? (x1 - x0) * (y1 - y0) : 0;
-  const float a1 = (float)h1.nBoxWidth * (float)h1.nBoxHeight;
-  const float a2 = (float)h2.nBoxWidth * (float)h2.nBoxHeight;
-  return 0.5f * ((float)inter / a1 + (float)inter / a2);
+  return boundingBoxOverlap(h1, h2);
 }
 
 Hypothesis REDEvad::computeTightBBox(OpGrayImage imgSeg, int nOffX, int nOffY) {

@@ -1,0 +1,57 @@
+#ifndef RECOGNITION_RUNSTEPS_H
+#define RECOGNITION_RUNSTEPS_H
+
+// The arithmetic steps of a recognition run, apart from the window so that
+// each can be checked on its own: score ordering, object boxes, overlap
+// rejection, and the predictions, similarities and vote weights of the
+// top-down resampling.
+
+#include <vector>
+
+#include "recognition/outside/codebook.h"
+#include "recognition/outside/featureVector.h"
+#include "recognition/outside/recoTypes.h"
+#include "recognition/outside/segmentation.h"
+
+// Highest MDL score first by neighbour swaps that only move a strictly
+// greater score forward, so equal scores keep their order; the two parallel
+// lists move alike.
+void sortByMDLScore(std::vector<Hypothesis> &hypos, std::vector<Segmentation> &segs,
+                    std::vector<unsigned> &detIdx);
+
+// The hypothesis with the box of a w0 x h0 object at its scale, rounded,
+// around its centre.
+Hypothesis withObjectBox(Hypothesis h, int w0, int h0);
+// The box drawn for it: the object size at its scale, truncated.
+void drawnObjectBox(const Hypothesis &h, int w0, int h0, int &left, int &top, int &width,
+                    int &height);
+
+// 0.5 * (I / A1 + I / A2) for the intersection I of the two boxes; a box
+// without area gives NaN.
+float boundingBoxOverlap(const Hypothesis &h1, const Hypothesis &h2);
+// Whether h overlaps one of the accepted boxes by at least maxOverlap (a NaN
+// overlap never counts).
+bool overlapsAccepted(const Hypothesis &h, const std::vector<Hypothesis> &accepted,
+                      float maxOverlap);
+
+// The region an occurrence predicts for a hypothesis (centre + scale * offset,
+// scale ratio * scale, radius scale * regionFactor), false when it does not
+// lie wholly inside a W x H image or cannot be placed.
+bool predictRegion(const Hypothesis &hypo, const Occurrence &occ, float regionFactor, int W,
+                   int H, InterestPoint &region);
+
+// Similarity of a sampled feature to a cluster centre: correlation for
+// "Patch" features, exp(-SSD / Q) otherwise.
+float resampleSimilarity(int featureType, const FeatureVector &f, const FeatureVector &centre,
+                         float Q);
+// The exponent P = -1 / (ln R * e) of the match weights.
+float matchExponent(float R, float expFactor);
+// pow(sim, P) * occurrence weight / normaliser, cut to maxWeight.
+float resampledVoteWeight(float sim, float P, float occWeight, float normalizer, float maxWeight);
+
+// The segmentation window of a resampled hypothesis: 1.75 times the object
+// box around the centre, cut at the image's top-left and bottom-right.
+void segmentationWindow(const Hypothesis &hypo, int objWidth, int objHeight, int W, int H,
+                        int &x0, int &y0, int &width, int &height);
+
+#endif

@@ -1,0 +1,52 @@
+#include "fishFixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/runTool.h"
+
+const std::string kRevovav = TEST_BINARY_DIR "/recognition/revovav";
+
+std::string makeFishFixture(const std::string &dir, const std::string &copies) {
+  const ToolRun scene = runTool(TEST_BINARY_DIR "/tests/support/fish-scene", dir,
+                                {TEST_DATA_DIR "/HappyFish.png", TEST_DATA_DIR "/stuff.png", ".",
+                                 copies});
+  if (scene.status != 0) return "fish-scene: " + scene.output;
+  const ToolRun det = runTool(TEST_BINARY_DIR "/tools/make-detector/make-detector", dir,
+                              {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "fish.det",
+                               "-step", "0.1", "-category", "fish"});
+  if (det.status != 0) return "make-detector: " + det.output;
+  return "";
+}
+
+std::string flippedDetector(const std::string &dir) {
+  std::ifstream in(dir + "/fish.det");
+  std::ofstream out(dir + "/fish-flipped.det");
+  std::string line;
+  while (std::getline(in, line)) out << (line == "flipped=0" ? "flipped=1" : line) << "\n";
+  return dir + "/fish-flipped.det";
+}
+
+std::vector<ListedHypothesis> finalListing(const std::string &text, bool &ok) {
+  ok = false;
+  const std::string header = "=======================================\nFinal Hypotheses:\n";
+  const std::string::size_type start = text.rfind(header);
+  if (start == std::string::npos) return {};
+  std::istringstream lines(text.substr(start + header.size()));
+  std::vector<ListedHypothesis> list;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line == "=======================================") {
+      ok = true;
+      return list;
+    }
+    ListedHypothesis h;
+    int number = 0;
+    if (std::sscanf(line.c_str(), " %d. (%d,%d) s=%f", &number, &h.x, &h.y, &h.scale) != 4)
+      return {};
+    h.flipped = line.find(" flipped") != std::string::npos;
+    list.push_back(h);
+  }
+  return list;
+}

@@ -1,0 +1,27 @@
+#ifndef TESTS_RECORUN_FISHFIXTURE_H
+#define TESTS_RECORUN_FISHFIXTURE_H
+
+#include <string>
+#include <vector>
+
+// The fish fixture in dir: fish.png (HappyFish at 160x120), fish-mask.png,
+// scene.png (stuff.png with the copies: "two", "mirror" or "none") and
+// fish.det, learnt by make-detector with scale step 0.1. Empty on success,
+// else what went wrong.
+std::string makeFishFixture(const std::string &dir, const std::string &copies);
+// A copy of the detector file with its mirrored-objects flag set.
+std::string flippedDetector(const std::string &dir);
+
+// One entry of a "Final Hypotheses:" listing.
+struct ListedHypothesis {
+  int x = 0, y = 0;
+  float scale = 0;
+  bool flipped = false;
+};
+// The entries of the last "Final Hypotheses:" listing in the text; ok is
+// false when there is no complete listing.
+std::vector<ListedHypothesis> finalListing(const std::string &text, bool &ok);
+
+extern const std::string kRevovav;
+
+#endif
