@@ -6,7 +6,7 @@
 
 // The fish fixture in dir: fish.png (HappyFish at 160x120), fish-mask.png,
 // scene.png (stuff.png with the copies: "two", "mirror" or "none") and
-// fish.det, learnt by make-detector with scale step 0.1. Empty on success,
+// fish.det, learnt by make-detector (HesLap/SIFT, scale step 0.1). Empty on success,
 // else what went wrong.
 std::string makeFishFixture(const std::string &dir, const std::string &copies);
 // A copy of the detector file with its mirrored-objects flag set.

@@ -19,17 +19,15 @@ struct TrainingOptions {
   std::string category = "object";
   std::string pose = "any";
   CueValues cue;
-  // Scales around the training size, so that a cluster's occurrences cover
-  // the sizes an object is met at.
-  std::vector<float> scales{0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.25f, 1.4f};
+  std::vector<float> scales{0.8f, 1.0f, 1.25f};
   // With a mask, the object is also learnt in front of these grey levels,
   // so that its outline is known against darker and brighter surroundings.
   std::vector<float> backgrounds{0.0f, 128.0f};
   float scaleStep = 0.1f;
   bool flipped = false;
   // t_S and the minimum savings as shares of the training image's own
-  // scores. There every feature matches itself: an object in a scene scores
-  // far less (a rescaled copy between 15% and 45%), clutter below 8%.
+  // scores: an object in a scene scores far less than in its own photo
+  // (between a half and a sixth in the tests), clutter far less again.
   float thresholdFraction = 0.1f;
   float savingsFraction = 0.05f;
 };
