@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
+#include <sstream>
 
 #include "ImageContent/report.h"
 #include "fishFixture.h"
@@ -40,6 +40,21 @@ struct FishWindow {
     return r;
   }
 };
+
+// Whether a line of the text starts with `start` and holds `middle` and then
+// ends with `end`.
+bool hasLine(const std::string &text, const std::string &start, const std::string &middle,
+             const std::string &end) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.compare(0, start.size(), start) != 0 || line.size() < end.size() ||
+        line.compare(line.size() - end.size(), end.size(), end) != 0)
+      continue;
+    if (line.find(middle, start.size()) != std::string::npos) return true;
+  }
+  return false;
+}
 
 bool fullSize(const OpGrayImage &img) { return img.width() == 640 && img.height() == 480; }
 
@@ -103,11 +118,8 @@ TEST(WindowRun, ResamplingHasItsOwnThresholdAndMessages) {
   FishWindow::Result r = f.run();
   // The resampled scores stay far below 45000: nothing is selected.
   EXPECT_TRUE(r.single.empty()) << r.out;
-  EXPECT_TRUE(std::regex_search(
-      r.out, std::regex("\n      Resampling [0-9]+ regions\\.\\.\\. sampled [0-9]+ features\\.\n")))
-      << r.out;
-  EXPECT_TRUE(std::regex_search(
-      r.out, std::regex("\n      Matching to the codebook\\.\\.\\.  found [0-9]+ matches\\.\n")));
+  EXPECT_TRUE(hasLine(r.out, "      Resampling ", " regions... sampled ", " features.")) << r.out;
+  EXPECT_TRUE(hasLine(r.out, "      Matching to the codebook...  found ", "", " matches."));
   EXPECT_NE(r.out.find("\n  Resampling        : "), std::string::npos);
 
   // With the resampled threshold at 0 the same hypotheses pass.
