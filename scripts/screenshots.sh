@@ -40,6 +40,7 @@ echo "saved $out"
 
 # The result display and the ground-plane grid: a QTest program drives the
 # window on real X windows, answers its file dialogs itself and saves the
-# screen (grid.png: a calibrated scene with its grid).
+# screen (fish.png: the fish scene recognised with verification on;
+# grid.png: a calibrated scene with its grid).
 xvfb-run -a -s "-screen 0 1600x1000x24" env -u QT_QPA_PLATFORM \
   build/tests/recodisplay/revovav-screenshots "$(pwd)/out/screenshots"

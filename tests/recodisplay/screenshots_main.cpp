@@ -2,12 +2,19 @@
 // (run it under xvfb-run) and saves screenshots of the whole screen into
 // OUTDIR. The program answers the file dialogs itself through the dialog
 // seam; the window has no test mode.
+//   fish.png  the fish scene recognised with verification on: boxes and
+//             yellow silhouettes in the source view, the combined
+//             segmentation and the cut-out in the result views, browsers.
 //   grid.png  a photo with a synthetic camera calibration and its
 //             ground-plane grid in the source view.
 #include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/qtImgBrowser.h"
 #include "recognition/redevad.h"
+#include "../recorun/fishFixture.h"
+#include "silhouettes.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -57,6 +64,37 @@ int main(int argc, char **argv) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   const QString work = out + "/work";
   QDir().mkpath(work);
+
+  // The fish scene, its detector and a silhouette from the fish mask.
+  const std::string fishDir = (work + "/fish").toStdString();
+  QDir().mkpath(work + "/fish");
+  const std::string error = makeFishFixture(fishDir, "two");
+  if (!error.empty()) {
+    std::cerr << "revovav-screenshots: " << error << std::endl;
+    return 1;
+  }
+  const QString fish = work + "/fish/";
+  silhouetteFromMask(QImage(fish + "fish-mask.png")).save(fish + "fish-silhouette.png");
+  {
+    REDEvad w;
+    w.setGeometry(0, 0, 1000, 800);
+    w.show();
+    w.addDetector(fish + "fish.det", false);
+    DialogScript script;
+    script.answerMany({fish + "fish-silhouette.png"});
+    w.loadSilhouettes();
+    // "Do Verification" as the user ticks it.
+    for (QCheckBox *box : w.findChildren<QCheckBox *>())
+      if (box->text() == "Do Verification") box->setChecked(true);
+    script.answer(fish + "scene.png");
+    w.processTestImgStd();
+    // The detector's own panel window would cover the main window.
+    for (QWidget *top : QApplication::topLevelWidgets())
+      if (top != &w && !qobject_cast<QtImgBrowser *>(top)) top->hide();
+    if (!saveScreen(out + "/fish.png")) return 1;
+    for (QWidget *top : QApplication::topLevelWidgets())
+      if (qobject_cast<QtImgBrowser *>(top)) top->close();
+  }
 
   QString image;
   if (!gridScene(work, image)) {
