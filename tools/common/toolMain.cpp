@@ -1,11 +1,14 @@
 #include "tools/common/toolMain.h"
 
+#include "tools/common/heapReuse.h"
+
 #include <exception>
 #include <iostream>
 #include <new>
 #include <stdexcept>
 
 int runToolMain(int (*body)(int argc, char **argv), int argc, char **argv) {
+  keepFreedMemory();
   try {
     return body(argc, argv);
   } catch (const std::bad_alloc &) {

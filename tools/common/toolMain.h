@@ -3,7 +3,8 @@
 
 // The frame of every tool's main: runs the tool's body and turns running
 // out of memory (and any other escaped exception) into a message and exit
-// status 255 instead of an abort. Outputs are written through writeOutput
+// status 255 instead of an abort. Freed heap memory stays in the process
+// for reuse (heapReuse.h). Outputs are written through writeOutput
 // (outputFiles.h), so nothing half-written is left behind.
 //
 //   int main(int argc, char **argv) { return runToolMain(zerudivMain, argc, argv); }

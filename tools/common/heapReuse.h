@@ -1,0 +1,11 @@
+#ifndef TOOLS_COMMON_HEAPREUSE_H
+#define TOOLS_COMMON_HEAPREUSE_H
+
+// Keeps freed memory in the process for reuse instead of handing it back to
+// the system. The detectors make and drop many image-sized blocks in turn;
+// handed back and asked for again, every page of each new block is a fresh
+// page fault, most of a detector run's system time. Called once at the start
+// of a tool (runToolMain); the peak memory stays what the run needs at once.
+void keepFreedMemory();
+
+#endif
