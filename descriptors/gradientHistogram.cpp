@@ -1,6 +1,7 @@
 // The spatial-by-orientation gradient histogram shared by SIFT, GLOH and
 // shape context, and the vector normalisations.
 
+#include <algorithm>
 #include <cmath>
 
 #include "descriptors/descriptors.h"
@@ -60,6 +61,20 @@ __attribute__((always_inline)) inline void addToHistogramInline(float *hist, flo
   }
 }
 
+// A sample of the given weight and orientation, turned by -angle into
+// [0, 2 pi], added to the histogram.
+__attribute__((always_inline)) inline void addOrientedSample(float *hist, float weight,
+                                                             float orientation, float angle,
+                                                             float rpos, float cpos, int oriBins,
+                                                             int n) {
+  float o = orientation - angle;
+  if (!std::isfinite(o)) return;
+  if (std::fabs(o) > 64.0f) o = (float)std::fmod((double)o, kTwoPi);
+  while (o > kTwoPi) o = (float)(o - kTwoPi);
+  while (o < 0.0f) o = (float)(o + kTwoPi);
+  addToHistogramInline(hist, weight, o, rpos, cpos, oriBins, n);
+}
+
 __attribute__((always_inline)) inline void addGradientSampleInline(
     float *hist, ImageContent *magnitude, ImageContent *orientation, float angle, int row,
     int col, float rpos, float cpos, int oriBins, int n) {
@@ -69,12 +84,7 @@ __attribute__((always_inline)) inline void addGradientSampleInline(
   const float weight = magnitude->fel[row][col] * patchMaskAt(row, col);
   // A zero weight would add only zeros.
   if (weight == 0.0f) return;
-  float o = orientation->fel[row][col] - angle;
-  if (!std::isfinite(o)) return;
-  if (std::fabs(o) > 64.0f) o = (float)std::fmod((double)o, kTwoPi);
-  while (o > kTwoPi) o = (float)(o - kTwoPi);
-  while (o < 0.0f) o = (float)(o + kTwoPi);
-  addToHistogramInline(hist, weight, o, rpos, cpos, oriBins, n);
+  addOrientedSample(hist, weight, orientation->fel[row][col], angle, rpos, cpos, oriBins, n);
 }
 
 }  // namespace
@@ -102,14 +112,31 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
   const float spacing = (float)(n + 1) / (float)(2 * R);
   const float s = std::sin(-angle), c = std::cos(-angle);
   const float centre = (n - 1) / 2.0f;
-  for (int i = -R; i <= R; ++i) {
-    for (int j = -R; j <= R; ++j) {
+  // Only pixels that the gradient images and the mask share can add
+  // anything: a zero mask value makes a zero (or, from a non-finite
+  // magnitude, a non-finite) weight, and neither is added. Rows and columns
+  // are therefore cut to that common block and zero mask values skipped
+  // before any position is computed; the samples that remain are added in
+  // the same order as over the whole patch.
+  const int rows = std::min({(int)magnitude->y(), (int)orientation->y(),
+                             patch_mask ? (int)patch_mask->y() : 0});
+  const int cols = std::min({(int)magnitude->x(), (int)orientation->x(),
+                             patch_mask ? (int)patch_mask->x() : 0});
+  for (int i = -R; i <= R && R + i < rows; ++i) {
+    const int row = R + i;
+    const float *magnitudeRow = magnitude->fel[row], *orientationRow = orientation->fel[row];
+    const float *maskRow = patch_mask->fel[row];
+    for (int j = -R; j <= R && R + j < cols; ++j) {
+      const int col = R + j;
+      const float maskValue = maskRow[col];
+      if (maskValue == 0.0f) continue;
       const float rx = (s * j + c * i) * spacing;
       const float ry = (c * j - s * i) * spacing;
       const float rpos = centre + rx, cpos = centre + ry;
-      if (rpos > -1.0f && rpos < n && cpos > -1.0f && cpos < n)
-        addGradientSampleInline(hist, magnitude, orientation, angle, R + i, R + j, rpos, cpos,
-                                oriBins, n);
+      if (!(rpos > -1.0f && rpos < n && cpos > -1.0f && cpos < n)) continue;
+      const float weight = magnitudeRow[col] * maskValue;
+      if (weight == 0.0f) continue;
+      addOrientedSample(hist, weight, orientationRow[col], angle, rpos, cpos, oriBins, n);
     }
   }
 }
