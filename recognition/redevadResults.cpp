@@ -103,12 +103,12 @@ void REDEvad::performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QStri
 
 void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsResultDir,
                                 std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
-                                ImgDescr &idTight, bool /*bDisplayResults*/) {
+                                ImgDescr &idTight, bool bDisplayResults) {
   vResultHypos.clear();
   std::vector<Hypothesis> vTight;
   std::vector<OpGrayImage> vImgSegment, vImgPFig, vImgPGnd;
-  // The recognition run fills the result and tight hypotheses and the three
-  // image lists here; without it the image gets no detections.
+  processTestImgBothDir(qsFileName, nImgNumber, vResultHypos, vTight, vImgSegment, vImgPFig,
+                        vImgPGnd, bDisplayResults);
 
   fillResultEntries(vResultHypos, vTight, m_bDoMDL || m_bRejectPFig, idInitial, idTight);
   if (m_bWriteResults || m_bWriteSegs)

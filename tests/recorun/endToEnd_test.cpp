@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "fishFixture.h"
 #include "tests/recostandin/scratch.h"
@@ -45,6 +46,18 @@ TEST(EndToEnd, TwoPastedFishAndNothingElse) {
   // Timing table without resampling: no resampling row.
   EXPECT_NE(run.output.find("  TOTAL             : "), std::string::npos);
   EXPECT_EQ(run.output.find("  Resampling        : "), std::string::npos);
+
+  // As a one-image series the two boxes reach the result list.
+  const ToolRun series = runTool(
+      kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png", "-out", "result.idl"});
+  EXPECT_EQ(series.status, 0) << series.output;
+  std::ifstream idl(dir + "/result.idl");
+  std::string entry;
+  std::getline(idl, entry);
+  EXPECT_EQ(entry.rfind("\"scene.png\": (", 0), 0u) << entry;
+  size_t boxes = 0;
+  for (size_t at = entry.find("):"); at != std::string::npos; at = entry.find("):", at + 1)) boxes++;
+  EXPECT_EQ(boxes, 2u) << entry;
 
   for (const char *empty : {TEST_DATA_DIR "/stuff.png", TEST_DATA_DIR "/building_800x600.png"}) {
     SCOPED_TRACE(empty);
