@@ -59,8 +59,12 @@ extern const float maxPosDiff;
 extern const float maxScaleRatio;
 extern const float maxAngleDiff;
 
-// Replaces the list by one group record per final group of features.
-void filterFeaturesByClustering(std::vector<CornerDescriptor *> &features, float threshold);
+// Replaces the list by one group record per final group of features. Returns
+// the features no group holds (no extremum type, or a descriptor length other
+// than the first feature's): the caller owns them, e.g. to free them with
+// deleteCorners.
+std::vector<CornerDescriptor *> filterFeaturesByClustering(
+    std::vector<CornerDescriptor *> &features, float threshold);
 void filterByExtremumType(std::vector<CornerDescriptor *> features,
                           std::vector<CornerDescriptor *> &groups, float threshold);
 void filterSimilarFeatures(std::vector<CornerDescriptor *> features,

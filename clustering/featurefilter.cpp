@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/report.h"
@@ -58,7 +59,8 @@ float descriptorValue(const CornerDescriptor *f, int k) {
 
 CornerDescriptor *newGroupRecord() { return new CornerDescriptor(); }
 
-void filterFeaturesByClustering(FeatureList &features, float threshold) {
+FeatureList filterFeaturesByClustering(FeatureList &features, float threshold) {
+  const FeatureList before = features;
   FeatureList descriptorGroups;
   filterByExtremumType(withCommonDescriptorLength(features), descriptorGroups, threshold);
 
@@ -98,6 +100,15 @@ void filterFeaturesByClustering(FeatureList &features, float threshold) {
   }
   clusterMeanVar(result);
   features = result;
+
+  // Every input that ends in no group goes back to the caller, once.
+  std::unordered_set<const CornerDescriptor *> held;
+  for (const CornerDescriptor *g : result)
+    held.insert(g->groupedFeatures.begin(), g->groupedFeatures.end());
+  FeatureList dropped;
+  for (CornerDescriptor *f : before)
+    if (f && held.insert(f).second) dropped.push_back(f);
+  return dropped;
 }
 
 void filterByExtremumType(FeatureList features, FeatureList &groups, float threshold) {

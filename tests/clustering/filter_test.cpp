@@ -34,10 +34,12 @@ CornerDescriptor *feature(int extremum, const std::vector<float> &desc, float x 
 
 std::vector<float> values(const CornerDescriptor *f) { return std::vector<float>(f->vec, f->vec + f->size); }
 
-// Runs the filter with its report captured.
+// Runs the filter with its report captured; frees what it drops (the
+// features no group holds).
 std::string filter(FeatureList &list, float threshold) {
   ReportCapture capture;
-  filterFeaturesByClustering(list, threshold);
+  FeatureList dropped = filterFeaturesByClustering(list, threshold);
+  deleteCorners(dropped);
   return capture.text();
 }
 
@@ -140,16 +142,19 @@ TEST(FeatureFilter, CompareGeometryMeasuresRatioDistanceAndAngle) {
   delete b;
 }
 
-TEST(FeatureFilter, NonExtremaAreReportedAndLeftOut) {
+TEST(FeatureFilter, NonExtremaAndOtherLengthsAreReportedAndHandedBack) {
   CornerDescriptor *undetermined = feature(0, descriptor(128, 1));
   CornerDescriptor *max1 = feature(1, descriptor(128, 1));
-  FeatureList list{undetermined, max1};
-  const std::string report = filter(list, 1.0f);
-  EXPECT_NE(report.find("error non extremum \n"), std::string::npos);
+  CornerDescriptor *shorter = feature(1, descriptor(64, 1));
+  FeatureList list{undetermined, max1, shorter};
+  ReportCapture capture;
+  FeatureList dropped = filterFeaturesByClustering(list, 1.0f);
+  EXPECT_NE(capture.text().find("error non extremum \n"), std::string::npos);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]->groupedFeatures, (FeatureList{max1}));
+  EXPECT_EQ(dropped, (FeatureList{undetermined, shorter}));
   deleteCorners(list);
-  delete undetermined;
+  deleteCorners(dropped);
 }
 
 TEST(FeatureFilter, MaximaComeFirstInRootOrder) {
@@ -178,7 +183,7 @@ TEST(FeatureFilter, TinyThresholdKeepsEveryFeatureApart) {
 
 TEST(FeatureFilter, ClustersOnTheCommonDescriptorLength) {
   // Short descriptors are clustered on their own length; a record of another
-  // length is reported and left out.
+  // length is reported and handed back.
   CornerDescriptor *a = feature(1, descriptor(12, 1.0f));
   CornerDescriptor *b = feature(1, descriptor(12, 1.1f));
   CornerDescriptor *odd = feature(1, descriptor(81, 1.0f));
@@ -196,9 +201,7 @@ TEST(FeatureFilter, ClustersOnTheCommonDescriptorLength) {
   ASSERT_EQ(list[0]->size, 12);
   EXPECT_FLOAT_EQ(list[0]->vec[0], 1.05f);
   EXPECT_NEAR(list[0]->radius, 12 * 0.05 * 0.05, 1e-5);
-  deleteCorners(list);
-  delete odd;
-  delete none;
+  deleteCorners(list);  // odd and none were handed back and freed by filter()
 }
 
 TEST(FeatureFilter, EmptyListGivesNoGroups) {

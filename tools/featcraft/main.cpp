@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <unordered_set>
 
 #include "ImageContent/imageContent.h"
 #include "clustering/clrnncagglo.h"
@@ -56,23 +55,10 @@ long smallestDetectorSide() {
   return side;
 }
 
-void collectMembers(const FeatureList &records, std::unordered_set<CornerDescriptor *> &seen) {
-  for (CornerDescriptor *r : records) {
-    if (!r || !seen.insert(r).second) continue;
-    collectMembers(r->groupedFeatures, seen);
-  }
-}
-
 // Runs the feature filter and frees the features it leaves out (those that
 // end in no group), which nothing would reach any more.
 void filterFeatures(FeatureList &list, float threshold) {
-  FeatureList before = list;
-  filterFeaturesByClustering(list, threshold);
-  std::unordered_set<CornerDescriptor *> kept;
-  collectMembers(list, kept);
-  FeatureList dropped;
-  for (CornerDescriptor *r : before)
-    if (r && !kept.count(r)) dropped.push_back(r);
+  FeatureList dropped = filterFeaturesByClustering(list, threshold);
   deleteCorners(dropped);
 }
 
