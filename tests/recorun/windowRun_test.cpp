@@ -7,7 +7,10 @@
 #include <cmath>
 #include <sstream>
 
+#include <QPushButton>
+
 #include "ImageContent/report.h"
+#include "recognition/outside/fileDialogs.h"
 #include "fishFixture.h"
 #include "recognition/redevad.h"
 #include "tests/recostandin/scratch.h"
@@ -165,6 +168,29 @@ TEST(WindowRun, UnknownVerificationMethodListsNothing) {
   EXPECT_TRUE(f.w.m_vHypos.empty());
   // The run itself found the two fish before the verification.
   EXPECT_NE(text.find(" 2. ("), std::string::npos) << text;
+}
+
+TEST(WindowRun, ProcessTestImageButtonAsksForTheImage) {
+  FishWindow f;
+  QPushButton *button = f.w.findChild<QPushButton *>("procTest");
+  ASSERT_NE(button, nullptr);
+  ReportSilence quiet(true);
+  {
+    DialogScript script;
+    script.answer(f.scene());
+    button->click();
+    EXPECT_EQ(script.unanswered(), 0);
+  }
+  EXPECT_EQ(f.w.m_qsImgFile, f.scene());
+  EXPECT_EQ(f.w.m_vHypos.size(), 2u);
+  // A cancelled dialog clears the name and runs nothing; the last result stays.
+  {
+    DialogScript script;
+    script.cancel();
+    button->click();
+  }
+  EXPECT_TRUE(f.w.m_qsImgFile.isEmpty());
+  EXPECT_EQ(f.w.m_vHypos.size(), 2u);
 }
 
 struct PlainWindow {
