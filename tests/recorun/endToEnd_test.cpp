@@ -46,6 +46,8 @@ TEST(EndToEnd, TwoPastedFishAndNothingElse) {
   // Timing table without resampling: no resampling row.
   EXPECT_NE(run.output.find("  TOTAL             : "), std::string::npos);
   EXPECT_EQ(run.output.find("  Resampling        : "), std::string::npos);
+  // No calibration next to the scene: no distances or sizes.
+  EXPECT_EQ(run.output.find("distance="), std::string::npos);
 
   // As a one-image series the two boxes reach the result list.
   const ToolRun series = runTool(
