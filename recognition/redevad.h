@@ -324,6 +324,7 @@ public slots:
   void processTestImgIDL(QString qsFileName, int nImgNumber, QString qsResultDir,
                          std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
                          ImgDescr &idTight, bool bDisplayResults = true);
+  void processImageSeries();
 
 signals:
   void sigMaxOverlapChanged(const QString &text);

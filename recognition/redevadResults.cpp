@@ -98,6 +98,7 @@ void REDEvad::performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QStri
                [this](const QString &qsPath, int i, const QString &qsDir,
                       std::vector<Hypothesis> &vHypos, ImgDescr &idInitial, ImgDescr &idTight) {
                  processTestImgIDL(qsPath, i, qsDir, vHypos, idInitial, idTight, false);
+                 m_vHypos.clear();
                });
 }
 
@@ -114,10 +115,27 @@ void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsRe
   if (m_bWriteResults || m_bWriteSegs)
     appendIDLTextLines(m_qsTextResultFile.toStdString(), nImgNumber, vResultHypos,
                        [this](const Hypothesis &h) { return groundPlaneOf(h); });
-  // The file names follow the image's name without its directory.
-  writeIDLImageFiles(qsResultDir.toStdString(), QFileInfo(qsFileName).fileName().toStdString(),
-                     m_bWriteResults, m_bWriteSegs, m_imgSource->pixmap(), vImgSegment, vImgPFig,
-                     vImgPGnd, m_imgGray.width(), m_imgGray.height());
+  displayRecoResults(vResultHypos, vImgSegment, vImgPFig, vImgPGnd, bDisplayResults);
+
+  // Named from this image's path (what loadImage keeps as m_sImgName), so
+  // that an image that could not be read never overwrites the files of the
+  // image before it.
+  const std::string sImgName = QFileInfo(qsFileName).fileName().toStdString();
+  writeIDLImageFiles(qsResultDir.toStdString(), sImgName, m_bWriteResults, m_bWriteSegs,
+                     m_imgSource->pixmap(), vImgSegment, vImgPFig, vImgPGnd, m_imgGray.width(),
+                     m_imgGray.height());
+}
+
+void REDEvad::processImageSeries() {
+  runImageSeries(this, DIR_IMAGES, DIR_RESULTS,
+                 [this](const QString &qsPath, int k, std::ofstream &ofile, SeriesImageResult &r) {
+                   processTestImgStd(qsPath, k, m_vHypos, r.vImgSegment, r.vImgPFig, r.vImgPGnd,
+                                     ofile, false);
+                   r.vHypos = m_vHypos;
+                   r.nGrayWidth = m_imgGray.width();
+                   r.nGrayHeight = m_imgGray.height();
+                   r.sourceView = m_imgSource->pixmap();
+                 });
 }
 
 GroundPlaneResult REDEvad::groundPlaneOf(const Hypothesis &h) {
