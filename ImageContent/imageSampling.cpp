@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/vectorPaths.h"
 
 namespace {
 
@@ -81,11 +82,6 @@ __attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int strid
   return col;
 }
 
-bool haveAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 }  // namespace
 
 float ImageContent::getValue(float x, float y) {
@@ -124,7 +120,7 @@ void ImageContent::interpolate(ImageContent *src, float x, float y, float a, flo
     rowY[col] = (double)y + (double)c * j;
   }
   // The vector path indexes the source plane with 32-bit offsets.
-  const bool vector = haveAvx2() && (double)src->x() * src->y() < 2e9;
+  const bool vector = vectorPathsEnabled() && (double)src->x() * src->y() < 2e9;
   for (long r = 0; r < (long)y_size; r++) {
     long i = r - hy;
     const double bi = (double)b * i, di = (double)d * i;

@@ -18,6 +18,7 @@
 
 #include <immintrin.h>
 
+#include "ImageContent/vectorPaths.h"
 #include "gauss_iir/filter_args.h"
 
 namespace {
@@ -128,15 +129,10 @@ __attribute__((target("avx2"))) void interiorOfLineAvx2(const float *line, float
   interiorOfLineScalar<N>(line, out, j, end, offsets, weights);
 }
 
-bool haveAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 template <int N>
 void interiorOfLine(const float *line, float *out, int begin, int end, const int *offsets,
                     const double *weights) {
-  if (haveAvx2()) interiorOfLineAvx2<N>(line, out, begin, end, offsets, weights);
+  if (vectorPathsEnabled()) interiorOfLineAvx2<N>(line, out, begin, end, offsets, weights);
   else interiorOfLineScalar<N>(line, out, begin, end, offsets, weights);
 }
 
@@ -168,7 +164,7 @@ __attribute__((target("avx2"))) void weightedRowsAvx2(const float *const *rows,
 
 template <int N>
 void weightedRows(const float *const *rows, const double *weights, float *out, int w) {
-  if (haveAvx2()) weightedRowsAvx2<N>(rows, weights, out, w);
+  if (vectorPathsEnabled()) weightedRowsAvx2<N>(rows, weights, out, w);
   else weightedRowsScalar<N>(rows, weights, out, 0, w);
 }
 

@@ -1,0 +1,99 @@
+// The AVX2 paths of the fixed-kernel filters and the image sampling give the
+// scalar results bit for bit: the same filters, samplings and a whole
+// Hessian-affine detection on real photos, once with the vector paths
+// forbidden and once allowed (where the processor has AVX2).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ImageContent/report.h"
+#include "ImageContent/vectorPaths.h"
+#include "detectors/multiScale.h"
+#include "gauss_iir/fixed_kernels.h"
+#include "tests/support/synthetic.h"
+
+namespace {
+
+using synthetic::Image;
+
+// The bytes of everything the run produced.
+using Bytes = std::vector<unsigned char>;
+
+void append(Bytes &run, const void *data, size_t bytes) {
+  const unsigned char *p = static_cast<const unsigned char *>(data);
+  run.insert(run.end(), p, p + bytes);
+}
+
+void appendImage(Bytes &run, const ImageContent &image) {
+  append(run, image.fel[0], image.size() * sizeof(float));
+}
+
+Bytes filtersAndSampling(ImageContent *photo) {
+  Bytes run;
+  const uint h = photo->y(), w = photo->x();
+  for (auto filter : {smoothSqrt, dX6, dXX9}) {
+    ImageContent out(h, w);
+    filter(photo, &out);
+    appendImage(run, out);
+  }
+  ImageContent patch(41u, 41u);
+  const float shapes[][4] = {{1, 0, 0, 1}, {1.7f, 0.4f, -0.3f, 0.6f}, {0.5f, 0, 0, 2.5f}};
+  for (const auto &m : shapes) {
+    patch.interpolate(photo, w / 2.0f + 0.3f, h / 2.0f - 0.7f, m[0], m[1], m[2], m[3]);
+    appendImage(run, patch);
+    patch.interpolate(photo, 3.5f, 2.25f, m[0], m[1], m[2], m[3]);  // partly outside
+    appendImage(run, patch);
+  }
+  ImageContent halved(h / 2, w / 2);
+  halved.scale(photo, 2.0f, 2.0f);
+  appendImage(run, halved);
+  return run;
+}
+
+Bytes hessianAffine(ImageContent *photo) {
+  ReportSilence quiet;
+  FeatureList list;
+  multi_scale_hes(photo, list, 500, 1.2f, 16);
+  Bytes run;
+  for (const CornerDescriptor *r : list) {
+    const float values[] = {r->x, r->y, r->cornerScale, r->cornerness, r->angle,
+                            r->mi11, r->mi12, r->mi21, r->mi22};
+    append(run, values, sizeof values);
+  }
+  deleteCorners(list);
+  return run;
+}
+
+class VectorPaths : public testing::TestWithParam<std::string> {
+ protected:
+  void TearDown() override { setVectorPaths(true); }
+
+  template <class Work>
+  void expectSameBytes(Work work) {
+    Image photo = synthetic::loadGrey(GetParam());
+    ASSERT_TRUE(ImageContent::isGreyFloat(photo.get()));
+    setVectorPaths(false);
+    ASSERT_FALSE(vectorPathsEnabled());
+    const Bytes scalar = work(photo.get());
+    setVectorPaths(true);
+    if (!vectorPathsEnabled()) GTEST_SKIP() << "no AVX2 on this processor";
+    const Bytes vector = work(photo.get());
+    ASSERT_GT(scalar.size(), 0u);
+    ASSERT_EQ(scalar.size(), vector.size());
+    EXPECT_TRUE(std::memcmp(scalar.data(), vector.data(), scalar.size()) == 0);
+  }
+};
+
+TEST_P(VectorPaths, FiltersAndSamplingMatchTheScalarLoops) { expectSameBytes(filtersAndSampling); }
+
+TEST_P(VectorPaths, HessianAffineRegionsMatchTheScalarLoops) { expectSameBytes(hessianAffine); }
+
+INSTANTIATE_TEST_SUITE_P(Photos, VectorPaths,
+                         testing::Values("HappyFish.png", "home.pgm", "smarties.png"),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                           return info.param.substr(0, info.param.find('.'));
+                         });
+
+}  // namespace
