@@ -9,7 +9,7 @@
 bool loadGreyPlane(const std::string &fileName, FloatPlane &out, std::string &error) {
   QuietOutput quiet;
   ImageContent image(fileName.c_str());
-  if (image.getType() == 5 && image.x() > 0 && image.y() > 0) {
+  if (image.getType() == ImageContent::kColourBytes && image.x() > 0 && image.y() > 0) {
     // Colour photos are converted the way revovav converts its test images
     // (0.3 R + 0.59 G + 0.11 B), so that a detector learns the grey values
     // it will meet.
@@ -20,8 +20,8 @@ bool loadGreyPlane(const std::string &fileName, FloatPlane &out, std::string &er
     out = plane;
     return true;
   }
-  if (image.getType() == 1) image.char2float();
-  if (image.getType() != 2 || image.x() == 0 || image.y() == 0) {
+  if (image.getType() == ImageContent::kGreyBytes) image.char2float();
+  if (image.getType() != ImageContent::kGreyFloats || image.x() == 0 || image.y() == 0) {
     error = "Couldn't read image '" + fileName + "'";
     return false;
   }

@@ -69,11 +69,11 @@ int dorozuzudMain(int argc, char **argv) {
 
   FeatureList list;
   ImageContent *image = new ImageContent(s.imageName.c_str());
-  if (image->getType() != 0) {
+  if (image->getType() != ImageContent::kEmpty) {
     image->toGRAY();
     image->char2float();
   }
-  if (image->getType() != 2 || image->x() == 0 || image->y() == 0) {
+  if (image->getType() != ImageContent::kGreyFloats || image->x() == 0 || image->y() == 0) {
     std::cout << "error reading image: " << s.imageName << std::endl;
     return finish(image, list, -1);
   }

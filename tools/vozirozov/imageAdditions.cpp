@@ -12,7 +12,7 @@
 namespace {
 
 bool isGreyFloat(const ImageContent *image) {
-  return image && image->getType() == 2 && image->fel && image->size() > 0;
+  return image && image->getType() == ImageContent::kGreyFloats && image->fel && image->size() > 0;
 }
 
 bool sameGreyFloatSize(const ImageContent *a, const ImageContent *b) {
@@ -125,12 +125,12 @@ void interpolateClamped(ImageContent *dst, ImageContent *src, float x, float y, 
 void normalizeMinMax(ImageContent *image) {
   if (!image || image->size() == 0) return;
   const uint n = image->size();
-  if (image->getType() == 2 && image->fel) {
+  if (image->getType() == ImageContent::kGreyFloats && image->fel) {
     float *p = image->fel[0];
     float lo = *std::min_element(p, p + n), hi = *std::max_element(p, p + n);
     const float factor = hi > lo ? 255.0f / (hi - lo) : 0.0f;
     for (uint i = 0; i < n; i++) p[i] = factor * (p[i] - lo);
-  } else if (image->getType() == 1 && image->bel) {
+  } else if (image->getType() == ImageContent::kGreyBytes && image->bel) {
     unsigned char *p = image->bel[0];
     int lo = *std::min_element(p, p + n), hi = *std::max_element(p, p + n);
     const float factor = hi > lo ? 255.0f / (float)(hi - lo) : 0.0f;
