@@ -19,14 +19,6 @@ const LaplacianPeakRule kVozirozovPeakRule = {3, 5, true, false};
 // Rows and columns the searches leave out at each side of a level.
 const int kSearchBorder = 3;
 
-bool hasPixels(const ImageContent *image) {
-  return image != nullptr && image->fel != nullptr && image->size() > 0;
-}
-
-bool sameSize(const ImageContent *a, const ImageContent *b) {
-  return hasPixels(a) && hasPixels(b) && a->x() == b->x() && a->y() == b->y();
-}
-
 ImageContent *levelOf(const ImageList &images, size_t level) {
   return level < images.size() ? images[level] : nullptr;
 }
@@ -86,12 +78,15 @@ void searchLevel(const SearchSettings &s, int level, ImageContent *response, Ima
                  ImageContent *xx, ImageContent *xy, ImageContent *yy,
                  const ImageList &laplacians, const std::vector<float> &scales, VoziList &list) {
   const bool masked = s.kind != SearchKind::Harris;
-  if (!hasPixels(response) || (masked && !sameSize(response, mask))) return;
+  if (!ImageContent::isGreyFloat(response) ||
+      (masked && !ImageContent::sameSizeGreyFloat(response, mask)))
+    return;
   const bool withShape = s.type == 1;
   // A type-1 search without moment images of the level's size gives the
   // identity shape.
-  const bool haveMoments =
-      withShape && sameSize(response, xx) && sameSize(response, xy) && sameSize(response, yy);
+  const bool haveMoments = withShape && ImageContent::sameSizeGreyFloat(response, xx) &&
+                           ImageContent::sameSizeGreyFloat(response, xy) &&
+                           ImageContent::sameSizeGreyFloat(response, yy);
   const float scale = scales[level];
   float **R = response->fel;
   float **M = masked ? mask->fel : nullptr;
@@ -152,7 +147,9 @@ void searchLevels(const SearchSettings &s, const ImageList &response, const Imag
 }  // namespace
 
 void hessian2(ImageContent *image, ImageContent *determinant, ImageContent *trace) {
-  if (!sameSize(image, determinant) || !sameSize(image, trace)) return;
+  if (!ImageContent::sameSizeGreyFloat(image, determinant) ||
+      !ImageContent::sameSizeGreyFloat(image, trace))
+    return;
   const uint h = image->y(), w = image->x(), n = image->size();
   ImageContent lxx(h, w), lxy(h, w);
   dXX9(image, &lxx);
@@ -199,7 +196,7 @@ void sedge_lap(const ImageList &response, const ImageList &mask, const ImageList
 }
 
 void clearNeighbourhood(int column, int row, int radius, ImageContent *image) {
-  if (!hasPixels(image)) return;
+  if (!ImageContent::isGreyFloat(image)) return;
   const int rows = (int)image->y(), columns = (int)image->x();
   const int r0 = std::max(row - radius, 0), r1 = std::min(row + radius, rows - 1);
   const int c0 = std::max(column - radius, 0), c1 = std::min(column + radius, columns - 1);
@@ -244,7 +241,7 @@ bool invSqrRoot2(float &a, float &b, float &c, float &l1, float &l2, float &angl
 }
 
 void maskResponse(ImageContent *first, ImageContent *second) {
-  if (!sameSize(first, second)) return;
+  if (!ImageContent::sameSizeGreyFloat(first, second)) return;
   const int rows = (int)first->y(), columns = (int)first->x();
   for (int r = 0; r < rows; r++)
     for (int c = 0; c < columns; c++)
