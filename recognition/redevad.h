@@ -303,6 +303,16 @@ public slots:
                            std::vector<EdgePtVec> &vVerifiedTemplates,
                            std::vector<int> &vVerifiedTemplIds,
                            std::vector<QImage> &vResultQImgs);
+  // Verification of a run's result and its display in the source view,
+  // shared by single images and IDL series; false when it did not run.
+  bool verifyAndDrawHypos(const std::vector<Hypothesis> &vHypos,
+                          const std::vector<Hypothesis> &vTight,
+                          const std::vector<OpGrayImage> &vImgSegment,
+                          const std::vector<OpGrayImage> &vImgPFig,
+                          const std::vector<OpGrayImage> &vImgPGnd,
+                          std::vector<Hypothesis> &vVerifiedHypos,
+                          std::vector<Hypothesis> &vVerifiedHyposTight,
+                          std::vector<QImage> &vResultQImgs);
   double compBhattaMask(const OpGrayImage &img, const OpGrayImage &mask, int nShiftX,
                         int nShiftY);
   void showResultImg();

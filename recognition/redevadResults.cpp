@@ -117,6 +117,13 @@ void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsRe
                        [this](const Hypothesis &h) { return groundPlaneOf(h); });
   displayRecoResults(vResultHypos, vImgSegment, vImgPFig, vImgPGnd, bDisplayResults);
 
+  // With verification on, the result entries hold the verified boxes only.
+  std::vector<Hypothesis> vVerifiedHypos, vVerifiedHyposTight;
+  std::vector<QImage> vCutOuts;
+  if (verifyAndDrawHypos(vResultHypos, vTight, vImgSegment, vImgPFig, vImgPGnd, vVerifiedHypos,
+                         vVerifiedHyposTight, vCutOuts))
+    fillResultEntries(vVerifiedHypos, vVerifiedHyposTight, true, idInitial, idTight);
+
   // Named from this image's path (what loadImage keeps as m_sImgName), so
   // that an image that could not be read never overwrites the files of the
   // image before it.

@@ -43,31 +43,26 @@ Hypothesis REDEvad::computeTightBBox(OpGrayImage imgSeg, int nOffX, int nOffY) {
   return h;
 }
 
-void REDEvad::processTestImgStd(QString qsFileName, int nImgNumber,
-                                std::vector<Hypothesis> &vResultHyposSingle,
-                                std::vector<OpGrayImage> &vImgSegment,
-                                std::vector<OpGrayImage> &vImgPFig,
-                                std::vector<OpGrayImage> &vImgPGnd, std::ofstream &ofileSingle,
-                                bool bDisplayResults) {
-  vResultHyposSingle.clear();
-  vImgSegment.clear();
-  vImgPFig.clear();
-  vImgPGnd.clear();
-  std::vector<Hypothesis> vTight;
-  processTestImgBothDir(qsFileName, nImgNumber, vResultHyposSingle, vTight, vImgSegment, vImgPFig,
-                        vImgPGnd, bDisplayResults);
-  ResultFiles::writeResultsToDiskScore(ofileSingle, nImgNumber + 1, vResultHyposSingle);
-  displayRecoResults(vResultHyposSingle, vImgSegment, vImgPFig, vImgPGnd, bDisplayResults);
-
+// Silhouette verification of a run's result when it is switched on: prints
+// the verified hypotheses, redraws the source view with their tight boxes and
+// silhouettes and lets the view repaint. False (outputs untouched) when
+// verification is off or there is nothing to verify. An unknown method
+// leaves the verified lists empty.
+bool REDEvad::verifyAndDrawHypos(const std::vector<Hypothesis> &vHypos,
+                                 const std::vector<Hypothesis> &vTight,
+                                 const std::vector<OpGrayImage> &vImgSegment,
+                                 const std::vector<OpGrayImage> &vImgPFig,
+                                 const std::vector<OpGrayImage> &vImgPGnd,
+                                 std::vector<Hypothesis> &vVerifiedHypos,
+                                 std::vector<Hypothesis> &vVerifiedHyposTight,
+                                 std::vector<QImage> &vResultQImgs) {
   const VeriGUI *veri = m_veriParams.params();
-  if (!veri || !veri->m_bDoVerif || vResultHyposSingle.empty()) return;
+  if (!veri || !veri->m_bDoVerif || vHypos.empty()) return false;
 
-  std::vector<Hypothesis> vVerifiedHypos, vVerifiedHyposTight;
   std::vector<EdgePtVec> vTemplates;
   std::vector<int> vVerifiedTemplIds;
-  std::vector<QImage> vResultQImgs;
   if (veri->m_nVerifMethod == 0)
-    verifyHyposTemplate(vResultHyposSingle, vTight, vImgSegment, vImgPFig, vImgPGnd,
+    verifyHyposTemplate(vHypos, vTight, vImgSegment, vImgPFig, vImgPGnd,
                         vVerifiedHypos, vVerifiedHyposTight, vTemplates, vVerifiedTemplIds,
                         vResultQImgs);
   else
@@ -103,8 +98,32 @@ void REDEvad::processTestImgStd(QString qsFileName, int nImgNumber,
         m_imgSource->drawPoint(x, y, QColor(c, c, 0), true);
       }
   }
-  vResultHyposSingle = vVerifiedHyposTight;
   QApplication::processEvents();
+  return true;
+}
+
+void REDEvad::processTestImgStd(QString qsFileName, int nImgNumber,
+                                std::vector<Hypothesis> &vResultHyposSingle,
+                                std::vector<OpGrayImage> &vImgSegment,
+                                std::vector<OpGrayImage> &vImgPFig,
+                                std::vector<OpGrayImage> &vImgPGnd, std::ofstream &ofileSingle,
+                                bool bDisplayResults) {
+  vResultHyposSingle.clear();
+  vImgSegment.clear();
+  vImgPFig.clear();
+  vImgPGnd.clear();
+  std::vector<Hypothesis> vTight;
+  processTestImgBothDir(qsFileName, nImgNumber, vResultHyposSingle, vTight, vImgSegment, vImgPFig,
+                        vImgPGnd, bDisplayResults);
+  ResultFiles::writeResultsToDiskScore(ofileSingle, nImgNumber + 1, vResultHyposSingle);
+  displayRecoResults(vResultHyposSingle, vImgSegment, vImgPFig, vImgPGnd, bDisplayResults);
+
+  std::vector<Hypothesis> vVerifiedHypos, vVerifiedHyposTight;
+  std::vector<QImage> vResultQImgs;
+  if (!verifyAndDrawHypos(vResultHyposSingle, vTight, vImgSegment, vImgPFig, vImgPGnd,
+                          vVerifiedHypos, vVerifiedHyposTight, vResultQImgs))
+    return;
+  vResultHyposSingle = vVerifiedHyposTight;
 
   if (!vResultQImgs.empty() && bDisplayResults && m_bShowGUI) {
     // A window of its own that stays open; the program never deletes it.

@@ -1,6 +1,7 @@
 // Silhouette verification after the recognition run on the fish scene,
 // silhouettes made from the fish mask and loaded through the dialog seam.
 #include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/imgDescrList.h"
 #include "recognition/redevad.h"
 
 #include "ImageContent/report.h"
@@ -9,6 +10,10 @@
 #include "silhouettes.h"
 
 #include <QImage>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -81,6 +86,68 @@ TEST(FishVerification, BothFishVerifiedWithTightBoxesBackgroundRejected) {
   f.w.verifyHyposTemplate({bg}, {bg}, {empty}, {empty}, {empty}, v, t, shapes, ids, imgs);
   EXPECT_TRUE(v.empty());
   EXPECT_EQ(imgs.size(), 4u);
+}
+
+// The boxes and MDL scores of the "Final Hypotheses:" listing that follows
+// the verification's report; empty when there is none.
+struct ListedBox {
+  int x1, y1, width, height;
+  float mdl;
+};
+std::vector<ListedBox> verifiedListing(const std::string &text) {
+  const std::string::size_type veri = text.find("Hypotheses after Verification:");
+  if (veri == std::string::npos) return {};
+  const std::string header = "Final Hypotheses:\n";
+  const std::string::size_type start = text.find(header, veri);
+  if (start == std::string::npos) return {};
+  std::istringstream lines(text.substr(start + header.size()));
+  std::vector<ListedBox> list;
+  std::string line;
+  while (std::getline(lines, line) && line != "=======================================") {
+    ListedBox b;
+    int n = 0, x = 0, y = 0;
+    float s = 0, score = 0;
+    if (std::sscanf(line.c_str(), " %d. (%d,%d) s=%f box=(%d,%d,%dx%d) score=%f mdl=%f", &n, &x,
+                    &y, &s, &b.x1, &b.y1, &b.width, &b.height, &score, &b.mdl) != 10)
+      return {};
+    list.push_back(b);
+  }
+  return list;
+}
+
+// The IDL series verifies too: the result list holds the boxes of the
+// verified hypotheses, one on each fish, scored by MDL.
+TEST(FishVerification, IdlSeriesKeepsTheVerifiedBoxes) {
+  FishVerification f;
+  ImgDescrList list;
+  list.findOrCreate("scene.png");
+  ReportCapture cap(true);
+  f.w.performIDLTestSeries(list, QString::fromStdString(f.dir + "/"),
+                           QString::fromStdString(f.dir + "/r.idl"), QString(), QString());
+  const std::string text = cap.text();
+  std::vector<ListedBox> listed = verifiedListing(text);
+  ASSERT_EQ(listed.size(), 2u) << text;
+
+  ImgDescrList back;
+  std::string error;
+  ASSERT_TRUE(back.load(f.dir + "/r.idl", error)) << error;
+  ASSERT_EQ(back.size(), 1u);
+  std::vector<Rect> boxes = back[0].m_vRects;
+  ASSERT_EQ(boxes.size(), 2u) << back.text();
+  std::sort(boxes.begin(), boxes.end(), [](const Rect &a, const Rect &b) { return a.x1 < b.x1; });
+  std::sort(listed.begin(), listed.end(),
+            [](const ListedBox &a, const ListedBox &b) { return a.x1 < b.x1; });
+  const int truthX[] = {160, 440}, truthY[] = {130, 310};
+  for (size_t k = 0; k < 2; k++) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(boxes[k].x1, listed[k].x1);
+    EXPECT_EQ(boxes[k].y1, listed[k].y1);
+    EXPECT_EQ(boxes[k].x2, listed[k].x1 + listed[k].width);
+    EXPECT_EQ(boxes[k].y2, listed[k].y1 + listed[k].height);
+    EXPECT_NEAR(boxes[k].score, listed[k].mdl, 0.01);
+    EXPECT_LE(std::abs((boxes[k].x1 + boxes[k].x2) / 2 - truthX[k]), 20) << back.text();
+    EXPECT_LE(std::abs((boxes[k].y1 + boxes[k].y2) / 2 - truthY[k]), 20) << back.text();
+  }
 }
 
 } // namespace
