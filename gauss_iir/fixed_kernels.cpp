@@ -16,10 +16,9 @@
 #include <memory>
 #include <vector>
 
-#include <immintrin.h>
-
 #include "ImageContent/vectorPaths.h"
 #include "gauss_iir/filter_args.h"
+#include "gauss_iir/fixed_kernels_avx2.h"
 
 namespace {
 
@@ -110,32 +109,6 @@ void interiorOfLineScalar(const float *line, float *out, int begin, int end, con
   }
 }
 
-// The same, four positions per step with AVX2: every lane makes the same
-// double products and sums in the same order as the scalar loop.
-template <int N>
-__attribute__((target("avx2"))) void interiorOfLineAvx2(const float *line, float *out, int begin,
-                                                        int end, const int *offsets,
-                                                        const double *weights) {
-  __m256d w[N];
-  for (int t = 0; t < N; t++) w[t] = _mm256_set1_pd(weights[t]);
-  int j = begin;
-  for (; j + 4 <= end; j += 4) {
-    __m256d sum = _mm256_mul_pd(w[0], _mm256_cvtps_pd(_mm_loadu_ps(line + j + offsets[0])));
-    for (int t = 1; t < N; t++)
-      sum = _mm256_add_pd(sum,
-                          _mm256_mul_pd(w[t], _mm256_cvtps_pd(_mm_loadu_ps(line + j + offsets[t]))));
-    _mm_storeu_ps(out + j, _mm256_cvtpd_ps(sum));
-  }
-  interiorOfLineScalar<N>(line, out, j, end, offsets, weights);
-}
-
-template <int N>
-void interiorOfLine(const float *line, float *out, int begin, int end, const int *offsets,
-                    const double *weights) {
-  if (vectorPathsEnabled()) interiorOfLineAvx2<N>(line, out, begin, end, offsets, weights);
-  else interiorOfLineScalar<N>(line, out, begin, end, offsets, weights);
-}
-
 // One output row of a pass along y: out[x] = sum of weights[t] * rows[t][x].
 template <int N>
 void weightedRowsScalar(const float *const *rows, const double *weights, float *out, int from,
@@ -147,39 +120,21 @@ void weightedRowsScalar(const float *const *rows, const double *weights, float *
   }
 }
 
-template <int N>
-__attribute__((target("avx2"))) void weightedRowsAvx2(const float *const *rows,
-                                                      const double *weights, float *out, int w) {
-  __m256d wt[N];
-  for (int t = 0; t < N; t++) wt[t] = _mm256_set1_pd(weights[t]);
-  int x = 0;
-  for (; x + 4 <= w; x += 4) {
-    __m256d sum = _mm256_mul_pd(wt[0], _mm256_cvtps_pd(_mm_loadu_ps(rows[0] + x)));
-    for (int t = 1; t < N; t++)
-      sum = _mm256_add_pd(sum, _mm256_mul_pd(wt[t], _mm256_cvtps_pd(_mm_loadu_ps(rows[t] + x))));
-    _mm_storeu_ps(out + x, _mm256_cvtpd_ps(sum));
-  }
-  weightedRowsScalar<N>(rows, weights, out, x, w);
-}
-
-template <int N>
-void weightedRows(const float *const *rows, const double *weights, float *out, int w) {
-  if (vectorPathsEnabled()) weightedRowsAvx2<N>(rows, weights, out, w);
-  else weightedRowsScalar<N>(rows, weights, out, 0, w);
-}
-
+// The interior of one line: the AVX2 loop where allowed, the scalar loop for
+// the rest.
 void interiorOfLineAnyCount(const float *line, float *out, int begin, int end, const InteriorTaps &taps) {
   const int *o = taps.offsets;
   const double *wt = taps.weights;
+  if (vectorPathsEnabled()) begin = interiorOfLineAvx2(line, out, begin, end, o, wt, taps.count);
   switch (taps.count) {
-    case 2: return interiorOfLine<2>(line, out, begin, end, o, wt);
-    case 3: return interiorOfLine<3>(line, out, begin, end, o, wt);
-    case 4: return interiorOfLine<4>(line, out, begin, end, o, wt);
-    case 5: return interiorOfLine<5>(line, out, begin, end, o, wt);
-    case 6: return interiorOfLine<6>(line, out, begin, end, o, wt);
-    case 7: return interiorOfLine<7>(line, out, begin, end, o, wt);
-    case 8: return interiorOfLine<8>(line, out, begin, end, o, wt);
-    case 9: return interiorOfLine<9>(line, out, begin, end, o, wt);
+    case 2: return interiorOfLineScalar<2>(line, out, begin, end, o, wt);
+    case 3: return interiorOfLineScalar<3>(line, out, begin, end, o, wt);
+    case 4: return interiorOfLineScalar<4>(line, out, begin, end, o, wt);
+    case 5: return interiorOfLineScalar<5>(line, out, begin, end, o, wt);
+    case 6: return interiorOfLineScalar<6>(line, out, begin, end, o, wt);
+    case 7: return interiorOfLineScalar<7>(line, out, begin, end, o, wt);
+    case 8: return interiorOfLineScalar<8>(line, out, begin, end, o, wt);
+    case 9: return interiorOfLineScalar<9>(line, out, begin, end, o, wt);
     default:
       for (int j = begin; j < end; j++) {
         double sum = wt[0] * line[j + o[0]];
@@ -189,20 +144,25 @@ void interiorOfLineAnyCount(const float *line, float *out, int begin, int end, c
   }
 }
 
+// One output row of a pass along y, likewise.
 void weightedRowsAnyCount(const float *const *rows, const double *weights, int count, float *out, int w) {
+  if (count == 0) {
+    memset(out, 0, (size_t)w * sizeof(float));
+    return;
+  }
+  const int from = vectorPathsEnabled() ? weightedRowsAvx2(rows, weights, count, out, w) : 0;
   switch (count) {
-    case 0: memset(out, 0, (size_t)w * sizeof(float)); return;
-    case 1: return weightedRows<1>(rows, weights, out, w);
-    case 2: return weightedRows<2>(rows, weights, out, w);
-    case 3: return weightedRows<3>(rows, weights, out, w);
-    case 4: return weightedRows<4>(rows, weights, out, w);
-    case 5: return weightedRows<5>(rows, weights, out, w);
-    case 6: return weightedRows<6>(rows, weights, out, w);
-    case 7: return weightedRows<7>(rows, weights, out, w);
-    case 8: return weightedRows<8>(rows, weights, out, w);
-    case 9: return weightedRows<9>(rows, weights, out, w);
+    case 1: return weightedRowsScalar<1>(rows, weights, out, from, w);
+    case 2: return weightedRowsScalar<2>(rows, weights, out, from, w);
+    case 3: return weightedRowsScalar<3>(rows, weights, out, from, w);
+    case 4: return weightedRowsScalar<4>(rows, weights, out, from, w);
+    case 5: return weightedRowsScalar<5>(rows, weights, out, from, w);
+    case 6: return weightedRowsScalar<6>(rows, weights, out, from, w);
+    case 7: return weightedRowsScalar<7>(rows, weights, out, from, w);
+    case 8: return weightedRowsScalar<8>(rows, weights, out, from, w);
+    case 9: return weightedRowsScalar<9>(rows, weights, out, from, w);
     default:
-      for (int x = 0; x < w; x++) {
+      for (int x = from; x < w; x++) {
         double sum = weights[0] * rows[0][x];
         for (int t = 1; t < count; t++) sum += weights[t] * rows[t][x];
         out[x] = (float)sum;

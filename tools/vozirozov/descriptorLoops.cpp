@@ -17,8 +17,7 @@ const float kMaxLevelCoordinate = 1e7f;
 bool usableLevel(const std::vector<ImageContent *> &images, int level) {
   if (level < 0 || level >= (int)images.size()) return false;
   const ImageContent *image = images[level];
-  return image && image->fel && image->getType() == ImageContent::kGreyFloats && image->x() > 1 &&
-         image->y() > 1;
+  return ImageContent::isGreyFloat(image) && image->x() > 1 && image->y() > 1;
 }
 
 // The level of the record and its scale factor; false (with a warning)

@@ -4,20 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include <immintrin.h>
-
 #include "ImageContent/imageContent.h"
+#include "ImageContent/vectorPaths.h"
 #include "gauss_iir/fixed_kernels.h"
+#include "imageAdditions_avx2.h"
 
 namespace {
-
-bool isGreyFloat(const ImageContent *image) {
-  return image && image->getType() == ImageContent::kGreyFloats && image->fel && image->size() > 0;
-}
-
-bool sameGreyFloatSize(const ImageContent *a, const ImageContent *b) {
-  return isGreyFloat(a) && isGreyFloat(b) && a->x() == b->x() && a->y() == b->y();
-}
 
 // floor(v) as an int, kept within lo - 1 .. hi + 1 so that huge or
 // non-finite positions clamp to the border instead of overflowing.
@@ -40,56 +32,11 @@ inline float sampleClamped(float **s, int F, int G, float u, float v) {
   return s[std::clamp(r, 0, G)][std::clamp(c, 0, F)];
 }
 
-bool haveAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-// One output row, eight pixels per step with AVX2 while all eight positions
-// lie inside; each lane does the float operations of sampleClamped in the
-// same order, so the values are the same bit for bit. Returns the first
-// column not done (the caller finishes the row, border lanes included).
-__attribute__((target("avx2"))) int sampleClampedRowAvx2(const float *plane, int stride,
-                                                         const float *colU, const float *colV,
-                                                         float rowU, float rowV, float F,
-                                                         float G, float *out, int width) {
-  const __m256 vRowU = _mm256_set1_ps(rowU), vRowV = _mm256_set1_ps(rowV);
-  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-  const __m256 vF = _mm256_set1_ps(F), vG = _mm256_set1_ps(G);
-  const __m256i vStride = _mm256_set1_epi32(stride), vOne = _mm256_set1_epi32(1);
-  int col = 0;
-  for (; col + 8 <= width; col += 8) {
-    const __m256 u = _mm256_add_ps(_mm256_loadu_ps(colU + col), vRowU);
-    const __m256 v = _mm256_add_ps(_mm256_loadu_ps(colV + col), vRowV);
-    const __m256 inside = _mm256_and_ps(
-        _mm256_and_ps(_mm256_cmp_ps(u, zero, _CMP_GE_OQ), _mm256_cmp_ps(u, vF, _CMP_LT_OQ)),
-        _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OQ), _mm256_cmp_ps(v, vG, _CMP_LT_OQ)));
-    if (_mm256_movemask_ps(inside) != 0xff) break;
-    const __m256i c = _mm256_cvttps_epi32(u), r = _mm256_cvttps_epi32(v);
-    const __m256 du = _mm256_sub_ps(u, _mm256_cvtepi32_ps(c));
-    const __m256 dv = _mm256_sub_ps(v, _mm256_cvtepi32_ps(r));
-    const __m256i i00 = _mm256_add_epi32(_mm256_mullo_epi32(r, vStride), c);
-    const __m256i i01 = _mm256_add_epi32(i00, vOne);
-    const __m256i i10 = _mm256_add_epi32(i00, vStride);
-    const __m256i i11 = _mm256_add_epi32(i10, vOne);
-    const __m256 p00 = _mm256_i32gather_ps(plane, i00, 4);
-    const __m256 p01 = _mm256_i32gather_ps(plane, i01, 4);
-    const __m256 p10 = _mm256_i32gather_ps(plane, i10, 4);
-    const __m256 p11 = _mm256_i32gather_ps(plane, i11, 4);
-    const __m256 eu = _mm256_sub_ps(one, du), ev = _mm256_sub_ps(one, dv);
-    const __m256 top = _mm256_add_ps(_mm256_mul_ps(eu, p00), _mm256_mul_ps(du, p01));
-    const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(eu, p10), _mm256_mul_ps(du, p11));
-    _mm256_storeu_ps(out + col,
-                     _mm256_add_ps(_mm256_mul_ps(ev, top), _mm256_mul_ps(dv, bottom)));
-  }
-  return col;
-}
-
 }  // namespace
 
 void interpolateClamped(ImageContent *dst, ImageContent *src, float x, float y, float a11,
                         float a12, float a21, float a22) {
-  if (!isGreyFloat(dst) || !isGreyFloat(src)) return;
+  if (!ImageContent::isGreyFloat(dst) || !ImageContent::isGreyFloat(src)) return;
   const int W = (int)dst->x(), H = (int)dst->y();
   const int hx = W / 2 - (W % 2 == 0 ? 1 : 0), hy = H / 2 - (H % 2 == 0 ? 1 : 0);
   const int F = (int)src->x() - 1, G = (int)src->y() - 1;
@@ -102,7 +49,7 @@ void interpolateClamped(ImageContent *dst, ImageContent *src, float x, float y, 
     colV[col] = y + a21 * (col - hx);
   }
   // The vector path indexes the source plane with 32-bit offsets.
-  const bool vector = haveAvx2() && (double)src->x() * src->y() < 2e9;
+  const bool vector = vectorPathsEnabled() && (double)src->x() * src->y() < 2e9;
   for (int row = 0; row < H; row++) {
     const int j = row - hy;
     const float rowU = a12 * j, rowV = a22 * j;
@@ -140,9 +87,8 @@ void normalizeMinMax(ImageContent *image) {
 
 bool GradOriImages_xy(ImageContent *dx, ImageContent *dy, ImageContent *magnitude,
                       ImageContent *orientation) {
-  if (!sameGreyFloatSize(dx, dy) || !sameGreyFloatSize(dx, magnitude) ||
-      !sameGreyFloatSize(dx, orientation))
-    return false;
+  for (const ImageContent *other : {dy, magnitude, orientation})
+    if (!ImageContent::sameSizeGreyFloat(dx, other)) return false;
   const float *gx = dx->fel[0], *gy = dy->fel[0];
   float *m = magnitude->fel[0], *o = orientation->fel[0];
   for (uint i = 0; i < dx->size(); i++) {
@@ -155,16 +101,17 @@ bool GradOriImages_xy(ImageContent *dx, ImageContent *dy, ImageContent *magnitud
 
 bool GradOriImages_d6(ImageContent *image, ImageContent *dx, ImageContent *dy,
                       ImageContent *magnitude, ImageContent *orientation) {
-  if (!sameGreyFloatSize(image, dx) || !sameGreyFloatSize(image, dy) ||
-      !sameGreyFloatSize(image, magnitude) || !sameGreyFloatSize(image, orientation))
-    return false;
+  for (const ImageContent *output : {dx, dy, magnitude, orientation})
+    if (!ImageContent::sameSizeGreyFloat(image, output)) return false;
   dX6(image, dx);
   dY6(image, dy);
   return GradOriImages_xy(dx, dy, magnitude, orientation);
 }
 
 bool GradOriImages3(ImageContent *image, ImageContent *first, ImageContent *second) {
-  if (!sameGreyFloatSize(image, first) || !sameGreyFloatSize(image, second)) return false;
+  if (!ImageContent::sameSizeGreyFloat(image, first) ||
+      !ImageContent::sameSizeGreyFloat(image, second))
+    return false;
   dX2(image, first);
   dY2(image, second);
   return GradOriImages_xy(first, second, first, second);

@@ -1,0 +1,15 @@
+#ifndef IMAGECONTENT_IMAGESAMPLING_AVX2_H
+#define IMAGECONTENT_IMAGESAMPLING_AVX2_H
+
+// One output row of the affine sampling, four pixels per step with AVX2:
+// out[col] for the source positions (rowX[col] + bi, rowY[col] + di), the
+// same values bit for bit as the scalar loop of ImageContent::interpolate.
+// `plane` is the source plane of row stride `stride`, lastCol and lastRow its
+// last column and row. Returns the first column not done. Call only when
+// vectorPathsEnabled().
+__attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int stride,
+                                                   const double *rowX, const double *rowY,
+                                                   double bi, double di, double lastCol,
+                                                   double lastRow, float *out, long width);
+
+#endif

@@ -1,0 +1,22 @@
+#ifndef GAUSS_IIR_FIXED_KERNELS_AVX2_H
+#define GAUSS_IIR_FIXED_KERNELS_AVX2_H
+
+// The AVX2 loops of the fixed-kernel filters, four positions per step. Every
+// lane makes the same double products and sums, in the same order, as the
+// scalar loops, so the results are the same bit for bit. Each returns the
+// first position it did not do (the caller finishes the line with the scalar
+// loop); `count` taps from 1 to 9 are done, other counts are left whole to the
+// caller. Call only when vectorPathsEnabled().
+
+// out[j] = sum over t of weights[t] * line[j + offsets[t]], j from begin on
+// below end.
+__attribute__((target("avx2"))) int interiorOfLineAvx2(const float *line, float *out, int begin,
+                                                       int end, const int *offsets,
+                                                       const double *weights, int count);
+
+// out[x] = sum over t of weights[t] * rows[t][x], x from 0 on below w.
+__attribute__((target("avx2"))) int weightedRowsAvx2(const float *const *rows,
+                                                     const double *weights, int count, float *out,
+                                                     int w);
+
+#endif
