@@ -1,10 +1,9 @@
-// The AVX2 paths of the fixed-kernel filters and the image sampling give the
-// scalar results bit for bit: the same filters, samplings and a whole
-// Hessian-affine detection on real photos, once with the vector paths
-// forbidden and once allowed (where the processor has AVX2).
+// The AVX2 paths of the fixed-kernel and recursive Gaussian filters and of
+// the image sampling give the scalar results bit for bit: the same filters,
+// samplings and a whole Hessian-affine detection on real photos, once with
+// the vector paths forbidden and once allowed (where the processor has AVX2).
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,23 +11,17 @@
 #include "ImageContent/vectorPaths.h"
 #include "detectors/multiScale.h"
 #include "gauss_iir/fixed_kernels.h"
+#include "gauss_iir/recursive_gauss.h"
+#include "tests/support/scalarAndVector.h"
 #include "tests/support/synthetic.h"
 
 namespace {
 
 using synthetic::Image;
 
-// The bytes of everything the run produced.
-using Bytes = std::vector<unsigned char>;
-
-void append(Bytes &run, const void *data, size_t bytes) {
-  const unsigned char *p = static_cast<const unsigned char *>(data);
-  run.insert(run.end(), p, p + bytes);
-}
-
-void appendImage(Bytes &run, const ImageContent &image) {
-  append(run, image.fel[0], image.size() * sizeof(float));
-}
+using scalar_and_vector::append;
+using scalar_and_vector::appendImage;
+using scalar_and_vector::Bytes;
 
 Bytes filtersAndSampling(ImageContent *photo) {
   Bytes run;
@@ -52,6 +45,29 @@ Bytes filtersAndSampling(ImageContent *photo) {
   return run;
 }
 
+// The recursive Gaussian filters at two scales and with two scales, on the
+// photo (full blocks of sixteen rows and the rows left over) and on a small
+// corner of it (fewer rows than one block).
+Bytes recursiveGaussian(ImageContent *photo) {
+  using Filter = void (*)(ImageContent *, ImageContent *, float);
+  const Filter filters[] = {dX, dY, dXY, dXX, dYY, dXX_YY, smooth};
+  Bytes run;
+  Image corner = synthetic::crop(photo, 0, 0, 21, 13);
+  for (ImageContent *in : {photo, corner.get()}) {
+    ImageContent out(in->y(), in->x());
+    for (float scale : {1.0f, 2.7f})
+      for (Filter filter : filters) {
+        filter(in, &out, scale);
+        appendImage(run, out);
+      }
+    smooth(in, &out, 1.5f, 3.0f);
+    appendImage(run, out);
+    dY(in, &out, 2.0f, 1.2f);
+    appendImage(run, out);
+  }
+  return run;
+}
+
 Bytes hessianAffine(ImageContent *photo) {
   ReportSilence quiet;
   FeatureList list;
@@ -70,23 +86,18 @@ class VectorPaths : public testing::TestWithParam<std::string> {
  protected:
   void TearDown() override { setVectorPaths(true); }
 
-  template <class Work>
-  void expectSameBytes(Work work) {
+  void expectSameBytes(Bytes (*work)(ImageContent *)) {
     Image photo = synthetic::loadGrey(GetParam());
     ASSERT_TRUE(ImageContent::isGreyFloat(photo.get()));
-    setVectorPaths(false);
-    ASSERT_FALSE(vectorPathsEnabled());
-    const Bytes scalar = work(photo.get());
-    setVectorPaths(true);
-    if (!vectorPathsEnabled()) GTEST_SKIP() << "no AVX2 on this processor";
-    const Bytes vector = work(photo.get());
-    ASSERT_GT(scalar.size(), 0u);
-    ASSERT_EQ(scalar.size(), vector.size());
-    EXPECT_TRUE(std::memcmp(scalar.data(), vector.data(), scalar.size()) == 0);
+    scalar_and_vector::expectSameBytes([&] { return work(photo.get()); });
   }
 };
 
 TEST_P(VectorPaths, FiltersAndSamplingMatchTheScalarLoops) { expectSameBytes(filtersAndSampling); }
+
+TEST_P(VectorPaths, RecursiveGaussianFiltersMatchTheScalarLoops) {
+  expectSameBytes(recursiveGaussian);
+}
 
 TEST_P(VectorPaths, HessianAffineRegionsMatchTheScalarLoops) { expectSameBytes(hessianAffine); }
 

@@ -9,7 +9,9 @@
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/report.h"
+#include "ImageContent/vectorPaths.h"
 #include "detectors/drawing.h"
+#include "tests/support/scalarAndVector.h"
 #include "tests/support/synthetic.h"
 #include "tools/vozirozov/imageAdditions.h"
 #include "tools/vozirozov/voziDrawing.h"
@@ -64,6 +66,45 @@ TEST(InterpolateClamped, AngleFormRotatesTheSampling) {
   EXPECT_NEAR(dst->fel[1][2], src->fel[3][4], 1e-4);
   EXPECT_NEAR(dst->fel[2][1], src->fel[4][5], 1e-4);
 }
+
+// The AVX2 row of the warp gives the scalar samples bit for bit: patches of
+// odd and even sides all over a photo (inside, partly and wholly outside)
+// under several matrices, and the whole photo turned and enlarged.
+scalar_and_vector::Bytes clampedWarps(ImageContent *photo) {
+  scalar_and_vector::Bytes run;
+  const float w = (float)photo->x(), h = (float)photo->y();
+  const float shapes[][4] = {{1, 0, 0, 1}, {1.3f, -0.4f, 0.2f, 0.8f}, {0.35f, 0, 0, 2.6f}};
+  for (int side : {21, 40}) {
+    ImageContent patch((uint)side, (uint)side);
+    for (const auto &m : shapes)
+      for (float fx : {-0.2f, 0.013f, 0.37f, 0.5f, 0.91f, 1.1f})
+        for (float fy : {0.02f, 0.48f, 0.97f}) {
+          interpolateClamped(&patch, photo, fx * w + 0.25f, fy * h - 0.6f, m[0], m[1], m[2], m[3]);
+          scalar_and_vector::appendImage(run, patch);
+        }
+  }
+  ImageContent whole(photo->y(), photo->x());
+  interpolateClamped(&whole, photo, w / 2, h / 2, 0.8f, 1.1f, 17.0f);
+  scalar_and_vector::appendImage(run, whole);
+  return run;
+}
+
+class ClampedWarpVectorPath : public testing::TestWithParam<std::string> {
+ protected:
+  void TearDown() override { setVectorPaths(true); }
+};
+
+TEST_P(ClampedWarpVectorPath, MatchesTheScalarSamplesOnAPhoto) {
+  Image photo = synthetic::loadGrey(GetParam());
+  ASSERT_TRUE(ImageContent::isGreyFloat(photo.get()));
+  scalar_and_vector::expectSameBytes([&] { return clampedWarps(photo.get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, ClampedWarpVectorPath,
+                         testing::Values("HappyFish.png", "home.pgm", "smarties.png"),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                           return info.param.substr(0, info.param.find('.'));
+                         });
 
 TEST(NormalizeMinMax, StretchesFloatAndByteImagesAndZeroesAFlatOne) {
   Image im = synthetic::constant(2, 2, 0);
