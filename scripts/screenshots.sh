@@ -18,7 +18,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-if [ ! -x build/recognition/revovav ] || [ ! -x build/tests/recodisplay/revovav-screenshots ]; then
+if [ ! -x build/recognition/revovav ] || [ ! -x build/tests/recognition/revovav-screenshots ]; then
   scripts/setup.sh
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build -j"$(nproc)" --target revovav revovav-screenshots
@@ -43,4 +43,4 @@ echo "saved $out"
 # screen (fish.png: the fish scene recognised with verification on;
 # grid.png: a calibrated scene with its grid).
 xvfb-run -a -s "-screen 0 1600x1000x24" env -u QT_QPA_PLATFORM \
-  build/tests/recodisplay/revovav-screenshots "$(pwd)/out/screenshots"
+  build/tests/recognition/revovav-screenshots "$(pwd)/out/screenshots"

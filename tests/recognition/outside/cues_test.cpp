@@ -1,0 +1,161 @@
+// Cue extraction over the project's detectors and descriptors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "features/featureFiles.h"
+#include "recognition/outside/cueExtraction.h"
+#include "recognition/outside/greyPlane.h"
+#include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+const std::string kFish = TEST_DATA_DIR "/fish_128x96.png";
+const std::string kHappyFish = TEST_DATA_DIR "/HappyFish.png";
+
+CueValues cueOf(int extractor, int feature) {
+  CueValues c;
+  c.extractor = extractor;
+  c.feature = feature;
+  c.minScale = 0;
+  c.maxScale = 1e6f;
+  return c;
+}
+
+FloatPlane fish() {
+  FloatPlane p;
+  std::string error;
+  EXPECT_TRUE(loadGreyPlane(kFish, p, error)) << error;
+  return p;
+}
+
+TEST(Cues, HesAffSiftRegionsAreFeatcraftsAndSilent) {
+  const std::string dir = scratchDir();
+  std::filesystem::copy_file(kFish, dir + "/a.png");
+  const ToolRun run = runTool(TEST_BINARY_DIR "/tools/featcraft/featcraft", dir,
+                              {"-hesaff", "-sift", "-i", "a.png", "-o2", "a.txt"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  FeatureList expected;
+  loadCorners2((dir + "/a.txt").c_str(), expected, 0);
+  ASSERT_GT(expected.size(), 20u);
+
+  CueExtraction got;
+  std::string error;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const bool ok = extractCue(fish(), cueOf(kExtHesAff, kFeatSIFT), true, got, error);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(ok) << error;
+  ASSERT_EQ(got.points.size(), expected.size());
+  ASSERT_EQ(got.patches.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); i++) {
+    const CornerDescriptor &e = *expected[i];
+    EXPECT_EQ(got.points[i].x, (int)std::lround(e.x)) << i;
+    EXPECT_EQ(got.points[i].y, (int)std::lround(e.y)) << i;
+    EXPECT_NEAR(got.points[i].scale, e.cornerScale, 1e-4 * e.cornerScale) << i;
+    EXPECT_FLOAT_EQ(got.points[i].value, 1.0f);
+    EXPECT_GE(got.points[i].l1, got.points[i].l2);
+    ASSERT_EQ((int)got.features[i].size(), e.size) << i;
+    for (int j = 0; j < e.size; j++)
+      EXPECT_NEAR(got.features[i][(size_t)j], e.vec[j], 1e-5 * std::fabs(e.vec[j]) + 1e-6);
+    EXPECT_EQ(got.patches[i].width, kCuePatchSize);
+  }
+  deleteCorners(expected);
+}
+
+TEST(Cues, ScaleRangeKeepsOnlyRegionsInside) {
+  CueValues c = cueOf(kExtHesAff, kFeatSIFT);
+  CueExtraction all, some;
+  std::string error;
+  ASSERT_TRUE(extractCue(fish(), c, false, all, error));
+  c.minScale = 3;
+  c.maxScale = 6;
+  ASSERT_TRUE(extractCue(fish(), c, false, some, error));
+  size_t inside = 0;
+  for (const InterestPoint &p : all.points) inside += p.scale >= 3 && p.scale <= 6;
+  EXPECT_EQ(some.points.size(), inside);
+  EXPECT_LT(inside, all.points.size());
+  for (const InterestPoint &p : some.points) {
+    EXPECT_GE(p.scale, 3);
+    EXPECT_LE(p.scale, 6);
+  }
+}
+
+TEST(Cues, MirroredPointsMapBackIntoTheImage) {
+  const FloatPlane image = fish();
+  const CueValues c = cueOf(kExtHesLap, kFeatSIFT);
+  CueExtraction direct, mirrored;
+  std::string error;
+  ASSERT_TRUE(extractCue(image, c, false, direct, error)) << error;
+  // The mirror image's mirror is the image: the same regions, x mapped back.
+  ASSERT_TRUE(extractCueMirrored(mirrorPlane(image), c, mirrored, error)) << error;
+  ASSERT_EQ(mirrored.points.size(), direct.points.size());
+  ASSERT_GT(direct.points.size(), 0u);
+  for (size_t i = 0; i < direct.points.size(); i++) {
+    EXPECT_EQ(mirrored.points[i].x, image.width - 1 - direct.points[i].x);
+    EXPECT_EQ(mirrored.points[i].y, direct.points[i].y);
+    EXPECT_EQ(mirrored.features[i], direct.features[i]);
+  }
+}
+
+TEST(Cues, FeatureTypesAndMissingOnes) {
+  const struct {
+    int extractor, feature;
+    int dimension;  // 0: not available
+  } cases[] = {
+      {kExtHesAff, kFeatPatch, kCuePatchSize * kCuePatchSize},
+      {kExtHarLap, kFeatGLOH, 128},
+      {kExtEdgeLap, kFeatSIFT, 128},
+      {8, kFeatSIFT, 0},           // MSER
+      {kExtHesAff, 12, 0},         // SURF64
+  };
+  FloatPlane photo;
+  std::string loadError;
+  ASSERT_TRUE(loadGreyPlane(kHappyFish, photo, loadError)) << loadError;
+  for (const auto &c : cases) {
+    CueExtraction out;
+    std::string error;
+    const bool ok = extractCue(photo, cueOf(c.extractor, c.feature), false, out, error);
+    if (c.dimension == 0) {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(error.find("not available"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(ok) << error;
+    ASSERT_FALSE(out.features.empty()) << c.extractor;
+    EXPECT_EQ((int)out.features[0].size(), c.dimension);
+    EXPECT_EQ(out.features.size(), out.points.size());
+  }
+}
+
+TEST(Cues, DescribesGivenRegionsAndSaysWhichWereKept) {
+  const FloatPlane image = fish();
+  std::vector<InterestPoint> points = {InterestPoint{64, 48, 4.0f, 1, 0, 4, 4},
+                                       InterestPoint{30, 30, 0.0f, 1, 0, 0, 0},
+                                       InterestPoint{50, 40, 6.0f, 1, 0, 6, 6}};
+  std::vector<int> kept;
+  std::vector<FeatureValues> features;
+  std::string error;
+  ASSERT_TRUE(describePoints(image, cueOf(kExtHesAff, kFeatSIFT), points, kept, features, error));
+  EXPECT_EQ(kept, (std::vector<int>{0, 2}));  // scale 0 describes nothing
+  ASSERT_EQ(features.size(), 2u);
+  EXPECT_EQ(features[0].size(), 128u);
+}
+
+TEST(GreyPlanes, RescaleKeepsAConstantAndFailsCleanly) {
+  FloatPlane p(10, 8, 100.0f);
+  const FloatPlane half = rescalePlane(p, 0.5f), big = rescalePlane(p, 1.5f);
+  EXPECT_EQ(half.width, 5);
+  EXPECT_EQ(big.height, 12);
+  for (float v : half.px) EXPECT_FLOAT_EQ(v, 100.0f);
+  for (float v : big.px) EXPECT_FLOAT_EQ(v, 100.0f);
+  FloatPlane out;
+  std::string error;
+  EXPECT_FALSE(loadGreyPlane("/nonexistent.png", out, error));
+  EXPECT_NE(error.find("/nonexistent.png"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The stand-in's file readers and writers: detector, codebook, occurrence,
+// calibration and annotation-list files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "recognition/outside/calibrationData.h"
+#include "recognition/outside/detectorModel.h"
+#include "recognition/outside/imgDescrList.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+const char *kDetector =
+    "detector\n"
+    "category=car\npose=side\nflipped=1\nminsav_divisor=2\ncue_combination=0\n"
+    "scale_step=0.1\nscale_min=0.5\nscale_max=2\nobject_width=64\nobject_height=32\n"
+    "threshold=3.5\nmin_savings=120\nweight_pfig=0.9\nnormalize_scale=1\nnorm_scale_min=0.4\n"
+    "resample=0\nmax_vote_weight=0.5\nexponent_factor=1.5\ncues=1\n"
+    "cue0.extractor=HesLap\ncue0.feature=SIFT\ncue0.min_scale=1.5\ncue0.max_scale=30\n"
+    "cue0.region_factor=3\ncue0.similarity=0.7\ncue0.ssd_normalizer=0.002\n"
+    "cue0.codebook=car.codebook\ncue0.occurrences=car.occurrences\n";
+const char *kCodebook = "codebook\n2 3\n1 0 0\n0 0.5 0.25\n";
+const char *kOccurrences =
+    "occurrences\n2\n"
+    "cluster 0 2 2\n1 -0.5 0.25 0 1 1\n0.5 0.5 0 3 1 0.25\n"
+    "cluster 1 1 1\n2 0 -1 0 0.5 0\n";
+
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+  const std::string::size_type at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string writeDetector(const std::string &dir, const std::string &det = kDetector,
+                          const std::string &codebook = kCodebook,
+                          const std::string &occurrences = kOccurrences) {
+  writeFile(dir, "car.codebook", codebook);
+  writeFile(dir, "car.occurrences", occurrences);
+  return writeFile(dir, "car.det", det);
+}
+
+TEST(DetectorFiles, LoadsEveryValue) {
+  const std::string dir = scratchDir();
+  DetectorModel m;
+  std::string error;
+  ASSERT_TRUE(m.load(writeDetector(dir), error)) << error;
+  const DetectorFile &f = m.settings;
+  EXPECT_EQ(f.det.category, "car");
+  EXPECT_TRUE(f.det.flipped);
+  EXPECT_FLOAT_EQ(f.det.minSavingsDivisor, 2);
+  EXPECT_EQ(f.reco.objWidth, 64);
+  EXPECT_FLOAT_EQ(f.reco.threshold, 3.5f);
+  EXPECT_TRUE(f.reco.normalizeScale);
+  EXPECT_FLOAT_EQ(f.reco.exponentFactor, 1.5f);
+  ASSERT_EQ(f.cues.size(), 1u);
+  EXPECT_EQ(f.cues[0].extractor, kExtHesLap);
+  EXPECT_EQ(f.cues[0].feature, kFeatSIFT);
+  ASSERT_EQ(m.codebooks[0]->numClusters(), 2);
+  EXPECT_FLOAT_EQ(m.codebooks[0]->centres[1][2], 0.25f);
+  const OccurrenceTable &occ = m.cueVSMs[0].m_occurrences;
+  ASSERT_EQ(occ.clusters[0].size(), 2u);
+  EXPECT_EQ(occ.clusters[0][1].tag, 3);
+  EXPECT_FLOAT_EQ(occ.clusters[0][1].figure, 0.25f);
+  EXPECT_FLOAT_EQ(occ.normalizer[0], 2);
+}
+
+struct BadFile {
+  const char *what;
+  std::string det, codebook, occurrences;
+  const char *message;  // part of the error
+};
+
+TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
+  const BadFile cases[] = {
+      {"missing key", replaced(kDetector, "threshold=3.5\n", ""), kCodebook, kOccurrences,
+       "car.det: missing key 'threshold'"},
+      {"NaN", replaced(kDetector, "threshold=3.5", "threshold=nan"), kCodebook, kOccurrences,
+       "car.det, line 12: bad value 'nan' of 'threshold'"},
+      {"not a number", replaced(kDetector, "scale_min=0.5", "scale_min=0.5x"), kCodebook,
+       kOccurrences, "car.det, line 8: bad value '0.5x'"},
+      {"step zero", replaced(kDetector, "scale_step=0.1", "scale_step=0"), kCodebook,
+       kOccurrences, "'scale_step' (must be above 0)"},
+      {"min above max", replaced(kDetector, "scale_min=0.5", "scale_min=3"), kCodebook,
+       kOccurrences, "'scale_max' (below the minimum scale)"},
+      {"cue min above max", replaced(kDetector, "cue0.min_scale=1.5", "cue0.min_scale=31"),
+       kCodebook, kOccurrences, "'cue0.max_scale' (below the minimum scale)"},
+      {"negative cue count", replaced(kDetector, "cues=1", "cues=-1"), kCodebook, kOccurrences,
+       "bad value '-1' of 'cues'"},
+      {"huge cue count", replaced(kDetector, "cues=1", "cues=99999999999"), kCodebook,
+       kOccurrences, "bad value '99999999999' of 'cues'"},
+      {"unknown extractor", replaced(kDetector, "=HesLap", "=Blob"), kCodebook, kOccurrences,
+       "'cue0.extractor' (unknown type)"},
+      {"similarity 1", replaced(kDetector, "similarity=0.7", "similarity=1"), kCodebook,
+       kOccurrences, "strictly between 0 and 1"},
+      {"wrong type word", replaced(kDetector, "detector", "codebook"), kCodebook, kOccurrences,
+       "car.det, line 1: not a detector file"},
+      {"negative K", kDetector, "codebook\n-2 3\n", kOccurrences,
+       "car.codebook, line 2: bad number of clusters '-2'"},
+      {"huge K", kDetector, "codebook\n99999999 3\n", kOccurrences,
+       "car.codebook, line 2: bad number of clusters"},
+      {"short codebook", kDetector, "codebook\n2 3\n1 0 0\n0 0.5\n", kOccurrences,
+       "car.codebook, line 4: file ends before centre value"},
+      {"codebook NaN", kDetector, "codebook\n2 3\n1 0 0\n0 nan 0\n", kOccurrences,
+       "car.codebook, line 4: bad centre value 'nan'"},
+      {"extra values", kDetector, "codebook\n2 3\n1 0 0\n0 0 0\n7\n", kOccurrences,
+       "car.codebook, line 5: more values than the header announces"},
+      {"occurrence NaN", kDetector, kCodebook, replaced(kOccurrences, "2 0 -1", "nan 0 -1"),
+       "car.occurrences, line 7: bad scale ratio 'nan'"},
+      {"occurrence count", kDetector, kCodebook, replaced(kOccurrences, "cluster 1 1 1", "cluster 1 2 1"),
+       "car.occurrences, line 7: file ends before scale ratio"},
+      {"zero normaliser", kDetector, kCodebook, replaced(kOccurrences, "cluster 1 1 1", "cluster 1 1 0"),
+       "normaliser must be positive"},
+      {"sizes disagree", kDetector, "codebook\n1 3\n1 0 0\n", kOccurrences,
+       "2 clusters, but the codebook"},
+      {"missing codebook", replaced(kDetector, "=car.codebook", "=gone.codebook"), kCodebook,
+       kOccurrences, "Couldn't open file"},
+  };
+  for (const BadFile &c : cases) {
+    const std::string dir = scratchDir();
+    DetectorModel m;
+    std::string error;
+    // A sound detector first: a refused file must leave it as it was.
+    ASSERT_TRUE(m.load(writeDetector(dir), error)) << error;
+    std::filesystem::create_directories(dir + "/bad");
+    const std::string bad = writeDetector(dir + "/bad", c.det, c.codebook, c.occurrences);
+    EXPECT_FALSE(m.load(bad, error)) << c.what;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(m.settings.det.category, "car") << c.what;
+    EXPECT_EQ(m.codebooks.size(), 1u) << c.what;
+    EXPECT_EQ(m.cueVSMs[0].m_occurrences.numClusters(), 2) << c.what;
+  }
+}
+
+TEST(DetectorFiles, SaveLoadRoundTrip) {
+  const std::string dir = scratchDir();
+  DetectorModel a, b;
+  std::string error;
+  ASSERT_TRUE(a.load(writeDetector(dir), error)) << error;
+  a.settings.reco.threshold = 1.0f / 3.0f;  // needs all float digits
+  ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
+  ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
+  EXPECT_EQ(b.settings.reco.threshold, 1.0f / 3.0f);
+  EXPECT_EQ(b.settings.det.pose, "side");
+  EXPECT_EQ(b.settings.cues[0].codebookFile, "car.codebook");
+  EXPECT_EQ(b.codebooks[0]->centres, a.codebooks[0]->centres);
+  const OccurrenceTable &oa = a.cueVSMs[0].m_occurrences, &ob = b.cueVSMs[0].m_occurrences;
+  ASSERT_EQ(ob.numClusters(), oa.numClusters());
+  for (int k = 0; k < oa.numClusters(); k++) {
+    ASSERT_EQ(ob.clusters[k].size(), oa.clusters[k].size());
+    for (size_t i = 0; i < oa.clusters[k].size(); i++) {
+      EXPECT_EQ(ob.clusters[k][i].dx, oa.clusters[k][i].dx);
+      EXPECT_EQ(ob.clusters[k][i].figure, oa.clusters[k][i].figure);
+    }
+    EXPECT_EQ(ob.normalizer[k], oa.normalizer[k]);
+  }
+}
+
+TEST(DetectorFiles, SharedCodebooksComeFromTheCache) {
+  const std::string dir = scratchDir();
+  const std::string file = writeDetector(dir);
+  CodebookCache cache;
+  DetectorModel a, b;
+  std::string error;
+  ASSERT_TRUE(a.load(file, error, &cache)) << error;
+  ASSERT_TRUE(b.load(file, error, &cache)) << error;
+  EXPECT_EQ(&*a.codebooks[0], &*b.codebooks[0]);
+  EXPECT_EQ(a.codebooks[0].refCount(), 3);  // two detectors and the cache
+}
+
+TEST(SharedContainerTest, CountsSharesAndFreesWithTheLast) {
+  SharedContainer<std::vector<int>> a(std::vector<int>{1, 2});
+  {
+    SharedContainer<std::vector<int>> b = a, c;
+    c = b;
+    EXPECT_EQ(a.refCount(), 3);
+    c = c;
+    EXPECT_EQ(a.refCount(), 3);
+  }
+  EXPECT_EQ(a.refCount(), 1);
+  a.detach();
+  EXPECT_TRUE(a.isNull());
+}
+
+const char *kCalibration =
+    "calibration\nK 100 0 50 0 100 40 0 0 1\nR 1 0 0 0 1 0 0 0 1\no 0 0 -10\n"
+    "n 0 -2 0\nd -2\n";
+
+TEST(CalibrationFiles, ProjectsAndFindsTheGround) {
+  const std::string dir = scratchDir();
+  CalibrationData c;
+  std::string error;
+  ASSERT_TRUE(c.load(writeFile(dir, "camera.00001", kCalibration), error)) << error;
+  double x = 0, y = 0;
+  ASSERT_TRUE(c.world2Img({{1, 1, 0}}, 2.0, x, y));
+  EXPECT_DOUBLE_EQ(x, 2 * (100 * 1 / 10.0 + 50));
+  EXPECT_DOUBLE_EQ(y, 2 * (100 * 1 / 10.0 + 40));
+  EXPECT_FALSE(c.world2Img({{0, 0, -20}}, 1.0, x, y));  // behind the camera
+  // The normal is scaled to unit length: the ground is y = 1.
+  EXPECT_DOUBLE_EQ(c.distFromGround({{0, -3, 5}}), 4.0);
+  Vec3 g;
+  ASSERT_TRUE(c.posOnGroundPlane(50, 140, 1.0, g));  // one unit below the axis
+  EXPECT_NEAR(g[1], 1.0, 1e-9);
+  EXPECT_NEAR(g[2], -9.0, 1e-9);
+  EXPECT_FALSE(c.posOnGroundPlane(50, 0, 1.0, g));  // looks up into the sky
+}
+
+TEST(CalibrationFiles, RefusesBadFiles) {
+  const struct {
+    std::string text;
+    const char *message;
+  } cases[] = {
+      {replaced(kCalibration, "d -2\n", ""), "file ends before d"},
+      {replaced(kCalibration, "o 0 0 -10", "o 0 nan -10"), "line 4: bad o 'nan'"},
+      {replaced(kCalibration, "K 100", "K 0"), "camera matrix K is singular"},
+      {replaced(kCalibration, "n 0 -2 0", "n 0 0 0"), "ground normal is zero"},
+      {std::string(kCalibration) + "7\n", "line 7: text after the calibration"},
+  };
+  for (const auto &c : cases) {
+    const std::string dir = scratchDir();
+    CalibrationData cal;
+    cal.d = 42;
+    std::string error;
+    EXPECT_FALSE(cal.load(writeFile(dir, "camera.default", c.text), error)) << c.message;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_NE(error.find("camera.default"), std::string::npos) << error;
+    EXPECT_EQ(cal.d, 42);
+  }
+}
+
+TEST(AnnotationLists, ReadPrintAndSave) {
+  const std::string dir = scratchDir();
+  const std::string text =
+      "\"img/a.png\": (1, 2, 30, 40):0.5, (5, 6, 7, 8):2/3;\n\"b.png\";\n\"c.png\": (0, 0, 1, 1):-1.\n";
+  std::string error;
+  ImgDescrList list;
+  ASSERT_TRUE(list.load(writeFile(dir, "in.idl", text), error)) << error;
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].m_sName, "img/a.png");
+  ASSERT_EQ(list[0].m_vRects.size(), 2u);
+  EXPECT_EQ(list[0].m_vRects[0].x2, 30);
+  EXPECT_DOUBLE_EQ(list[0].m_vRects[0].score, 0.5);
+  EXPECT_EQ(list[0].m_vRects[1].tag, 3);
+  EXPECT_TRUE(list[1].m_vRects.empty());
+  EXPECT_EQ(list.text(), text);
+  list.findOrCreate("b.png").m_vRects.push_back(Rect{1, 1, 2, 2, 1.25, 0});
+  list.findOrCreate("new.png");
+  ASSERT_EQ(list.size(), 4u);
+  ASSERT_TRUE(list.save(dir + "/out.idl"));
+  ImgDescrList again(dir + "/out.idl");
+  ASSERT_EQ(again.size(), 4u);
+  EXPECT_EQ(again.text(), list.text());
+  EXPECT_DOUBLE_EQ(again[1].m_vRects[0].score, 1.25);
+}
+
+TEST(AnnotationLists, RefusesMalformedLists) {
+  const struct {
+    const char *text;
+    const char *message;
+  } cases[] = {
+      {"\"a.png\": (1, 2, 3):1.\n", "line 1: expected ','"},
+      {"\"a.png\";\n\"b.png\": (1, 2, x, 4).\n", "line 2: bad x2 'x'"},
+      {"\"a.png\": (1, 2, 3, 4):nan.\n", "bad score 'nan'"},
+      {"\"a.png\": (1, 2, 3, 4);\n", "does not end in '.'"},
+      {"\"a.png: (1, 2, 3, 4).\n", "without closing"},
+      {"\"a.png\". \"b.png\".\n", "text after the final '.'"},
+  };
+  for (const auto &c : cases) {
+    const std::string dir = scratchDir();
+    ImgDescrList list;
+    list.findOrCreate("kept.png");
+    std::string error;
+    EXPECT_FALSE(list.load(writeFile(dir, "bad.idl", c.text), error)) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(list.size(), 1u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// The recognition run inside the window object, on the fish scene: result
+// image sizes, resampling with its own MDL threshold and messages, the cue
+// combination error, verification with an unknown method, and the
+// diagnostics countPatches and computeTightBBox.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include <QPushButton>
+
+#include "ImageContent/report.h"
+#include "recognition/outside/fileDialogs.h"
+#include "fishFixture.h"
+#include "recognition/redevad.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+struct FishWindow {
+  std::string dir;
+  REDEvad w;
+  FishWindow() {
+    w.setShowGUI(false);
+    dir = scratchDir();
+    const std::string error = makeFishFixture(dir, "two");
+    EXPECT_EQ(error, "");
+    ReportSilence quiet(true);
+    w.addDetector(QString::fromStdString(dir + "/fish.det"), false);
+  }
+  QString scene() const { return QString::fromStdString(dir + "/scene.png"); }
+
+  struct Result {
+    std::vector<Hypothesis> single, tight;
+    std::vector<OpGrayImage> seg, pfig, pgnd;
+    std::string out, err;
+  };
+  Result run() {
+    Result r;
+    ReportCapture capture(true);
+    w.processTestImg(scene(), 0, r.single, r.tight, r.seg, r.pfig, r.pgnd, true);
+    r.out = capture.text();
+    return r;
+  }
+};
+
+// Whether a line of the text starts with `start` and holds `middle` and then
+// ends with `end`.
+bool hasLine(const std::string &text, const std::string &start, const std::string &middle,
+             const std::string &end) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.compare(0, start.size(), start) != 0 || line.size() < end.size() ||
+        line.compare(line.size() - end.size(), end.size(), end) != 0)
+      continue;
+    if (line.find(middle, start.size()) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool fullSize(const OpGrayImage &img) { return img.width() == 640 && img.height() == 480; }
+
+TEST(WindowRun, ResultImagesWindowOrFullSize) {
+  FishWindow f;
+  f.w.m_bDisplaySegment = f.w.m_bDisplaySupport = f.w.m_bWriteSegs = false;
+  f.w.m_veriParams.params()->m_bDoVerif = false;
+  FishWindow::Result r = f.run();
+  ASSERT_EQ(r.single.size(), 2u) << r.out;
+  ASSERT_EQ(r.seg.size(), 2u);
+  ASSERT_EQ(r.pfig.size(), 2u);
+  ASSERT_EQ(r.pgnd.size(), 2u);
+  for (size_t i = 0; i < 2; i++) {
+    EXPECT_FALSE(fullSize(r.seg[i]));
+    EXPECT_FALSE(fullSize(r.pfig[i]));
+    EXPECT_EQ(r.seg[i].width(), r.pgnd[i].width());
+    // The boxes are those of the detector's object size at the scale.
+    const Hypothesis &h = r.single[i];
+    EXPECT_EQ(h.nBoxWidth, (int)std::floor(160 * h.dScale + 0.5));
+    EXPECT_EQ(h.nBoxX1, h.x - h.nBoxWidth / 2);
+    EXPECT_EQ(r.tight[i].x, h.x);
+    EXPECT_EQ(r.tight[i].nBoxWidth, h.nBoxWidth);
+  }
+  EXPECT_EQ(r.tight.size(), r.single.size());
+
+  f.w.m_bDisplaySegment = true;
+  r = f.run();
+  ASSERT_EQ(r.seg.size(), 2u);
+  EXPECT_TRUE(fullSize(r.seg[0]));
+  EXPECT_FALSE(fullSize(r.pfig[0]));
+  f.w.m_bDisplaySegment = false;
+  f.w.m_bDisplaySupport = true;
+  r = f.run();
+  ASSERT_EQ(r.seg.size(), 2u);
+  EXPECT_FALSE(fullSize(r.seg[0]));
+  EXPECT_TRUE(fullSize(r.pfig[0]) && fullSize(r.pgnd[0]));
+  f.w.m_bDisplaySupport = false;
+  f.w.m_bWriteSegs = true;
+  r = f.run();
+  ASSERT_EQ(r.seg.size(), 2u);
+  EXPECT_TRUE(fullSize(r.seg[0]) && fullSize(r.pfig[0]));
+
+  // Overlap rejection: an overlap of at least the maximum rejects the later
+  // hypothesis, so at 0 even boxes apart go; just above 0 both stay.
+  f.w.m_bRejectOverlap = true;
+  f.w.m_fMaxOverlap = 0.0f;
+  r = f.run();
+  EXPECT_EQ(r.single.size(), 1u);
+  f.w.m_fMaxOverlap = 0.01f;
+  r = f.run();
+  EXPECT_EQ(r.single.size(), 2u);
+}
+
+TEST(WindowRun, ResamplingHasItsOwnThresholdAndMessages) {
+  FishWindow f;
+  f.w.m_bDoMDL = true;
+  f.w.m_bShowTimings = true;
+  f.w.m_fMinPFig = 1.0f;
+  f.w.getRecoParams(0).params()->m_bResample = true;
+  EXPECT_FLOAT_EQ(f.w.m_fMinPFigResampled, 45000.0f);
+  FishWindow::Result r = f.run();
+  // The resampled scores stay far below 45000: nothing is selected.
+  EXPECT_TRUE(r.single.empty()) << r.out;
+  EXPECT_TRUE(hasLine(r.out, "      Resampling ", " regions... sampled ", " features.")) << r.out;
+  EXPECT_TRUE(hasLine(r.out, "      Matching to the codebook...  found ", "", " matches."));
+  EXPECT_NE(r.out.find("\n  Resampling        : "), std::string::npos);
+
+  // With the resampled threshold at 0 the same hypotheses pass.
+  f.w.m_fMinPFigResampled = 0.0f;
+  r = f.run();
+  EXPECT_EQ(r.single.size(), 2u) << r.out;
+
+  // An unknown cue combination is reported; the hypothesis is scored on an
+  // empty segmentation.
+  f.w.m_vDetectors[0]->m_nCombinationMethod = 3;
+  {
+    ReportCapture capture(true);
+    Hypothesis h;
+    h.x = 160;
+    h.y = 130;
+    h.dScale = 0.8f;
+    h.nCategory = 0;
+    Segmentation seg(1, 2, 3, 4, 640, 480);
+    f.w.resampleHypothesis(h, seg);
+    EXPECT_NE(capture.text().find(
+                  "Error in REDEvad::processTestImgBothDir(): Invalid cue combination method (3)!"),
+              std::string::npos)
+        << capture.text();
+    EXPECT_TRUE(seg.pfig.empty());
+    EXPECT_FLOAT_EQ(h.dScoreMDL, 0.0f);
+  }
+}
+
+TEST(WindowRun, UnknownVerificationMethodListsNothing) {
+  FishWindow f;
+  VeriGUI *veri = f.w.m_veriParams.params();
+  veri->m_bDoVerif = true;
+  veri->m_nVerifMethod = 1;
+  ReportCapture capture(true);
+  f.w.processTestImgStd(f.scene());
+  const std::string text = capture.text();
+  EXPECT_NE(text.find("  Error in REDEvad::processTestImgStd(): Unknown verification method (1)!"),
+            std::string::npos)
+      << text;
+  bool ok = false;
+  EXPECT_TRUE(finalListing(text, ok).empty());
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(f.w.m_vHypos.empty());
+  // The run itself found the two fish before the verification.
+  EXPECT_NE(text.find(" 2. ("), std::string::npos) << text;
+}
+
+TEST(WindowRun, ProcessTestImageButtonAsksForTheImage) {
+  FishWindow f;
+  QPushButton *button = f.w.findChild<QPushButton *>("procTest");
+  ASSERT_NE(button, nullptr);
+  ReportSilence quiet(true);
+  {
+    DialogScript script;
+    script.answer(f.scene());
+    button->click();
+    EXPECT_EQ(script.unanswered(), 0);
+  }
+  EXPECT_EQ(f.w.m_qsImgFile, f.scene());
+  EXPECT_EQ(f.w.m_vHypos.size(), 2u);
+  // A cancelled dialog clears the name and runs nothing; the last result stays.
+  {
+    DialogScript script;
+    script.cancel();
+    button->click();
+  }
+  EXPECT_TRUE(f.w.m_qsImgFile.isEmpty());
+  EXPECT_EQ(f.w.m_vHypos.size(), 2u);
+}
+
+struct PlainWindow {
+  REDEvad w;
+  PlainWindow() { w.setShowGUI(false); }
+};
+
+TEST(WindowRun, CountPatchesInTheEnlargedBox) {
+  PlainWindow p;
+  REDEvad &w = p.w;
+  Hypothesis h;
+  h.x = 100;
+  h.y = 100;
+  h.nBoxWidth = 41;
+  h.nBoxHeight = 81;
+  // Half sizes 20 and 40 become 22 and 44 (borders included).
+  const int xy[][2] = {{78, 100}, {122, 100}, {100, 56}, {100, 144}, {100, 100},
+                       {77, 100}, {123, 100}, {100, 55}, {100, 145}};
+  std::vector<InterestPoint> points;
+  for (const auto &c : xy) {
+    InterestPoint q;
+    q.x = c[0];
+    q.y = c[1];
+    points.push_back(q);
+  }
+  w.m_vvPoints = {points};
+  const std::vector<HoughVote> votes{HoughVote(0, 0, 1, 0.5f, 1, 0, 0, 0, 0, 0),
+                                     HoughVote(0, 0, 1, 0.75f, 1, 0, 0, 0, 0, 0),
+                                     HoughVote(0, 0, 1, 0.25f, 1, 5, 0, 0, 0, 0)};
+  ReportCapture capture(true);
+  w.countPatches(h, 0, votes);
+  EXPECT_EQ(capture.text(), "        cue 0: score=1.5, #contrib=2/5 (40%)\n");
+
+  // No point in the box: the share is a float division, not a trap.
+  h.x = 1000;
+  ReportCapture empty(true);
+  w.countPatches(h, 0, {});
+  EXPECT_NE(empty.text().find("#contrib=0/0 ("), std::string::npos) << empty.text();
+}
+
+TEST(WindowRun, TightBoxFromTheSegmentation) {
+  PlainWindow p;
+  REDEvad &w = p.w;
+  {
+    ReportSilence quiet(true);
+    w.addDetector(QString(), false);
+  }
+  w.m_recoParams.params()->m_nObjHeight = 100;
+  OpGrayImage seg(200, 150);
+  for (int y = 20; y < 124; y++)
+    for (int x = 40; x < 140; x++) seg(x, y) = 255.0f;
+  const Hypothesis a = w.computeTightBBox(seg);
+  const Hypothesis b = w.computeTightBBox(seg, 100, 50);
+  EXPECT_NEAR(a.nBoxX1, 40, 1);
+  EXPECT_NEAR(a.nBoxY1, 20, 1);
+  EXPECT_EQ(a.nBoxHeight, 102);
+  EXPECT_NEAR(a.dScale, 1.0404f, 1e-5);
+  EXPECT_EQ(a.x, a.nBoxX1 + a.nBoxWidth / 2);
+  EXPECT_EQ(a.y, a.nBoxY1 + a.nBoxHeight / 2);
+  EXPECT_EQ(b.nBoxX1, a.nBoxX1 + 100);
+  EXPECT_EQ(b.x, a.x + 100);
+  EXPECT_EQ(b.nBoxY1, a.nBoxY1 + 50);
+  EXPECT_EQ(b.y, a.y + 50);
+  EXPECT_EQ(b.nBoxWidth, a.nBoxWidth);
+  EXPECT_EQ(b.nBoxHeight, a.nBoxHeight);
+
+  // Box overlaps through the window's slot.
+  Hypothesis h1, h2;
+  h1.nBoxWidth = h1.nBoxHeight = h2.nBoxWidth = h2.nBoxHeight = 10;
+  h2.nBoxX1 = h2.nBoxY1 = 5;
+  EXPECT_FLOAT_EQ(w.computeBoundingBoxOverlap(h1, h2), 0.25f);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// make-detector end to end on a real object photo.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "recognition/outside/detectorModel.h"
+#include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
+#include "tools/make-detector/training.h"
+
+namespace {
+
+const std::string kTool = TEST_BINARY_DIR "/tools/make-detector/make-detector";
+
+TEST(MakeDetector, FindsTheFishInItsOwnImage) {
+  const std::string dir = scratchDir();
+  std::filesystem::copy_file(TEST_DATA_DIR "/HappyFish.png", dir + "/fish.png");
+  const ToolRun run = runTool(kTool, dir, {"-i", "fish.png", "-o", "det/fish.det", "-category",
+                                           "fish", "-flipped"});
+  EXPECT_NE(run.status, 0);  // the output directory does not exist
+  std::filesystem::create_directories(dir + "/det");
+  const ToolRun ok = runTool(kTool, dir, {"-i", "fish.png", "-o", "det/fish.det", "-category",
+                                          "fish", "-flipped"});
+  ASSERT_EQ(ok.status, 0) << ok.output;
+  EXPECT_EQ(ok.output.find("descriptor"), std::string::npos) << ok.output;  // no progress lines
+  EXPECT_TRUE(fileExists(dir + "/det/fish-HesAff-SIFT.codebook"));
+  EXPECT_TRUE(fileExists(dir + "/det/fish-HesAff-SIFT.occurrences"));
+
+  // The detector read back finds one fish at the photo's centre, scale 1.
+  DetectorModel model;
+  std::string error;
+  ASSERT_TRUE(model.load(dir + "/det/fish.det", error)) << error;
+  EXPECT_EQ(model.settings.det.category, "fish");
+  EXPECT_TRUE(model.settings.det.flipped);
+  EXPECT_EQ(model.settings.reco.objWidth, 259);
+  FloatPlane image;
+  ASSERT_TRUE(loadGreyPlane(dir + "/fish.png", image, error));
+  std::vector<Hypothesis> hypos;
+  std::vector<Segmentation> segs;
+  ASSERT_TRUE(detectInPlane(model, image, hypos, segs, error)) << error;
+  ASSERT_GE(hypos.size(), 1u);
+  EXPECT_NEAR(hypos[0].x, 129, 8);
+  EXPECT_NEAR(hypos[0].y, 97, 8);
+  EXPECT_NEAR(hypos[0].dScale, 1.0f, 0.1f);
+  EXPECT_FALSE(hypos[0].bFlipped);
+  EXPECT_GE(hypos[0].dScoreMDL, model.settings.reco.minSavings);
+  // Most of the photo is segmented as the fish.
+  EXPECT_GT(segs[0].getSumSegArea(), 0.5f * 259 * 194);
+
+  // Its mirror image is found as a flipped fish.
+  const FloatPlane mirrored = mirrorPlane(image);
+  ASSERT_TRUE(detectInPlane(model, mirrored, hypos, segs, error)) << error;
+  ASSERT_GE(hypos.size(), 1u);
+  EXPECT_NEAR(hypos[0].x, 258 - 129, 8);
+  EXPECT_TRUE(hypos[0].bFlipped);
+}
+
+TEST(MakeDetector, AMaskSetsTheObjectBox) {
+  const std::string dir = scratchDir();
+  FloatPlane image;
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/HappyFish.png", image, error));
+  TrainingOptions o;
+  o.imageFile = TEST_DATA_DIR "/HappyFish.png";
+  o.cue.codebookFile = "f.codebook";
+  o.cue.occurrenceFile = "f.occurrences";
+  TrainingObject object;
+  ASSERT_TRUE(loadTrainingObject(o, object, error)) << error;
+  // A mask of the middle of the photo only: the object box follows it.
+  o.maskFile = dir + "/mask.pgm";
+  {
+    std::ofstream m(o.maskFile, std::ios::binary);
+    m << "P5\n259 194\n255\n";
+    for (int y = 0; y < 194; y++)
+      for (int x = 0; x < 259; x++) m.put(x >= 40 && x < 220 && y >= 30 && y < 170 ? (char)255 : 0);
+  }
+  ASSERT_TRUE(loadTrainingObject(o, object, error)) << error;
+  EXPECT_EQ(object.boxX0, 40);
+  EXPECT_EQ(object.boxWidth, 180);
+  EXPECT_EQ(object.boxHeight, 140);
+  DetectorModel model;
+  std::ostringstream log;
+  ASSERT_TRUE(learnCodebook(o, object, model, error, log)) << error;
+  ASSERT_TRUE(setThresholds(o, object, model, error, log)) << error;
+  // The box centre is the object centre: the fish is found there.
+  std::vector<Hypothesis> hypos;
+  std::vector<Segmentation> segs;
+  ASSERT_TRUE(detectInPlane(model, image, hypos, segs, error)) << error;
+  ASSERT_GE(hypos.size(), 1u);
+  EXPECT_NEAR(hypos[0].x, 130, 8);
+  EXPECT_NEAR(hypos[0].y, 100, 8);
+  EXPECT_EQ(hypos[0].nBoxWidth, (int)std::floor(180 * hypos[0].dScale + 0.5f));
+}
+
+TEST(MakeDetector, RefusesBadArguments) {
+  const std::string dir = scratchDir();
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-i", "missing.png", "-o", "x.det"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-R", "1.5"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-cue", "MSER/SIFT"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-scales", "1,nan"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-mask", TEST_DATA_DIR "/home.pgm"},
+  };
+  for (const auto &args : cases) {
+    const ToolRun run = runTool(kTool, dir, args);
+    EXPECT_EQ(run.status, 255) << run.output;
+    EXPECT_FALSE(fileExists(dir + "/x.det")) << run.output;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MakeDetector, FindsTheFishAtOtherScalesInAScene) {
+  FloatPlane image;
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/HappyFish.png", image, error));
+  TrainingOptions o;
+  o.imageFile = TEST_DATA_DIR "/HappyFish.png";
+  TrainingObject object;
+  DetectorModel model;
+  std::ostringstream log;
+  ASSERT_TRUE(loadTrainingObject(o, object, error) && learnCodebook(o, object, model, error, log) &&
+              setThresholds(o, object, model, error, log))
+      << error;
+  for (float f : {0.8f, 1.4f}) {
+    // The photo scaled by f inside a larger grey frame, at (100, 60).
+    const FloatPlane fish = rescalePlane(image, f);
+    FloatPlane scene(500, 400, 128.0f);
+    for (int y = 0; y < fish.height; y++)
+      for (int x = 0; x < fish.width; x++) scene.at(x + 100, y + 60) = fish.at(x, y);
+    std::vector<Hypothesis> hypos;
+    std::vector<Segmentation> segs;
+    ASSERT_TRUE(detectInPlane(model, scene, hypos, segs, error)) << error;
+    ASSERT_GE(hypos.size(), 1u) << f;
+    EXPECT_NEAR(hypos[0].x, 100 + f * 129, 8) << f;
+    EXPECT_NEAR(hypos[0].y, 60 + f * 97, 8) << f;
+    EXPECT_NEAR(hypos[0].dScale, f, 0.1f);
+    EXPECT_GE(hypos[0].dScoreMDL, model.settings.reco.minSavings) << f;
+    // Anything else is far weaker.
+    for (size_t i = 1; i < hypos.size(); i++) EXPECT_LT(hypos[i].dScore, 0.5f * hypos[0].dScore);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void writePgm(const std::string &file, const FloatPlane &p) {
+  std::ofstream out(file, std::ios::binary);
+  out << "P5\n" << p.width << " " << p.height << "\n255\n";
+  for (float v : p.px) out.put((char)(unsigned char)std::lround(std::min(std::max(v, 0.0f), 255.0f)));
+}
+
+// The fish at 160 x 120 and its mask: everything but the white background
+// reachable from the border.
+void smallFishWithMask(FloatPlane &fish, FloatPlane &mask) {
+  FloatPlane photo;
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/HappyFish.png", photo, error));
+  fish = rescalePlane(photo, 160.0f / 259);
+  ASSERT_EQ(fish.width, 160);
+  ASSERT_EQ(fish.height, 120);
+  mask = FloatPlane(160, 120, 255.0f);
+  std::vector<std::pair<int, int>> todo;
+  for (int x = 0; x < 160; x++) todo.insert(todo.end(), {{x, 0}, {x, 119}});
+  for (int y = 0; y < 120; y++) todo.insert(todo.end(), {{0, y}, {159, y}});
+  while (!todo.empty()) {
+    const auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x < 0 || y < 0 || x >= 160 || y >= 120 || mask.at(x, y) == 0 || fish.at(x, y) < 230) continue;
+    mask.at(x, y) = 0;
+    todo.insert(todo.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+  }
+}
+
+TEST(MakeDetector, FindsMaskedFishInClutter) {
+  const std::string dir = scratchDir();
+  FloatPlane fish, mask, scene;
+  smallFishWithMask(fish, mask);
+  writePgm(dir + "/fish.pgm", fish);
+  writePgm(dir + "/mask.pgm", mask);
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/stuff.png", scene, error));
+  // Two copies pasted through the mask: x0.8 at (160, 130), x1.4 at (440, 310).
+  const float scales[2] = {0.8f, 1.4f};
+  const int cx[2] = {160, 440}, cy[2] = {130, 310};
+  for (int k = 0; k < 2; k++) {
+    const FloatPlane f = rescalePlane(fish, scales[k]), m = rescalePlane(mask, scales[k]);
+    for (int y = 0; y < f.height; y++)
+      for (int x = 0; x < f.width; x++)
+        if (m.at(x, y) > 127) scene.at(cx[k] - f.width / 2 + x, cy[k] - f.height / 2 + y) = f.at(x, y);
+  }
+  const ToolRun run = runTool(kTool, dir, {"-i", "fish.pgm", "-mask", "mask.pgm", "-o", "fish.det",
+                                           "-cue", "HesLap/SIFT"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  DetectorModel model;
+  ASSERT_TRUE(model.load(dir + "/fish.det", error)) << error;
+  std::vector<Hypothesis> hypos;
+  std::vector<Segmentation> segs;
+  ASSERT_TRUE(detectInPlane(model, scene, hypos, segs, error)) << error;
+  ASSERT_EQ(hypos.size(), 2u);  // both fish, nothing in the clutter
+  for (int k = 0; k < 2; k++) {
+    bool found = false;
+    for (const Hypothesis &h : hypos)
+      found = found || (std::abs(h.x - cx[k]) <= 8 && std::abs(h.y - cy[k]) <= 8 &&
+                        std::fabs(h.dScale - scales[k]) <= 0.1f);
+    EXPECT_TRUE(found) << scales[k];
+  }
+}
+
+}  // namespace
