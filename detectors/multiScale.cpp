@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -24,6 +25,11 @@ struct ImageStack {
     return im;
   }
   void addNull() { ptrs.push_back(nullptr); }
+  // Frees image k early; its entry becomes null.
+  void release(size_t k) {
+    owned[k].reset();
+    ptrs[k] = nullptr;
+  }
 };
 
 // Sizes and sampling factors of the pyramid levels: each level is the one
@@ -54,18 +60,30 @@ bool validStep(float step) { return std::isfinite(step) && step > 1; }
 
 // Level images: level 0 is the smoothed input, level 1 level 0 resampled by
 // step, every further level the one two below resampled by step^2, so that
-// each chain accumulates only one resampling per level.
-void buildLevels(ImageContent *image, const LevelPlan &plan, float step, ImageStack &levels) {
-  const size_t n = plan.factors.size();
-  ImageContent *base = levels.add(new ImageContent(image->y(), image->x()));
-  smoothSqrt(image, base);
-  const float step2 = step * step;
-  for (size_t k = 1; k < n; k++) {
-    ImageContent *level = levels.add(new ImageContent(plan.heights[k], plan.widths[k]));
-    if (k == 1) level->scale(levels.ptrs[0], step, step);
-    else level->scale(levels.ptrs[k - 2], step2, step2);
+// each chain accumulates only one resampling per level. addLevel appends
+// level k (the levels below it present).
+void addLevel(ImageContent *image, const LevelPlan &plan, float step, size_t k,
+              ImageStack &levels) {
+  if (k == 0) {
+    smoothSqrt(image, levels.add(new ImageContent(image->y(), image->x())));
+    return;
   }
+  ImageContent *level = levels.add(new ImageContent(plan.heights[k], plan.widths[k]));
+  if (k == 1) level->scale(levels.ptrs[0], step, step);
+  else level->scale(levels.ptrs[k - 2], step * step, step * step);
 }
+
+// The images the scan of one level reads: its response and, for shapes, the
+// smoothed second moments (null where not read).
+struct ScanLevel {
+  ImageContent *response, *xx, *xy, *yy;
+};
+
+// harris_lap over levelCount levels whose images levelAt gives, each asked
+// for once, in increasing order.
+void scanLevels(const std::function<ScanLevel(size_t)> &levelAt, size_t levelCount,
+                const std::vector<ImageContent *> &laplacians, const std::vector<float> &factors,
+                FeatureList &list, float threshold, int type);
 
 bool usableImage(ImageContent *image) {
   return image != nullptr && image->x() > 0 && image->y() > 0;
@@ -125,27 +143,33 @@ void multi_scale_har(ImageContent *image, FeatureList &list, float threshold, fl
   if (!usableImage(image) || !validStep(step)) return;
   const LevelPlan plan = planLevels((int)image->x(), (int)image->y(), step);
   const size_t n = plan.factors.size();
-  ImageStack levels, laps, responses, xx, xy, yy;
-  buildLevels(image, plan, step, levels);
+  ImageStack levels, laps;
   for (size_t k = 0; k < n; k++) {
+    addLevel(image, plan, step, k, levels);
     ImageContent *level = levels.ptrs[k];
-    const uint h = level->y(), w = level->x();
-    laplacian(level, laps.add(new ImageContent(h, w)));
-    if (k == 0) {
-      // No level below 2 is searched: level 0 needs only its Laplacian.
-      responses.addNull();
-      xx.addNull();
-      xy.addNull();
-      yy.addNull();
-      continue;
-    }
-    harris(level, responses.add(new ImageContent(h, w)), xx.add(new ImageContent(h, w)),
-           xy.add(new ImageContent(h, w)), yy.add(new ImageContent(h, w)));
+    laplacian(level, laps.add(new ImageContent(level->y(), level->x())));
+    // Levels 0 and 1 only seed levels 2 and 3 and give their Laplacians:
+    // nothing is searched or adapted on them, so they go once those are made.
+    if (k == 2 || k == 3) levels.release(k - 2);
   }
-  harris_lap(responses.ptrs, xx.ptrs, xy.ptrs, yy.ptrs, laps.ptrs, plan.factors, list, threshold,
-             iterations != 0 ? 1 : 0);
+  // The Harris images of a level are made when the scan reaches it and
+  // dropped when it moves on: only the Laplacians are read across levels.
+  // The next level's images take the freed (larger) blocks.
+  std::unique_ptr<ImageContent> response, xx, xy, yy;
+  auto harrisAt = [&](size_t p) {
+    for (auto *done : {&response, &xx, &xy, &yy}) done->reset();
+    ImageContent *level = levels.ptrs[p];
+    const uint h = level->y(), w = level->x();
+    response.reset(new ImageContent(h, w));
+    xx.reset(new ImageContent(h, w));
+    xy.reset(new ImageContent(h, w));
+    yy.reset(new ImageContent(h, w));
+    harris(level, response.get(), xx.get(), xy.get(), yy.get());
+    return ScanLevel{response.get(), xx.get(), xy.get(), yy.get()};
+  };
+  scanLevels(harrisAt, n, laps.ptrs, plan.factors, list, threshold, iterations != 0 ? 1 : 0);
+  for (auto *done : {&response, &xx, &xy, &yy}) done->reset();
   // The adaptation reads only the levels and the Laplacians.
-  for (ImageStack *done : {&responses, &xx, &xy, &yy}) *done = ImageStack();
   if (iterations > 1) findAffineRegion(levels.ptrs, laps.ptrs, plan.factors, list, iterations);
 }
 
@@ -155,11 +179,15 @@ void multi_scale_hes(ImageContent *image, FeatureList &list, float threshold, fl
   const LevelPlan plan = planLevels((int)image->x(), (int)image->y(), step);
   const size_t n = plan.factors.size();
   ImageStack levels, determinants, traces;
-  buildLevels(image, plan, step, levels);
   for (size_t k = 0; k < n; k++) {
+    addLevel(image, plan, step, k, levels);
     ImageContent *level = levels.ptrs[k];
     const uint h = level->y(), w = level->x();
     hessian(level, determinants.add(new ImageContent(h, w)), traces.add(new ImageContent(h, w)));
+    // The scan reads the determinants of levels 2 to n - 2 only; levels 0
+    // and 1 go once levels 2 and 3 are made (as in multi_scale_har).
+    if (k < 2 || k + 1 == n) determinants.release(k);
+    if (k == 2 || k == 3) levels.release(k - 2);
   }
   harris_lap(determinants.ptrs, determinants.ptrs, determinants.ptrs, determinants.ptrs,
              traces.ptrs, plan.factors, list, threshold, 2);
@@ -168,8 +196,8 @@ void multi_scale_hes(ImageContent *image, FeatureList &list, float threshold, fl
   if (iterations > 0) findAffineRegion(levels.ptrs, traces.ptrs, plan.factors, list, iterations);
 }
 
-int getLapMax(std::vector<ImageContent *> laplacians, std::vector<float> factors, unsigned level,
-              unsigned back, unsigned ahead, float x, float y, float &scale) {
+int getLapMax(const std::vector<ImageContent *> &laplacians, const std::vector<float> &factors,
+              unsigned level, unsigned back, unsigned ahead, float x, float y, float &scale) {
   const size_t levels = std::min(laplacians.size(), factors.size());
   const long end = (long)level + (long)ahead;  // levels considered: below level + ahead
   std::vector<float> V;
@@ -274,13 +302,10 @@ void removeBucketDuplicates(std::vector<FeatureList> &buckets, const std::vector
   }
 }
 
-}  // namespace
-
-void harris_lap(std::vector<ImageContent *> responses, std::vector<ImageContent *> xx,
-                std::vector<ImageContent *> xy, std::vector<ImageContent *> yy,
-                std::vector<ImageContent *> laplacians, std::vector<float> factors,
+void scanLevels(const std::function<ScanLevel(size_t)> &levelAt, size_t levelCount,
+                const std::vector<ImageContent *> &laplacians, const std::vector<float> &factors,
                 FeatureList &list, float threshold, int type) {
-  const size_t N = std::min(responses.size(), std::min(laplacians.size(), factors.size()));
+  const size_t N = std::min(levelCount, std::min(laplacians.size(), factors.size()));
   if (N < 2) {
     reportOut() << "cgood 0 cbad 0 all 0" << std::endl;
     return;
@@ -288,10 +313,11 @@ void harris_lap(std::vector<ImageContent *> responses, std::vector<ImageContent 
   std::vector<FeatureList> buckets(N - 1);
   long good = 0, bad = 0;
   for (size_t p = 2; p + 2 <= N; p++) {
-    ImageContent *R = responses[p];
+    const ScanLevel level = levelAt(p);
+    ImageContent *R = level.response;
     if (R == nullptr) continue;
-    const bool withShape = type == 1 && p < xx.size() && p < xy.size() && p < yy.size() &&
-                           xx[p] != nullptr && xy[p] != nullptr && yy[p] != nullptr;
+    const bool withShape = type == 1 && level.xx != nullptr && level.xy != nullptr &&
+                           level.yy != nullptr;
     const int h = (int)R->y(), w = (int)R->x();
     const float f = factors[p];
     for (int r = 5; r + 5 < h; r++) {
@@ -311,9 +337,9 @@ void harris_lap(std::vector<ImageContent *> responses, std::vector<ImageContent 
             bad++;
             continue;
           }
-          a = xx[p]->fel[r][c];
-          b = xy[p]->fel[r][c];
-          cc = yy[p]->fel[r][c];
+          a = level.xx->fel[r][c];
+          b = level.xy->fel[r][c];
+          cc = level.yy->fel[r][c];
           // A moment matrix without a sound inverse square root gives no
           // usable shape: the candidate is rejected.
           if (!invSqrRoot(a, b, cc, e1, e2)) {
@@ -339,4 +365,19 @@ void harris_lap(std::vector<ImageContent *> responses, std::vector<ImageContent 
   reportOut() << "cgood " << good << " cbad " << bad << " all " << good + bad << std::endl;
   removeBucketDuplicates(buckets, factors);
   for (const FeatureList &bucket : buckets) list.insert(list.end(), bucket.begin(), bucket.end());
+}
+
+}  // namespace
+
+void harris_lap(std::vector<ImageContent *> responses, std::vector<ImageContent *> xx,
+                std::vector<ImageContent *> xy, std::vector<ImageContent *> yy,
+                std::vector<ImageContent *> laplacians, std::vector<float> factors,
+                FeatureList &list, float threshold, int type) {
+  auto stored = [&](size_t p) {
+    auto at = [p](const std::vector<ImageContent *> &images) {
+      return p < images.size() ? images[p] : nullptr;
+    };
+    return ScanLevel{at(responses), at(xx), at(xy), at(yy)};
+  };
+  scanLevels(stored, responses.size(), laplacians, factors, list, threshold, type);
 }

@@ -46,7 +46,7 @@ void harris_lap(std::vector<ImageContent *> responses, std::vector<ImageContent 
 // Index of the Laplacian extremum across the levels around `level` (looking
 // `back` levels back and `ahead` levels ahead) at image position (x, y), with
 // the interpolated scale factor in `scale`; -1 (scale unchanged) when none.
-int getLapMax(std::vector<ImageContent *> laplacians, std::vector<float> factors,
+int getLapMax(const std::vector<ImageContent *> &laplacians, const std::vector<float> &factors,
               unsigned level, unsigned back, unsigned ahead, float x, float y, float &scale);
 
 #endif
