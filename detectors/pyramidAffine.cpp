@@ -103,11 +103,11 @@ void getMi(ImageContent *patch, float &xx, float &xy, float &yy, float x, float 
   if (patch == nullptr || patch->size() == 0) return;
   static MomentScratch s;
   s.fit(patch->y(), patch->x());
-  dX6(patch, s.ix.get());
-  dY6(patch, s.iy.get());
+  gradients6(patch, s.ix.get(), s.iy.get());
   const uint n = patch->size();
-  const float *ix = s.ix->fel[0], *iy = s.iy->fel[0];
-  float *gxx = s.gxx->fel[0], *gxy = s.gxy->fel[0], *gyy = s.gyy->fel[0];
+  const float *__restrict ix = s.ix->fel[0], *__restrict iy = s.iy->fel[0];
+  float *__restrict gxx = s.gxx->fel[0], *__restrict gxy = s.gxy->fel[0],
+                    *__restrict gyy = s.gyy->fel[0];
   for (uint i = 0; i < n; i++) {
     gxx[i] = ix[i] * ix[i];
     gxy[i] = ix[i] * iy[i];

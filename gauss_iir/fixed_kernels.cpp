@@ -234,10 +234,13 @@ void passAlongRows(const FixedKernel &kernel, const float *in, float *out, int w
   }
 }
 
-// Pass along y over every column, walking the image row by row.
-void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, int w, int h) {
-  std::vector<float> copy;
-  in = readableInput(in, out, (size_t)w * h, copy);
+// Pass along y over the first w columns of rows `stride` floats apart, walking
+// row by row (in and out distinct). With `asRowPass` the border positions are
+// made as passAlongRows makes them, whose sums start from 0.0: the same value
+// as a sum started with its first product, except that it is never -0, so
+// +0.0f is added to them (the image then being a transposed one).
+void passAlongColumnsStrided(const FixedKernel &kernel, const float *in, float *out, int w,
+                             int h, int stride, bool asRowPass) {
   int begin, end;
   interiorRange(kernel, h, begin, end);
   const InteriorTaps interior(kernel);
@@ -249,18 +252,77 @@ void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, in
     int count = 0;
     if (j >= begin && j < end) {
       for (; count < interior.count; count++) {
-        rows[count] = in + (size_t)(j + interior.offsets[count]) * w;
+        rows[count] = in + (size_t)(j + interior.offsets[count]) * stride;
         weights[count] = interior.weights[count];
       }
     } else {
       for (const Tap &tap : (*border)[j]) {
-        rows[count] = in + (size_t)tap.index * w;
+        rows[count] = in + (size_t)tap.index * stride;
         weights[count] = tap.weight;
         count++;
       }
     }
-    weightedRowsAnyCount(rows, weights, count, out + (size_t)j * w, w);
+    float *o = out + (size_t)j * stride;
+    weightedRowsAnyCount(rows, weights, count, o, w);
+    if (asRowPass && (j < begin || j >= end))
+      for (int x = 0; x < w; x++) o[x] += 0.0f;
   }
+}
+
+// Pass along y over every column.
+void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, int w, int h) {
+  std::vector<float> copy;
+  in = readableInput(in, out, (size_t)w * h, copy);
+  passAlongColumnsStrided(kernel, in, out, w, h, w, false);
+}
+
+// Small planes for the gradients of patches: rows and columns padded to
+// multiples of four, the padding kept at finite values, so that the vector
+// loops of a pass along y cover whole rows and transposes go by 4x4 blocks.
+const int kSmallSide = 32;
+
+struct SmallPlane {
+  int h = 0, w = 0, rows = 0, stride = 0;  // size, and padded size
+  alignas(16) float data[kSmallSide * kSmallSide];
+  void shape(int height, int width) {
+    h = height;
+    w = width;
+    rows = (height + 3) & ~3;
+    stride = (width + 3) & ~3;
+  }
+  float *row(int r) { return data + (size_t)r * stride; }
+  const float *row(int r) const { return data + (size_t)r * stride; }
+};
+
+// The h x w samples at `from` (rows w floats apart) into a plane padded with 0.
+void loadPlane(const float *from, int h, int w, SmallPlane &to) {
+  to.shape(h, w);
+  memset(to.data, 0, (size_t)to.rows * to.stride * sizeof(float));
+  for (int y = 0; y < h; y++) memcpy(to.row(y), from + (size_t)y * w, (size_t)w * sizeof(float));
+}
+
+// to = the transpose of from, padding included.
+void transposeInto(const SmallPlane &from, SmallPlane &to) {
+  to.shape(from.w, from.h);
+  for (int y = 0; y < from.rows; y += 4)
+    for (int x = 0; x < from.stride; x += 4) {
+      __m128 r0 = _mm_load_ps(from.row(y) + x), r1 = _mm_load_ps(from.row(y + 1) + x);
+      __m128 r2 = _mm_load_ps(from.row(y + 2) + x), r3 = _mm_load_ps(from.row(y + 3) + x);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _mm_store_ps(to.row(x) + y, r0);
+      _mm_store_ps(to.row(x + 1) + y, r1);
+      _mm_store_ps(to.row(x + 2) + y, r2);
+      _mm_store_ps(to.row(x + 3) + y, r3);
+    }
+}
+
+// out = a pass along y of `in` over the padded width (the pass along x of the
+// image `in` is the transpose of, with asRowPass); padding rows set to 0.
+void smallColumnPass(const FixedKernel &kernel, const SmallPlane &in, SmallPlane &out,
+                     bool asRowPass) {
+  out.shape(in.h, in.w);
+  passAlongColumnsStrided(kernel, in.data, out.data, in.stride, in.h, in.stride, asRowPass);
+  memset(out.row(out.h), 0, (size_t)(out.rows - out.h) * out.stride * sizeof(float));
 }
 
 void rowPass(const char *operation, const FixedKernel &kernel, ImageContent *image, ImageContent *result) {
@@ -346,6 +408,31 @@ void dX6(ImageContent *image_in, ImageContent *smooth_image) {
 }
 void dY6(ImageContent *image_in, ImageContent *smooth_image) {
   twoPasses("dY6", DerVConv6, HorConv5, image_in, smooth_image);
+}
+void gradients6(ImageContent *image, ImageContent *dx, ImageContent *dy) {
+  if (!checkFilterImages("gradients6", image, dx) || !checkFilterImages("gradients6", image, dy))
+    return;
+  const int h = (int)image->y(), w = (int)image->x();
+  if (h > kSmallSide || w > kSmallSide || image == dx || image == dy || dx == dy) {
+    dX6(image, dx);
+    dY6(image, dy);
+    return;
+  }
+  // Every pass along x runs as a pass along y of the transposed plane.
+  SmallPlane p, a, b;
+  loadPlane(image->fel[0], h, w, p);
+  // dx: DerHConv6 along x, then VerConv5 along y.
+  transposeInto(p, a);
+  smallColumnPass(first6Kernel, a, b, true);
+  transposeInto(b, a);
+  smallColumnPass(smooth5Kernel, a, b, false);
+  for (int y = 0; y < h; y++) memcpy(dx->fel[y], b.row(y), (size_t)w * sizeof(float));
+  // dy: DerVConv6 along y, then HorConv5 along x.
+  smallColumnPass(first6Kernel, p, b, false);
+  transposeInto(b, a);
+  smallColumnPass(smooth5Kernel, a, b, true);
+  transposeInto(b, a);
+  for (int y = 0; y < h; y++) memcpy(dy->fel[y], a.row(y), (size_t)w * sizeof(float));
 }
 void dX4(ImageContent *image_in, ImageContent *smooth_image) {
   twoPasses("dX4", DerHConv4, VerConv3, image_in, smooth_image);
