@@ -301,18 +301,15 @@ void loadPlane(const float *from, int h, int w, SmallPlane &to) {
   for (int y = 0; y < h; y++) memcpy(to.row(y), from + (size_t)y * w, (size_t)w * sizeof(float));
 }
 
-// to = the transpose of from, padding included.
+// to = the transpose of from, padding included, by 4x4 blocks.
 void transposeInto(const SmallPlane &from, SmallPlane &to) {
   to.shape(from.w, from.h);
   for (int y = 0; y < from.rows; y += 4)
     for (int x = 0; x < from.stride; x += 4) {
-      __m128 r0 = _mm_load_ps(from.row(y) + x), r1 = _mm_load_ps(from.row(y + 1) + x);
-      __m128 r2 = _mm_load_ps(from.row(y + 2) + x), r3 = _mm_load_ps(from.row(y + 3) + x);
-      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-      _mm_store_ps(to.row(x) + y, r0);
-      _mm_store_ps(to.row(x + 1) + y, r1);
-      _mm_store_ps(to.row(x + 2) + y, r2);
-      _mm_store_ps(to.row(x + 3) + y, r3);
+      const float *in = from.row(y) + x;
+      float *out = to.row(x) + y;
+      for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) out[(size_t)j * to.stride + i] = in[(size_t)i * from.stride + j];
     }
 }
 
