@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ImageContent/arcTangent.h"
 #include "ImageContent/imageContent.h"
 #include "features/corner.h"
 #include "features/patchMask.h"
@@ -60,13 +61,13 @@ void GradOriImages(ImageContent *patch, ImageContent *magnitude, ImageContent *o
   if (!validTriple(patch, magnitude, orientation)) return;
   const int w = (int)patch->x(), h = (int)patch->y();
   float **p = patch->fel;
+  std::vector<float> gx(w), gy(w);
   for (int r = 0; r < h; r++) {
     for (int c = 0; c < w; c++) {
-      float dx, dy;
-      patchGradient(p, w, h, r, c, dx, dy);
-      magnitude->fel[r][c] = std::sqrt(dx * dx + dy * dy);
-      orientation->fel[r][c] = std::atan2(dy, dx);
+      patchGradient(p, w, h, r, c, gx[c], gy[c]);
+      magnitude->fel[r][c] = std::sqrt(gx[c] * gx[c] + gy[c] * gy[c]);
     }
+    arcTangents(gy.data(), gx.data(), orientation->fel[r], w);
   }
 }
 
@@ -93,10 +94,18 @@ void GradOriImagesUnderMask(ImageContent *patch, ImageContent *magnitude,
     }
     float *mag = magnitude->fel[r], *ori = orientation->fel[r];
     for (int c = 0; c < w; c++) mag[c] = std::sqrt(gx[c] * gx[c] + gy[c] * gy[c]);
-    // The arc tangent is the costly part and is never read off the mask.
+    // The arc tangent is the costly part and is never read off the mask: it
+    // is taken over the columns from the first to the last one inside the
+    // mask, and kept only where the mask is positive.
     const float *mask = r < maskRows ? patch_mask->fel[r] : nullptr;
-    const int inMask = mask ? maskCols : 0;
-    for (int c = 0; c < w; c++) ori[c] = c < inMask && mask[c] > 0 ? std::atan2(gy[c], gx[c]) : 0.0f;
+    int first = 0, end = mask ? maskCols : 0;
+    while (first < end && !(mask[first] > 0)) first++;
+    while (end > first && !(mask[end - 1] > 0)) end--;
+    for (int c = 0; c < first; c++) ori[c] = 0.0f;
+    arcTangents(gy.data() + first, gx.data() + first, ori + first, end - first);
+    for (int c = first; c < end; c++)
+      if (!(mask[c] > 0)) ori[c] = 0.0f;
+    for (int c = end; c < w; c++) ori[c] = 0.0f;
   }
 }
 

@@ -1,0 +1,12 @@
+#include "ImageContent/arcTangent.h"
+
+#include <cmath>
+
+#include "ImageContent/arcTangent_avx2.h"
+#include "ImageContent/vectorPaths.h"
+
+void arcTangents(const float *y, const float *x, float *out, int n) {
+  int i = 0;
+  if (n >= 8 && vectorPathsEnabled()) i = arcTangentsAvx2(y, x, out, n);
+  for (; i < n; i++) out[i] = std::atan2(y[i], x[i]);
+}

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs dorozuzud and vozirozov of one build over their descriptor switches on
+# a few photos of tests/data/ and keeps every file each run wrote, its
+# standard output (CPU-time figures replaced by "T") and its exit status, like
+# bench/output-matrix.sh does for zerudiv and featcraft. Two such directories
+# from two builds compare with `diff -r`: a change that must not alter any
+# output shows no difference. The region files come from the first build's
+# zerudiv when REGIONS_FROM names one, so that both runs describe the same
+# regions even if zerudiv changed.
+#   bench/descriptor-outputs.sh BUILD_DIR OUT_DIR [JOBS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -lt 2 ]; then
+  echo "usage: $0 BUILD_DIR OUT_DIR [JOBS]" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+jobs=${3:-4}
+zerudiv=${REGIONS_FROM:-$build}/tools/zerudiv/zerudiv
+dorozuzud=$build/tools/dorozuzud/dorozuzud
+vozirozov=$build/tools/vozirozov/vozirozov
+for tool in "$zerudiv" "$dorozuzud" "$vozirozov"; do
+  [ -x "$tool" ] || { echo "missing $tool" >&2; exit 2; }
+done
+data=$root/tests/data
+photos=(HappyFish.png home.pgm smarties.png)
+rm -rf "${out:?}"/*
+: >"$out/cases"
+
+regions=$out/_regions
+mkdir -p "$regions"
+for photo in "${photos[@]}"; do
+  (cd "$regions" && cp "$data/$photo" . &&
+    "$zerudiv" -hesaff -i "$photo" -o "$photo.p1" >/dev/null &&
+    "$zerudiv" -haraff -i "$photo" -o2 "$photo.p2" >/dev/null && rm "$photo")
+done
+
+run_case() {
+  local name=$1 photo=$2 tool=$3
+  shift 3
+  local dir=$out/$name
+  mkdir -p "$dir"
+  echo "$name: $(basename "$tool") $*" >>"$out/cases"
+  (
+    cd "$dir"
+    cp "$data/$photo" "$regions/$photo.p1" "$regions/$photo.p2" .
+    status=0
+    "$tool" "$@" >stdout.raw 2>stderr || status=$?
+    echo "$status" >status
+    sed -E 's/^time [-+0-9.e]+$/time T/; s/^total time: .*$/total time: T/' stdout.raw >stdout
+    rm -f stdout.raw "$photo"
+    for f in "$photo.p1" "$photo.p2"; do cmp -s "$regions/$f" "$f" && rm "$f"; done
+    true
+  )
+}
+
+queue() {
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_case "$@" &
+}
+
+descriptors=(stf sift gloh mom dinv cf sc spin pca cc)
+for photo in "${photos[@]}"; do
+  p=${photo%.*}
+  for d in "${descriptors[@]}"; do
+    queue "d-$p-p1-$d" "$photo" "$dorozuzud" -i "$photo" -p1 "$photo.p1" -$d -o1 out
+    queue "d-$p-p2-$d" "$photo" "$dorozuzud" -i "$photo" -p2 "$photo.p2" -$d -o2 out
+    queue "v-$p-p1-$d" "$photo" "$vozirozov" -i "$photo" -p1 "$photo.p1" -$d -o1 out
+    queue "v-$p-p2-$d" "$photo" "$vozirozov" -i "$photo" -p2 "$photo.p2" -$d -o2 out
+  done
+  queue "d-$p-noangle" "$photo" "$dorozuzud" -i "$photo" -p1 "$photo.p1" -sift -gloh -noangle -o1 out
+  queue "v-$p-noangle" "$photo" "$vozirozov" -i "$photo" -p1 "$photo.p1" -sift -noangle -o1 out
+  # vozirozov's detectors describe on affine patches or on derivative images.
+  for det in hesaff haraff harlap heslap harhes; do
+    for d in sift sc stf; do
+      queue "v-$p-$det-$d" "$photo" "$vozirozov" -i "$photo" -$det -$d -o1 out
+    done
+  done
+  queue "v-$p-sedgelap-gloh" "$photo" "$vozirozov" -i "$photo" -sedgelap -gloh -o1 out
+  queue "v-$p-edgelap-sift" "$photo" "$vozirozov" -i "$photo" -edgelap -sift -thres 20 -o1 out
+done
+wait
+rm -rf "$regions"
+sort -o "$out/cases" "$out/cases"
+echo "$(wc -l <"$out/cases") cases in $out"
