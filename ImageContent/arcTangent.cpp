@@ -7,6 +7,6 @@
 
 void arcTangents(const float *y, const float *x, float *out, int n) {
   int i = 0;
-  if (n >= 8 && vectorPathsEnabled()) i = arcTangentsAvx2(y, x, out, n);
+  if (n > 0 && vectorPathsEnabled()) i = arcTangentsAvx2(y, x, out, n);
   for (; i < n; i++) out[i] = std::atan2(y[i], x[i]);
 }

@@ -83,50 +83,70 @@ __attribute__((target("avx2"))) inline __m256 atanOrdinary(__m256 t) {
 
 }  // namespace
 
-__attribute__((target("avx2"))) int arcTangentsAvx2(const float *y, const float *x, float *out,
-                                                    int n) {
+namespace {
+
+// Eight pairs; out may be y or x.
+__attribute__((target("avx2"))) inline void arcTangentsOfEight(const float *y, const float *x,
+                                                               float *out) {
   const __m256i magnitudeBits = _mm256_set1_epi32(0x7fffffff);
   const __m256i signBit = _mm256_set1_epi32((int)0x80000000u);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256 vy = _mm256_loadu_ps(y + i), vx = _mm256_loadu_ps(x + i);
-    const __m256i iy = _mm256_and_si256(bitsOf(vy), magnitudeBits);
-    const __m256i ix = _mm256_and_si256(bitsOf(vx), magnitudeBits);
-    const __m256 t = _mm256_div_ps(floatsOf(iy), floatsOf(ix));
-    const __m256i it = bitsOf(t);
-    const __m256i k = _mm256_srai_epi32(_mm256_sub_epi32(iy, ix), 23);
-    // Ordinary: x and y finite and non-zero, x not exactly 1 (the library
-    // takes atan(y) directly there), exponents at most 60 apart and
-    // 2^-29 <= |y / x| < 2^25 (no shortcut of the library applies).
-    __m256i ordinary = _mm256_and_si256(above(ix, 0), below(ix, 0x7f800000));
-    ordinary = _mm256_and_si256(ordinary, _mm256_and_si256(above(iy, 0), below(iy, 0x7f800000)));
-    ordinary = _mm256_andnot_si256(_mm256_cmpeq_epi32(bitsOf(vx), _mm256_set1_epi32(0x3f800000)),
-                                   ordinary);
-    ordinary = _mm256_and_si256(ordinary, _mm256_and_si256(above(k, -61), below(k, 61)));
-    ordinary = _mm256_and_si256(ordinary, _mm256_and_si256(above(it, 0x30ffffff), below(it, 0x4c000000)));
-    const int ordinaryLanes = _mm256_movemask_ps(floatsOf(ordinary));
-    if (ordinaryLanes == 0) {
-      for (int l = 0; l < 8; l++) out[i + l] = std::atan2(y[i + l], x[i + l]);
-      continue;
-    }
-    const __m256 a = atanOrdinary(t);
-    // Quadrants: a, -a for y < 0; pi - (a - tail) and (a - tail) - pi for x < 0.
-    const __m256 shifted = _mm256_sub_ps(a, constant(kPiTail));
-    const __m256 left = _mm256_blendv_ps(_mm256_sub_ps(constant(kPi), shifted),
-                                         _mm256_sub_ps(shifted, constant(kPi)), vy);
-    const __m256 right = floatsOf(_mm256_xor_si256(bitsOf(a), _mm256_and_si256(bitsOf(vy), signBit)));
-    const __m256 result = _mm256_blendv_ps(right, left, vx);
-    if (ordinaryLanes == 0xff) {
-      _mm256_storeu_ps(out + i, result);
-      continue;
-    }
-    // out may be y or x: keep the inputs of the other lanes before storing.
-    alignas(32) float ys[8], xs[8];
-    _mm256_store_ps(ys, vy);
-    _mm256_store_ps(xs, vx);
-    _mm256_storeu_ps(out + i, result);
-    for (int l = 0; l < 8; l++)
-      if (!(ordinaryLanes >> l & 1)) out[i + l] = std::atan2(ys[l], xs[l]);
+  const __m256 vy = _mm256_loadu_ps(y), vx = _mm256_loadu_ps(x);
+  const __m256i iy = _mm256_and_si256(bitsOf(vy), magnitudeBits);
+  const __m256i ix = _mm256_and_si256(bitsOf(vx), magnitudeBits);
+  const __m256 t = _mm256_div_ps(floatsOf(iy), floatsOf(ix));
+  const __m256i it = bitsOf(t);
+  const __m256i k = _mm256_srai_epi32(_mm256_sub_epi32(iy, ix), 23);
+  // Ordinary: x and y finite and non-zero, x not exactly 1 (the library
+  // takes atan(y) directly there), exponents at most 60 apart and
+  // 2^-29 <= |y / x| < 2^25 (no shortcut of the library applies).
+  __m256i ordinary = _mm256_and_si256(above(ix, 0), below(ix, 0x7f800000));
+  ordinary = _mm256_and_si256(ordinary, _mm256_and_si256(above(iy, 0), below(iy, 0x7f800000)));
+  ordinary = _mm256_andnot_si256(_mm256_cmpeq_epi32(bitsOf(vx), _mm256_set1_epi32(0x3f800000)),
+                                 ordinary);
+  ordinary = _mm256_and_si256(ordinary, _mm256_and_si256(above(k, -61), below(k, 61)));
+  ordinary =
+      _mm256_and_si256(ordinary, _mm256_and_si256(above(it, 0x30ffffff), below(it, 0x4c000000)));
+  const int ordinaryLanes = _mm256_movemask_ps(floatsOf(ordinary));
+  if (ordinaryLanes == 0) {
+    for (int l = 0; l < 8; l++) out[l] = std::atan2(y[l], x[l]);
+    return;
   }
-  return i;
+  const __m256 a = atanOrdinary(t);
+  // Quadrants: a, -a for y < 0; pi - (a - tail) and (a - tail) - pi for x < 0.
+  const __m256 shifted = _mm256_sub_ps(a, constant(kPiTail));
+  const __m256 left = _mm256_blendv_ps(_mm256_sub_ps(constant(kPi), shifted),
+                                       _mm256_sub_ps(shifted, constant(kPi)), vy);
+  const __m256 right =
+      floatsOf(_mm256_xor_si256(bitsOf(a), _mm256_and_si256(bitsOf(vy), signBit)));
+  const __m256 result = _mm256_blendv_ps(right, left, vx);
+  if (ordinaryLanes == 0xff) {
+    _mm256_storeu_ps(out, result);
+    return;
+  }
+  // Keep the inputs of the other lanes before storing over them.
+  alignas(32) float ys[8], xs[8];
+  _mm256_store_ps(ys, vy);
+  _mm256_store_ps(xs, vx);
+  _mm256_storeu_ps(out, result);
+  for (int l = 0; l < 8; l++)
+    if (!(ordinaryLanes >> l & 1)) out[l] = std::atan2(ys[l], xs[l]);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) int arcTangentsAvx2(const float *y, const float *x, float *out,
+                                                    int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) arcTangentsOfEight(y + i, x + i, out + i);
+  if (i < n) {
+    // The last few pairs padded to eight with an ordinary pair.
+    float ys[8], xs[8], results[8];
+    for (int l = 0; l < 8; l++) {
+      ys[l] = i + l < n ? y[i + l] : 1.0f;
+      xs[l] = i + l < n ? x[i + l] : 2.0f;
+    }
+    arcTangentsOfEight(ys, xs, results);
+    for (; i < n; i++) out[i] = results[i % 8];
+  }
+  return n;
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
@@ -22,23 +24,14 @@ int lowerCell(float value) { return value < 0.0f ? (int)(value - 1.0f) : (int)va
 
 namespace {
 
-// The bodies of addToHistogram and addGradientSample, inlined into the
-// histogram loop so that its checks fold away.
-__attribute__((always_inline)) inline void addToHistogramInline(float *hist, float weight,
-                                                                float angle, float rpos,
-                                                                float cpos, int oriBins, int n) {
-  if (!hist || oriBins <= 0 || n <= 0) return;
-  if (!std::isfinite(weight) || !std::isfinite(angle) || !std::isfinite(rpos) ||
-      !std::isfinite(cpos))
-    return;
-  const float opos = (float)(oriBins * angle / kTwoPi);
-  // Positions far outside the grid would not fit an int; they add nothing.
-  if (std::fabs(rpos) > 1e6f || std::fabs(cpos) > 1e6f || std::fabs(opos) > 1e6f) return;
-  const int ir = lowerCell(rpos), ic = lowerCell(cpos), io = lowerCell(opos);
-  const float fr = rpos - ir, fc = cpos - ic, fo = opos - io;
-
-  // The three linear weights of both neighbours along each axis, and the two
-  // orientation bins (wrapped at the top; a negative bin takes nothing).
+// The weight of a sample at grid position (ir + fr, ic + fc) and orientation
+// position opos spread over the two neighbouring rows, columns and
+// orientation bins (wrapped at the top; a negative bin takes nothing).
+__attribute__((always_inline)) inline void spreadSample(float *hist, float weight, float opos,
+                                                        int ir, int ic, float fr, float fc,
+                                                        int oriBins, int n) {
+  const int io = lowerCell(opos);
+  const float fo = opos - io;
   const float rowWeight[2] = {weight * (1.0f - fr), weight * fr};
   const float colFactor[2] = {1.0f - fc, fc};
   const float oriFactor[2] = {1.0f - fo, fo};
@@ -61,17 +54,47 @@ __attribute__((always_inline)) inline void addToHistogramInline(float *hist, flo
   }
 }
 
+// Orientation position of an angle in [0, 2 pi] for oriBins bins.
+__attribute__((always_inline)) inline float orientationPosition(float angle, int oriBins) {
+  return (float)(oriBins * angle / kTwoPi);
+}
+
+// The bodies of addToHistogram and addGradientSample, inlined into the
+// histogram loop so that its checks fold away.
+__attribute__((always_inline)) inline void addToHistogramInline(float *hist, float weight,
+                                                                float angle, float rpos,
+                                                                float cpos, int oriBins, int n) {
+  if (!hist || oriBins <= 0 || n <= 0) return;
+  if (!std::isfinite(weight) || !std::isfinite(angle) || !std::isfinite(rpos) ||
+      !std::isfinite(cpos))
+    return;
+  const float opos = orientationPosition(angle, oriBins);
+  // Positions far outside the grid would not fit an int; they add nothing.
+  if (std::fabs(rpos) > 1e6f || std::fabs(cpos) > 1e6f || std::fabs(opos) > 1e6f) return;
+  const int ir = lowerCell(rpos), ic = lowerCell(cpos);
+  spreadSample(hist, weight, opos, ir, ic, rpos - ir, cpos - ic, oriBins, n);
+}
+
+// A sample's orientation turned by -angle into [0, 2 pi]; false when it is
+// not finite.
+__attribute__((always_inline)) inline bool turnedOrientation(float orientation, float angle,
+                                                             float &o) {
+  o = orientation - angle;
+  if (!std::isfinite(o)) return false;
+  if (std::fabs(o) > 64.0f) o = (float)std::fmod((double)o, kTwoPi);
+  while (o > kTwoPi) o = (float)(o - kTwoPi);
+  while (o < 0.0f) o = (float)(o + kTwoPi);
+  return true;
+}
+
 // A sample of the given weight and orientation, turned by -angle into
 // [0, 2 pi], added to the histogram.
 __attribute__((always_inline)) inline void addOrientedSample(float *hist, float weight,
                                                              float orientation, float angle,
                                                              float rpos, float cpos, int oriBins,
                                                              int n) {
-  float o = orientation - angle;
-  if (!std::isfinite(o)) return;
-  if (std::fabs(o) > 64.0f) o = (float)std::fmod((double)o, kTwoPi);
-  while (o > kTwoPi) o = (float)(o - kTwoPi);
-  while (o < 0.0f) o = (float)(o + kTwoPi);
+  float o;
+  if (!turnedOrientation(orientation, angle, o)) return;
   addToHistogramInline(hist, weight, o, rpos, cpos, oriBins, n);
 }
 
@@ -85,6 +108,50 @@ __attribute__((always_inline)) inline void addGradientSampleInline(
   // A zero weight would add only zeros.
   if (weight == 0.0f) return;
   addOrientedSample(hist, weight, orientation->fel[row][col], angle, rpos, cpos, oriBins, n);
+}
+
+// Where a patch pixel falls on the histogram grid: its pixel row and column,
+// the grid cell (ir, ic) and the fractions (fr, fc) toward the next cell.
+struct GridPlace {
+  int row, col, ir, ic;
+  float fr, fc;
+};
+
+// The pixels of a patch of radius R that fall inside the n x n grid turned by
+// -angle, in row order, within the first rows x cols pixels. They depend only
+// on these numbers, so the list of the last call is kept and reused: every
+// patch of a descriptor loop has the same size and mostly the same angle.
+const std::vector<GridPlace> &gridPlaces(int R, int n, float angle, int rows, int cols) {
+  struct Key {
+    int R, n, rows, cols;
+    float angle;
+    bool operator==(const Key &o) const {
+      return R == o.R && n == o.n && rows == o.rows && cols == o.cols &&
+             std::memcmp(&angle, &o.angle, sizeof angle) == 0;
+    }
+  };
+  thread_local Key kept{-1, 0, 0, 0, 0.0f};
+  thread_local std::vector<GridPlace> places;
+  const Key key{R, n, rows, cols, angle};
+  if (key == kept) return places;
+  kept = key;
+  places.clear();
+  // Cell coordinates: the patch diameter spans n + 1 cells, so the
+  // interpolation reaches half a cell beyond the grid on each side.
+  const float spacing = (float)(n + 1) / (float)(2 * R);
+  const float s = std::sin(-angle), c = std::cos(-angle);
+  const float centre = (n - 1) / 2.0f;
+  for (int i = -R; i <= R && R + i < rows; ++i) {
+    for (int j = -R; j <= R && R + j < cols; ++j) {
+      const float rx = (s * j + c * i) * spacing;
+      const float ry = (c * j - s * i) * spacing;
+      const float rpos = centre + rx, cpos = centre + ry;
+      if (!(rpos > -1.0f && rpos < n && cpos > -1.0f && cpos < n)) continue;
+      const int ir = lowerCell(rpos), ic = lowerCell(cpos);
+      places.push_back({R + i, R + j, ir, ic, rpos - ir, cpos - ic});
+    }
+  }
+  return places;
 }
 
 }  // namespace
@@ -106,38 +173,28 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
       n <= 0)
     return;
   const int R = (int)magnitude->x() / 2;
-  if (R < 1) return;
-  // Cell coordinates: the patch diameter spans n + 1 cells, so the
-  // interpolation reaches half a cell beyond the grid on each side.
-  const float spacing = (float)(n + 1) / (float)(2 * R);
-  const float s = std::sin(-angle), c = std::cos(-angle);
-  const float centre = (n - 1) / 2.0f;
+  if (R < 1 || oriBins <= 0) return;
   // Only pixels that the gradient images and the mask share can add
   // anything: a zero mask value makes a zero (or, from a non-finite
   // magnitude, a non-finite) weight, and neither is added. Rows and columns
   // are therefore cut to that common block and zero mask values skipped
-  // before any position is computed; the samples that remain are added in
-  // the same order as over the whole patch.
+  // before the sample is turned; the samples that remain are added in the
+  // same order as over the whole patch.
   const int rows = std::min({(int)magnitude->y(), (int)orientation->y(),
                              patch_mask ? (int)patch_mask->y() : 0});
   const int cols = std::min({(int)magnitude->x(), (int)orientation->x(),
                              patch_mask ? (int)patch_mask->x() : 0});
-  for (int i = -R; i <= R && R + i < rows; ++i) {
-    const int row = R + i;
-    const float *magnitudeRow = magnitude->fel[row], *orientationRow = orientation->fel[row];
-    const float *maskRow = patch_mask->fel[row];
-    for (int j = -R; j <= R && R + j < cols; ++j) {
-      const int col = R + j;
-      const float maskValue = maskRow[col];
-      if (maskValue == 0.0f) continue;
-      const float rx = (s * j + c * i) * spacing;
-      const float ry = (c * j - s * i) * spacing;
-      const float rpos = centre + rx, cpos = centre + ry;
-      if (!(rpos > -1.0f && rpos < n && cpos > -1.0f && cpos < n)) continue;
-      const float weight = magnitudeRow[col] * maskValue;
-      if (weight == 0.0f) continue;
-      addOrientedSample(hist, weight, orientationRow[col], angle, rpos, cpos, oriBins, n);
-    }
+  float **mask = patch_mask ? patch_mask->fel : nullptr;
+  for (const GridPlace &p : gridPlaces(R, n, angle, rows, cols)) {
+    const float maskValue = mask[p.row][p.col];
+    if (maskValue == 0.0f) continue;
+    const float weight = magnitude->fel[p.row][p.col] * maskValue;
+    if (weight == 0.0f || !std::isfinite(weight)) continue;
+    float o;
+    if (!turnedOrientation(orientation->fel[p.row][p.col], angle, o)) continue;
+    const float opos = orientationPosition(o, oriBins);
+    if (std::fabs(opos) > 1e6f) continue;
+    spreadSample(hist, weight, opos, p.ir, p.ic, p.fr, p.fc, oriBins, n);
   }
 }
 

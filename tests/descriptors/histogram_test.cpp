@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "descriptors/descriptors.h"
@@ -120,6 +121,39 @@ TEST_F(HistogramTest, MaskWeightsTheSamples) {
   std::vector<float> hist(SiftSize, 0.0f);
   gradientHistogram(hist.data(), g.M.get(), g.O.get(), 0.0f, OriSize, IndexSize);
   EXPECT_GT(hist[(1 * 4 + 1) * 8], 2 * hist[0]);
+}
+
+TEST_F(HistogramTest, SameSumsAsAddingOnePixelAtATime) {
+  // Every patch pixel inside the turned grid added by addGradientSample in
+  // row order gives the same bits, for a run of patch sizes, turns and grids
+  // (the grid places kept between calls must follow every change).
+  struct Grid {
+    int oriBins, n;
+  };
+  for (int side : {31, 41, 41, 21}) {
+    initPatchMask(side);
+    auto patch = patches::random(side, (unsigned)side);
+    Gradients g = gradientsOf(patch.get());
+    for (Grid grid : {Grid{OriSize, IndexSize}, Grid{EOriSize, EIndexSize}, Grid{8, 3}})
+      for (float angle : {0.0f, 0.0f, 0.7f, -2.9f, 0.7f}) {
+        std::vector<float> hist(ESiftSize, 0.0f), expected(ESiftSize, 0.0f);
+        gradientHistogram(hist.data(), g.M.get(), g.O.get(), angle, grid.oriBins, grid.n);
+        const int R = side / 2, n = grid.n;
+        const float spacing = (float)(n + 1) / (float)(2 * R);
+        const float s = std::sin(-angle), c = std::cos(-angle), centre = (n - 1) / 2.0f;
+        for (int i = -R; i <= R; ++i)
+          for (int j = -R; j <= R; ++j) {
+            const float rx = (s * j + c * i) * spacing, ry = (c * j - s * i) * spacing;
+            const float rpos = centre + rx, cpos = centre + ry;
+            if (!(rpos > -1.0f && rpos < n && cpos > -1.0f && cpos < n)) continue;
+            addGradientSample(expected.data(), g.M.get(), g.O.get(), angle, R + i, R + j, rx, ry,
+                              rpos, cpos, grid.oriBins, n);
+          }
+        ASSERT_EQ(std::memcmp(hist.data(), expected.data(), hist.size() * sizeof(float)), 0)
+            << side << " " << angle << " " << grid.n;
+      }
+  }
+  initPatchMask(31);
 }
 
 // ---- normalisations ---------------------------------------------------------
