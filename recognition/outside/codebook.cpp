@@ -1,6 +1,8 @@
 #include "recognition/outside/codebook.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <locale>
 
@@ -27,7 +29,48 @@ bool finishWriting(std::ofstream &out, const std::string &fileName, std::string 
   return error.empty();
 }
 
+const char *const kPatchPrefix = "patch:";
+const char *const kHexDigits = "0123456789abcdef";
+
+// " patch:<cells>", or nothing for an occurrence without a patch.
+std::string patchText(const std::vector<unsigned char> &patch) {
+  if (patch.empty()) return "";
+  std::string text = std::string(" ") + kPatchPrefix;
+  for (unsigned char c : patch) text += kHexDigits[std::min<int>(c, kOccurrencePatchMax)];
+  return text;
+}
+
+bool readPatch(TokenReader &in, std::vector<unsigned char> &patch) {
+  std::string token;
+  if (!in.word(token, "patch")) return false;
+  const std::string cells = token.substr(std::string(kPatchPrefix).size());
+  const size_t n = (size_t)kOccurrencePatchSize * kOccurrencePatchSize;
+  if (cells.size() != n)
+    return in.fail("patch of " + std::to_string(cells.size()) + " cells, not " + std::to_string(n));
+  patch.assign(n, 0);
+  for (size_t i = 0; i < n; i++) {
+    const char *d = std::strchr(kHexDigits, cells[i]);
+    if (cells[i] == '\0' || !d) return in.fail("bad patch cell '" + cells.substr(i, 1) + "'");
+    patch[i] = (unsigned char)(d - kHexDigits);
+  }
+  return true;
+}
+
 }  // namespace
+
+float Occurrence::figureAt(float u, float v) const {
+  const int n = kOccurrencePatchSize;
+  if (patch.size() != (size_t)n * n) return figure;
+  // Cell centres sit at (i + 0.5) / n * 2 - 1.
+  const float fx = std::min(std::max((u + 1.0f) * 0.5f * n - 0.5f, 0.0f), n - 1.0f);
+  const float fy = std::min(std::max((v + 1.0f) * 0.5f * n - 0.5f, 0.0f), n - 1.0f);
+  const int ix = std::min((int)fx, n - 2), iy = std::min((int)fy, n - 2);
+  const float ax = fx - ix, ay = fy - iy;
+  auto cell = [&](int x, int y) { return (float)patch[(size_t)y * n + x]; };
+  const float top = (1 - ax) * cell(ix, iy) + ax * cell(ix + 1, iy);
+  const float bottom = (1 - ax) * cell(ix, iy + 1) + ax * cell(ix + 1, iy + 1);
+  return ((1 - ay) * top + ay * bottom) / (float)kOccurrencePatchMax;
+}
 
 bool Codebook::load(const std::string &fileName, std::string &error) {
   TokenReader in(fileName);
@@ -135,6 +178,7 @@ bool OccurrenceTable::load(const std::string &fileName, std::string &error) {
         in.fail("figure fraction outside 0..1");
         break;
       }
+      if (in.nextStartsWith(kPatchPrefix) && !readPatch(in, o.patch)) break;
     }
     readClusters.push_back(list);
     readNorm.push_back(norm);
@@ -158,7 +202,8 @@ bool OccurrenceTable::save(const std::string &fileName, std::string &error) cons
     out << "cluster " << k << " " << clusters[k].size() << " " << floatText(norm) << "\n";
     for (const Occurrence &o : clusters[k])
       out << floatText(o.ratio) << " " << floatText(o.dx) << " " << floatText(o.dy) << " "
-          << o.tag << " " << floatText(o.weight) << " " << floatText(o.figure) << "\n";
+          << o.tag << " " << floatText(o.weight) << " " << floatText(o.figure)
+          << patchText(o.patch) << "\n";
   }
   return finishWriting(out, fileName, error);
 }

@@ -36,10 +36,18 @@ class Codebook {
 // Scales every feature to unit length (a zero vector stays zero).
 void normalizeFeatureValues(std::vector<FeatureValues> &features);
 
+// Cells per side of an occurrence's figure-ground patch.
+const int kOccurrencePatchSize = 16;
+// Largest cell value of a patch (the cell is wholly on the object).
+const int kOccurrencePatchMax = 15;
+
 // One place where a cluster was seen on a training object: the feature's
 // scale over the object's, the offset of the feature from the object centre
-// in object-scale units, a tag, a weight and the share of the feature's
-// region that lay on the object.
+// in object-scale units, a tag, a weight, the share of the feature's region
+// that lay on the object and, when known, where in the region the object
+// lay: a patch of kOccurrencePatchSize^2 cells (row by row) over the square
+// around the region's disc, each 0 (background) .. kOccurrencePatchMax
+// (object).
 struct Occurrence {
   float ratio = 1;
   float dx = 0;
@@ -47,13 +55,19 @@ struct Occurrence {
   int tag = 0;
   float weight = 1;
   float figure = 1;
+  std::vector<unsigned char> patch;  // empty: only the figure share is known
+
+  // The object share at (u, v) of the region square, both -1 .. 1 (bilinear
+  // between cell centres); the figure share without a patch.
+  float figureAt(float u, float v) const;
 };
 
 // Occurrence file:
 //   occurrences
 //   <K>
 //   per cluster: "cluster" <index> <count> <normaliser>, then <count> lines
-//   "<ratio> <dx> <dy> <tag> <weight> <figure>"
+//   "<ratio> <dx> <dy> <tag> <weight> <figure> [patch:<cells>]", the
+//   optional patch one hex digit per cell
 class OccurrenceTable {
  public:
   std::vector<std::vector<Occurrence>> clusters;

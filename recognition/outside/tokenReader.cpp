@@ -43,6 +43,10 @@ const TokenReader::Token *TokenReader::next(const char *what) {
   return &m_tokens[m_pos];
 }
 
+bool TokenReader::nextStartsWith(const char *prefix) const {
+  return ok() && !atEnd() && m_tokens[m_pos].text.rfind(prefix, 0) == 0;
+}
+
 bool TokenReader::word(std::string &out, const char *what) {
   const Token *t = next(what);
   if (!t) return false;

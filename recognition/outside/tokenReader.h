@@ -15,6 +15,8 @@ class TokenReader {
   bool ok() const { return m_error.empty(); }
   const std::string &error() const { return m_error; }
   bool atEnd() const { return m_pos >= m_tokens.size(); }
+  // The next token begins with prefix (for optional values); false at the end.
+  bool nextStartsWith(const char *prefix) const;
 
   // Each returns false and sets the error when the next token is missing or
   // not what is asked for. Numbers are read in the "C" locale, whole tokens.

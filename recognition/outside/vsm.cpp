@@ -187,23 +187,29 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
                                    const std::vector<InterestPoint> &points, int x0, int y0,
                                    int width, int height, int imgWidth, int imgHeight) const {
   Segmentation seg(x0, y0, width, height, imgWidth, imgHeight);
+  const Occurrence uniform;  // figure share 1, no patch
   for (const HoughVote &v : votes) {
     const int f = v.getFeatureIdx();
     if (f < 0 || f >= (int)points.size()) continue;
-    float figure = 1.0f;
     const int k = v.getClusterIdx(), o = v.getOccurrenceIdx();
-    if (k >= 0 && k < m_occurrences.numClusters() && o >= 0 &&
-        o < (int)m_occurrences.clusters[(size_t)k].size())
-      figure = m_occurrences.clusters[(size_t)k][(size_t)o].figure;
+    const bool known = k >= 0 && k < m_occurrences.numClusters() && o >= 0 &&
+                       o < (int)m_occurrences.clusters[(size_t)k].size();
+    const Occurrence &occ = known ? m_occurrences.clusters[(size_t)k][(size_t)o] : uniform;
     const InterestPoint &p = points[(size_t)f];
     const float r = p.scale * m_regionFactor;
     if (!std::isfinite(r) || !(r >= 0) || !std::isfinite(v.getWeight())) continue;
     const float w = v.getWeight();
+    // A mirrored vote saw the object mirrored: its patch is read mirrored.
+    const float mirror = v.value() < 0 ? -1.0f : 1.0f;
+    const float inv = r > 0 ? 1.0f / r : 0.0f;  // a disc of one pixel reads the patch centre
+    // A patch covers the square around the disc; a bare figure share only the disc.
+    const bool square = occ.patch.size() == (size_t)kOccurrencePatchSize * kOccurrencePatchSize;
     const int ir = (int)std::ceil(r);
     for (int y = std::max(p.y - ir, y0); y <= std::min(p.y + ir, y0 + height - 1); y++)
       for (int x = std::max(p.x - ir, x0); x <= std::min(p.x + ir, x0 + width - 1); x++) {
         const float dx = (float)(x - p.x), dy = (float)(y - p.y);
-        if (dx * dx + dy * dy > r * r) continue;
+        if (!square && dx * dx + dy * dy > r * r) continue;
+        const float figure = occ.figureAt(mirror * dx * inv, dy * inv);
         seg.pfig.at(x - x0, y - y0) += w * figure;
         seg.pgnd.at(x - x0, y - y0) += w * (1 - figure);
       }

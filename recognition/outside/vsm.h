@@ -49,7 +49,9 @@ class VSM {
   // Each vote spreads weight * figure onto the figure plane and
   // weight * (1 - figure) onto the ground plane over the disc of its feature
   // (points[feature index], radius scale * region factor), inside the window
-  // (x0, y0, width, height) of an imgWidth x imgHeight image.
+  // (x0, y0, width, height) of an imgWidth x imgHeight image. An occurrence
+  // with a figure-ground patch spreads it over the square around the disc
+  // (mirrored for mirrored votes): figure is the patch's value there.
   Segmentation drawSegmentation(const std::vector<HoughVote> &votes,
                                 const std::vector<InterestPoint> &points, int x0, int y0,
                                 int width, int height, int imgWidth, int imgHeight) const;

@@ -23,6 +23,32 @@ float figureFraction(const FloatPlane &mask, const InterestPoint &p, float regio
   return total ? (float)inside / (float)total : 0.0f;
 }
 
+// Where the object lies in the square around the feature's disc: each cell
+// of the patch is the object share of its 4x4 samples (outside the image
+// counts as background), scaled to 0 .. kOccurrencePatchMax.
+std::vector<unsigned char> figurePatch(const FloatPlane &mask, const InterestPoint &p,
+                                       float regionFactor) {
+  const int n = kOccurrencePatchSize, sub = 4;
+  const float r = std::max(p.scale * regionFactor, 1.0f);
+  const float cell = 2.0f * r / n;
+  std::vector<unsigned char> patch((size_t)n * n, 0);
+  for (int cy = 0; cy < n; cy++)
+    for (int cx = 0; cx < n; cx++) {
+      float sum = 0;
+      for (int sy = 0; sy < sub; sy++)
+        for (int sx = 0; sx < sub; sx++) {
+          const float fx = p.x - r + (cx + (sx + 0.5f) / sub) * cell;
+          const float fy = p.y - r + (cy + (sy + 0.5f) / sub) * cell;
+          const int x = (int)std::floor(fx + 0.5f), y = (int)std::floor(fy + 0.5f);
+          if (x >= 0 && y >= 0 && x < mask.width && y < mask.height)
+            sum += std::min(std::max(mask.at(x, y), 0.0f), 1.0f);
+        }
+      patch[(size_t)cy * n + cx] =
+          (unsigned char)std::lround(sum / (sub * sub) * kOccurrencePatchMax);
+    }
+  return patch;
+}
+
 struct TrainingFeature {
   FeatureValues values;
   Occurrence occurrence;
@@ -109,6 +135,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
       t.occurrence.dx = (p.x / s - cx);
       t.occurrence.dy = (p.y / s - cy);
       t.occurrence.figure = figureFraction(mask, p, cue.regionFactor);
+      t.occurrence.patch = figurePatch(mask, p, cue.regionFactor);
       training.push_back(t);
       kept++;
     }

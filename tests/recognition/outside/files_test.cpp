@@ -22,10 +22,13 @@ const char *kDetector =
     "cue0.region_factor=3\ncue0.similarity=0.7\ncue0.ssd_normalizer=0.002\n"
     "cue0.codebook=car.codebook\ncue0.occurrences=car.occurrences\n";
 const char *kCodebook = "codebook\n2 3\n1 0 0\n0 0.5 0.25\n";
-const char *kOccurrences =
+// The last occurrence has a figure-ground patch: the upper half background,
+// the lower half object but for its last cell.
+const std::string kOccurrences =
     "occurrences\n2\n"
     "cluster 0 2 2\n1 -0.5 0.25 0 1 1\n0.5 0.5 0 3 1 0.25\n"
-    "cluster 1 1 1\n2 0 -1 0 0.5 0\n";
+    "cluster 1 1 1\n2 0 -1 0 0.5 0 patch:" + std::string(128, '0') + std::string(127, 'f') +
+    "8\n";
 
 std::string replaced(std::string text, const std::string &from, const std::string &to) {
   const std::string::size_type at = text.find(from);
@@ -65,6 +68,18 @@ TEST(DetectorFiles, LoadsEveryValue) {
   EXPECT_EQ(occ.clusters[0][1].tag, 3);
   EXPECT_FLOAT_EQ(occ.clusters[0][1].figure, 0.25f);
   EXPECT_FLOAT_EQ(occ.normalizer[0], 2);
+  // Without a patch the figure share holds over the whole region.
+  EXPECT_TRUE(occ.clusters[0][1].patch.empty());
+  EXPECT_FLOAT_EQ(occ.clusters[0][1].figureAt(-0.9f, 0.9f), 0.25f);
+  const Occurrence &patched = occ.clusters[1][0];
+  ASSERT_EQ(patched.patch.size(), 256u);
+  EXPECT_EQ(patched.patch[127], 0);
+  EXPECT_EQ(patched.patch[128], 15);
+  EXPECT_EQ(patched.patch[255], 8);
+  EXPECT_FLOAT_EQ(patched.figureAt(0.0f, -0.9f), 0.0f);
+  EXPECT_FLOAT_EQ(patched.figureAt(0.0f, 0.9f), 1.0f);
+  EXPECT_FLOAT_EQ(patched.figureAt(0.0f, 0.0f), 0.5f);  // between rows 7 and 8
+  EXPECT_FLOAT_EQ(patched.figureAt(1.0f, 1.0f), 8.0f / 15.0f);
 }
 
 struct BadFile {
@@ -111,6 +126,10 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
        "car.occurrences, line 7: bad scale ratio 'nan'"},
       {"occurrence count", kDetector, kCodebook, replaced(kOccurrences, "cluster 1 1 1", "cluster 1 2 1"),
        "car.occurrences, line 7: file ends before scale ratio"},
+      {"short patch", kDetector, kCodebook, replaced(kOccurrences, "f8\n", "f\n"),
+       "car.occurrences, line 7: patch of 255 cells, not 256"},
+      {"bad patch cell", kDetector, kCodebook, replaced(kOccurrences, "f8\n", "fg\n"),
+       "car.occurrences, line 7: bad patch cell 'g'"},
       {"zero normaliser", kDetector, kCodebook, replaced(kOccurrences, "cluster 1 1 1", "cluster 1 1 0"),
        "normaliser must be positive"},
       {"sizes disagree", kDetector, "codebook\n1 3\n1 0 0\n", kOccurrences,
@@ -153,6 +172,7 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
     for (size_t i = 0; i < oa.clusters[k].size(); i++) {
       EXPECT_EQ(ob.clusters[k][i].dx, oa.clusters[k][i].dx);
       EXPECT_EQ(ob.clusters[k][i].figure, oa.clusters[k][i].figure);
+      EXPECT_EQ(ob.clusters[k][i].patch, oa.clusters[k][i].patch);
     }
     EXPECT_EQ(ob.normalizer[k], oa.normalizer[k]);
   }

@@ -71,7 +71,7 @@ DetectorModel oneClusterModel(bool flipped) {
   book.centres.push_back({1, 0});
   m.codebooks.push_back(SharedContainer<Codebook>(book));
   VSM vsm;
-  vsm.m_occurrences.clusters = {{Occurrence{2.0f, 10.0f, -5.0f, 0, 1.0f, 1.0f}}};
+  vsm.m_occurrences.clusters = {{Occurrence{2.0f, 10.0f, -5.0f, 0, 1.0f, 1.0f, {}}}};
   vsm.m_occurrences.normalizer = {1.0f};
   vsm.m_regionFactor = 1.0f;
   m.cueVSMs.push_back(vsm);
@@ -120,7 +120,7 @@ TEST(Voting, FeaturesVoteAgainstTheirOffsetMirroredOnesWithDxFlipped) {
 TEST(Segmentation, FigureAgainstGroundOverDiscs) {
   VSM vsm;
   vsm.m_regionFactor = 2.0f;
-  vsm.m_occurrences.clusters = {{Occurrence{1, 0, 0, 0, 1, 1.0f}, Occurrence{1, 0, 0, 0, 1, 0.0f}}};
+  vsm.m_occurrences.clusters = {{Occurrence{1, 0, 0, 0, 1, 1.0f, {}}, Occurrence{1, 0, 0, 0, 1, 0.0f, {}}}};
   vsm.m_occurrences.normalizer = {1};
   const std::vector<InterestPoint> points = {InterestPoint{10, 10, 1.0f, 1, 0, 1, 1},
                                              InterestPoint{12, 10, 1.0f, 1, 0, 1, 1}};
@@ -146,6 +146,40 @@ TEST(Segmentation, FigureAgainstGroundOverDiscs) {
   EXPECT_EQ(full.width, 40);
   EXPECT_EQ(full.at(8, 10), 255.0f);
   EXPECT_EQ(full.at(4, 4), 0.0f);
+}
+
+// A vote with a figure-ground patch paints it over the square around its
+// feature's disc; a mirrored vote paints it mirrored.
+TEST(Segmentation, FigureGroundPatchesOverTheRegionSquare) {
+  VSM vsm;
+  vsm.m_regionFactor = 2.0f;  // radius 8 for scale 4
+  Occurrence leftHalf{1, 0, 0, 0, 1, 0.5f, {}};
+  leftHalf.patch.assign(256, 0);
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 8; x++) leftHalf.patch[(size_t)(y * 16 + x)] = 15;
+  vsm.m_occurrences.clusters = {{leftHalf}};
+  vsm.m_occurrences.normalizer = {1};
+  const std::vector<InterestPoint> points = {InterestPoint{20, 20, 4.0f, 1, 0, 1, 1}};
+  struct Case {
+    float value;  // 1 normal, -1 mirrored
+    int figureX, groundX;
+  };
+  for (const Case &c : {Case{1.0f, 14, 26}, Case{-1.0f, 26, 14}}) {
+    SCOPED_TRACE(c.value);
+    const std::vector<HoughVote> votes = {HoughVote(0, 0, 1, 2.0f, c.value, 0, 0, 0, 0, 0)};
+    const Segmentation s = vsm.drawSegmentation(votes, points, 0, 0, 40, 40, 40, 40);
+    EXPECT_EQ(s.seg.at(c.figureX, 20), 255.0f);
+    EXPECT_FLOAT_EQ(s.pfig.at(c.figureX, 20), 2.0f);
+    EXPECT_EQ(s.seg.at(c.groundX, 20), 0.0f);
+    EXPECT_FLOAT_EQ(s.pgnd.at(c.groundX, 20), 2.0f);
+    // The corners of the square belong to the patch, beyond them nothing.
+    const int corner = c.value > 0 ? 12 : 28;
+    EXPECT_EQ(s.seg.at(corner, 12), 255.0f);
+    EXPECT_EQ(s.seg.at(corner, 28), 255.0f);
+    EXPECT_FLOAT_EQ(s.pfig.at(corner, 11) + s.pgnd.at(corner, 11), 0.0f);
+    EXPECT_FLOAT_EQ(s.pfig.at(c.value > 0 ? 11 : 29, 20) + s.pgnd.at(c.value > 0 ? 11 : 29, 20),
+                    0.0f);
+  }
 }
 
 TEST(Segmentation, CueCombinations) {

@@ -94,6 +94,40 @@ TEST(MakeDetector, AMaskSetsTheObjectBox) {
   EXPECT_NEAR(hypos[0].x, 130, 8);
   EXPECT_NEAR(hypos[0].y, 100, 8);
   EXPECT_EQ(hypos[0].nBoxWidth, (int)std::floor(180 * hypos[0].dScale + 0.5f));
+
+  // Every occurrence knows where the mask lay around its feature: object at
+  // the feature itself; object well inside its disc when the whole disc lay
+  // on the object (the rescaled mask's border pixels are partly object);
+  // on the whole less object when part of the disc lay off it.
+  const OccurrenceTable &occ = model.cueVSMs[0].m_occurrences;
+  int inside = 0, straddling = 0;
+  double insideShare = 0, straddlingShare = 0;
+  for (const std::vector<Occurrence> &list : occ.clusters)
+    for (const Occurrence &oc : list) {
+      ASSERT_EQ(oc.patch.size(), 256u);
+      EXPECT_GE(oc.figureAt(0.0f, 0.0f), 0.5f);
+      int innerMin = 15;
+      long sum = 0;
+      for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+          const float u = (x + 0.5f) / 8 - 1, v = (y + 0.5f) / 8 - 1;
+          const int c = oc.patch[(size_t)(y * 16 + x)];
+          sum += c;
+          if (u * u + v * v <= 0.75f * 0.75f) innerMin = std::min(innerMin, c);
+        }
+      const double share = sum / (256.0 * 15);
+      if (oc.figure == 1.0f) {
+        inside++;
+        insideShare += share;
+        EXPECT_GE(innerMin, 14);
+      } else {
+        straddling++;
+        straddlingShare += share;
+      }
+    }
+  ASSERT_GT(inside, 0);
+  ASSERT_GT(straddling, 0);
+  EXPECT_LT(straddlingShare / straddling, insideShare / inside - 0.2);
 }
 
 TEST(MakeDetector, RefusesBadArguments) {
