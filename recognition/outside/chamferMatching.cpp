@@ -47,8 +47,12 @@ EdgePtVec prepareTemplate(const OpGrayImage &templ) {
 
 namespace {
 
+// Share of the pixels whose gradient may exceed the reference magnitude of
+// the hysteresis thresholds.
+const double kStrongestShare = 0.05;
+
 // Canny edges of img (1 on edges, 0 elsewhere) from Gaussian derivatives at
-// scale 1, hysteresis relative to the largest gradient magnitude.
+// scale 1, hysteresis relative to the (robust) largest gradient magnitude.
 std::vector<unsigned char> cannyEdgeMap(const OpGrayImage &img, float low, float high) {
   const int w = img.width(), h = img.height();
   std::vector<unsigned char> edges((size_t)w * h, 0);
@@ -59,14 +63,22 @@ std::vector<unsigned char> cannyEdgeMap(const OpGrayImage &img, float low, float
     for (int x = 0; x < w; x++) in.fel[y][x] = img(x, y);
   dX(&in, &gx, 1.0f);
   dY(&in, &gy, 1.0f);
-  float maxMag = 0.0f;
+  std::vector<float> mags((size_t)w * h);
   for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      const float m = std::sqrt(gx.fel[y][x] * gx.fel[y][x] + gy.fel[y][x] * gy.fel[y][x]);
-      if (m > maxMag) maxMag = m;
-    }
+    for (int x = 0; x < w; x++)
+      mags[(size_t)y * w + x] =
+          std::sqrt(gx.fel[y][x] * gx.fel[y][x] + gy.fel[y][x] * gy.fel[y][x]);
+  const float largest = *std::max_element(mags.begin(), mags.end());
   // Magnitudes below 1 count as flat in the edge detector: no edges at all.
-  if (!(maxMag >= 1.0f)) return edges;
+  if (!(largest >= 1.0f)) return edges;
+  // The largest gradient, taken robustly: the magnitude that only a small
+  // share of the pixels exceed, so that a few extreme pixels (a glint, the
+  // black and white of an eye) don't raise the thresholds above every
+  // outline of the object. A drawing on a flat ground, where almost no pixel
+  // has a gradient, keeps the strongest one.
+  const size_t k = (size_t)std::floor((1.0 - kStrongestShare) * (double)(mags.size() - 1));
+  std::nth_element(mags.begin(), mags.begin() + (long)k, mags.end());
+  const float maxMag = mags[k] >= 1.0f ? mags[k] : largest;
   cannyEdgesGrad(&gy, &gx, &out, low * maxMag, high * maxMag);
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) edges[(size_t)y * w + x] = out.fel[y][x] > 0 ? 1 : 0;

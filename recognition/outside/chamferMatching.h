@@ -61,7 +61,10 @@ const float kMaxDist = 50.0f;
 EdgePtVec prepareTemplate(const OpGrayImage &templ);
 
 // Distance to the nearest Canny edge of img, with hysteresis thresholds at
-// low and high times the largest gradient magnitude; a 3-4 chamfer
+// low and high times the largest gradient magnitude, where "largest" is the
+// magnitude that 5% of the pixels reach (the strongest one when fewer have
+// any gradient), so that a few extreme pixels don't hide the object's
+// outlines; a 3-4 chamfer
 // transform in pixel units, truncated at kMaxDist. An image without edges
 // is kMaxDist everywhere.
 OpGrayImage getDTImage(const OpGrayImage &img, float low, float high);

@@ -126,6 +126,28 @@ TEST(DistanceImage, ZeroOnTheEdgesGrowingAwayAndTruncatedAt50) {
   for (float v : flat.getData()) EXPECT_FLOAT_EQ(v, 50.0f);
 }
 
+// A faint square does not vanish next to a glint: the hysteresis thresholds
+// follow the image's strong gradients, not its single strongest one.
+TEST(DistanceImage, AGlintDoesNotHideAFaintOutline) {
+  OpGrayImage img(60, 50, 100.0f);
+  for (int y = 10; y < 40; y++)
+    for (int x = 15; x < 45; x++) img(x, y) = 130.0f;
+  for (int y = 3; y < 5; y++)
+    for (int x = 3; x < 5; x++) img(x, y) = 255.0f;
+  const OpGrayImage dt = ChamferMatching::getDTImage(img, 0.3f, 0.6f);
+  // Every side of the square is an edge (within a pixel of its border).
+  for (int i = 15; i < 35; i += 5) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(std::min(dt(14, i), dt(15, i)), 0.0f);  // left
+    EXPECT_LE(std::min(dt(44, i), dt(45, i)), 0.0f);  // right
+    EXPECT_LE(std::min(dt(i + 10, 9), dt(i + 10, 10)), 0.0f);  // top
+    EXPECT_LE(std::min(dt(i + 10, 39), dt(i + 10, 40)), 0.0f);  // bottom
+  }
+  // The glint has its edge too, and the flat middle of the square none.
+  EXPECT_LE(dt(3, 3), 2.0f);
+  EXPECT_GE(dt(30, 25), 10.0f);
+}
+
 // The outline of a 20x20 square at scale 1, as a template with its mask.
 void squareTemplate(OpGrayImage &templ, OpGrayImage &mask) {
   templ = OpGrayImage(20, 20, 0.0f);
