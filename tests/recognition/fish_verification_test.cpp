@@ -39,13 +39,33 @@ struct FishVerification {
   }
 };
 
-// Intersection over union of the box with the truth.
-double overlap(const Hypothesis &h, int left, int top, int width, int height) {
-  const int w = std::min(h.nBoxX1 + h.nBoxWidth, left + width) - std::max(h.nBoxX1, left);
-  const int ht = std::min(h.nBoxY1 + h.nBoxHeight, top + height) - std::max(h.nBoxY1, top);
-  if (w <= 0 || ht <= 0) return 0.0;
-  const double inter = (double)w * ht;
-  return inter / ((double)h.nBoxWidth * h.nBoxHeight + (double)width * height - inter);
+// A fish pasted into the scene: its box and its scale.
+struct TruthBox {
+  int left, top, width, height;
+  float scale;
+};
+// The fish at 0.8 centred at (160, 130) and at 1.4 centred at (440, 310),
+// left to right.
+const TruthBox kTruth[] = {{96, 82, 128, 96, 0.8f}, {328, 226, 224, 168, 1.4f}};
+
+// How far a box side may lie from the truth: what the verification's search
+// can resolve. It places the template in steps of 2 pixels of the window
+// normalised to the template scale 0.5 (2 * scale / 0.5 image pixels), and
+// sizes it in seven scales 1/15 of the hypothesis's size apart (the
+// hypotheses here have no taller tight box); the truth can lie half a step
+// from the nearest position and half a scale step from the nearest size.
+double sideTolerance(const TruthBox &t) {
+  const double positionStep = 2.0 * t.scale / 0.5;
+  const double sizeStep = (1.2 - 0.8) / 6 * std::max(t.width, t.height);
+  return positionStep / 2 + sizeStep / 2;
+}
+
+void expectSidesNear(int left, int top, int right, int bottom, const TruthBox &t) {
+  const double tol = sideTolerance(t);
+  EXPECT_LE(std::abs(left - t.left), tol);
+  EXPECT_LE(std::abs(top - t.top), tol);
+  EXPECT_LE(std::abs(right - (t.left + t.width)), tol);
+  EXPECT_LE(std::abs(bottom - (t.top + t.height)), tol);
 }
 
 TEST(FishVerification, BothFishVerifiedWithTightBoxesBackgroundRejected) {
@@ -58,16 +78,16 @@ TEST(FishVerification, BothFishVerifiedWithTightBoxesBackgroundRejected) {
                         none, true);
   const std::string text = cap.text();
   ASSERT_NE(text.find("Hypotheses after Verification:"), std::string::npos) << text;
-  // The result is the verified tight boxes: the fish pasted at 0.8 centred at
-  // (160, 130) and at 1.4 centred at (440, 310).
+  // The result is the verified tight boxes, one on each fish.
   ASSERT_EQ(hypos.size(), 2u) << text;
   std::sort(hypos.begin(), hypos.end(),
             [](const Hypothesis &a, const Hypothesis &b) { return a.nBoxX1 < b.nBoxX1; });
-  // The best match lies on each fish. Its size follows the segmentation
-  // agreement as much as the outline, and the stand-in's segmentations cover
-  // the fish bodies without fins and tail, so the boxes come out small.
-  EXPECT_GE(overlap(hypos[0], 96, 82, 128, 96), 0.75) << text;
-  EXPECT_GE(overlap(hypos[1], 328, 226, 224, 168), 0.5) << text;
+  for (size_t k = 0; k < 2; k++) {
+    SCOPED_TRACE(k);
+    const Hypothesis &h = hypos[k];
+    expectSidesNear(h.nBoxX1, h.nBoxY1, h.nBoxX1 + h.nBoxWidth, h.nBoxY1 + h.nBoxHeight,
+                    kTruth[k]);
+  }
 
   for (const Hypothesis &h : hypos) {
     EXPECT_GE(h.dScore, 65.0f);
@@ -137,7 +157,6 @@ TEST(FishVerification, IdlSeriesKeepsTheVerifiedBoxes) {
   std::sort(boxes.begin(), boxes.end(), [](const Rect &a, const Rect &b) { return a.x1 < b.x1; });
   std::sort(listed.begin(), listed.end(),
             [](const ListedBox &a, const ListedBox &b) { return a.x1 < b.x1; });
-  const int truthX[] = {160, 440}, truthY[] = {130, 310};
   for (size_t k = 0; k < 2; k++) {
     SCOPED_TRACE(k);
     EXPECT_EQ(boxes[k].x1, listed[k].x1);
@@ -145,8 +164,7 @@ TEST(FishVerification, IdlSeriesKeepsTheVerifiedBoxes) {
     EXPECT_EQ(boxes[k].x2, listed[k].x1 + listed[k].width);
     EXPECT_EQ(boxes[k].y2, listed[k].y1 + listed[k].height);
     EXPECT_NEAR(boxes[k].score, listed[k].mdl, 0.01);
-    EXPECT_LE(std::abs((boxes[k].x1 + boxes[k].x2) / 2 - truthX[k]), 20) << back.text();
-    EXPECT_LE(std::abs((boxes[k].y1 + boxes[k].y2) / 2 - truthY[k]), 20) << back.text();
+    expectSidesNear(boxes[k].x1, boxes[k].y1, boxes[k].x2, boxes[k].y2, kTruth[k]);
   }
 }
 
