@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "tools/common/usageText.h"
 #include "tools/common/fileNames.h"
 #include "tools/common/optionValues.h"
 
@@ -101,21 +102,6 @@ void printUsage(const char *program) {
             << "     -c 255 - draws points in grayvalue [0,...,255]" << std::endl
             << "example:\n     " << program << " -stf -i image.pgm -p1 image.pgm.points -DR "
             << std::endl
-            << std::endl
-            << " file format 1:" << std::endl
-            << "vector_dimension" << std::endl
-            << "nb_of_descriptors" << std::endl
-            << "x y a b c desc_1 desc_2 ......desc_vector_dimension" << std::endl
-            << std::endl
-            << "where a(x-u)(x-u)+2b(x-u)(y-v)+c(y-v)(y-v)=1 " << std::endl
-            << std::endl
-            << " file format 2:" << std::endl
-            << "vector_dimension" << std::endl
-            << "nb_of_descriptors" << std::endl
-            << "x y cornerness scale angle point_type laplacian extremum_type mi11 mi12 mi21 "
-               "mi22 desc_1 ...... desc_vector_dimension"
-            << std::endl
-            << std::endl
-            << "distance=(descA_1-descB_1)^2+...+(descA_vector_dimension-descB_vector_dimension)^2"
             << std::endl;
+  printFileFormats(std::cout);
 }

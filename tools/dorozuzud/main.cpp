@@ -9,6 +9,7 @@
 #include "detectors/drawing.h"
 #include "features/featureFiles.h"
 #include "tools/common/cpuTimer.h"
+#include "tools/common/featureRun.h"
 #include "tools/common/fileNames.h"
 #include "tools/common/outputFiles.h"
 #include "tools/common/toolMain.h"
@@ -59,34 +60,18 @@ int dorozuzudMain(int argc, char **argv) {
     std::cout << conflict << std::endl;
     return -1;
   }
-  for (const std::string &name : {s.outputName, s.draw ? drawingName(s) : std::string()})
-    if (!name.empty() && !canWriteOutput(name)) {
-      std::cout << "error opening " << name << std::endl;
-      return -1;
-    }
+  const std::string drawing = s.draw ? drawingName(s) : std::string();
+  if (!outputsWritable({s.outputName, drawing})) return -1;
   std::cout << "computing descriptors in image " << s.imageName << " for points in "
             << s.regionsName << "..." << std::endl;
 
+  ImageContent *image = readGreyImage(s.imageName);
+  if (!image) return -1;
   FeatureList list;
-  ImageContent *image = new ImageContent(s.imageName.c_str());
-  if (image->getType() != ImageContent::kEmpty) {
-    image->toGRAY();
-    image->char2float();
-  }
-  if (image->getType() != ImageContent::kGreyFloats || image->x() == 0 || image->y() == 0) {
-    std::cout << "error reading image: " << s.imageName << std::endl;
+  if (!readRegionFile(s.regionsName, false, [&](const char *path) {
+        return loadCorners(path, list, s.regionFormat);
+      }))
     return finish(image, list, -1);
-  }
-  if (!canOpenForReading(s.regionsName)) {
-    std::cout << "error opening " << s.regionsName << std::endl;
-    return finish(image, list, -1);
-  }
-  const std::string problem =
-      featureFileProblem(loadCorners(s.regionsName.c_str(), list, s.regionFormat));
-  if (!problem.empty()) {
-    std::cout << "error reading " << s.regionsName << ": " << problem << std::endl;
-    return finish(image, list, -1);
-  }
   if (s.noangle)
     for (CornerDescriptor *r : list) r->setAngle(0.0f);
 
@@ -109,14 +94,10 @@ int dorozuzudMain(int argc, char **argv) {
       }))
     return finish(image, list, -1);
 
-  if (s.draw) {
-    const std::string drawing = drawingName(s);
-    std::cout << "drawing points in: " << drawing << std::endl;
-    if (!writeOutput(drawing, [&](const char *path) {
-          return drawAffineCorners(image, list, path, (float)s.drawValue);
-        }))
-      return finish(image, list, -1);
-  }
+  if (s.draw && !saveDrawing(drawing, [&](const char *path) {
+        return drawAffineCorners(image, list, path, (float)s.drawValue);
+      }))
+    return finish(image, list, -1);
   return finish(image, list, 0);
 }
 

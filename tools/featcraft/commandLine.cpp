@@ -6,7 +6,7 @@
 #include "descriptors/crossCorrelation.h"
 #include "descriptors/descriptors.h"
 #include "tools/common/fileNames.h"
-#include "tools/common/optionValues.h"
+#include "tools/common/usageText.h"
 
 namespace {
 
@@ -49,58 +49,10 @@ const DescriptorOption kDescriptorOptions[] = {
 
 bool is(const char *arg, const char *option) { return std::strcmp(arg, option) == 0; }
 
-bool takesValue(const char *arg) {
-  static const char *const kValueOptions[] = {"-i",      "-p1",    "-p2", "-o1",
-                                              "-o2",     "-filter", "-thres", "-c"};
-  for (const char *option : kValueOptions)
-    if (is(arg, option)) return true;
-  return false;
-}
-
-bool badValue(const char *option, const char *value) {
-  std::cout << "invalid value " << value << " of option " << option
-            << " (a decimal number is expected)" << std::endl;
-  return false;
-}
-
-// Reads the value of the number option at argv[i]; false (reported) when it
-// is not a number.
-bool readNumber(char **argv, int i, Settings &s) {
-  const char *option = argv[i];
-  const char *value = argv[i + 1];
-  if (is(option, "-filter")) {
-    s.filter = true;
-    return parseFloatValue(value, s.filterThreshold, kFeatcraftNumbers) || badValue(option, value);
-  }
-  if (is(option, "-thres")) return parseFloatValue(value, s.threshold, kFeatcraftNumbers) || badValue(option, value);
-  if (is(option, "-c")) return parseIntValue(value, s.grey, kFeatcraftNumbers) || badValue(option, value);
-  return true;
-}
-
 }  // namespace
 
 SettingsResult readSettings(int argc, char **argv, Settings &s) {
-  for (int i = 1; i < argc; i++) {
-    const char *arg = argv[i];
-    if (takesValue(arg) && i + 1 >= argc) return kMissingValue;
-    if (is(arg, "-i")) {
-      s.imageName = keptName(argv[i + 1]);
-      s.imageGiven = true;
-    } else if (is(arg, "-p1") || is(arg, "-p2")) {
-      s.pointsName = keptName(argv[i + 1]);
-      s.pointsFormat = is(arg, "-p1") ? 1 : 0;
-    } else if (is(arg, "-o1") || is(arg, "-o2")) {
-      s.outputName = keptName(argv[i + 1]);
-      s.outputMode = is(arg, "-o1") ? 1 : 2;
-    } else if (is(arg, "-filter") || is(arg, "-thres") || is(arg, "-c")) {
-      if (!readNumber(argv, i, s)) return kBadValue;
-    } else if (is(arg, "-noangle")) {
-      s.noangle = true;
-    } else if (is(arg, "-DR")) {
-      s.draw = true;
-    }
-  }
-  return kSettingsRead;
+  return readFeatureRunSettings(argc, argv, s, std::cout, "a decimal number");
 }
 
 void readDetectors(int argc, char **argv, Settings &s) {
@@ -156,51 +108,13 @@ std::string selectionError(const Settings &s) {
 }
 
 void printUsage(const char *program) {
-  const char *const lines[] = {
+  const char *const detectorLines[] = {
       "Options:",
       "     -harlap - harris-laplace detector",
       "     -heslap - hessian-laplace detector",
       "     -haraff - harris-affine detector",
       "     -hesaff - hessian-affine detector",
-      "     -stf  - steerable filters,  similarity= ",
-      "     -sift - sift,  similarity=",
-      "     -gloh - extended sift,  similarity= ",
-      "     -mom  - moments,  similarity= ",
-      "     -dinv - differential invariants,  similarity= ",
-      "     -cf   - complex filters,  similarity=",
-      "     -sc   - shape context,  similarity=45000 ",
-      "     -spin - spin,  similarity= ",
-      "     -pca  - gradient pca,  similarity=",
-      "     -cc - cross correlation,  similarity=",
-      "     -i image.pgm  - input image pgm, ppm, png",
-      "     -p1 image.pgm.points - input regions format 1",
-      "     -p2 image.pgm.points - input regions format 2",
-      "     -o1 out.desc - saves descriptors in out.desc output format1",
-      "     -o2 out.desc - saves descriptors in out.desc output format2",
-      "     -noangle - computes rotation variant descriptors (no rotation esimation)",
-      "     -DR - draws regions in out.desc.png",
-      "     -c 255 - draws points in grayvalue [0,...,255]",
   };
-  for (const char *line : lines) std::cout << line << std::endl;
-  std::cout << "example:\n     " << program << " -stf -i image.png -p1 image.png.points -DR "
-            << std::endl;
-  std::cout << "               " << program << "-harlap -gloh -i image.png  -DR " << std::endl;
-  std::cout << std::endl;
-  const char *const formats[] = {
-      " file format 1:",
-      "vector_dimension",
-      "nb_of_descriptors",
-      "x y a b c desc_1 desc_2 ......desc_vector_dimension",
-      "",
-      "where a(x-u)(x-u)+2b(x-u)(y-v)+c(y-v)(y-v)=1 ",
-      "",
-      " file format 2:",
-      "vector_dimension",
-      "nb_of_descriptors",
-      "x y cornerness scale angle point_type laplacian extremum_type mi11 mi12 mi21 mi22 "
-      "desc_1 ...... desc_vector_dimension",
-      "",
-      "distance=(descA_1-descB_1)^2+...+(descA_vector_dimension-descB_vector_dimension)^2",
-  };
-  for (const char *line : formats) std::cout << line << std::endl;
+  for (const char *line : detectorLines) std::cout << line << std::endl;
+  printDescriptorUsage(program, std::cout);
 }

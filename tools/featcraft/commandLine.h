@@ -9,6 +9,7 @@
 #include <string>
 
 #include "descriptors/pipeline.h"
+#include "tools/common/featureOptions.h"
 
 // Detector codes of the detector options.
 enum DetectorType {
@@ -21,34 +22,13 @@ enum DetectorType {
   kHarrisHessian = 6    // -harhes
 };
 
-// Points file format codes: 1 format 1 (-p1), 0 format 2 (-p2), 2 none.
-const int kNoPointsFile = 2;
-
-struct Settings {
-  std::string imageName;   // grows by the detector extensions in pass 2
-  std::string pointsName;
-  std::string outputName;
-  bool imageGiven = false;
-  int pointsFormat = kNoPointsFile;
-  int outputMode = 0;  // 0 automatic name, 1 -o1 (format 1), 2 -o2 (format 2)
-  bool draw = false;
-  int grey = 255;
-  bool filter = false;
-  float filterThreshold = -1e9f;
-  float threshold = 500.0f;
-  bool noangle = false;
+struct Settings : FeatureRunSettings {
   int detector = kNoDetector;
   std::string detectorOption;    // the last detector option given
   bool descriptorChosen = false;
   std::string descriptorOption;  // the last descriptor option given
   PatchDescriptorRoutine patchRoutine = nullptr;
   GradientDescriptorRoutine gradientRoutine = nullptr;
-};
-
-enum SettingsResult {
-  kSettingsRead,
-  kMissingValue,  // a value-taking option is the last argument
-  kBadValue       // a number option whose value is not a finite number
 };
 
 // Pass 1: names, flags and numbers. A bad value is reported here.

@@ -18,6 +18,7 @@
 #include "features/featureFiles.h"
 #include "scaleDetectors.h"
 #include "tools/common/cpuTimer.h"
+#include "tools/common/featureRun.h"
 #include "tools/common/fileNames.h"
 #include "tools/common/outputFiles.h"
 #include "tools/common/toolMain.h"
@@ -130,16 +131,8 @@ int featcraftMain(int argc, char **argv) {
   for (const std::string *name : {&s.imageName, &s.pointsName, &s.outputName})
     if (refuseLongName(*name)) return -1;
   std::cout << "\ncomputing descriptors in image " << s.imageName << std::endl;
-  ImageContent *image = new ImageContent(s.imageName.c_str());
-  if (image->getType() != ImageContent::kEmpty) {
-    image->toGRAY();
-    image->char2float();
-  }
-  if (image->getType() != ImageContent::kGreyFloats || image->x() == 0 || image->y() == 0) {
-    std::cout << "error reading image: " << s.imageName << std::endl;
-    delete image;
-    return -1;
-  }
+  ImageContent *image = readGreyImage(s.imageName);
+  if (!image) return -1;
 
   const std::string inputName = s.imageName;  // pass 2 extends s.imageName
   readDetectors(argc, argv, s);
@@ -170,28 +163,10 @@ int featcraftMain(int argc, char **argv) {
     std::cout << "drawing " << drawing << " would overwrite an input" << std::endl;
     return finish(image, list, -1);
   }
-  for (const std::string &name : {s.outputName, drawing})
-    if (!name.empty() && !canWriteOutput(name)) {
-      std::cout << "error opening " << name << std::endl;
-      return finish(image, list, -1);
-    }
-
-  if (s.pointsFormat != kNoPointsFile) {
-    std::cout << "loading points from " << s.pointsName << "... ";
-    if (!canOpenForReading(s.pointsName)) {
-      std::cout << std::endl << "error opening " << s.pointsName << std::endl;
-      return finish(image, list, -1);
-    }
-    const std::string problem =
-        featureFileProblem(loadCorners2(s.pointsName.c_str(), list, s.pointsFormat));
-    if (!problem.empty()) {
-      std::cout << std::endl << "error reading " << s.pointsName << ": " << problem << std::endl;
-      return finish(image, list, -1);
-    }
-    std::cout << list.size() << std::endl;
-    if (s.noangle)
-      for (CornerDescriptor *r : list) r->angle = 0.0f;
-  }
+  if (!outputsWritable({s.outputName, drawing})) return finish(image, list, -1);
+  if (s.pointsFormat != kNoPointsFile &&
+      !loadPointsFile(s.pointsName, s.pointsFormat, s.noangle, list, loadCorners2))
+    return finish(image, list, -1);
 
   Timer timer;
   describe(image, list, s);
@@ -202,20 +177,14 @@ int featcraftMain(int argc, char **argv) {
   }
   timer.print();
 
-  std::cout << "saving " << list.size() << " feaures in output file: " << s.outputName
-            << std::endl;
   const int format1 = s.outputMode == 2 ? 0 : 1;
-  if (!writeOutput(s.outputName,
-                   [&](const char *path) { return writeCorners2(list, path, format1); }))
+  if (!saveFeatures(s.outputName, list.size(),
+                    [&](const char *path) { return writeCorners2(list, path, format1); }))
     return finish(image, list, -1);
-
-  if (s.draw) {
-    std::cout << "drawing points in: " << drawing << std::endl;
-    if (!writeOutput(drawing, [&](const char *path) {
-          return drawAffineCorners2(image, list, path, (float)s.grey);
-        }))
-      return finish(image, list, -1);
-  }
+  if (s.draw && !saveDrawing(drawing, [&](const char *path) {
+        return drawAffineCorners2(image, list, path, (float)s.drawValue);
+      }))
+    return finish(image, list, -1);
   return finish(image, list, 0);
 }
 

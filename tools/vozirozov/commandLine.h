@@ -11,7 +11,7 @@
 #include <string>
 
 #include "descriptorCodes.h"
-#include "tools/common/fileNames.h"
+#include "tools/common/featureOptions.h"
 
 // Detector codes handed to the detector dispatch.
 enum VoziDetector {
@@ -25,31 +25,10 @@ enum VoziDetector {
 // Affine flag value set by -haraff and -hesaff (never cleared).
 const int kAffineFlag = 16;
 
-// Points file formats: 1 format 1 (-p1), 0 format 2 (-p2), 2 none.
-const int kNoPointsFile = 2;
-
-struct VoziSettings {
-  std::string imageName;  // grows by the detector extensions in pass 2
-  std::string pointsName;
-  std::string outputName;
-  bool imageGiven = false;
-  int pointsFormat = kNoPointsFile;
-  int outputMode = 0;  // 0 automatic name, 1 -o1 (format 1), 2 -o2 (format 2)
-  bool filter = false;
-  float filterThreshold = -1e9f;
-  float threshold = 500.0f;
-  bool noangle = false;
-  bool draw = false;
-  int drawValue = 255;
+struct VoziSettings : FeatureRunSettings {
   int detector = kNoDetector;
   int affine = 0;
   int descriptor = kNoDescriptor;
-};
-
-enum SettingsResult {
-  kSettingsRead,
-  kMissingValue,  // a value-taking option is the last argument
-  kBadValue       // a number option whose value is not a number
 };
 
 // Pass 1: names, flags and numbers; a bad number is reported on out.

@@ -11,6 +11,7 @@
 #include "ImageContent/imageContent.h"
 #include "commandLine.h"
 #include "tools/common/cpuTimer.h"
+#include "tools/common/featureRun.h"
 #include "tools/common/fileNames.h"
 #include "descriptorDispatch.h"
 #include "detectorDrivers.h"
@@ -65,16 +66,9 @@ int vozirozovMain(int argc, char **argv) {
     if (refuseLongName(name)) return -1;
 
   std::cout << "\ncomputing descriptors in image " << s.imageName << std::endl;
-  ImageContent *image = new ImageContent(s.imageName.c_str());
-  if (image->getType() != ImageContent::kEmpty) {
-    image->toGRAY();
-    image->char2float();
-  }
+  ImageContent *image = readGreyImage(s.imageName);
+  if (!image) return -1;
   VoziList list;
-  if (image->getType() != ImageContent::kGreyFloats || image->x() == 0 || image->y() == 0) {
-    std::cout << "error reading image: " << s.imageName << std::endl;
-    return finish(image, list, -1);
-  }
 
   const std::string inputName = s.imageName;  // pass 2 extends s.imageName
   readDetectors(argc, argv, s, std::cout);
@@ -89,28 +83,11 @@ int vozirozovMain(int argc, char **argv) {
       std::cout << refusal << std::endl;
       return finish(image, list, -1);
     }
-  for (const std::string &name : {s.outputName, s.draw ? drawingName(s) : std::string()})
-    if (!name.empty() && !canWriteOutput(name)) {
-      std::cout << "error opening " << name << std::endl;
-      return finish(image, list, -1);
-    }
-
-  if (s.pointsFormat != kNoPointsFile) {
-    std::cout << "loading points from " << s.pointsName << "... ";
-    if (!canOpenForReading(s.pointsName)) {
-      std::cout << std::endl << "error opening " << s.pointsName << std::endl;
-      return finish(image, list, -1);
-    }
-    const std::string problem =
-        featureFileProblem(loadCorners2(s.pointsName.c_str(), list, s.pointsFormat));
-    if (!problem.empty()) {
-      std::cout << std::endl << "error reading " << s.pointsName << ": " << problem << std::endl;
-      return finish(image, list, -1);
-    }
-    std::cout << list.size() << std::endl;
-    if (s.noangle)
-      for (VoziRecord *r : list) r->angle = 0.0f;
-  }
+  const std::string drawing = s.draw ? drawingName(s) : std::string();
+  if (!outputsWritable({s.outputName, drawing})) return finish(image, list, -1);
+  if (s.pointsFormat != kNoPointsFile &&
+      !loadPointsFile(s.pointsName, s.pointsFormat, s.noangle, list, loadCorners2))
+    return finish(image, list, -1);
 
   Timer timer;
   if (!detectAndDescribe(image, list, s)) return finish(image, list, -1);
@@ -120,21 +97,14 @@ int vozirozovMain(int argc, char **argv) {
               << std::endl;
   timer.printTimes();
 
-  std::cout << "saving " << list.size() << " feaures in output file: " << s.outputName
-            << std::endl;
   const int format1 = s.outputMode == 2 ? 0 : 1;
-  if (!writeOutput(s.outputName,
-                   [&](const char *path) { return writeCorners2(list, path, format1); }))
+  if (!saveFeatures(s.outputName, list.size(),
+                    [&](const char *path) { return writeCorners2(list, path, format1); }))
     return finish(image, list, -1);
-
-  if (s.draw) {
-    const std::string drawing = drawingName(s);
-    std::cout << "drawing points in: " << drawing << std::endl;
-    if (!writeOutput(drawing, [&](const char *path) {
-          return drawAffineCorners(image, list, path, (float)s.drawValue);
-        }))
-      return finish(image, list, -1);
-  }
+  if (s.draw && !saveDrawing(drawing, [&](const char *path) {
+        return drawAffineCorners(image, list, path, (float)s.drawValue);
+      }))
+    return finish(image, list, -1);
   return finish(image, list, 0);
 }
 
