@@ -7,19 +7,19 @@
 #include "descriptors/descriptorTables.h"
 #include "features/corner.h"
 #include "gauss_iir/recursive_gauss.h"
-#include "testImages.h"
+#include "tests/support/synthetic.h"
 
 namespace {
 
 std::unique_ptr<ImageContent> texturedPatch(int side) {
-  return makeImage(side, side, [](int r, int c) {
+  return synthetic::fromFunction(side, side, [](int c, int r) {
     return (float)(100 + 40 * std::sin(0.7 * c) * std::cos(0.45 * r) + 3 * ((r * 5 + c) % 7));
   });
 }
 
 TEST(CrossCorrelation, ConstantPatchGivesZeros) {
   for (int side : {21, 31, 41}) {
-    auto patch = makeConstant(side, side, 137);
+    auto patch = synthetic::constant(side, side, 137);
     CornerDescriptor record;
     computeCrossCorrelation(patch.get(), &record);
     ASSERT_EQ(record.size, CCSize * CCSize);
@@ -52,7 +52,8 @@ TEST(CrossCorrelation, SamplesTheSmoothedPatchOnAGridMinusTheMean) {
 
 TEST(CrossCorrelation, IgnoresABrightnessOffset) {
   auto patch = texturedPatch(31);
-  auto brighter = makeImage(31, 31, [&](int r, int c) { return patch->fel[r][c] + 25; });
+  auto brighter =
+      synthetic::fromFunction(31, 31, [&](int c, int r) { return patch->fel[r][c] + 25; });
   CornerDescriptor a, b;
   computeCrossCorrelation(patch.get(), &a);
   computeCrossCorrelation(brighter.get(), &b);
@@ -72,7 +73,7 @@ TEST(CrossCorrelation, SidesDivisibleByTheGridStayInside) {
   ASSERT_EQ(record.size, 81);
   for (int k = 0; k < 81; ++k) EXPECT_TRUE(std::isfinite(record.vec[k]));
   // Too small for the grid: zeros.
-  auto tiny = makeConstant(5, 5, 3);
+  auto tiny = synthetic::constant(5, 5, 3);
   CornerDescriptor small;
   EXPECT_EQ(computeCrossCorrelation(tiny.get(), &small), -1);
   ASSERT_EQ(small.size, 81);

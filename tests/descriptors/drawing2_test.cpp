@@ -7,7 +7,7 @@
 #include <string>
 
 #include "detectors/drawing.h"
-#include "testImages.h"
+#include "tests/support/synthetic.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ double ringRadius(ImageContent *image, int cx, int cy, float value) {
 
 TEST(Drawing2, CircleRadiusIsTheScaleNotThreeTimesIt) {
   CornerDescriptor *record = region(30, 30, 4);
-  auto mine = makeConstant(61, 61, 100);
-  auto classic = makeConstant(61, 61, 100);
+  auto mine = synthetic::constant(61, 61, 100);
+  auto classic = synthetic::constant(61, 61, 100);
   displayCircle2(mine.get(), record, 255);
   displayCircle(classic.get(), record, 255);
   EXPECT_NEAR(ringRadius(mine.get(), 30, 30, 255), 4.0, 0.5);
@@ -52,7 +52,7 @@ TEST(Drawing2, CircleRadiusIsTheScaleNotThreeTimesIt) {
 }
 
 TEST(Drawing2, AffineDrawingIsAYellowPngWithCirclesOfRadiusScale) {
-  auto image = makeConstant(60, 80, 90);
+  auto image = synthetic::constant(60, 80, 90);
   CornerDescriptor *circle = region(20, 30, 5);
   CornerDescriptor *ellipse = region(55, 30, 4);
   ellipse->mi11 = 2;
@@ -82,7 +82,7 @@ TEST(Drawing2, AffineDrawingIsAYellowPngWithCirclesOfRadiusScale) {
 }
 
 TEST(Drawing2, PointRenderersWritePngFiles) {
-  auto image = makeConstant(40, 40, 50);
+  auto image = synthetic::constant(40, 40, 50);
   CornerDescriptor *record = region(20, 20, 3);
   record->angle = 0;
   FeatureList list = {record};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gauss_iir/recursive_gauss.h"
-#include "testImages.h"
+#include "tests/support/synthetic.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ const int kRows = 12, kCols = 14;
 std::unique_ptr<ImageContent> edgesOfXGradient(const std::function<float(int, int)> &magnitude,
                                                float low, float high, int rows = kRows,
                                                int cols = kCols) {
-  auto gx = makeImage(rows, cols, magnitude);
-  auto gy = makeConstant(rows, cols, 0);
-  auto mag = makeImage(rows, cols, magnitude);
-  auto out = makeConstant(rows, cols, 0);
+  auto gx = synthetic::fromFunction(rows, cols, [&](int c, int r) { return magnitude(r, c); });
+  auto gy = synthetic::constant(rows, cols, 0);
+  auto mag = synthetic::fromFunction(rows, cols, [&](int c, int r) { return magnitude(r, c); });
+  auto out = synthetic::constant(rows, cols, 0);
   edgeMap(gx.get(), gy.get(), mag.get(), out.get(), low, high);
   return out;
 }
@@ -32,8 +32,8 @@ int countNonZero(ImageContent *image) {
 }
 
 TEST(EdgeMap, ConstantImageGivesNoEdge) {
-  auto image = makeConstant(kRows, kCols, 80);
-  auto out = makeConstant(kRows, kCols, 0);
+  auto image = synthetic::constant(kRows, kCols, 80);
+  auto out = synthetic::constant(kRows, kCols, 0);
   edgeMapDiff(image.get(), out.get(), 5, 15);
   EXPECT_EQ(countNonZero(out.get()), 0);
   edgeMapGauss(image.get(), out.get(), 1.5f, 5, 15);
@@ -133,10 +133,12 @@ TEST(EdgeMap, LabelsAreNeverMergedSoAJoinedRunIsKeptInPartOnly) {
     return 1.0f;
   };
   auto alongY = [](int r, int c) { return (r == 5 && c >= 3 && c <= 6) || (r == 6 && c == 7); };
-  auto gx = makeImage(rows, cols, [&](int r, int c) { return alongY(r, c) ? 0.0f : magnitude(r, c); });
-  auto gy = makeImage(rows, cols, [&](int r, int c) { return alongY(r, c) ? magnitude(r, c) : 0.0f; });
-  auto mag = makeImage(rows, cols, magnitude);
-  auto out = makeConstant(rows, cols, 0);
+  auto gx = synthetic::fromFunction(
+      rows, cols, [&](int c, int r) { return alongY(r, c) ? 0.0f : magnitude(r, c); });
+  auto gy = synthetic::fromFunction(
+      rows, cols, [&](int c, int r) { return alongY(r, c) ? magnitude(r, c) : 0.0f; });
+  auto mag = synthetic::fromFunction(rows, cols, [&](int c, int r) { return magnitude(r, c); });
+  auto out = synthetic::constant(rows, cols, 0);
   edgeMap(gx.get(), gy.get(), mag.get(), out.get(), 15, 30);
   for (int r = 1; r <= 4; ++r) {
     EXPECT_EQ(out->fel[r][3], 0.0f) << "left run, row " << r;
@@ -153,10 +155,9 @@ TEST(EdgeMap, LabelsAreNeverMergedSoAJoinedRunIsKeptInPartOnly) {
 TEST(EdgeMap, DifferenceFrontEndFindsASteppedEdge) {
   // Columns 0..8 hold 0, column 9 holds 40, columns 10.. hold 100: the
   // central difference peaks (100) at column 9 alone.
-  auto image = makeImage(kRows, kCols, [](int, int c) {
-    return c <= 8 ? 0.0f : (c == 9 ? 40.0f : 100.0f);
-  });
-  auto out = makeConstant(kRows, kCols, 0);
+  auto image = synthetic::fromFunction(
+      kRows, kCols, [](int c, int) { return c <= 8 ? 0.0f : (c == 9 ? 40.0f : 100.0f); });
+  auto out = synthetic::constant(kRows, kCols, 0);
   edgeMapDiff(image.get(), out.get(), 5, 15);
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c)
@@ -166,8 +167,9 @@ TEST(EdgeMap, DifferenceFrontEndFindsASteppedEdge) {
 
 TEST(EdgeMap, GaussianFrontEndFindsTheStepAndGradFrontEndAgrees) {
   const int rows = 30, cols = 30;
-  auto image = makeImage(rows, cols, [](int, int c) { return c < 15 ? 0.0f : 200.0f; });
-  auto out = makeConstant(rows, cols, 0);
+  auto image =
+      synthetic::fromFunction(rows, cols, [](int c, int) { return c < 15 ? 0.0f : 200.0f; });
+  auto out = synthetic::constant(rows, cols, 0);
   edgeMapGauss(image.get(), out.get(), 1.5f, 5, 15);
   for (int r = 2; r < rows - 4; ++r) {
     int edges = 0;
@@ -180,10 +182,10 @@ TEST(EdgeMap, GaussianFrontEndFindsTheStepAndGradFrontEndAgrees) {
     EXPECT_EQ(edges, 1) << "row " << r;
   }
   // The same from given derivatives.
-  auto gx = makeConstant(rows, cols, 0), gy = makeConstant(rows, cols, 0);
+  auto gx = synthetic::constant(rows, cols, 0), gy = synthetic::constant(rows, cols, 0);
   dX(image.get(), gx.get(), 1.5f);
   dY(image.get(), gy.get(), 1.5f);
-  auto out2 = makeConstant(rows, cols, 0);
+  auto out2 = synthetic::constant(rows, cols, 0);
   edgeMapGrad(gx.get(), gy.get(), out2.get(), 5, 15);
   for (uint k = 0; k < out->size(); ++k) EXPECT_EQ(out->fel[0][k], out2->fel[0][k]);
 }
@@ -193,15 +195,17 @@ TEST(EdgeMap, TinyAndMismatchedImagesAreHandled) {
   auto out = edgesOfXGradient([](int, int c) { return c == 2 ? 50.0f : 1.0f; }, 15, 30, 3, 6);
   EXPECT_EQ(countNonZero(out.get()), 0);
   // Images of different sizes: the output is left as it was.
-  auto gx = makeConstant(8, 8, 50), gy = makeConstant(8, 8, 0), mag = makeConstant(8, 9, 50);
-  auto out2 = makeConstant(8, 8, 7);
+  auto gx = synthetic::constant(8, 8, 50), gy = synthetic::constant(8, 8, 0),
+       mag = synthetic::constant(8, 9, 50);
+  auto out2 = synthetic::constant(8, 8, 7);
   edgeMap(gx.get(), gy.get(), mag.get(), out2.get(), 5, 15);
   for (uint k = 0; k < out2->size(); ++k) EXPECT_EQ(out2->fel[0][k], 7.0f);
 }
 
 TEST(EdgeMap, ZeroLowThresholdNeverDividesByZero) {
-  auto gx = makeConstant(8, 8, 0), gy = makeConstant(8, 8, 0), mag = makeConstant(8, 8, 0);
-  auto out = makeConstant(8, 8, 0);
+  auto gx = synthetic::constant(8, 8, 0), gy = synthetic::constant(8, 8, 0),
+       mag = synthetic::constant(8, 8, 0);
+  auto out = synthetic::constant(8, 8, 0);
   edgeMap(gx.get(), gy.get(), mag.get(), out.get(), 0, 0);
   EXPECT_EQ(countNonZero(out.get()), 0);
 }

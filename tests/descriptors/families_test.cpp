@@ -64,7 +64,7 @@ TEST(Steerable, PixelSevenColumnsRightOfTheCentre) {
 }
 
 TEST(Steerable, ZeroPatchGivesZeroInvariants) {
-  auto zero = patches::constant(31, 0.0f);
+  auto zero = synthetic::constant(31, 31, 0.0f);
   CornerDescriptor rec;
   computeDiffInvariants(zero.get(), &rec);
   ASSERT_EQ(rec.size, 12);
@@ -103,7 +103,7 @@ class Moments : public ::testing::TestWithParam<MomentCase> {};
 
 TEST_P(Moments, SumsOverTheSquareFromTheTopLeft) {
   const MomentCase &m = GetParam();
-  auto two = patches::constant(31, 2.0f);
+  auto two = synthetic::constant(31, 31, 2.0f);
   auto ramp = patches::make(31, [](int, int c) { return (float)(c - 15); });
   EXPECT_DOUBLE_EQ(m.moment(two.get(), 15), m.ofConstant2) << m.name;
   EXPECT_DOUBLE_EQ(m.moment(ramp.get(), 15), m.ofColumnRamp) << m.name;
@@ -127,13 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MomentCase> &info) { return std::string(info.param.name); });
 
 TEST(Moments, CountIsIndependentOfTheImage) {
-  auto small = patches::constant(5, 1.0f);
+  auto small = synthetic::constant(5, 5, 1.0f);
   EXPECT_EQ(moment_1(small.get(), 15), 961.0f);
   EXPECT_EQ(moment_1(small.get(), 10), 441.0f);
 }
 
 TEST(Moments, UniformPatchGivesZeroDescriptor) {
-  auto flat = patches::constant(31, 90.0f);
+  auto flat = synthetic::constant(31, 31, 90.0f);
   CornerDescriptor rec;
   computeMoments(flat.get(), &rec);
   ASSERT_EQ(rec.size, 20);
@@ -174,7 +174,7 @@ TEST_P(ComplexRotation, QuarterTurnGivesTheSameDescriptor) {
 INSTANTIATE_TEST_SUITE_P(PatchSides, ComplexRotation, ::testing::Values(21, 31, 41));
 
 TEST(ComplexFilters, SamplesOutsideTheImageCountAsZero) {
-  auto ones = patches::constant(41, 1.0f);
+  auto ones = synthetic::constant(41, 41, 1.0f);
   double quadrant = 0, whole = 0;
   for (int j = 0; j <= 20; ++j)
     for (int i = 0; i <= 20; ++i) quadrant += Kr00[20 + j][20 + i];
@@ -188,7 +188,7 @@ TEST(ComplexFilters, SamplesOutsideTheImageCountAsZero) {
 
 TEST(ComplexFilters, FirstOrderResponseSeesAGradient) {
   auto ramp = patches::make(31, [](int, int c) { return (float)c; });
-  auto flat = patches::constant(31, 50.0f);
+  auto flat = synthetic::constant(31, 31, 50.0f);
   EXPECT_GT(responseK10(15, 15, ramp.get()), 1.0f);
   // A flat patch has no first-order response at its centre.
   EXPECT_NEAR(responseK10(15, 15, flat.get()), 0.0f, 1e-3f);
@@ -201,7 +201,7 @@ class Spin : public ::testing::TestWithParam<int> {};
 TEST_P(Spin, GreyPatchPutsEveryRingAtLevelFive) {
   const int side = GetParam();
   initPatchMask(side);
-  auto grey = patches::constant(side, 128.0f);
+  auto grey = synthetic::constant(side, side, 128.0f);
   CornerDescriptor rec;
   computeSpin(grey.get(), &rec);
   ASSERT_EQ(rec.size, 50);
@@ -214,7 +214,7 @@ TEST_P(Spin, GreyPatchPutsEveryRingAtLevelFive) {
 TEST_P(Spin, ValuesOfTwoHundredFiftySixAreNotCounted) {
   const int side = GetParam();
   initPatchMask(side);
-  auto bright = patches::constant(side, 256.0f);
+  auto bright = synthetic::constant(side, side, 256.0f);
   CornerDescriptor rec;
   computeSpin(bright.get(), &rec);
   ASSERT_EQ(rec.size, 50);
@@ -335,7 +335,7 @@ TEST(EveryFamily, ConstantPatchesGiveFiniteValues) {
   for (int side : {21, 31, 41}) {
     initPatchMask(side);
     for (float value : {0.0f, 128.0f, 255.0f}) {
-      auto patch = patches::constant(side, value);
+      auto patch = synthetic::constant(side, side, value);
       for (const Family &f : kFamilies) {
         CornerDescriptor rec;
         EXPECT_EQ(f.routine(patch.get(), &rec), 0);

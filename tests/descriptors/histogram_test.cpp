@@ -223,7 +223,7 @@ TEST_F(HistogramTest, SiftIsUnitNormBeforeQuantisationAndBytesAfter) {
 }
 
 TEST_F(HistogramTest, SiftOfAFlatPatchIsZero) {
-  auto flat = patches::constant(31, 77.0f);
+  auto flat = synthetic::constant(31, 31, 77.0f);
   CornerDescriptor rec;
   computeSift(flat.get(), &rec);
   ASSERT_EQ(rec.size, SiftSize);

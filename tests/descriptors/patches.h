@@ -8,20 +8,15 @@
 #include <random>
 
 #include "ImageContent/imageContent.h"
+#include "tests/support/synthetic.h"
 
 namespace patches {
 
-typedef std::unique_ptr<ImageContent> Image;
+using synthetic::Image;
 
+// A side x side patch whose pixel at row r, column c is value(r, c).
 inline Image make(int side, const std::function<float(int row, int col)> &value) {
-  Image p(new ImageContent(side, side));
-  for (int r = 0; r < side; ++r)
-    for (int c = 0; c < side; ++c) p->fel[r][c] = value(r, c);
-  return p;
-}
-
-inline Image constant(int side, float v) {
-  return make(side, [v](int, int) { return v; });
+  return synthetic::fromFunction(side, side, [&](int x, int y) { return value(y, x); });
 }
 
 // Values 0..255 from a fixed seed, smoothed a little so that gradients are

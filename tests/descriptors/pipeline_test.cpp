@@ -1,4 +1,3 @@
-#include "ImageContent/report.h"
 #include "descriptors/pipeline.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +6,12 @@
 #include <sstream>
 #include <vector>
 
+#include "ImageContent/report.h"
 #include "features/orientation.h"
 #include "features/patchMask.h"
 #include "features/photometric.h"
 #include "gauss_iir/recursive_gauss.h"
-#include "testImages.h"
+#include "tests/support/synthetic.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void gradRoutine(ImageContent *, ImageContent *, CornerDescriptor *record) {
 // rises along (cos phi, sin phi)) plus a weak off-centre blob that breaks
 // any symmetry.
 std::unique_ptr<ImageContent> orientedScene(int size, double cx, double cy, double phi) {
-  return makeImage(size, size, [=](int r, int c) {
+  return synthetic::fromFunction(size, size, [=](int c, int r) {
     const double dx = c - cx, dy = r - cy;
     const double u = dx * std::cos(phi) + dy * std::sin(phi);
     const double v = -dx * std::sin(phi) + dy * std::cos(phi);
@@ -86,7 +86,8 @@ TEST_F(PipelineTest, WindowHalfWidthFollowsTheScale) {
 }
 
 TEST_F(PipelineTest, ScaleOneSamplesANineByNineWindowWithoutSmoothing) {
-  auto image = makeImage(40, 40, [](int r, int c) { return (float)((r * 7 + c * 13) % 17); });
+  auto image =
+      synthetic::fromFunction(40, 40, [](int c, int r) { return (float)((r * 7 + c * 13) % 17); });
   ImageContent patch(31, 31);
   float ratio = 0;
   ImageContent *window =
@@ -105,7 +106,8 @@ TEST_F(PipelineTest, ScaleOneSamplesANineByNineWindowWithoutSmoothing) {
 }
 
 TEST_F(PipelineTest, ScaleTenSmoothsAnEightyFiveWideWindow) {
-  auto image = makeImage(120, 120, [](int r, int c) { return (float)(((r / 3) + (c / 3)) % 2 * 100); });
+  auto image = synthetic::fromFunction(
+      120, 120, [](int c, int r) { return (float)(((r / 3) + (c / 3)) % 2 * 100); });
   ImageContent patch(31, 31);
   float ratio = 0;
   ImageContent *window =
@@ -122,7 +124,7 @@ TEST_F(PipelineTest, ScaleTenSmoothsAnEightyFiveWideWindow) {
 }
 
 TEST_F(PipelineTest, PatchSizeIsTakenFromThePatch) {
-  auto image = makeConstant(60, 60, 10);
+  auto image = synthetic::constant(60, 60, 10);
   for (int side : {21, 31, 41}) {
     ImageContent patch(side, side);
     float ratio = 0;
@@ -138,7 +140,7 @@ TEST_F(PipelineTest, PatchSizeIsTakenFromThePatch) {
 TEST_F(PipelineTest, AngleRotatesTheWindowAndAngleOfPiDoesNot) {
   // A ramp along x; rotating the sampling by angle a makes the window ramp
   // along the direction a: window row offsets pick up x changes.
-  auto image = makeImage(60, 60, [](int, int c) { return (float)c; });
+  auto image = synthetic::fromFunction(60, 60, [](int c, int) { return (float)c; });
   ImageContent patch(31, 31);
   float ratio = 0;
   ImageContent *w = normalizeAffinePatch(image.get(), 30, 30, 2.0f, (float)(M_PI / 2), 1, 0, 0, 1,
@@ -158,7 +160,7 @@ TEST_F(PipelineTest, AngleRotatesTheWindowAndAngleOfPiDoesNot) {
 }
 
 TEST_F(PipelineTest, UnsoundScaleGivesNoWindowAndAClearedPatch) {
-  auto image = makeConstant(30, 30, 10);
+  auto image = synthetic::constant(30, 30, 10);
   ImageContent patch(31, 31);
   for (float scale : {-1.0f, (float)NAN, (float)INFINITY, 1e7f}) {
     patch.set(5.0f);
@@ -181,7 +183,7 @@ TEST_F(PipelineTest, KnownGradientDirectionGivesThatOrientation) {
   // centres, so the estimate lies half a bin (5 degrees) past theta.
   for (double theta : {-150.0, -90.0, -20.0, 0.0, 33.0, 90.0, 171.0}) {
     const double t = theta * kDegree;
-    auto patch = makeImage(31, 31, [t](int r, int c) {
+    auto patch = synthetic::fromFunction(31, 31, [t](int c, int r) {
       return (float)(200 + 5 * (c * std::cos(t) + r * std::sin(t)));
     });
     ImageContent mag(31, 31), ori(31, 31);
@@ -194,7 +196,8 @@ TEST_F(PipelineTest, KnownGradientDirectionGivesThatOrientation) {
 }
 
 TEST_F(PipelineTest, WeakOrMaskedGradientsGiveNoOrientation) {
-  auto flat = makeImage(31, 31, [](int, int c) { return (float)(0.4 * c); });  // magnitude 0.8
+  auto flat = synthetic::fromFunction(
+      31, 31, [](int c, int) { return (float)(0.4 * c); });  // magnitude 0.8
   ImageContent mag(31, 31), ori(31, 31);
   GradOriImages(flat.get(), &mag, &ori);
   std::vector<float> angles;
@@ -208,8 +211,8 @@ TEST_F(PipelineTest, TwoEqualDirectionsGiveTwoPeaksInBinOrder) {
   // Upper half one direction, lower half another, equal magnitudes; the
   // middle row has magnitude 1, which does not count, so the mask gives both
   // halves the same weight.
-  auto mag = makeConstant(31, 31, 10);
-  auto ori = makeImage(31, 31, [](int r, int) { return r < 15 ? 0.3f : 2.0f; });
+  auto mag = synthetic::constant(31, 31, 10);
+  auto ori = synthetic::fromFunction(31, 31, [](int, int r) { return r < 15 ? 0.3f : 2.0f; });
   for (int c = 0; c < 31; ++c) mag->fel[15][c] = 1;
   std::vector<float> angles;
   computeHistAngles(mag.get(), ori.get(), angles);
@@ -237,7 +240,8 @@ TEST_F(PipelineTest, ExactQuarterTurnOfTheImageTurnsTheOrientation) {
   auto image = orientedScene(n, 30, 30, 0.7);
   // Rotated copy: new(r, c) = old(c, n-1-r) turns the picture by -90 degrees
   // in image coordinates (x right, y down), i.e. directions turn by -pi/2.
-  auto turned = makeImage(n, n, [&](int r, int c) { return image->fel[c][n - 1 - r]; });
+  auto turned =
+      synthetic::fromFunction(n, n, [&](int c, int r) { return image->fel[c][n - 1 - r]; });
   std::vector<float> a = orientationsOf(image.get(), 30, 30, 3.0f);
   std::vector<float> b = orientationsOf(turned.get(), 30, 30, 3.0f);
   ASSERT_FALSE(a.empty());
@@ -303,7 +307,7 @@ TEST_F(PipelineTest, RegionWithoutAngleGivesOneRecordPerPeakWithItsAngle) {
 }
 
 TEST_F(PipelineTest, FlatRegionYieldsNoRecord) {
-  auto image = makeConstant(61, 61, 90);
+  auto image = synthetic::constant(61, 61, 90);
   CornerDescriptor *input = region(30, 30, 3.0f);
   FeatureList list = {input};
   computeDescriptors(image.get(), list, centreRoutine);
@@ -399,9 +403,8 @@ TEST_F(PipelineTest, UnusablePatchSideLeavesTheListAlone) {
 
 TEST_F(PipelineTest, GradientFormEstimatesOrientationsWhateverTheAngle) {
   const double t = 40 * kDegree;
-  auto patch = makeImage(31, 31, [t](int r, int c) {
-    return (float)(5 * (c * std::cos(t) + r * std::sin(t)));
-  });
+  auto patch = synthetic::fromFunction(
+      31, 31, [t](int c, int r) { return (float)(5 * (c * std::cos(t) + r * std::sin(t))); });
   ImageContent mag(31, 31), ori(31, 31);
   GradOriImages(patch.get(), &mag, &ori);
   CornerDescriptor *record = region(10, 10, 2.0f, 0.0f);

@@ -27,7 +27,7 @@ class EllipticalBlob : public ::testing::TestWithParam<Ellipse> {};
 // direction, with unit determinant.
 TEST_P(EllipticalBlob, ConvergesToItsShape) {
   const Ellipse e = GetParam();
-  Image im = constantImage(200, 200, 20);
+  Image im = constant(200, 200, 20);
   addBlob(im.get(), 100, 100, e.major, e.minor, e.theta, 180);
   CornerDescriptor *r = region(100, 100, e.startScale, 2);
   ReportCapture capture;
@@ -72,7 +72,7 @@ bool endsWith(const std::string &s, const std::string &tail) {
 // An isotropic blob converges in two iterations to the identity shape at the
 // Laplacian scale of the blob, and the list driver reports it.
 TEST(AffineList, IsotropicBlobStaysIsotropic) {
-  Image im = constantImage(160, 160, 30);
+  Image im = constant(160, 160, 30);
   addBlob(im.get(), 80, 80, 6, 6, 0, 150);
   FeatureList list{region(80, 80, 5, 2)};
   ReportCapture capture;
@@ -98,7 +98,7 @@ TEST(AffineList, IsotropicBlobStaysIsotropic) {
 // Regions at or beyond the image border, or without a finite position, are
 // rejected with the failure line; shape and scale stay as they were.
 TEST(AffineRegion, BorderRegionFailsCleanly) {
-  Image im = constantImage(120, 160, 20);
+  Image im = constant(120, 160, 20);
   const float where[][2] = {{0, 0}, {159, 119}, {80, 0}, {0, 60}, {-40, -40}, {1e30f, 5},
                             {NAN, 10}};
   for (const auto &p : where)
@@ -128,7 +128,7 @@ class AffineRejection : public ::testing::TestWithParam<Rejection> {};
 
 TEST_P(AffineRejection, PrintsItsReason) {
   const Rejection c = GetParam();
-  Image im = constantImage(100, 100, 30);
+  Image im = constant(100, 100, 30);
   addBlob(im.get(), 50, 50, 5, 5, 0, 150);
   CornerDescriptor *r = region(50, 50, c.scale, c.type);
   ReportCapture capture;
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Reasons, AffineRejection,
 // The driver drops records of scale 25 or more (and NaN) silently, examines
 // every record after an erasure and counts the adaptations it ran.
 TEST(AffineList, DropsAndCounts) {
-  Image im = constantImage(100, 100, 30);
+  Image im = constant(100, 100, 30);
   addBlob(im.get(), 50, 50, 5, 5, 0, 150);
   FeatureList list{region(50, 50, 30, 2), region(50, 50, 4, 3), region(50, 50, NAN, 2),
                    region(50, 50, 4, 0),  region(50, 50, 4, 2), region(50, 50, 25, 1)};
@@ -163,7 +163,7 @@ TEST(AffineList, DropsAndCounts) {
 }
 
 TEST(AffineList, EmptyList) {
-  Image im = constantImage(20, 20, 0);
+  Image im = constant(20, 20, 0);
   FeatureList list;
   ReportCapture capture;
   findAffineRegion(im.get(), list);
@@ -171,7 +171,7 @@ TEST(AffineList, EmptyList) {
 }
 
 TEST(SearchIntegScale, SelectsTheBlobScaleAndRecordsTheExtremum) {
-  Image im = constantImage(120, 120, 30);
+  Image im = constant(120, 120, 30);
   addBlob(im.get(), 60, 60, 5, 5, 0, -25);  // dark blob: Laplacian maximum
   CornerDescriptor r;
   r.x = r.y = 60;
@@ -187,10 +187,10 @@ TEST(SearchIntegScale, SelectsTheBlobScaleAndRecordsTheExtremum) {
 // Without an extremum (flat image, weak blob, unknown response) the
 // reference scale comes back and the record is not changed.
 TEST(SearchIntegScale, NoExtremumLeavesTheRecord) {
-  Image flat = constantImage(80, 80, 0);
-  Image weak = constantImage(80, 80, 0);
+  Image flat = constant(80, 80, 0);
+  Image weak = constant(80, 80, 0);
   addBlob(weak.get(), 40, 40, 4, 4, 0, 4);  // |response| stays below 3
-  Image blob = constantImage(80, 80, 50);
+  Image blob = constant(80, 80, 50);
   addBlob(blob.get(), 40, 40, 4, 4, 0, 100);
   struct Case {
     ImageContent *image;
@@ -211,7 +211,7 @@ TEST(SearchIntegScale, NoExtremumLeavesTheRecord) {
 
 // Without an extremum of the preferred kind the nearest of any kind is taken.
 TEST(SearchIntegScale, FallsBackToTheOtherKind) {
-  Image im = constantImage(120, 120, 40);
+  Image im = constant(120, 120, 40);
   addBlob(im.get(), 60, 60, 4, 4, 0, 150);  // bright blob: a minimum only
   Matrix I;
   I.identity(2);
@@ -226,7 +226,7 @@ TEST(SearchIntegScale, FallsBackToTheOtherKind) {
 }
 
 TEST(Func, ScaleNormalisedResponsesAtTheCentre) {
-  Image im = constantImage(81, 81, 0);
+  Image im = constant(81, 81, 0);
   addBlob(im.get(), 40, 40, 4, 4, 0, 100);
   // Normalised Laplacian of a Gaussian blob at its own scale: -amplitude / 2.
   EXPECT_NEAR(func("lapf", 40, im.get(), 4), -50, 5);
@@ -257,7 +257,7 @@ TEST(SmallMatrices, NormDAndEigen) {
 }
 
 TEST(SearchDerivScale, MostIsotropicDerivationScale) {
-  Image im = constantImage(61, 61, 20);
+  Image im = constant(61, 61, 20);
   addBlob(im.get(), 30, 30, 5, 5, 0, 150);
   Matrix out(2, 2, 0.0);
   const float sI = 7;
@@ -268,16 +268,16 @@ TEST(SearchDerivScale, MostIsotropicDerivationScale) {
   EXPECT_NEAR(out(1, 1), out(2, 2), 0.01 * out(1, 1));
   EXPECT_EQ(out(1, 2), out(2, 1));
   // A flat patch has no usable matrix.
-  Image flat = constantImage(61, 61, 20);
+  Image flat = constant(61, 61, 20);
   Matrix none(2, 2, 7.0);
   EXPECT_EQ(searchDerivScale(flat.get(), sI, &none), 0);
   EXPECT_EQ(none(1, 1), 7.0);
 }
 
 TEST(GetAnisotropy, CentreMatrixAndWorkImages) {
-  Image im = constantImage(41, 41, 20);
+  Image im = constant(41, 41, 20);
   addBlob(im.get(), 20, 20, 8, 4, 0, 150);
-  Image a = constantImage(41, 41, 0), b = constantImage(41, 41, 0), c = constantImage(41, 41, 0);
+  Image a = constant(41, 41, 0), b = constant(41, 41, 0), c = constant(41, 41, 0);
   Matrix mu;
   getAnisotropy(im.get(), a.get(), b.get(), c.get(), 3, 4.2f, mu);
   EXPECT_GT(mu(1, 1), 0);
@@ -286,7 +286,7 @@ TEST(GetAnisotropy, CentreMatrixAndWorkImages) {
   EXPECT_GE(a->fel[20][25], 0);  // work images hold squared gradients
   EXPECT_GT(b->fel[25][20], 0);
   // Work images of another size are refused.
-  Image small = constantImage(21, 21, 5);
+  Image small = constant(21, 21, 5);
   getAnisotropy(im.get(), a.get(), small.get(), c.get(), 3, 4.2f, mu);
   EXPECT_EQ(mu(1, 1), 0);
   EXPECT_EQ(small->fel[0][0], 5);
@@ -305,7 +305,7 @@ TEST(InvMi, PrintsTheInverseCholeskyDiagonal) {
 }
 
 TEST(WriteCross, MarksAndWritesThePgm) {
-  Image im = constantImage(9, 9, 100);
+  Image im = constant(9, 9, 100);
   const std::string name = std::string(TEST_BINARY_DIR) + "/affine_cross.pgm";
   write(im.get(), name.c_str(), 4, 4);
   EXPECT_EQ(im->fel[2][4], 255);

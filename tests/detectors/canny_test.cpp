@@ -117,7 +117,7 @@ TEST(Canny, SuppressionTiesAndFlatAreas) {
 TEST(Canny, ConstantImageAndTinyImages) {
   // cannyEdges inverts the inner area: no edge anywhere gives 255 inside,
   // and the outermost rows and columns keep their 0.
-  Image flat = constant(10, 8, 40), out = constant(10, 8, 0);
+  Image flat = constant(8, 10, 40), out = constant(8, 10, 0);
   cannyEdges(flat.get(), out.get(), 1.5f, 1, 10);
   for (int r = 0; r < 8; r++)
     for (int c = 0; c < 10; c++) {
@@ -125,7 +125,7 @@ TEST(Canny, ConstantImageAndTinyImages) {
       EXPECT_EQ(out->fel[r][c], border ? 0 : 255) << r << "," << c;
     }
   // Three rows: the suppression loop is empty; the inner area is still 255.
-  Image thin = constant(10, 3, 40), thinOut = constant(10, 3, 0);
+  Image thin = constant(3, 10, 40), thinOut = constant(3, 10, 0);
   cannyEdges(thin.get(), thinOut.get(), 1.5f, 1, 10);
   EXPECT_EQ(thinOut->fel[1][4], 255);
   // The gradient forms give every positive output pixel its magnitude, here
@@ -202,7 +202,7 @@ TEST(EdgeChains, StraightLinesOfThirtyOneAndThirtyPixels) {
     size_t segments;
   } cases[] = {{31, 1}, {30, 0}, {45, 1}};
   for (const Case &c : cases) {
-    Image edges = constant(60, 20, 0);
+    Image edges = constant(20, 60, 0);
     for (int x = 5; x < 5 + c.length; x++) edges->fel[10][x] = 255;
     std::vector<Segment *> segments = segmentsOf(edges.get());
     ASSERT_EQ(segments.size(), c.segments) << c.length;
@@ -224,7 +224,7 @@ TEST(EdgeChains, StraightLinesOfThirtyOneAndThirtyPixels) {
 TEST(EdgeChains, TracingGrowsBothWaysFromTheFirstPixelMet) {
   // A roof: the scan meets the apex first, the forward trace takes the right
   // arm, the backward trace the left one, put in front.
-  Image edges = constant(60, 40, 0);
+  Image edges = constant(40, 60, 0);
   for (int i = 0; i <= 20; i++) {
     edges->fel[5 + i][30 + i] = 255;
     edges->fel[5 + i][30 - i] = 255;
@@ -251,12 +251,12 @@ TEST(EdgeChains, TracingGrowsBothWaysFromTheFirstPixelMet) {
 
 TEST(EdgeChains, TracesStopAtTheFirstRowAndColumn) {
   // A line along row 0 is met by the scan, but no point of it is ever added.
-  Image edges = constant(60, 20, 0);
+  Image edges = constant(20, 60, 0);
   for (int x = 0; x < 50; x++) edges->fel[0][x] = 255;
   std::vector<Segment *> segments = segmentsOf(edges.get());
   EXPECT_TRUE(segments.empty());
   // A line reaching column 0 from inside ends before it.
-  Image reaching = constant(60, 20, 0);
+  Image reaching = constant(20, 60, 0);
   for (int x = 0; x < 40; x++) reaching->fel[10][x] = 255;
   segments = segmentsOf(reaching.get());
   ASSERT_EQ(segments.size(), 1u);
@@ -299,7 +299,7 @@ TEST(EdgeChains, SmoothSegmentUsesAlreadySmoothedPoints) {
 
 TEST(EdgeChains, DrawSegmentsNeverMarksTheFirstRowOrColumn) {
   std::vector<Segment *> segments = {chain({{0, 3}, {2, 0}, {4, 4}, {5, 5}, {9, 5}})};
-  Image image = constant(9, 6, 0);
+  Image image = constant(6, 9, 0);
   const std::string name = std::string(TEST_BINARY_DIR) + "/dog_segments.pgm";
   drawSegments(image.get(), segments, name.c_str());
   EXPECT_EQ(image->fel[3][0], 0);

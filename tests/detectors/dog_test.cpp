@@ -33,7 +33,7 @@ TEST(Dog, PyramidLevelsAndPrintedScales) {
       {100, 100, "\rscale 1.414      \rscale 2.828      \rscale 4.242      "},
   };
   for (const Case &c : cases) {
-    Image image = gaussianBlob(c.w, c.h, c.w / 2.0, c.h / 2.0, 3, 200, 20);
+    Image image = gaussianBlob(c.h, c.w, c.w / 2.0, c.h / 2.0, 3, 200, 20);
     FeatureList list;
     EXPECT_EQ(runDog(image.get(), list), c.printed) << c.w << "x" << c.h;
     if (c.printed.empty()) {
@@ -203,7 +203,7 @@ TEST(Dog, HistogramSmoothingAndPeak) {
 
 TEST(Dog, GradOriImagesForwardDifferencesAndClipping) {
   // A gentle ramp along x: magnitude 0.01 is scaled by 10; direction 0.
-  Image ramp = constant(6, 5, 0), ori = constant(6, 5, 7);
+  Image ramp = constant(5, 6, 0), ori = constant(5, 6, 7);
   for (int r = 0; r < 5; r++)
     for (int c = 0; c < 6; c++) ramp->fel[r][c] = 0.01f * c;
   GradOriImages(ramp.get(), ori.get());

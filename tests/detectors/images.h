@@ -11,14 +11,10 @@
 
 namespace affine_test {
 
+using synthetic::constant;
 using synthetic::Image;
 // Blobs rendered in double: these tests were tuned with them.
 using synthetic::in_double::addBlob;
-
-// Float image of height x width filled with value.
-inline Image constantImage(int height, int width, float value) {
-  return synthetic::constant(width, height, value);
-}
 
 // Grey float copy of the window (x0, y0, w, h) of a photo in tests/data;
 // empty when the photo is smaller.

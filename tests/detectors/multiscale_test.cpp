@@ -96,7 +96,7 @@ TEST(MultiScale, MaskRestrictsHarrisPoints) {
   Image im = constant(100, 100, 40);
   fillRect(im.get(), 0, 0, 50, 50, 200);
   fillRect(im.get(), 50, 50, 100, 100, 200);
-  Image wrong = constant(99, 100, 1);
+  Image wrong = constant(100, 99, 1);
   FeatureList list;
   EXPECT_EQ(quietly([&] { multi_harris_mask(im.get(), wrong.get(), list, 1000, 1, 3, 1.4f); }),
             "mask and image size are different in multi_harris_mask\n");

@@ -84,10 +84,10 @@ TEST(Histogram, InterpPeak) {
 }
 
 TEST(GradientImages, CentralDifferencesWithDoubledBorders) {
-  Image p = constant(6, 5, 0);
+  Image p = constant(5, 6, 0);
   for (int r = 0; r < 5; r++)
     for (int c = 0; c < 6; c++) p->fel[r][c] = 3.0f * c + 2.0f * r + 0.5f * c * c;
-  Image m = constant(6, 5, 0), o = constant(6, 5, 0);
+  Image m = constant(5, 6, 0), o = constant(5, 6, 0);
   GradOriImages(p.get(), m.get(), o.get());
   // Interior column 2: dx = P(3) - P(1) = 6 + 0.5 (9 - 1) = 10; dy = 4.
   EXPECT_FLOAT_EQ(m->fel[2][2], std::sqrt(116.0f));
@@ -123,7 +123,7 @@ TEST(GradientImages, SecondDifferences) {
 }
 
 TEST(GradientImages, MismatchedSizesWriteNothing) {
-  Image p = constant(5, 5, 1), m = constant(4, 5, 7), o = constant(5, 5, 7);
+  Image p = constant(5, 5, 1), m = constant(5, 4, 7), o = constant(5, 5, 7);
   GradOriImages(p.get(), m.get(), o.get());
   LapOriImages(p.get(), m.get(), o.get());
   EXPECT_EQ(o->fel[2][2], 7.0f);

@@ -48,7 +48,7 @@ TEST(FindMax, VisitsOnlyFivePixelsFromTheBorder) {
       {20, 20, 9, 9, 10, 10, 0},  // equal to the threshold: not a point
   };
   for (const Case &c : cases) {
-    Image r = constant(c.w, c.h, 0);
+    Image r = constant(c.h, c.w, 0);
     r->fel[c.py][c.px] = c.peak;
     FeatureList list;
     findMax(r.get(), list, c.threshold, 2.5f, 1);
@@ -58,7 +58,7 @@ TEST(FindMax, VisitsOnlyFivePixelsFromTheBorder) {
 }
 
 TEST(FindMax, RecordFieldsAndPlateaus) {
-  Image r = constant(30, 20, 0);
+  Image r = constant(20, 30, 0);
   r->fel[7][12] = 50;
   r->fel[12][20] = 40;  // a plateau of two equal maxima: no point
   r->fel[12][21] = 40;

@@ -6,7 +6,7 @@
 #include "ImageContent/imageContent.h"
 #include "detectors/scalePyramid.h"
 #include "gauss_iir/fixed_kernels.h"
-#include "tests/detectors/testImages.h"
+#include "tests/support/synthetic.h"
 
 namespace {
 
@@ -16,8 +16,9 @@ struct Pyramid {
   ~Pyramid() { deleteImages(levels); }
 };
 
-ImagePtr ramp(int height, int width) {
-  return makeImage(height, width, [](int c, int r) { return (float)((c * 7 + r * 13) % 256); });
+synthetic::Image ramp(int height, int width) {
+  return synthetic::fromFunction(height, width,
+                                 [](int c, int r) { return (float)((c * 7 + r * 13) % 256); });
 }
 
 bool samePixels(ImageContent *a, ImageContent *b) {
@@ -114,8 +115,10 @@ TEST(BuildPyramid, NullOrEmptyInputGivesNoLevel) {
 }
 
 TEST(HarrisGrad, MomentsAreSmoothedProductsAndResponseCombinesThem) {
-  auto dx = makeImage(20, 24, [](int c, int r) { return (float)((c * 3 + r) % 7) - 3; });
-  auto dy = makeImage(20, 24, [](int c, int r) { return (float)((c + r * 5) % 11) - 5; });
+  auto dx =
+      synthetic::fromFunction(20, 24, [](int c, int r) { return (float)((c * 3 + r) % 7) - 3; });
+  auto dy =
+      synthetic::fromFunction(20, 24, [](int c, int r) { return (float)((c + r * 5) % 11) - 5; });
   ImageContent response(20, 24), xx(20, 24), xy(20, 24), yy(20, 24);
   harris_grad(dx.get(), dy.get(), &response, &xx, &xy, &yy);
 
@@ -140,8 +143,8 @@ TEST(HarrisGrad, MomentsAreSmoothedProductsAndResponseCombinesThem) {
 }
 
 TEST(HarrisGrad, RefusesImagesOfDifferentSizes) {
-  auto dx = makeImage(10, 10, [](int, int) { return 1.0f; });
-  auto dy = makeImage(10, 12, [](int, int) { return 1.0f; });
+  auto dx = synthetic::fromFunction(10, 10, [](int, int) { return 1.0f; });
+  auto dy = synthetic::fromFunction(10, 12, [](int, int) { return 1.0f; });
   ImageContent response(10u, 10u, "float", 7.0f), xx(10u, 10u, "float", 7.0f),
       xy(10u, 10u, "float", 7.0f), yy(10u, 10u, "float", 7.0f);
   harris_grad(dx.get(), dy.get(), &response, &xx, &xy, &yy);
@@ -151,7 +154,7 @@ TEST(HarrisGrad, RefusesImagesOfDifferentSizes) {
 
 TEST(GradOriImages2, DifferencesMagnitudeAndOrientation) {
   // A ramp rising along the rows: gradient straight down, atan2 = pi/2.
-  auto image = makeImage(9, 9, [](int c, int r) { return (float)(3 * r + 0 * c); });
+  auto image = synthetic::fromFunction(9, 9, [](int c, int r) { return (float)(3 * r + 0 * c); });
   ImageContent dx(9, 9), dy(9, 9), magnitude(9, 9), orientation(9, 9);
   GradOriImages2(image.get(), &dx, &dy, &magnitude, &orientation);
   EXPECT_EQ(dx.fel[4][4], 0.0f);
@@ -159,7 +162,7 @@ TEST(GradOriImages2, DifferencesMagnitudeAndOrientation) {
   EXPECT_EQ(magnitude.fel[4][4], 6.0f);
   EXPECT_NEAR(orientation.fel[4][4], M_PI / 2, 1e-6);
   // A falling ramp along the columns points to pi, never -pi.
-  auto falling = makeImage(9, 9, [](int c, int) { return (float)(-2 * c); });
+  auto falling = synthetic::fromFunction(9, 9, [](int c, int) { return (float)(-2 * c); });
   GradOriImages2(falling.get(), &dx, &dy, &magnitude, &orientation);
   EXPECT_EQ(magnitude.fel[4][4], 4.0f);
   EXPECT_FLOAT_EQ(orientation.fel[4][4], (float)M_PI);

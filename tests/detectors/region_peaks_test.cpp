@@ -23,7 +23,7 @@ TEST(Peakpick, SmallestPatchExaminesOnlyTheCentre) {
     int found;
   } cases[] = {{11, 5, 1}, {11, 6, 0}, {10, 5, 0}, {13, 6, 1}, {13, 7, 1}};
   for (const Case &c : cases) {
-    Image patch = constantImage(c.side, c.side, 0);
+    Image patch = constant(c.side, c.side, 0);
     addBlob(patch.get(), c.bx, c.side / 2, 1.5, 1.5, 0, 100);
     Matrix mu(2, 2, -1.0);
     int dx = 9, dy = 9;
@@ -43,7 +43,7 @@ TEST(Peakpick, SmallestPatchExaminesOnlyTheCentre) {
 // pixel closer it is.
 TEST(Peakpick, HalfWidthIsExcluded) {
   for (int row : {45, 44}) {
-    Image patch = constantImage(50, 50, 0);  // centre (25, 25), half width 25
+    Image patch = constant(50, 50, 0);  // centre (25, 25), half width 25
     addBlob(patch.get(), 40, row, 1.5, 1.5, 0, 100);  // offset (15, 20): distance 25
     Matrix mu(2, 2, 0.0);
     int dx, dy;
@@ -58,7 +58,7 @@ TEST(Peakpick, HalfWidthIsExcluded) {
 // peak threshold. Of two peaks at the same distance, the first in row-major order wins; the
 // nearer one wins whatever the order.
 TEST(Peakpick, NearestThenFirstInRowMajorOrder) {
-  Image patch = constantImage(41, 41, 0);
+  Image patch = constant(41, 41, 0);
   addBlob(patch.get(), 20, 12, 1.5, 1.5, 0, 100);
   addBlob(patch.get(), 20, 28, 1.5, 1.5, 0, 100);
   Matrix mu(2, 2, 0.0);
@@ -75,7 +75,7 @@ TEST(Peakpick, NearestThenFirstInRowMajorOrder) {
 // A vertical step edge has no Harris peak: the result is 0 and mu comes from
 // the centre, where the horizontal gradient dominates.
 TEST(HarrisMi, NoPeakStillFillsMuFromTheCentre) {
-  Image patch = constantImage(31, 31, 0);
+  Image patch = constant(31, 31, 0);
   for (int r = 0; r < 31; r++)
     for (int k = 16; k < 31; k++) patch->fel[r][k] = 200;
   Matrix mu(2, 2, 0.0);
@@ -89,7 +89,7 @@ TEST(HarrisMi, NoPeakStillFillsMuFromTheCentre) {
 }
 
 TEST(HarrisMi, CornerPeakAndCentreMode) {
-  Image patch = constantImage(31, 31, 0);
+  Image patch = constant(31, 31, 0);
   for (int r = 0; r < 12; r++)
     for (int k = 19; k < 31; k++) patch->fel[r][k] = 200;  // corner near (18.5, 11.5)
   Matrix mu(2, 2, 0.0);
@@ -101,7 +101,7 @@ TEST(HarrisMi, CornerPeakAndCentreMode) {
   EXPECT_GT(mu(2, 2), 0);
 
   // Any other mode: mu by point smoothing at the centre, offsets untouched.
-  Image blob = constantImage(31, 31, 0);
+  Image blob = constant(31, 31, 0);
   addBlob(blob.get(), 15, 15, 3, 3, 0, 200);
   int keepX = 7, keepY = -7;
   EXPECT_EQ(harris_mi(blob.get(), &mu, keepX, keepY, 2, 2.8, 0.05f, 1), 1);
@@ -109,12 +109,12 @@ TEST(HarrisMi, CornerPeakAndCentreMode) {
   EXPECT_EQ(keepY, -7);
   EXPECT_NEAR(mu(1, 1), mu(2, 2), 1e-3 * mu(1, 1));
   // Patches too small for the search report no peak without reading outside.
-  Image tiny = constantImage(6, 6, 50);
+  Image tiny = constant(6, 6, 50);
   EXPECT_EQ(harris_mi(tiny.get(), &mu, dx, dy, 1, 1.4, 0.05f, 0), 0);
 }
 
 TEST(GetMi, EdgeDirection) {
-  Image patch = constantImage(41, 41, 0);
+  Image patch = constant(41, 41, 0);
   addBlob(patch.get(), 20, 20, 12, 2, M_PI / 2, 200);  // ridge along the rows' direction (y)
   Matrix mu;
   getMi(patch.get(), &mu, 23, 20, 3, 2);
@@ -128,10 +128,10 @@ TEST(GetMi, EdgeDirection) {
 // Rotating the image by a quarter turn about the region turns its angle by a
 // quarter turn; absurd records still get a finite angle.
 TEST(ComputeAngle, FollowsTheImageAndStaysFinite) {
-  Image im = constantImage(101, 101, 50);
+  Image im = constant(101, 101, 50);
   addBlob(im.get(), 50, 50, 6, 6, 0, 100);
   addBlob(im.get(), 56, 50, 2, 2, 0, -80);  // dark spot to the right
-  Image turned = constantImage(101, 101, 0);
+  Image turned = constant(101, 101, 0);
   for (int r = 0; r < 101; r++)
     for (int k = 0; k < 101; k++) turned->fel[k][100 - r] = im->fel[r][k];  // clockwise
   CornerDescriptor a, b;
@@ -162,7 +162,7 @@ TEST(ComputeAngle, FollowsTheImageAndStaysFinite) {
 }
 
 TEST(ComputeAngle, ListFormPrintsProgress) {
-  Image im = constantImage(101, 101, 50);
+  Image im = constant(101, 101, 50);
   addBlob(im.get(), 50, 50, 6, 6, 0, 100);
   FeatureList list{region(50, 50, 3, 2), region(40, 60, 2, 1)};
   ReportCapture capture;

@@ -14,7 +14,7 @@ using namespace affine_test;
 namespace {
 
 Image blobImage(double sigma, double amplitude) {
-  Image im = constantImage(160, 160, 40);
+  Image im = constant(160, 160, 40);
   addBlob(im.get(), 80, 80, sigma, sigma, 0, amplitude);
   return im;
 }
@@ -38,7 +38,7 @@ TEST(SearchDerScale, SelectsTheBlobExtremum) {
 // gives 0 and leaves the record as it was.
 TEST(SearchDerScale, NoExtremumLeavesTheRecord) {
   Image im = blobImage(5, 150);
-  Image flat = constantImage(100, 100, 0);
+  Image flat = constant(100, 100, 0);
   struct Case {
     ImageContent *image;
     int type;
@@ -104,7 +104,7 @@ TEST(FindScales, OneRecordPerExtremum) {
   EXPECT_NEAR(out[1]->cornerScale, 6, 1);
   EXPECT_EQ(in.size(), 3u);
 
-  Image flat = constantImage(100, 100, 0);
+  Image flat = constant(100, 100, 0);
   FeatureList none;
   ReportSilence quiet;
   findScales(flat.get(), in, none);

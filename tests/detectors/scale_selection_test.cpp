@@ -7,7 +7,7 @@
 #include "ImageContent/report.h"
 #include "detectors/scalePyramid.h"
 #include "features/orientation.h"
-#include "tests/detectors/testImages.h"
+#include "tests/support/synthetic.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ struct LevelStack {
   std::vector<ImageContent *> images;
   std::vector<float> scales;
   explicit LevelStack(int side) {
-    ImagePtr base(new ImageContent(side, side));
+    synthetic::Image base(new ImageContent(side, side));
     base->set(0.0f);
     buildPyramid(base.get(), images, scales, 1.2f);
     for (ImageContent *im : images) im->set(0.0f);

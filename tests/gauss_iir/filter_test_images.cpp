@@ -5,25 +5,15 @@
 #include <random>
 #include <sstream>
 
-ImagePtr makeImage(int height, int width, const std::function<double(int x, int y)> &f) {
-  ImagePtr image(new ImageContent(height, width));
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) image->fel[y][x] = (float)f(x, y);
-  return image;
-}
-
 ImagePtr makeNoiseImage(int height, int width, unsigned seed) {
   std::mt19937 generator(seed);
   std::uniform_real_distribution<float> value(0.0f, 255.0f);
-  return makeImage(height, width, [&](int, int) { return value(generator); });
-}
-
-ImagePtr makeConstantImage(int height, int width, float value) {
-  return makeImage(height, width, [value](int, int) { return value; });
+  return synthetic::fromFunction(height, width, [&](int, int) { return value(generator); });
 }
 
 ImagePtr transposed(const ImageContent &image) {
-  return makeImage((int)image.x(), (int)image.y(), [&](int x, int y) { return image.fel[x][y]; });
+  return synthetic::fromFunction((int)image.x(), (int)image.y(),
+                                 [&](int x, int y) { return image.fel[x][y]; });
 }
 
 std::string firstDifference(const ImageContent &a, const ImageContent &b) {

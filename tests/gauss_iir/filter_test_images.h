@@ -1,21 +1,19 @@
 #ifndef TESTS_GAUSS_IIR_FILTER_TEST_IMAGES_H
 #define TESTS_GAUSS_IIR_FILTER_TEST_IMAGES_H
 
-// Test images for the filter tests.
+// Test images for the filter tests; the rendered ones (constant, from a
+// function) come from tests/support/synthetic.h.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "ImageContent/imageContent.h"
+#include "tests/support/synthetic.h"
 
 using ImagePtr = std::unique_ptr<ImageContent>;
 
-// A height x width grey float image with pixel (row y, column x) = f(x, y).
-ImagePtr makeImage(int height, int width, const std::function<double(int x, int y)> &f);
 // Pseudo-random values in [0, 255) from a fixed seed.
 ImagePtr makeNoiseImage(int height, int width, unsigned seed);
-// A height x width grey float image filled with `value`.
-ImagePtr makeConstantImage(int height, int width, float value);
 // The image with rows and columns exchanged.
 ImagePtr transposed(const ImageContent &image);
 // Empty string when both images have the same size and bit-identical pixels,

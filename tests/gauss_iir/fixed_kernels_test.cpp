@@ -33,7 +33,7 @@ TEST(FixedKernels, SmoothingKeepsAConstantImage) {
   for (const NamedFilter &f : smoothers)
     for (const auto &s : sizes) {
       SCOPED_TRACE(testing::Message() << f.name << " " << s[0] << "x" << s[1]);
-      ImagePtr in = makeConstantImage(s[0], s[1], 7.0f);
+      ImagePtr in = synthetic::constant(s[0], s[1], 7.0f);
       ImagePtr out = apply(f.filter, in.get());
       for (uint i = 0; i < out->size(); i++) ASSERT_NEAR(out->fel[0][i], 7.0, 1e-5);
     }
@@ -93,7 +93,7 @@ TEST(FixedKernels, ResponsesToConstantsRampsAndParabolas) {
   const int h = 14, w = 17;
   for (const ResponseCase &t : cases) {
     SCOPED_TRACE(t.what);
-    ImagePtr in = makeImage(h, w, t.image);
+    ImagePtr in = synthetic::fromFunction(h, w, t.image);
     ImagePtr out = apply(t.filter, in.get());
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++) {
@@ -104,7 +104,8 @@ TEST(FixedKernels, ResponsesToConstantsRampsAndParabolas) {
   }
   // The 7-tap second derivative of x^2 / 2: the sum of w(k) k^2 / 2 plus the
   // kernel's small DC term times the parabola's value.
-  ImagePtr parabola = makeImage(3, 30, [](int x, int) { return (x - 15.0) * (x - 15.0) / 2.0; });
+  ImagePtr parabola =
+      synthetic::fromFunction(3, 30, [](int x, int) { return (x - 15.0) * (x - 15.0) / 2.0; });
   ImagePtr out = apply(DerXXH7, parabola.get());
   EXPECT_NEAR(out->fel[1][15], 0.056 * 9 + 0.1051 * 4 - 0.0471, 1e-6);
 }
@@ -145,7 +146,8 @@ TEST(FixedKernels, FoldedBorderWeights) {
   const int n = 16;
   for (const auto &t : cases) {
     SCOPED_TRACE(t.what);
-    ImagePtr in = makeImage(2, n, [&](int x, int) { return x == (t.atStart ? 0 : n - 1) ? 1.0 : 0.0; });
+    ImagePtr in = synthetic::fromFunction(
+        2, n, [&](int x, int) { return x == (t.atStart ? 0 : n - 1) ? 1.0 : 0.0; });
     ImagePtr out = apply(t.filter, in.get());
     const int x = t.atStart ? t.position : n - 1 - t.position;
     EXPECT_EQ(out->fel[0][x], (float)t.weight);
@@ -226,12 +228,12 @@ TEST(FixedKernels, TinyImagesAndInPlaceUse) {
 TEST(FixedKernels, BadArgumentsLeaveAZeroOutput) {
   ImagePtr in = makeNoiseImage(6, 7, 1);
   ImagePtr other = makeNoiseImage(7, 6, 1);
-  ImagePtr out = makeConstantImage(6, 7, 2.0f);
+  ImagePtr out = synthetic::constant(6, 7, 2.0f);
   dX6(other.get(), out.get());
-  EXPECT_EQ(firstDifference(*out, *makeConstantImage(6, 7, 0.0f)), "");
-  out = makeConstantImage(6, 7, 2.0f);
+  EXPECT_EQ(firstDifference(*out, *synthetic::constant(6, 7, 0.0f)), "");
+  out = synthetic::constant(6, 7, 2.0f);
   dX2(nullptr, out.get());
-  EXPECT_EQ(firstDifference(*out, *makeConstantImage(6, 7, 0.0f)), "");
+  EXPECT_EQ(firstDifference(*out, *synthetic::constant(6, 7, 0.0f)), "");
   ImageContent empty(0, 0);
   smooth3(in.get(), &empty);
   smooth3(in.get(), nullptr);

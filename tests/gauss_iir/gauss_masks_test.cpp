@@ -104,7 +104,8 @@ TEST(PointFilters, ResponsesToPolynomialsAtScale2) {
   };
   for (const PointCase &t : cases) {
     SCOPED_TRACE(t.what);
-    ImagePtr in = makeImage(61, 61, [&](int x, int y) { return t.image(x - 30, y - 30); });
+    ImagePtr in =
+        synthetic::fromFunction(61, 61, [&](int x, int y) { return t.image(x - 30, y - 30); });
     EXPECT_NEAR(t.response(30, 30, in.get(), 2.0f), t.expected, t.tolerance);
   }
 }
@@ -121,13 +122,13 @@ TEST(PointFilters, YFiltersAreTheXFiltersOfTheTransposedImage) {
       EXPECT_EQ(p.y(15, 19, in.get(), scale), p.x(19, 15, t.get(), scale));
     }
   // dYf of I = y equals dXf of I = x.
-  ImagePtr rampY = makeImage(30, 30, [](int, int y) { return y; });
-  ImagePtr rampX = makeImage(30, 30, [](int x, int) { return x; });
+  ImagePtr rampY = synthetic::fromFunction(30, 30, [](int, int y) { return y; });
+  ImagePtr rampX = synthetic::fromFunction(30, 30, [](int x, int) { return x; });
   EXPECT_EQ(dYf(14, 14, rampY.get(), 2.0f), dXf(14, 14, rampX.get(), 2.0f));
 }
 
 TEST(PointFilters, WindowMustLieInsideTheImage) {
-  ImagePtr in = makeConstantImage(20, 25, 4.0f);
+  ImagePtr in = synthetic::constant(20, 25, 4.0f);
   const float scale = 2.0f;  // n = 6
   EXPECT_NEAR(smoothf(6, 6, in.get(), scale), 4.0f, 1e-5);
   EXPECT_NEAR(smoothf(18, 13, in.get(), scale), 4.0f, 1e-5);
@@ -199,7 +200,8 @@ TEST(PointFilters, RecursiveFiltersAtAPoint) {
   void (*images[])(ImageContent *, ImageContent *, float) = {smooth, dX, dY, dXY, dXX, dYY};
   initGauss(1.0f);  // window 7 x 7
   for (int i = 0; i < 6; i++) {
-    ImagePtr window = makeImage(7, 7, [&](int x, int y) { return in->fel[12 - 3 + y][20 - 3 + x]; });
+    ImagePtr window = synthetic::fromFunction(
+        7, 7, [&](int x, int y) { return in->fel[12 - 3 + y][20 - 3 + x]; });
     ImageContent filtered(7, 7);
     images[i](window.get(), &filtered, 1.3f);
     EXPECT_EQ(points[i](20, 12, in.get(), 1.3f), filtered.fel[3][3]) << "filter " << i;
@@ -208,17 +210,18 @@ TEST(PointFilters, RecursiveFiltersAtAPoint) {
 }
 
 TEST(PointFilters, AnisotropicSmoothing) {
-  ImagePtr flat = makeConstantImage(30, 40, 5.0f);
+  ImagePtr flat = synthetic::constant(30, 40, 5.0f);
   EXPECT_NEAR(smooth(20, 15, flat.get(), 1.0f, 3.0f), 5.0f, 1e-5);
   EXPECT_EQ(smooth(2, 15, flat.get(), 1.0f, 1.0f), 0.0f);  // window leaves the image
   // Equal scales: the unfolded Gaussian of n = 3 at the centre of an impulse.
-  ImagePtr impulse = makeImage(21, 21, [](int x, int y) { return x == 10 && y == 10 ? 1.0 : 0.0; });
+  ImagePtr impulse =
+      synthetic::fromFunction(21, 21, [](int x, int y) { return x == 10 && y == 10 ? 1.0 : 0.0; });
   double totals = 0;
   for (int r = -3; r <= 3; r++)
     for (int c = -3; c <= 3; c++) totals += (float)std::exp(-(c * c) / 2.0 - (r * r) / 2.0);
   EXPECT_NEAR(smooth(10, 10, impulse.get(), 1.0f, 1.0f), 1.0 / totals, 1e-6);
   // Sizes are limited by the image: on a 3 x 3 image any scale uses its 3 x 3 window.
-  ImagePtr small = makeConstantImage(3, 3, 2.0f);
+  ImagePtr small = synthetic::constant(3, 3, 2.0f);
   EXPECT_NEAR(smooth(1, 1, small.get(), 10.0f, 10.0f), 2.0f, 1e-6);
   EXPECT_NEAR(smooth(0, 0, small.get(), 0.0f, 0.0f), 2.0f, 1e-6);
   EXPECT_TRUE(std::isfinite(smooth(1, 1, small.get(), NAN, -1.0f)));
@@ -255,15 +258,15 @@ TEST(MaskUtilities, WriteAndDraw) {
   write(table_exp_xx, "/nonexistent-directory/mask.txt");
   EXPECT_EQ(capture.text(), "not OK\n");
 
-  ImagePtr image = makeConstantImage(15, 15, 0.0f);
+  ImagePtr image = synthetic::constant(15, 15, 0.0f);
   drawGauss(image.get(), 7, 7, 1.0f);
   // The Laplacian's centre is its most negative value: mapped to 128 - 127.
   EXPECT_NEAR(image->fel[7][7], 1.0f, 1e-4);
   EXPECT_EQ(image->fel[0][0], 0.0f);  // outside the 7 x 7 window
   EXPECT_GT(image->fel[4][7], 128.0f);
-  ImagePtr untouched = makeConstantImage(15, 15, 0.0f);
+  ImagePtr untouched = synthetic::constant(15, 15, 0.0f);
   drawGauss(untouched.get(), 2, 7, 1.0f);
-  EXPECT_EQ(firstDifference(*untouched, *makeConstantImage(15, 15, 0.0f)), "");
+  EXPECT_EQ(firstDifference(*untouched, *synthetic::constant(15, 15, 0.0f)), "");
 }
 
 // The one-pass smoothing of three images equals three smoothf calls, inside,

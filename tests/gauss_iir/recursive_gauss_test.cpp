@@ -83,7 +83,7 @@ ImagePtr filterImageReference(const ImageContent &in, const float *c, bool along
 std::vector<float> filterRow(const std::vector<float> &line, Kind kind, float sigma) {
   float c[IIR_COEF_COUNT];
   coefficients(kind, sigma, c);
-  ImagePtr in = makeImage(1, (int)line.size(), [&](int x, int) { return line[x]; });
+  ImagePtr in = synthetic::fromFunction(1, (int)line.size(), [&](int x, int) { return line[x]; });
   ImageContent out(1, (int)line.size());
   vertical(in.get(), &out, c);
   return std::vector<float>(out.fel[0], out.fel[0] + line.size());
@@ -185,13 +185,13 @@ TEST(RecursiveImage, ResponsesAtTheCentre) {
   };
   for (const ImageCase &t : cases) {
     SCOPED_TRACE(t.what);
-    ImagePtr in = makeImage(101, 101, t.image);
+    ImagePtr in = synthetic::fromFunction(101, 101, t.image);
     ImageContent out(101, 101);
     t.operation(in.get(), &out, 2.0f);
     EXPECT_NEAR(out.fel[50][50], t.expected, t.tolerance);
   }
   // A constant image keeps its level up to the corners.
-  ImagePtr flat = makeConstantImage(20, 30, 5.0f);
+  ImagePtr flat = synthetic::constant(20, 30, 5.0f);
   ImageContent out(20, 30);
   smooth(flat.get(), &out, 2.0f);
   for (uint i = 0; i < out.size(); i++) ASSERT_NEAR(out.fel[0][i], 5.0 * 1.00022, 5e-5);
@@ -303,7 +303,7 @@ TEST(RecursivePass, OutputMayBeTheInput) {
   set_derive_coefficients(1.3f, c);
   for (bool alongRows : {true, false}) {
     ImageContent expected(12, 15);
-    ImagePtr same = makeImage(12, 15, [&](int x, int y) { return in->fel[y][x]; });
+    ImagePtr same = synthetic::fromFunction(12, 15, [&](int x, int y) { return in->fel[y][x]; });
     if (alongRows) {
       vertical(in.get(), &expected, c);
       vertical(same.get(), same.get(), c);
@@ -319,7 +319,7 @@ TEST(RecursiveImage, TinyImagesGiveFiniteResults) {
   void (*operations[])(ImageContent *, ImageContent *, float) = {smooth, dX, dY, dXY, dXX, dYY, dXX_YY};
   const int sizes[][2] = {{1, 1}, {2, 1}, {1, 2}, {2, 5}, {5, 2}, {3, 3}};
   for (const auto &s : sizes) {
-    ImagePtr flat = makeConstantImage(s[0], s[1], 10.0f);
+    ImagePtr flat = synthetic::constant(s[0], s[1], 10.0f);
     ImagePtr noise = makeNoiseImage(s[0], s[1], 1);
     for (auto operation : operations) {
       for (float sigma : {0.5f, 1.0f, 3.0f, 40.0f}) {
@@ -343,22 +343,22 @@ TEST(RecursiveImage, BadArgumentsLeaveAZeroOutput) {
   ImageContent bytes(8, 9, "uchar");
   const float badScales[] = {0.0f, -1.0f, NAN, INFINITY};
   for (float scale : badScales) {
-    ImagePtr out = makeConstantImage(8, 9, 3.0f);
+    ImagePtr out = synthetic::constant(8, 9, 3.0f);
     dX(in.get(), out.get(), scale);
-    EXPECT_EQ(firstDifference(*out, *makeConstantImage(8, 9, 0.0f)), "") << "scale " << scale;
-    out = makeConstantImage(8, 9, 3.0f);
+    EXPECT_EQ(firstDifference(*out, *synthetic::constant(8, 9, 0.0f)), "") << "scale " << scale;
+    out = synthetic::constant(8, 9, 3.0f);
     dXX_YY(in.get(), out.get(), scale);
-    EXPECT_EQ(firstDifference(*out, *makeConstantImage(8, 9, 0.0f)), "") << "scale " << scale;
+    EXPECT_EQ(firstDifference(*out, *synthetic::constant(8, 9, 0.0f)), "") << "scale " << scale;
   }
-  ImagePtr out = makeConstantImage(8, 9, 3.0f);
+  ImagePtr out = synthetic::constant(8, 9, 3.0f);
   smooth(small.get(), out.get(), 1.0f);  // sizes differ
-  EXPECT_EQ(firstDifference(*out, *makeConstantImage(8, 9, 0.0f)), "");
-  out = makeConstantImage(8, 9, 3.0f);
+  EXPECT_EQ(firstDifference(*out, *synthetic::constant(8, 9, 0.0f)), "");
+  out = synthetic::constant(8, 9, 3.0f);
   smooth(nullptr, out.get(), 1.0f);
-  EXPECT_EQ(firstDifference(*out, *makeConstantImage(8, 9, 0.0f)), "");
-  out = makeConstantImage(8, 9, 3.0f);
+  EXPECT_EQ(firstDifference(*out, *synthetic::constant(8, 9, 0.0f)), "");
+  out = synthetic::constant(8, 9, 3.0f);
   smooth(&bytes, out.get(), 1.0f);
-  EXPECT_EQ(firstDifference(*out, *makeConstantImage(8, 9, 0.0f)), "");
+  EXPECT_EQ(firstDifference(*out, *synthetic::constant(8, 9, 0.0f)), "");
   smooth(in.get(), &empty, 1.0f);  // nothing to write, nothing to crash
   smooth(in.get(), nullptr, 1.0f);
   EXPECT_EQ(empty.x(), 0u);

@@ -12,6 +12,7 @@
 #include "ImageContent/report.h"
 #include "matching/voting.h"
 #include "records.h"
+#include "tests/support/synthetic.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ CornerDescriptor *described(RecordPool &p, float x, float y, float scale, std::v
   r->allocVec((int)v.size());
   for (size_t i = 0; i < v.size(); i++) r->vec[i] = v[i];
   return r;
-}
-
-std::unique_ptr<ImageContent> zeros(int rows, int cols) {
-  std::unique_ptr<ImageContent> im(new ImageContent(rows, cols));
-  im->set(0.0f);
-  return im;
 }
 
 TEST(PutVote, BilinearShareAndEdges) {
@@ -113,7 +108,7 @@ TEST(MatchScale, OneGroupPairVotesForItsTranslation) {
   RecordPool p;
   const FeatureList a{described(p, 100, 120, 3, {1, 2})};
   const FeatureList b{described(p, 130, 140, 3, {1, 2}), described(p, 10, 10, 3, {1, 2})};
-  auto v0 = zeros(30, 30), v1 = zeros(30, 30);
+  auto v0 = synthetic::constant(30, 30, 0), v1 = synthetic::constant(30, 30, 0);
   std::vector<ImageContent *> votes{v0.get(), v1.get()};
   ReportSilence quiet;
   matchScale(votes, a, b, {1.0f, 2.0f}, 0);
@@ -154,7 +149,7 @@ TEST_F(InTempDir, MatchWheelsWritesTheVoteImage) {
   RecordPool p;
   const FeatureList l1{described(p, 100, 100, 2, {1}), described(p, 120, 100, 6, {1})};
   const FeatureList l2{described(p, 110, 105, 2, {1})};
-  auto image2 = zeros(95, 128);
+  auto image2 = synthetic::constant(95, 128, 0);
   std::istringstream answers(std::string(5, '\n') + "rest");
   ReportCapture capture;
   matchWheels(nullptr, image2.get(), l1, l2, answers);
@@ -174,7 +169,7 @@ TEST_F(InTempDir, MatchWheelsWritesTheVoteImage) {
 
 TEST_F(InTempDir, EmptyListsAndTinyImagesAreSafe) {
   RecordPool p;
-  auto image2 = zeros(40, 40), tiny = zeros(9, 40);
+  auto image2 = synthetic::constant(40, 40, 0), tiny = synthetic::constant(9, 40, 0);
   std::istringstream answers(std::string(5, '\n'));
   ReportSilence quiet;
   matchWheels(nullptr, image2.get(), {}, {}, answers);

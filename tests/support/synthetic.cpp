@@ -4,10 +4,53 @@
 
 namespace synthetic {
 
-Image constant(int width, int height, float value) {
+Image constant(int height, int width, float value) {
   Image im(new ImageContent(height, width));
   im->set(value);
   return im;
+}
+
+Image fromFunction(int height, int width, const std::function<double(int x, int y)> &value) {
+  Image im(new ImageContent(height, width));
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) im->fel[y][x] = (float)value(x, y);
+  return im;
+}
+
+Image gaussianBlob(int height, int width, double cx, double cy, double sigma, double amplitude,
+                   double background) {
+  return ellipticBlob(height, width, cx, cy, sigma, sigma, amplitude, background);
+}
+
+Image ellipticBlob(int height, int width, double cx, double cy, double sx, double sy,
+                   double amplitude, double background) {
+  return fromFunction(height, width, [=](int x, int y) {
+    const double u = (x - cx) / sx, v = (y - cy) / sy;
+    return (float)(background + amplitude * std::exp(-0.5 * (u * u + v * v)));
+  });
+}
+
+Image turnedBlob(int height, int width, float cx, float cy, float sa, float sb, float theta,
+                 float amplitude, float background) {
+  const double ct = std::cos(theta), st = std::sin(theta);
+  return fromFunction(height, width, [=](int x, int y) {
+    const double dx = x - cx, dy = y - cy;
+    const double u = dx * ct + dy * st, v = -dx * st + dy * ct;
+    return (float)(background +
+                   amplitude * std::exp(-0.5 * (u * u / (sa * sa) + v * v / (sb * sb))));
+  });
+}
+
+Image disc(int height, int width, double cx, double cy, double r, float inside, float outside) {
+  return fromFunction(height, width, [=](int col, int row) {
+    int hits = 0;
+    for (int i = 0; i < 4; i++)
+      for (int j = 0; j < 4; j++) {
+        const double x = col - 0.375 + 0.25 * j - cx, y = row - 0.375 + 0.25 * i - cy;
+        if (x * x + y * y <= r * r) hits++;
+      }
+    return outside + (inside - outside) * (float)hits / 16.0f;
+  });
 }
 
 namespace {
@@ -65,6 +108,11 @@ Image rotate90(ImageContent *image) {
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++) out->fel[x][H - 1 - y] = image->fel[y][x];
   return out;
+}
+
+Image rotate90Anticlockwise(ImageContent *image) {
+  const int W = (int)image->x();
+  return fromFunction(W, (int)image->y(), [&](int x, int y) { return image->fel[x][W - 1 - y]; });
 }
 
 void clear(FeatureList &list) {

@@ -2,8 +2,10 @@
 #define TESTS_SUPPORT_SYNTHETIC_H
 
 // Analytically rendered test images, photo fixtures and small helpers shared
-// by the tests (library test_support).
+// by the tests (library test_support). Sizes are given height first, as
+// ImageContent takes them; points and windows as x (column), y (row).
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,8 +16,25 @@ namespace synthetic {
 
 using Image = std::unique_ptr<ImageContent>;
 
-// Float image of the given size filled with value.
-Image constant(int width, int height, float value);
+// Float image of height x width filled with value.
+Image constant(int height, int width, float value);
+
+// Float image of height x width whose pixel at column x, row y is value(x, y).
+Image fromFunction(int height, int width, const std::function<double(int x, int y)> &value);
+
+// background + amplitude * exp(-d^2 / (2 sigma^2)) around (cx, cy), in double.
+Image gaussianBlob(int height, int width, double cx, double cy, double sigma, double amplitude,
+                   double background);
+// Axis-aligned blob: standard deviations sx along x and sy along y.
+Image ellipticBlob(int height, int width, double cx, double cy, double sx, double sy,
+                   double amplitude, double background);
+// Blob with standard deviations sa along the direction theta (radians from
+// the x axis) and sb across it; the squared deviations are taken in float.
+Image turnedBlob(int height, int width, float cx, float cy, float sa, float sb, float theta,
+                 float amplitude = 200, float background = 20);
+// Disc of radius r around (cx, cy): inside, outside elsewhere; the rim pixels
+// are antialiased by 4x4 supersampling.
+Image disc(int height, int width, double cx, double cy, double r, float inside, float outside);
 
 // Adds amplitude * exp(-q/2) with q the squared Mahalanobis distance from
 // (cx, cy) of an ellipse with standard deviations sigmaMajor along the
@@ -43,6 +62,9 @@ Image crop(ImageContent *image, int x0, int y0, int w, int h);
 // Exact clockwise rotation by 90 degrees: pixel (x, y) moves to
 // (H - 1 - y, x) of a H x W image.
 Image rotate90(ImageContent *image);
+// Exact rotation by 90 degrees the other way: pixel (x, y) moves to
+// (y, W - 1 - x).
+Image rotate90Anticlockwise(ImageContent *image);
 
 // Deletes every record of the list.
 void clear(FeatureList &list);

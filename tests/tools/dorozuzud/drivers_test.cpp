@@ -83,7 +83,7 @@ TEST(DescriptorDrivers, EveryFamilyGivesItsLengthOnAPhoto) {
 }
 
 TEST(DescriptorDrivers, ConstantImageGivesFiniteValuesInAllTen) {
-  auto image = synthetic::constant(120, 100, 77.0f);
+  auto image = synthetic::constant(100, 120, 77.0f);
   for (int i = 0; i < kDescriptorDriverCount; ++i) {
     const DescriptorDriver &d = kDescriptorDrivers[i];
     FeatureList list{region(60.0f, 50.0f, 3.0f), region(60.0f, 50.0f, 6.0f, 0.5f)};

@@ -18,11 +18,9 @@ namespace {
 
 typedef std::unique_ptr<ImageContent> Image;
 
+// A side x side patch whose pixel at row r, column c is value(r, c).
 Image makePatch(int side, const std::function<float(int, int)> &value) {
-  Image p(new ImageContent(side, side));
-  for (int r = 0; r < side; ++r)
-    for (int c = 0; c < side; ++c) p->fel[r][c] = value(r, c);
-  return p;
+  return synthetic::fromFunction(side, side, [&](int x, int y) { return value(y, x); });
 }
 
 Image randomPatch(unsigned seed) {
@@ -33,12 +31,10 @@ Image randomPatch(unsigned seed) {
 
 // A smooth image with structure at every scale the tests ask for.
 Image texturedImage() {
-  Image image(new ImageContent(120, 120));
-  for (int r = 0; r < 120; ++r)
-    for (int c = 0; c < 120; ++c)
-      image->fel[r][c] = 128.0f + 60.0f * std::sin(0.21f * c + 0.05f * r) +
-                         40.0f * std::cos(0.13f * r - 0.07f * c) + 0.01f * (r * c % 37);
-  return image;
+  return synthetic::fromFunction(120, 120, [](int c, int r) {
+    return 128.0f + 60.0f * std::sin(0.21f * c + 0.05f * r) +
+           40.0f * std::cos(0.13f * r - 0.07f * c) + 0.01f * (r * c % 37);
+  });
 }
 
 float relativeGap(float a, float b) {
@@ -128,7 +124,7 @@ TEST_F(RegionDescriptors, LocalJetStopsAtItsOrder) {
 TEST_F(RegionDescriptors, DiffInvariantsOfAFlatCentreAreFinite) {
   // The jet of a constant patch has no gradient: the invariants divided by
   // its cube are 0, not infinite.
-  Image flat = makePatch(kRegionPatchSide, [](int, int) { return 128.0f; });
+  Image flat = synthetic::constant(kRegionPatchSide, kRegionPatchSide, 128.0f);
   CornerDescriptor r;
   diffInvariantsOnPatch(flat.get(), &r);
   ASSERT_EQ(r.size, 12);
@@ -186,7 +182,7 @@ TEST_F(RegionDescriptors, SpinSampleAtDistance18AndGrey128FillsOneBin) {
   // the share of level 6 is 0. The ring then scales to 512.
   patch_mask->set(0.0f);
   patch_mask->fel[20][38] = 1.0f;
-  Image patch = makePatch(kRegionPatchSide, [](int, int) { return 128.0f; });
+  Image patch = synthetic::constant(kRegionPatchSide, kRegionPatchSide, 128.0f);
   CornerDescriptor r;
   computeSpin(patch.get(), &r);
   ASSERT_EQ(r.size, 50);
@@ -203,7 +199,7 @@ TEST_F(RegionDescriptors, CrossCorrelationGridSkipsTheBorderAndQuantises) {
   crossCorrelationGrid(border.get(), v);
   for (int i = 0; i < 81; ++i) EXPECT_EQ(v[i], 0.0f) << i;
   // A constant grid: every value 1/9 of unit length, 512/9 truncated to 56.
-  Image flat = makePatch(kRegionPatchSide, [](int, int) { return 90.0f; });
+  Image flat = synthetic::constant(kRegionPatchSide, kRegionPatchSide, 90.0f);
   crossCorrelationGrid(flat.get(), v);
   for (int i = 0; i < 81; ++i) EXPECT_EQ(v[i], 56.0f) << i;
   // One bright sample takes the whole length: 512 is cut to 255.
@@ -213,7 +209,7 @@ TEST_F(RegionDescriptors, CrossCorrelationGridSkipsTheBorderAndQuantises) {
 }
 
 TEST_F(RegionDescriptors, MomentPowSumsOverTheOpenDisc) {
-  Image ones = makePatch(5, [](int, int) { return 1.0f; });
+  Image ones = synthetic::constant(5, 5, 1.0f);
   // r = 2: offsets with i^2 + j^2 < 4 are the 9 of the 3 x 3 square minus
   // nothing else (the corners (1, 1) count, (0, 2) does not).
   EXPECT_EQ(momentPow(ones.get(), 0, 0, 1), 9.0f);

@@ -10,7 +10,7 @@
 #include "ImageContent/report.h"
 #include "descriptors/descriptors.h"
 #include "detectors/scalePyramid.h"
-#include "tests/detectors/testImages.h"
+#include "tests/support/synthetic.h"
 #include "tools/featcraft/descriptorLoops.h"
 #include "tools/featcraft/scaleDetectors.h"
 
@@ -82,7 +82,8 @@ class GaussianBlob : public ::testing::TestWithParam<BlobCase> {};
 // level on which the blob is a response peak), at the blob's scale.
 TEST_P(GaussianBlob, GivesOneRegionAtTheBlobsScale) {
   const BlobCase c = GetParam();
-  auto image = ellipticalBlob(160, 160, 80, 80, c.sigma, c.sigma, 0, c.amplitude, c.background);
+  auto image =
+      synthetic::turnedBlob(160, 160, 80, 80, c.sigma, c.sigma, 0, c.amplitude, c.background);
   List list;
   quietly(
       [&] { multi_scale_heslap(image.get(), list.records, 1000, 1.2f, recordGradients, 0, 1); });
@@ -111,7 +112,7 @@ class EllipticalBlob : public ::testing::TestWithParam<float> {};
 // of its axes.
 TEST_P(EllipticalBlob, HessianAffineFindsItsShape) {
   const float theta = GetParam();
-  auto image = ellipticalBlob(160, 160, 80, 80, 10, 5, theta);
+  auto image = synthetic::turnedBlob(160, 160, 80, 80, 10, 5, theta);
   List list;
   quietly([&] { multi_scale_hesaff(image.get(), list.records, 1000, 1.2f, computeSift, 16, 1); });
   ASSERT_FALSE(list.records.empty());
@@ -168,8 +169,9 @@ struct RotationCase {
 class PhotoRotation : public ::testing::TestWithParam<RotationCase> {};
 
 TEST_P(PhotoRotation, GivesTheSameRegionsRotated) {
-  auto photo = photoWindow(200, 150, 240, 200);
-  auto turned = rotate90(photo.get());
+  auto photo =
+      synthetic::crop(synthetic::loadGrey("building_800x600.png").get(), 200, 150, 240, 200);
+  auto turned = synthetic::rotate90Anticlockwise(photo.get());
   List a, b;
   quietly([&] {
     GetParam().detect(photo.get(), a.records);
@@ -218,7 +220,10 @@ INSTANTIATE_TEST_SUITE_P(Detectors, PhotoRotation,
 
 class PhotoDrivers : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { photo_ = photoWindow(300, 200, 160, 120).release(); }
+  static void SetUpTestSuite() {
+    photo_ = synthetic::crop(synthetic::loadGrey("building_800x600.png").get(), 300, 200, 160, 120)
+                 .release();
+  }
   static void TearDownTestSuite() {
     delete photo_;
     photo_ = nullptr;
@@ -413,7 +418,8 @@ TEST(ComputeAffineDescriptors, DescribesOnTheLevelOfTheLaplacianExtremum) {
   std::vector<ImageContent *> levels;
   std::vector<float> scales;
   for (int k = 0; k < 5; k++) {
-    ImagePtr im = makeImage(80, 80, [k](int c, int r) { return (float)(k == 2 ? c : r); });
+    synthetic::Image im =
+        synthetic::fromFunction(80, 80, [k](int c, int r) { return (float)(k == 2 ? c : r); });
     levels.push_back(im.release());
     scales.push_back(std::pow(1.2f, (float)k));
   }
@@ -459,8 +465,8 @@ TEST(TinyImages, EveryDriverLeavesAnEmptyList) {
       [](ImageContent *im, FeatureList &l) { multi_scale_har2(im, l, 1, 1.2f, 16); },
       [](ImageContent *im, FeatureList &l) { multi_scale_hes2(im, l, 1, 1.2f, 16); }};
   for (int side : {1, 10, 12, 13, 20}) {
-    auto image =
-        makeImage(side, side + 3, [](int c, int r) { return (float)((c * 37 + r * 91) % 255); });
+    auto image = synthetic::fromFunction(
+        side, side + 3, [](int c, int r) { return (float)((c * 37 + r * 91) % 255); });
     for (const auto &driver : drivers) {
       List list;
       quietly([&] { driver(image.get(), list.records); });

@@ -24,10 +24,8 @@ namespace {
 using synthetic::Image;
 
 // A textured image: a few blobs of different sizes on a slope.
-Image texture(int w, int h) {
-  Image im = synthetic::constant(w, h, 0);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) im->fel[y][x] = 0.3f * x + 0.1f * y;
+Image texture(int h, int w) {
+  Image im = synthetic::fromFunction(h, w, [](int x, int y) { return 0.3f * x + 0.1f * y; });
   synthetic::addBlob(im.get(), w * 0.4f, h * 0.5f, 6, 3, 0.5f, 120);
   synthetic::addBlob(im.get(), w * 0.6f, h * 0.4f, 3, 3, 0, -90);
   synthetic::addBlob(im.get(), w * 0.5f, h * 0.7f, 4, 2, 1.2f, 70);
@@ -43,7 +41,7 @@ class VoziPipeline : public ::testing::Test {
 };
 
 TEST_F(VoziPipeline, WindowSizeRatioAndSmoothingFollowScaleAndFactor) {
-  Image image = texture(240, 200);
+  Image image = texture(200, 240);
   ImageContent patch(21, 21);
   struct Case {
     float scale, factor;
@@ -80,7 +78,7 @@ TEST_F(VoziPipeline, WindowSizeRatioAndSmoothingFollowScaleAndFactor) {
 }
 
 TEST_F(VoziPipeline, PresetAnglesAreKeptAndMissingOnesEstimated) {
-  Image image = texture(240, 200);
+  Image image = texture(200, 240);
   ImageContent patch(21, 21);
   auto describeWith = [&](float angle, VoziList &out) {
     VoziRecord r(110, 95, 5, 1);
@@ -169,7 +167,7 @@ TEST_F(VoziPipeline, DerivativeImagesOfKnownDirectionGiveThatAngle) {
 }
 
 TEST_F(VoziPipeline, NoAngleGivesOneRecordOnBothPaths) {
-  Image image = texture(240, 200);
+  Image image = texture(200, 240);
   ImageContent patch(21, 21);
   VoziRecord r(120, 100, 4, 1);
   r.angle = 0;
@@ -193,7 +191,7 @@ TEST_F(VoziPipeline, NoAngleGivesOneRecordOnBothPaths) {
 }
 
 TEST_F(VoziPipeline, EveryCodeGivesItsLengthOnThePatchAndTheGradientPathKeepsThree) {
-  Image image = texture(240, 200);
+  Image image = texture(200, 240);
   ImageContent patch(21, 21);
   float ratio;
   ImageContent *window =
@@ -309,7 +307,7 @@ TEST(LogPolarHistogram, FlatWindowsGiveZerosAndRealOnesFiniteQuantisedValues) {
 }
 
 TEST_F(VoziPipeline, LoadedRegionsWithoutASoundWindowAreSkippedAndTheRestDescribed) {
-  Image image = texture(240, 200);
+  Image image = texture(200, 240);
   auto region = [](float x, float y, float scale) {
     VoziRecord *r = new VoziRecord(x, y, scale, 1);
     r->angle = 0.25f;
@@ -377,8 +375,8 @@ VoziRecord *detected(float x, float y, int levelIndex, float scale) {
 
 TEST(VoziLoops, AffineLoopUsesOneWindowForAnyScaleAndReplacesTheRecords) {
   Levels levels;
-  levels.add(texture(240, 200), 1.0f);
-  levels.add(texture(200, 167), 1.2f);
+  levels.add(texture(200, 240), 1.0f);
+  levels.add(texture(167, 200), 1.2f);
   levels.add(synthetic::constant(1, 1, 0), 1.44f);  // a placeholder level
   VoziList list = {detected(120, 100, 3, 1.5f), detected(120, 100, 3, 40), nullptr,
                    detected(50, 50, 4, 2),   // its level is a placeholder
@@ -408,11 +406,11 @@ TEST(VoziLoops, AffineLoopUsesOneWindowForAnyScaleAndReplacesTheRecords) {
 
 TEST(VoziLoops, DerivativeLoopWindowsStartFromZeroForEveryRecord) {
   Levels dx, dy;
-  dx.add(texture(120, 100), 1.0f);
-  dy.add(texture(120, 100), 1.0f);
+  dx.add(texture(100, 120), 1.0f);
+  dy.add(texture(100, 120), 1.0f);
   for (int k = 0; k < 2; k++) {
-    dx.add(synthetic::constant(120, 100, 30), 1.0f);
-    dy.add(synthetic::constant(120, 100, -10), 1.0f);
+    dx.add(synthetic::constant(100, 120, 30), 1.0f);
+    dy.add(synthetic::constant(100, 120, -10), 1.0f);
   }
   for (int r = 0; r < 100; r++)
     for (int c = 0; c < 120; c++) dx.images[0]->fel[r][c] = 0.5f * c + 10 * std::sin(0.3f * r);

@@ -21,11 +21,8 @@ namespace {
 using synthetic::Image;
 
 // Pixel (x, y) = 10 x + y: every pixel tells its position.
-Image ramp(int w, int h) {
-  Image im = synthetic::constant(w, h, 0);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) im->fel[y][x] = (float)(10 * x + y);
-  return im;
+Image ramp(int h, int w) {
+  return synthetic::fromFunction(h, w, [](int x, int y) { return 10 * x + y; });
 }
 
 TEST(InterpolateClamped, IdentityAtTheCentreReproducesTheSourceWindow) {
@@ -42,7 +39,7 @@ TEST(InterpolateClamped, IdentityAtTheCentreReproducesTheSourceWindow) {
 }
 
 TEST(InterpolateClamped, SamplesOutsideTakeBorderPixelsAndTheLastColumnIsNotInterpolated) {
-  Image src = ramp(6, 5);  // F = 5, G = 4
+  Image src = ramp(5, 6);  // F = 5, G = 4
   Image dst = synthetic::constant(3, 3, -1);
   // Centre far above-left: every sample is the corner pixel.
   interpolateClamped(dst.get(), src.get(), -20, -30, 1, 0, 0, 1);
@@ -127,12 +124,12 @@ TEST(NormalizeMinMax, StretchesFloatAndByteImagesAndZeroesAFlatOne) {
 }
 
 TEST(GradOriImages, DerivativeInputAndCentralDifferences) {
-  Image dx = synthetic::constant(2, 1, 3), dy = synthetic::constant(2, 1, -4);
-  Image mag = synthetic::constant(2, 1, 0), ori = synthetic::constant(2, 1, 0);
+  Image dx = synthetic::constant(1, 2, 3), dy = synthetic::constant(1, 2, -4);
+  Image mag = synthetic::constant(1, 2, 0), ori = synthetic::constant(1, 2, 0);
   ASSERT_TRUE(GradOriImages_xy(dx.get(), dy.get(), mag.get(), ori.get()));
   EXPECT_FLOAT_EQ(mag->fel[0][1], 5);
   EXPECT_FLOAT_EQ(ori->fel[0][1], std::atan2(-4.0f, 3.0f));
-  Image other = synthetic::constant(3, 1, 0);
+  Image other = synthetic::constant(1, 3, 0);
   EXPECT_FALSE(GradOriImages_xy(dx.get(), dy.get(), other.get(), ori.get()));
 
   Image src = ramp(5, 5), first = synthetic::constant(5, 5, 0),
