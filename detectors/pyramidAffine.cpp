@@ -86,11 +86,9 @@ namespace {
 // Work images of getMi, kept between calls: the adaptation calls it for
 // every iteration of every region with patches of one size.
 struct MomentScratch {
-  std::unique_ptr<ImageContent> ix, iy, gxx, gxy, gyy;
+  std::unique_ptr<ImageContent> gxx, gxy, gyy;
   void fit(uint h, uint w) {
-    if (ix && ix->y() == h && ix->x() == w) return;
-    ix.reset(new ImageContent(h, w));
-    iy.reset(new ImageContent(h, w));
+    if (gxx && gxx->y() == h && gxx->x() == w) return;
     gxx.reset(new ImageContent(h, w));
     gxy.reset(new ImageContent(h, w));
     gyy.reset(new ImageContent(h, w));
@@ -103,16 +101,7 @@ void getMi(ImageContent *patch, float &xx, float &xy, float &yy, float x, float 
   if (patch == nullptr || patch->size() == 0) return;
   static MomentScratch s;
   s.fit(patch->y(), patch->x());
-  gradients6(patch, s.ix.get(), s.iy.get());
-  const uint n = patch->size();
-  const float *__restrict ix = s.ix->fel[0], *__restrict iy = s.iy->fel[0];
-  float *__restrict gxx = s.gxx->fel[0], *__restrict gxy = s.gxy->fel[0],
-                    *__restrict gyy = s.gyy->fel[0];
-  for (uint i = 0; i < n; i++) {
-    gxx[i] = ix[i] * ix[i];
-    gxy[i] = ix[i] * iy[i];
-    gyy[i] = iy[i] * iy[i];
-  }
+  gradientProducts6(patch, s.gxx.get(), s.gxy.get(), s.gyy.get());
   const int col = (int)x, row = (int)y;
   smoothf3(col, row, s.gxx.get(), s.gxy.get(), s.gyy.get(), 3, xx, xy, yy);
 }

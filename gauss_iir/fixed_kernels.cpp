@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "ImageContent/vectorPaths.h"
@@ -234,13 +235,10 @@ void passAlongRows(const FixedKernel &kernel, const float *in, float *out, int w
   }
 }
 
-// Pass along y over the first w columns of rows `stride` floats apart, walking
-// row by row (in and out distinct). With `asRowPass` the border positions are
-// made as passAlongRows makes them, whose sums start from 0.0: the same value
-// as a sum started with its first product, except that it is never -0, so
-// +0.0f is added to them (the image then being a transposed one).
-void passAlongColumnsStrided(const FixedKernel &kernel, const float *in, float *out, int w,
-                             int h, int stride, bool asRowPass) {
+// Pass along y over every column, walking the image row by row.
+void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, int w, int h) {
+  std::vector<float> copy;
+  in = readableInput(in, out, (size_t)w * h, copy);
   int begin, end;
   interiorRange(kernel, h, begin, end);
   const InteriorTaps interior(kernel);
@@ -252,28 +250,18 @@ void passAlongColumnsStrided(const FixedKernel &kernel, const float *in, float *
     int count = 0;
     if (j >= begin && j < end) {
       for (; count < interior.count; count++) {
-        rows[count] = in + (size_t)(j + interior.offsets[count]) * stride;
+        rows[count] = in + (size_t)(j + interior.offsets[count]) * w;
         weights[count] = interior.weights[count];
       }
     } else {
       for (const Tap &tap : (*border)[j]) {
-        rows[count] = in + (size_t)tap.index * stride;
+        rows[count] = in + (size_t)tap.index * w;
         weights[count] = tap.weight;
         count++;
       }
     }
-    float *o = out + (size_t)j * stride;
-    weightedRowsAnyCount(rows, weights, count, o, w);
-    if (asRowPass && (j < begin || j >= end))
-      for (int x = 0; x < w; x++) o[x] += 0.0f;
+    weightedRowsAnyCount(rows, weights, count, out + (size_t)j * w, w);
   }
-}
-
-// Pass along y over every column.
-void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, int w, int h) {
-  std::vector<float> copy;
-  in = readableInput(in, out, (size_t)w * h, copy);
-  passAlongColumnsStrided(kernel, in, out, w, h, w, false);
 }
 
 // Small planes for the gradients of patches: rows and columns padded to
@@ -304,6 +292,10 @@ void loadPlane(const float *from, int h, int w, SmallPlane &to) {
 // to = the transpose of from, padding included, by 4x4 blocks.
 void transposeInto(const SmallPlane &from, SmallPlane &to) {
   to.shape(from.w, from.h);
+  if (vectorPathsEnabled()) {
+    transposeBlocksAvx2(from.data, from.rows, from.stride, to.data, to.stride);
+    return;
+  }
   for (int y = 0; y < from.rows; y += 4)
     for (int x = 0; x < from.stride; x += 4) {
       const float *in = from.row(y) + x;
@@ -313,12 +305,95 @@ void transposeInto(const SmallPlane &from, SmallPlane &to) {
     }
 }
 
+// The taps of every output row of a pass along y over n rows of a small
+// plane, kept per kernel, length and kind like borderTaps. With asRowPass
+// they are the taps of the pass along x over lines of n samples (the plane
+// being the transposed image): the sums of its border positions start from
+// 0.0 as passAlongRows makes them.
+const std::vector<PlaneRowTaps> &planeTaps(const FixedKernel &kernel, int n, bool asRowPass) {
+  struct Key {
+    const FixedKernel *kernel;
+    int n;
+    bool asRowPass;
+    bool operator<(const Key &o) const {
+      return std::tie(kernel, n, asRowPass) < std::tie(o.kernel, o.n, o.asRowPass);
+    }
+    bool operator==(const Key &o) const {
+      return kernel == o.kernel && n == o.n && asRowPass == o.asRowPass;
+    }
+  };
+  using Rows = std::vector<PlaneRowTaps>;
+  static std::map<Key, Rows> cache;
+  // The patch gradients ask for four tables in turn: the last few first.
+  struct Recent {
+    Key key{nullptr, -1, false};
+    const Rows *rows = nullptr;
+  };
+  static Recent recent[4];
+  static int nextSlot = 0;
+  const Key key{&kernel, n, asRowPass};
+  for (const Recent &r : recent)
+    if (r.rows != nullptr && r.key == key) return *r.rows;
+  auto found = cache.find(key);
+  if (found == cache.end()) {
+    int begin, end;
+    interiorRange(kernel, n, begin, end);
+    const InteriorTaps interior(kernel);
+    const std::vector<std::vector<Tap>> &border = borderTaps(kernel, n);
+    std::vector<PlaneRowTaps> rows(n);
+    for (int j = 0; j < n; j++) {
+      PlaneRowTaps &r = rows[j];
+      r.count = 0;
+      r.fromZero = false;
+      if (j >= begin && j < end) {
+        for (; r.count < interior.count; r.count++) {
+          r.index[r.count] = j + interior.offsets[r.count];
+          r.weight[r.count] = interior.weights[r.count];
+        }
+      } else {
+        r.fromZero = asRowPass;
+        for (const Tap &tap : border[j]) {
+          r.index[r.count] = tap.index;
+          r.weight[r.count] = tap.weight;
+          r.count++;
+        }
+      }
+    }
+    found = cache.emplace(key, std::move(rows)).first;
+  }
+  recent[nextSlot] = {key, &found->second};
+  nextSlot = (nextSlot + 1) % 4;
+  return found->second;
+}
+
+// The scalar loop of smallPlanePassAvx2.
+void smallPlanePassScalar(const float *in, float *out, int vectors, int rows,
+                          const PlaneRowTaps *taps) {
+  const int stride = 4 * vectors;
+  for (int j = 0; j < rows; j++) {
+    const PlaneRowTaps &t = taps[j];
+    float *o = out + (size_t)j * stride;
+    for (int x = 0; x < stride; x++) {
+      double sum = 0.0;
+      int k = 0;
+      if (!t.fromZero && t.count > 0) {
+        sum = t.weight[0] * in[(size_t)t.index[0] * stride + x];
+        k = 1;
+      }
+      for (; k < t.count; k++) sum += t.weight[k] * in[(size_t)t.index[k] * stride + x];
+      o[x] = (float)sum;
+    }
+  }
+}
+
 // out = a pass along y of `in` over the padded width (the pass along x of the
 // image `in` is the transpose of, with asRowPass); padding rows set to 0.
 void smallColumnPass(const FixedKernel &kernel, const SmallPlane &in, SmallPlane &out,
                      bool asRowPass) {
   out.shape(in.h, in.w);
-  passAlongColumnsStrided(kernel, in.data, out.data, in.stride, in.h, in.stride, asRowPass);
+  const PlaneRowTaps *taps = planeTaps(kernel, in.h, asRowPass).data();
+  if (vectorPathsEnabled()) smallPlanePassAvx2(in.data, out.data, in.stride / 4, in.h, taps);
+  else smallPlanePassScalar(in.data, out.data, in.stride / 4, in.h, taps);
   memset(out.row(out.h), 0, (size_t)(out.rows - out.h) * out.stride * sizeof(float));
 }
 
@@ -406,30 +481,52 @@ void dX6(ImageContent *image_in, ImageContent *smooth_image) {
 void dY6(ImageContent *image_in, ImageContent *smooth_image) {
   twoPasses("dY6", DerVConv6, HorConv5, image_in, smooth_image);
 }
-void gradients6(ImageContent *image, ImageContent *dx, ImageContent *dy) {
-  if (!checkFilterImages("gradients6", image, dx) || !checkFilterImages("gradients6", image, dy))
+void gradientProducts6(ImageContent *image, ImageContent *xx, ImageContent *xy,
+                       ImageContent *yy) {
+  if (!checkFilterImages("gradientProducts6", image, xx) ||
+      !checkFilterImages("gradientProducts6", image, xy) ||
+      !checkFilterImages("gradientProducts6", image, yy))
     return;
   const int h = (int)image->y(), w = (int)image->x();
-  if (h > kSmallSide || w > kSmallSide || image == dx || image == dy || dx == dy) {
-    dX6(image, dx);
-    dY6(image, dy);
+  if (h > kSmallSide || w > kSmallSide || image == xx || image == xy || image == yy) {
+    ImageContent dx(h, w), dy(h, w);
+    dX6(image, &dx);
+    dY6(image, &dy);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        const float ix = dx.fel[y][x], iy = dy.fel[y][x];
+        xx->fel[y][x] = ix * ix;
+        xy->fel[y][x] = ix * iy;
+        yy->fel[y][x] = iy * iy;
+      }
     return;
   }
   // Every pass along x runs as a pass along y of the transposed plane.
-  SmallPlane p, a, b;
+  SmallPlane p, a, b, dx;
   loadPlane(image->fel[0], h, w, p);
   // dx: DerHConv6 along x, then VerConv5 along y.
   transposeInto(p, a);
   smallColumnPass(first6Kernel, a, b, true);
   transposeInto(b, a);
-  smallColumnPass(smooth5Kernel, a, b, false);
-  for (int y = 0; y < h; y++) memcpy(dx->fel[y], b.row(y), (size_t)w * sizeof(float));
-  // dy: DerVConv6 along y, then HorConv5 along x.
+  smallColumnPass(smooth5Kernel, a, dx, false);
+  // dy: DerVConv6 along y, then HorConv5 along x; into a.
   smallColumnPass(first6Kernel, p, b, false);
   transposeInto(b, a);
   smallColumnPass(smooth5Kernel, a, b, true);
   transposeInto(b, a);
-  for (int y = 0; y < h; y++) memcpy(dy->fel[y], a.row(y), (size_t)w * sizeof(float));
+  // The products over whole padded rows, then the image part of each.
+  for (int y = 0; y < h; y++) {
+    const float *ix = dx.row(y), *iy = a.row(y);
+    float pxx[kSmallSide], pxy[kSmallSide], pyy[kSmallSide];
+    for (int x = 0; x < a.stride; x++) {
+      pxx[x] = ix[x] * ix[x];
+      pxy[x] = ix[x] * iy[x];
+      pyy[x] = iy[x] * iy[x];
+    }
+    memcpy(xx->fel[y], pxx, (size_t)w * sizeof(float));
+    memcpy(xy->fel[y], pxy, (size_t)w * sizeof(float));
+    memcpy(yy->fel[y], pyy, (size_t)w * sizeof(float));
+  }
 }
 void dX4(ImageContent *image_in, ImageContent *smooth_image) {
   twoPasses("dX4", DerHConv4, VerConv3, image_in, smooth_image);

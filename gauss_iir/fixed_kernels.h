@@ -40,9 +40,11 @@ void smooth3(ImageContent *image_in, ImageContent *smooth_image);     // HorConv
 void smooth9(ImageContent *image_in, ImageContent *smooth_image);     // smoothXXH9, smoothYYV9
 void dX6(ImageContent *image_in, ImageContent *smooth_image);         // DerHConv6, VerConv5
 void dY6(ImageContent *image_in, ImageContent *smooth_image);         // DerVConv6, HorConv5
-// dX6 into dx and dY6 into dy, the same values, faster on small images such
-// as the patches of the affine adaptation (no temporaries).
-void gradients6(ImageContent *image, ImageContent *dx, ImageContent *dy);
+// The products of dX6 and dY6 of the image (ix * ix, ix * iy, iy * iy in
+// float) into xx, xy and yy: fast on small images such as the patches of the
+// affine adaptation, which need no temporaries.
+void gradientProducts6(ImageContent *image, ImageContent *xx, ImageContent *xy,
+                       ImageContent *yy);
 void dX4(ImageContent *image_in, ImageContent *smooth_image);         // DerHConv4, VerConv3
 void dY4(ImageContent *image_in, ImageContent *smooth_image);         // DerVConv4, HorConv3
 void dXX7(ImageContent *image_in, ImageContent *smooth_image);        // DerXXH7, VerConv5

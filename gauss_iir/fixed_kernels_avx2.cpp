@@ -38,7 +38,50 @@ __attribute__((target("avx2"))) int weightedRows(const float *const *rows, const
   return x;
 }
 
+// A pass over a small plane, V vectors of four per row: all V sums of a row
+// advance together through its taps.
+template <int V>
+__attribute__((target("avx2"))) void smallPlanePass(const float *in, float *out, int rows,
+                                                    const PlaneRowTaps *taps) {
+  const int stride = 4 * V;
+  for (int j = 0; j < rows; j++) {
+    const PlaneRowTaps &t = taps[j];
+    __m256d sum[V];
+    int k = 0;
+    if (!t.fromZero && t.count > 0) {
+      const __m256d w = _mm256_set1_pd(t.weight[0]);
+      const float *row = in + (size_t)t.index[0] * stride;
+      for (int v = 0; v < V; v++) sum[v] = _mm256_mul_pd(w, _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * v)));
+      k = 1;
+    } else {
+      for (int v = 0; v < V; v++) sum[v] = _mm256_setzero_pd();
+    }
+    for (; k < t.count; k++) {
+      const __m256d w = _mm256_set1_pd(t.weight[k]);
+      const float *row = in + (size_t)t.index[k] * stride;
+      for (int v = 0; v < V; v++)
+        sum[v] = _mm256_add_pd(sum[v], _mm256_mul_pd(w, _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * v))));
+    }
+    float *o = out + (size_t)j * stride;
+    for (int v = 0; v < V; v++) _mm_storeu_ps(o + 4 * v, _mm256_cvtpd_ps(sum[v]));
+  }
+}
+
 }  // namespace
+
+__attribute__((target("avx2"))) void smallPlanePassAvx2(const float *in, float *out, int vectors,
+                                                       int rows, const PlaneRowTaps *taps) {
+  switch (vectors) {
+    case 1: return smallPlanePass<1>(in, out, rows, taps);
+    case 2: return smallPlanePass<2>(in, out, rows, taps);
+    case 3: return smallPlanePass<3>(in, out, rows, taps);
+    case 4: return smallPlanePass<4>(in, out, rows, taps);
+    case 5: return smallPlanePass<5>(in, out, rows, taps);
+    case 6: return smallPlanePass<6>(in, out, rows, taps);
+    case 7: return smallPlanePass<7>(in, out, rows, taps);
+    case 8: return smallPlanePass<8>(in, out, rows, taps);
+  }
+}
 
 __attribute__((target("avx2"))) int interiorOfLineAvx2(const float *line, float *out, int begin,
                                                        int end, const int *offsets,
@@ -72,4 +115,20 @@ __attribute__((target("avx2"))) int weightedRowsAvx2(const float *const *rows,
     case 9: return weightedRows<9>(rows, weights, out, w);
     default: return 0;
   }
+}
+
+__attribute__((target("avx2"))) void transposeBlocksAvx2(const float *from, int rows, int cols,
+                                                        float *to, int toStride) {
+  for (int y = 0; y < rows; y += 4)
+    for (int x = 0; x < cols; x += 4) {
+      const float *in = from + (size_t)y * cols + x;
+      __m128 r0 = _mm_loadu_ps(in), r1 = _mm_loadu_ps(in + cols);
+      __m128 r2 = _mm_loadu_ps(in + 2 * cols), r3 = _mm_loadu_ps(in + 3 * cols);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      float *out = to + (size_t)x * toStride + y;
+      _mm_storeu_ps(out, r0);
+      _mm_storeu_ps(out + toStride, r1);
+      _mm_storeu_ps(out + 2 * toStride, r2);
+      _mm_storeu_ps(out + 3 * toStride, r3);
+    }
 }

@@ -19,4 +19,24 @@ __attribute__((target("avx2"))) int weightedRowsAvx2(const float *const *rows,
                                                      const double *weights, int count, float *out,
                                                      int w);
 
+// The taps of one output row of a pass along y over a small plane: the sum
+// over t of weight[t] times row index[t] of the input, started from 0.0 when
+// fromZero, else from the first product.
+struct PlaneRowTaps {
+  int count;
+  bool fromZero;
+  int index[16];
+  double weight[16];
+};
+
+// rows output rows of a plane whose rows are `vectors` (1 to 8) groups of four
+// floats, row j made by taps[j] over the rows of in. Does every position.
+__attribute__((target("avx2"))) void smallPlanePassAvx2(const float *in, float *out, int vectors,
+                                                       int rows, const PlaneRowTaps *taps);
+
+// to = the transpose of the rows x cols floats at from (both multiples of
+// four), rows fromStride and toStride floats apart.
+__attribute__((target("avx2"))) void transposeBlocksAvx2(const float *from, int rows, int cols,
+                                                        float *to, int toStride);
+
 #endif
