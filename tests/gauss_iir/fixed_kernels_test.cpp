@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "ImageContent/vectorPaths.h"
 #include "filter_test_images.h"
 #include "gauss_iir/fixed_kernels.h"
 
@@ -204,6 +205,45 @@ TEST(FixedKernels, TwoPassFiltersComposeTheirPasses) {
   ImagePtr xx = apply(dXX3, in.get()), yy = apply(dYY3, in.get());
   for (uint i = 0; i < xx->size(); i++) xx->fel[0][i] = xx->fel[0][i] + yy->fel[0][i];
   EXPECT_EQ(firstDifference(*apply(dXX_YY3, in.get()), *xx), "");
+}
+
+// The small-image path runs the passes along x on transposed, padded planes
+// (and its own vector loop); above 32 pixels a side it uses dX6 and dY6.
+TEST(FixedKernels, GradientProductsAreTheProductsOfdX6AnddY6) {
+  const int sizes[][2] = {{1, 1}, {2, 7}, {7, 2}, {3, 3}, {5, 6}, {19, 19},
+                          {20, 13}, {13, 20}, {32, 32}, {33, 9}, {9, 40}};
+  for (bool vector : {false, true}) {
+    setVectorPaths(vector);
+    for (const auto &s : sizes)
+      for (int kind = 0; kind < 3; kind++) {
+        SCOPED_TRACE(testing::Message() << (vector ? "vector " : "scalar ") << s[0] << "x" << s[1]
+                                        << " kind " << kind);
+        // Noise, values of both signs beside -0, and zeros whose border sums
+        // are -0 when not started from 0 (+0 in the first row and column).
+        ImagePtr in = kind == 0 ? makeNoiseImage(s[0], s[1], 23)
+                      : kind == 1 ? synthetic::fromFunction(s[0], s[1], [](int x, int y) {
+                                      return (x + y) % 3 == 0 ? -0.0 : (x % 2 ? 1.5 : -2.25);
+                                    })
+                                  : synthetic::fromFunction(s[0], s[1], [](int x, int y) {
+                                      return x == 0 || y == 0 ? 0.0 : -0.0;
+                                    });
+        ImagePtr dx = apply(dX6, in.get()), dy = apply(dY6, in.get());
+        ImagePtr xx = synthetic::constant(s[0], s[1], 0), xy = synthetic::constant(s[0], s[1], 0),
+                 yy = synthetic::constant(s[0], s[1], 0);
+        gradientProducts6(in.get(), xx.get(), xy.get(), yy.get());
+        ImagePtr ex = synthetic::constant(s[0], s[1], 0), exy = synthetic::constant(s[0], s[1], 0),
+                 ey = synthetic::constant(s[0], s[1], 0);
+        for (uint i = 0; i < in->size(); i++) {
+          ex->fel[0][i] = dx->fel[0][i] * dx->fel[0][i];
+          exy->fel[0][i] = dx->fel[0][i] * dy->fel[0][i];
+          ey->fel[0][i] = dy->fel[0][i] * dy->fel[0][i];
+        }
+        EXPECT_EQ(firstDifference(*xx, *ex), "");
+        EXPECT_EQ(firstDifference(*xy, *exy), "");
+        EXPECT_EQ(firstDifference(*yy, *ey), "");
+      }
+  }
+  setVectorPaths(true);
 }
 
 TEST(FixedKernels, TinyImagesAndInPlaceUse) {
