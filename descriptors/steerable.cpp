@@ -13,26 +13,48 @@ namespace {
 
 typedef const double (*Kernel)[KERNEL_SIDE];
 
-// Correlation of the patch with a kernel whose centre lies on the patch
-// centre (a 41 x 41 patch uses every kernel element, smaller patches the
-// central part). Pixels farther than gsize from the centre have no weight.
-// Each product is formed in extended precision and added to a float sum.
-float kernelResponse(ImageContent *patch, Kernel kernel, bool transposed) {
-  if (!ImageContent::isGreyFloat(patch)) return 0.0f;
+// A kernel and whether it is read transposed (the y derivatives are the
+// transposed x kernels).
+struct KernelUse {
+  Kernel kernel;
+  bool transposed;
+};
+
+// Correlations of the patch with several kernels whose centre lies on the
+// patch centre (a 41 x 41 patch uses every kernel element, smaller patches
+// the central part). Pixels farther than gsize from the centre have no
+// weight. Each product is formed in extended precision and added to a float
+// sum, pixel by pixel in row order. The sums of the different kernels do not
+// depend on each other and advance together, pixel by pixel, so that one
+// long chain of dependent additions per kernel overlaps with the others.
+template <int count>
+void kernelResponses(ImageContent *patch, const KernelUse (&uses)[count], float *out) {
+  for (int u = 0; u < count; ++u) out[u] = 0.0f;
+  if (!ImageContent::isGreyFloat(patch)) return;
   const int rows = (int)patch->y(), cols = (int)patch->x();
   const int rowShift = gsize - rows / 2, colShift = gsize - cols / 2;
-  float sum = 0.0f;
+  float sums[count] = {};
   for (int r = 0; r < rows; ++r) {
     const int kr = r + rowShift;
     if (kr < 0 || kr >= KERNEL_SIDE) continue;
     for (int c = 0; c < cols; ++c) {
       const int kc = c + colShift;
       if (kc < 0 || kc >= KERNEL_SIDE) continue;
-      const long double k = transposed ? kernel[kc][kr] : kernel[kr][kc];
-      sum = (float)(sum + (long double)patch->fel[r][c] * k);
+      const long double value = patch->fel[r][c];
+      for (int u = 0; u < count; ++u) {
+        const long double k = uses[u].transposed ? uses[u].kernel[kc][kr] : uses[u].kernel[kr][kc];
+        sums[u] = (float)(sums[u] + value * k);
+      }
     }
   }
-  return sum;
+  for (int u = 0; u < count; ++u) out[u] = sums[u];
+}
+
+float kernelResponse(ImageContent *patch, Kernel kernel, bool transposed) {
+  const KernelUse use[1] = {{kernel, transposed}};
+  float response;
+  kernelResponses(patch, use, &response);
+  return response;
 }
 
 const int kSteerableLength = kRawSteerable;
@@ -56,20 +78,12 @@ float responseLXYYY(ImageContent *patch) { return kernelResponse(patch, LXXXY, t
 float responseLXXYY(ImageContent *patch) { return kernelResponse(patch, LXXYY, false); }
 
 void rawSteerable(ImageContent *patch, float *v) {
-  v[0] = responseLX(patch);
-  v[1] = responseLY(patch);
-  v[2] = responseLXX(patch);
-  v[3] = responseLXY(patch);
-  v[4] = responseLYY(patch);
-  v[5] = responseLXXX(patch);
-  v[6] = responseLXXY(patch);
-  v[7] = responseLXYY(patch);
-  v[8] = responseLYYY(patch);
-  v[9] = responseLXXXX(patch);
-  v[10] = responseLXXXY(patch);
-  v[11] = responseLXXYY(patch);
-  v[12] = responseLXYYY(patch);
-  v[13] = responseLYYYY(patch);
+  // Lx Ly Lxx Lxy Lyy Lxxx Lxxy Lxyy Lyyy Lxxxx Lxxxy Lxxyy Lxyyy Lyyyy
+  static const KernelUse uses[kRawSteerable] = {
+      {LX, false},   {LX, true},     {LXX, false},   {LXY, false},  {LXX, true},
+      {LXXX, false}, {LXXY, false},  {LXXY, true},   {LXXX, true},  {LXXXX, false},
+      {LXXXY, false}, {LXXYY, false}, {LXXXY, true}, {LXXXX, true}};
+  kernelResponses(patch, uses, v);
 }
 
 int computeSteerableFilters(ImageContent *patch, CornerDescriptor *record) {
