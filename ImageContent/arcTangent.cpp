@@ -10,3 +10,9 @@ void arcTangents(const float *y, const float *x, float *out, int n) {
   if (n > 0 && vectorPathsEnabled()) i = arcTangentsAvx2(y, x, out, n);
   for (; i < n; i++) out[i] = std::atan2(y[i], x[i]);
 }
+
+void gradientMagnitudes(const float *x, const float *y, float *out, int n) {
+  int i = 0;
+  if (n >= 8 && vectorPathsEnabled()) i = gradientMagnitudesAvx2(x, y, out, n);
+  for (; i < n; i++) out[i] = std::sqrt(x[i] * x[i] + y[i] * y[i]);
+}

@@ -8,4 +8,9 @@
 // ratios go to std::atan2 itself. out may be y or x.
 void arcTangents(const float *y, const float *x, float *out, int n);
 
+// Gradient magnitudes: out[i] = std::sqrt(x[i] * x[i] + y[i] * y[i]) for
+// i < n, bit for bit (eight at a time with the vector paths). out may be y
+// or x.
+void gradientMagnitudes(const float *x, const float *y, float *out, int n);
+
 #endif

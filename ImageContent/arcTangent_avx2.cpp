@@ -150,3 +150,16 @@ __attribute__((target("avx2"))) int arcTangentsAvx2(const float *y, const float 
   }
   return n;
 }
+
+// Products, sum and square root are single IEEE operations in each lane,
+// as in the scalar expression.
+__attribute__((target("avx2"))) int gradientMagnitudesAvx2(const float *x, const float *y,
+                                                           float *out, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 vx = _mm256_loadu_ps(x + i), vy = _mm256_loadu_ps(y + i);
+    _mm256_storeu_ps(out + i, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(vx, vx),
+                                                           _mm256_mul_ps(vy, vy))));
+  }
+  return i;
+}

@@ -6,4 +6,9 @@
 __attribute__((target("avx2"))) int arcTangentsAvx2(const float *y, const float *x, float *out,
                                                     int n);
 
+// The eight-lane part of gradientMagnitudes: does the first multiple of eight
+// of the n pairs and returns how many it did.
+__attribute__((target("avx2"))) int gradientMagnitudesAvx2(const float *x, const float *y,
+                                                           float *out, int n);
+
 #endif

@@ -185,7 +185,15 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
   const int cols = std::min({(int)magnitude->x(), (int)orientation->x(),
                              patch_mask ? (int)patch_mask->x() : 0});
   float **mask = patch_mask ? patch_mask->fel : nullptr;
-  for (const GridPlace &p : gridPlaces(R, n, angle, rows, cols)) {
+  const std::vector<GridPlace> &places = gridPlaces(R, n, angle, rows, cols);
+  // First the weight and orientation position of every pixel, which do not
+  // depend on each other, then their spreading in row order. A weight of 0
+  // marks a pixel that adds nothing.
+  thread_local std::vector<float> weights, positions;
+  weights.assign(places.size(), 0.0f);
+  positions.resize(places.size());
+  for (size_t k = 0; k < places.size(); ++k) {
+    const GridPlace &p = places[k];
     const float maskValue = mask[p.row][p.col];
     if (maskValue == 0.0f) continue;
     const float weight = magnitude->fel[p.row][p.col] * maskValue;
@@ -194,7 +202,13 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
     if (!turnedOrientation(orientation->fel[p.row][p.col], angle, o)) continue;
     const float opos = orientationPosition(o, oriBins);
     if (std::fabs(opos) > 1e6f) continue;
-    spreadSample(hist, weight, opos, p.ir, p.ic, p.fr, p.fc, oriBins, n);
+    weights[k] = weight;
+    positions[k] = opos;
+  }
+  for (size_t k = 0; k < places.size(); ++k) {
+    if (weights[k] == 0.0f) continue;
+    const GridPlace &p = places[k];
+    spreadSample(hist, weights[k], positions[k], p.ir, p.ic, p.fr, p.fc, oriBins, n);
   }
 }
 

@@ -63,10 +63,8 @@ void GradOriImages(ImageContent *patch, ImageContent *magnitude, ImageContent *o
   float **p = patch->fel;
   std::vector<float> gx(w), gy(w);
   for (int r = 0; r < h; r++) {
-    for (int c = 0; c < w; c++) {
-      patchGradient(p, w, h, r, c, gx[c], gy[c]);
-      magnitude->fel[r][c] = std::sqrt(gx[c] * gx[c] + gy[c] * gy[c]);
-    }
+    for (int c = 0; c < w; c++) patchGradient(p, w, h, r, c, gx[c], gy[c]);
+    gradientMagnitudes(gx.data(), gy.data(), magnitude->fel[r], w);
     arcTangents(gy.data(), gx.data(), orientation->fel[r], w);
   }
 }
@@ -93,7 +91,7 @@ void GradOriImagesUnderMask(ImageContent *patch, ImageContent *magnitude,
       for (int c = 0; c < w; c++) patchGradient(p, w, h, r, c, gx[c], gy[c]);
     }
     float *mag = magnitude->fel[r], *ori = orientation->fel[r];
-    for (int c = 0; c < w; c++) mag[c] = std::sqrt(gx[c] * gx[c] + gy[c] * gy[c]);
+    gradientMagnitudes(gx.data(), gy.data(), mag, w);
     // The arc tangent is the costly part and is never read off the mask: it
     // is taken over the columns from the first to the last one inside the
     // mask, and kept only where the mask is positive.

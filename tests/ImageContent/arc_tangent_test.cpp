@@ -1,7 +1,8 @@
 // arcTangents gives std::atan2 bit for bit, whichever path runs: pairs whose
 // ratio sweeps the float range in all four quadrants, gradient-like integer
 // differences, and the pairs the library treats apart (zeros, infinities,
-// NaNs, x = 1, subnormals, ratios beyond 2^60).
+// NaNs, x = 1, subnormals, ratios beyond 2^60). gradientMagnitudes gives the
+// scalar square root of the sum of squares bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,6 +102,34 @@ TEST(ArcTangents, OutputMayBeAnInput) {
     EXPECT_EQ(bitsOf(inY[i]), bitsOf(expected[i])) << i;
     EXPECT_EQ(bitsOf(inX[i]), bitsOf(expected[i])) << i;
   }
+}
+
+TEST(GradientMagnitudes, SameBitsAsTheScalarExpression) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> x, y;
+  for (int i = -300; i <= 300; i += 7)
+    for (int j = -300; j <= 300; j += 3) {
+      x.push_back(i * 0.731f);
+      y.push_back(j * 1.37f);
+    }
+  for (float v : {0.0f, -0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1e-30f, 3e19f,
+                  2e38f}) {
+    x.push_back(v);
+    y.push_back(1.5f);
+    x.push_back(-2.0f);
+    y.push_back(v);
+  }
+  for (bool vector : {true, false}) {
+    setVectorPaths(vector);
+    for (int n : {(int)x.size(), 13, 8, 3}) {
+      std::vector<float> out(n);
+      gradientMagnitudes(x.data(), y.data(), out.data(), n);
+      for (int i = 0; i < n; i++)
+        ASSERT_EQ(bitsOf(out[i]), bitsOf(std::sqrt(x[i] * x[i] + y[i] * y[i])))
+            << x[i] << " " << y[i] << " vector " << vector;
+    }
+  }
+  setVectorPaths(true);
 }
 
 }  // namespace
