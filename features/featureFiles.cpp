@@ -78,35 +78,62 @@ bool ellipseToRegion(double a, double b, double c, double &radius, float mi[4]) 
 
 namespace {
 
-// Writes v as the stream's default format would. Integral values of
-// magnitude below 10^6 print as plain integers in that format; they are
-// formatted here directly, since most descriptor families hold such
-// integers and general float formatting dominates the cost of writing.
-void writeValue(std::ostream &out, float v) {
-  if (std::fabs(v) < 1e6f) {
+// Whether the stream formats numbers in its default way (six significant
+// digits, printf's %g, no width, "C" locale), which the writers below
+// reproduce.
+bool defaultNumberFormat(const std::ostream &out) {
+  const std::ios::fmtflags changed = std::ios::floatfield | std::ios::showpos |
+                                     std::ios::showpoint | std::ios::uppercase |
+                                     std::ios::basefield;
+  return out.precision() == 6 && out.width() == 0 && (out.flags() & changed) == std::ios::dec &&
+         out.getloc() == std::locale::classic();
+}
+
+// Puts v at p as a default-formatted stream would and returns the end.
+// Integral values of magnitude below 10^6 print as plain integers in that
+// format; they are formatted directly, since most descriptor families hold
+// such integers. At most 14 characters.
+char *formatValue(char *p, char *end, double v) {
+  if (std::fabs(v) < 1e6) {
     const long n = (long)v;
-    if ((float)n == v && !(n == 0 && std::signbit(v))) {
-      char digits[16];
-      std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, n);
-      out.write(digits, r.ptr - digits);
-      return;
-    }
+    if ((double)n == v && !(n == 0 && std::signbit(v))) return std::to_chars(p, end, n).ptr;
   }
-  out << v;
+  return std::to_chars(p, end, v, std::chars_format::general, 6).ptr;
 }
 
 }  // namespace
 
-void writeDescriptorValues(std::ostream &out, const float *vec, int size, bool trailingBlank) {
-  for (int i = 0; i < size; i++) {
-    if (trailingBlank) {
-      writeValue(out, vec[i]);
-      out.put(' ');
-    } else {
-      out.put(' ');
-      writeValue(out, vec[i]);
-    }
+void writeNumber(std::ostream &out, double v) {
+  if (!defaultNumberFormat(out)) {
+    out << v;
+    return;
   }
+  char digits[32];
+  out.write(digits, formatValue(digits, digits + sizeof digits, v) - digits);
+}
+
+void writeDescriptorValues(std::ostream &out, const float *vec, int size, bool trailingBlank) {
+  if (!defaultNumberFormat(out)) {
+    for (int i = 0; i < size; i++) {
+      if (!trailingBlank) out.put(' ');
+      out << vec[i];
+      if (trailingBlank) out.put(' ');
+    }
+    return;
+  }
+  // The values go out a buffer at a time.
+  char buffer[2048];
+  char *p = buffer, *const end = buffer + sizeof buffer;
+  for (int i = 0; i < size; i++) {
+    if (end - p < 40) {
+      out.write(buffer, p - buffer);
+      p = buffer;
+    }
+    if (!trailingBlank) *p++ = ' ';
+    p = formatValue(p, end, vec[i]);
+    if (trailingBlank) *p++ = ' ';
+  }
+  out.write(buffer, p - buffer);
 }
 
 FeatureFileReading readFeatureFileLines(const char *name,
@@ -181,9 +208,17 @@ bool writeFeatureFileRecords(const char *name, std::size_t count, int firstSize,
   std::ostringstream body;
   body.imbue(std::locale::classic());
   std::size_t written = 0;
+  // One record stream for all, set back to a fresh stream's state each time.
+  std::ostringstream record;
+  record.imbue(std::locale::classic());
+  const std::ios::fmtflags freshFlags = record.flags();
   for (std::size_t i = 0; i < count; i++) {
-    std::ostringstream record;
-    record.imbue(std::locale::classic());
+    record.str("");
+    record.clear();
+    record.flags(freshFlags);
+    record.precision(6);
+    record.width(0);
+    record.fill(' ');
     if (writeRecord(record, i)) {
       body << record.str();
       written++;
@@ -219,9 +254,17 @@ bool writeFullRecord(const CornerDescriptor &r, std::ostream &out, double scaleD
   float values[] = {r.x, r.y, r.cornerness, scale, r.angle, r.laplacian,
                     r.mi11, r.mi12, r.mi21, r.mi22};
   if (!allFinite(values, 10) || !allFinite(r.vec, r.vec ? r.size : 0)) return false;
-  out << r.x << ' ' << r.y << ' ' << r.cornerness << ' ' << scale << ' ' << r.angle << ' '
-      << r.point_type << ' ' << r.laplacian << ' ' << r.extremum_type << ' ' << r.mi11 << ' '
-      << r.mi12 << ' ' << r.mi21 << ' ' << r.mi22 << ' ';
+  for (float v : {r.x, r.y, r.cornerness, scale, r.angle}) {
+    writeNumber(out, v);
+    out.put(' ');
+  }
+  out << r.point_type << ' ';
+  writeNumber(out, r.laplacian);
+  out << ' ' << r.extremum_type << ' ';
+  for (float v : {r.mi11, r.mi12, r.mi21, r.mi22}) {
+    writeNumber(out, v);
+    out.put(' ');
+  }
   writeDescriptorValues(out, r.vec, r.vec ? r.size : 0, true);
   out << '\n';
   return true;

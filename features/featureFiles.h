@@ -109,6 +109,9 @@ bool readEllipseRecord(Record &r, std::istream &in, int n, float scaleFactor) {
 // style when trailingBlank).
 void writeDescriptorValues(std::ostream &out, const float *vec, int size, bool trailingBlank);
 
+// out << v, faster on a stream in its default number format.
+void writeNumber(std::ostream &out, double v);
+
 // One ellipse (format 1) record with radius cornerScale / scaleDivisor.
 template <class Record>
 bool writeEllipseRecord(const Record &r, std::ostream &out, double scaleDivisor) {
@@ -117,7 +120,11 @@ bool writeEllipseRecord(const Record &r, std::ostream &out, double scaleDivisor)
   if (!allFinite(pos, 2) || !allFinite(r.vec, r.vec ? r.size : 0)) return false;
   if (!regionToEllipse(r.mi11, r.mi12, r.mi21, r.mi22, r.cornerScale / scaleDivisor, a, b, c))
     return false;
-  out << r.x << ' ' << r.y << ' ' << a << ' ' << b << ' ' << c;
+  for (double v : {(double)r.x, (double)r.y, a, b}) {
+    writeNumber(out, v);
+    out.put(' ');
+  }
+  writeNumber(out, c);
   writeDescriptorValues(out, r.vec, r.vec ? r.size : 0, false);
   out << '\n';
   return true;
