@@ -22,6 +22,24 @@ const float kMaxDescriptorLength = 1 << 20;
 
 bool isFiniteValue(double v) { return std::isfinite(v); }
 
+// The SVD of the 2 x 2 matrix [m11 m12; m21 m22].
+void svd2x2(double m11, double m12, double m21, double m22, Matrix &U, Matrix &D, Matrix &V) {
+  Matrix M(2, 2);
+  M(1, 1) = m11;
+  M(1, 2) = m12;
+  M(2, 1) = m21;
+  M(2, 2) = m22;
+  M.svd(U, D, V);
+}
+
+// V diag(d1, d2) V^T in row order, each entry a sum of two triple products.
+void alongAxes(const Matrix &V, double d1, double d2, double out[4]) {
+  out[0] = V(1, 1) * d1 * V(1, 1) + V(1, 2) * d2 * V(1, 2);
+  out[1] = V(1, 1) * d1 * V(2, 1) + V(1, 2) * d2 * V(2, 2);
+  out[2] = V(2, 1) * d1 * V(1, 1) + V(2, 2) * d2 * V(1, 2);
+  out[3] = V(2, 1) * d1 * V(2, 1) + V(2, 2) * d2 * V(2, 2);
+}
+
 }  // namespace
 
 bool allFinite(const float *values, int n) {
@@ -34,22 +52,19 @@ bool regionToEllipse(float m11, float m12, float m21, float m22, double s, doubl
                      double &c) {
   float shape[4] = {m11, m12, m21, m22};
   if (!allFinite(shape, 4) || !isFiniteValue(s)) return false;
-  Matrix M(2, 2), U, D, V;
-  M(1, 1) = m11;
-  M(1, 2) = m12;
-  M(2, 1) = m21;
-  M(2, 2) = m22;
-  M.svd(U, D, V);
+  Matrix U, D, V;
+  svd2x2(m11, m12, m21, m22, U, D, V);
   double d[2];
   for (int k = 0; k < 2; k++) {
     double axis = D(k + 1, k + 1) * s;
     if (axis == 0) return false;  // a degenerate shape has no ellipse
     d[k] = 1.0 / (axis * axis);
   }
-  // E = V diag(d) V^T
-  a = V(1, 1) * d[0] * V(1, 1) + V(1, 2) * d[1] * V(1, 2);
-  b = V(1, 1) * d[0] * V(2, 1) + V(1, 2) * d[1] * V(2, 2);
-  c = V(2, 1) * d[0] * V(2, 1) + V(2, 2) * d[1] * V(2, 2);
+  double E[4];
+  alongAxes(V, d[0], d[1], E);
+  a = E[0];
+  b = E[1];
+  c = E[3];
   return isFiniteValue(a) && isFiniteValue(b) && isFiniteValue(c);
 }
 
@@ -57,22 +72,16 @@ bool ellipseToRegion(double a, double b, double c, double &radius, float mi[4]) 
   if (!isFiniteValue(a) || !isFiniteValue(b) || !isFiniteValue(c)) return false;
   // Only a positive definite matrix describes an ellipse.
   if (!(a > 0 && c > 0 && a * c - b * b > 0)) return false;
-  Matrix M(2, 2), U, D, V;
-  M(1, 1) = a;
-  M(1, 2) = b;
-  M(2, 1) = b;
-  M(2, 2) = c;
-  M.svd(U, D, V);
+  Matrix U, D, V;
+  svd2x2(a, b, b, c, U, D, V);
   if (!(D(1, 1) > 0 && D(2, 2) > 0)) return false;
   double d1 = 1.0 / std::sqrt(D(1, 1)), d2 = 1.0 / std::sqrt(D(2, 2));
   radius = std::sqrt(d1 * d2);
   if (!isFiniteValue(radius) || radius <= 0) return false;
   double e1 = d1 / radius, e2 = d2 / radius;
-  // Mi = V diag(e1, e2) V^T
-  mi[0] = (float)(V(1, 1) * e1 * V(1, 1) + V(1, 2) * e2 * V(1, 2));
-  mi[1] = (float)(V(1, 1) * e1 * V(2, 1) + V(1, 2) * e2 * V(2, 2));
-  mi[2] = (float)(V(2, 1) * e1 * V(1, 1) + V(2, 2) * e2 * V(1, 2));
-  mi[3] = (float)(V(2, 1) * e1 * V(2, 1) + V(2, 2) * e2 * V(2, 2));
+  double Mi[4];
+  alongAxes(V, e1, e2, Mi);
+  for (int k = 0; k < 4; k++) mi[k] = (float)Mi[k];
   return allFinite(mi, 4);
 }
 

@@ -19,21 +19,33 @@ double binAt(const std::vector<float> &bins, size_t j) {
   return j < bins.size() ? bins[j] : 0.0;
 }
 
+// The sum of term(b1, b2) over the bins where either count is not 0; the
+// degrees of freedom start at nbins - knstrn and lose one per bin that is
+// empty in both.
+template <class Term>
+void sumOverUsedBins(const double *bins1, const double *bins2, int nbins, int knstrn, double *df,
+                     double *sum, Term term) {
+  *df = nbins - knstrn;
+  *sum = 0.0;
+  for (int j = 0; j < nbins; ++j) {
+    const double b1 = bins1[j], b2 = bins2[j];
+    if (b1 == 0.0 && b2 == 0.0) {
+      --*df;
+      continue;
+    }
+    *sum += term(b1, b2);
+  }
+}
+
 // The chstwo statistic shared by chstwo and chstwo_measure.
 void chstwoStatistic(const double *bins1, const double *bins2, int nbins, int knstrn,
                      double total1, double total2, double *df, double *chsq) {
   const double ratio12 = std::sqrt(total2 / total1);
   const double ratio21 = std::sqrt(total1 / total2);
-  *df = nbins - knstrn;
-  *chsq = 0.0;
-  for (int j = 0; j < nbins; ++j) {
-    if (bins1[j] == 0.0 && bins2[j] == 0.0) {
-      --*df;
-      continue;
-    }
-    const double t = ratio12 * bins1[j] - ratio21 * bins2[j];
-    *chsq += t * t / (bins1[j] + bins2[j]);
-  }
+  sumOverUsedBins(bins1, bins2, nbins, knstrn, df, chsq, [&](double b1, double b2) {
+    const double t = ratio12 * b1 - ratio21 * b2;
+    return t * t / (b1 + b2);
+  });
 }
 
 // The vector forms copy their bins into arrays of nbins = size of bins1.
@@ -62,18 +74,11 @@ void chstwo_measure(const double *bins1, const double *bins2, int nbins, int kns
 
 void chshom(const double *bins1, const double *bins2, int nbins, int knstrn, double total1,
             double total2, double *df, double *chsq, double *prob) {
-  *df = nbins - knstrn;
-  *chsq = 0.0;
-  for (int j = 0; j < nbins; ++j) {
-    const double b1 = bins1[j], b2 = bins2[j];
-    if (b1 == 0.0 && b2 == 0.0) {
-      --*df;
-      continue;
-    }
+  sumOverUsedBins(bins1, bins2, nbins, knstrn, df, chsq, [&](double b1, double b2) {
     const double p = (b1 + b2) / (total1 + total2);
     const double e1 = total1 * p, e2 = total2 * p;
-    *chsq += (b1 - e1) * (b1 - e1) / e1 + (b2 - e2) * (b2 - e2) / e2;
-  }
+    return (b1 - e1) * (b1 - e1) / e1 + (b2 - e2) * (b2 - e2) / e2;
+  });
   *prob = gammq(0.5 * *df, 0.5 * *chsq);
 }
 
@@ -84,18 +89,11 @@ void powerdiv(const double *bins1, const double *bins2, int nbins, int knstrn, d
     std::fprintf(stderr, "ERROR: lambda=%g not allowed!\n", lambda);
     std::exit(1);
   }
-  *df = nbins - knstrn;
-  *stat = 0.0;
-  for (int j = 0; j < nbins; ++j) {
-    const double b1 = bins1[j], b2 = bins2[j];
-    if (b1 == 0.0 && b2 == 0.0) {
-      --*df;
-      continue;
-    }
+  sumOverUsedBins(bins1, bins2, nbins, knstrn, df, stat, [&](double b1, double b2) {
     const double p = (b1 + b2) / (total1 + total2);
-    *stat += (std::pow(b1 / (total1 * p), lambda) - 1.0) * b1 +
-             (std::pow(b2 / (total2 * p), lambda) - 1.0) * b2;
-  }
+    return (std::pow(b1 / (total1 * p), lambda) - 1.0) * b1 +
+           (std::pow(b2 / (total2 * p), lambda) - 1.0) * b2;
+  });
   *stat *= 2.0 / (lambda + lambda * lambda);
   *prob = gammq(0.5 * *df, 0.5 * *stat);
 }

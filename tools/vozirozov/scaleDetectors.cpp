@@ -56,14 +56,35 @@ void ensureSixTap(DescriptorInputs &in, size_t i) {
   if (in.dx[i] == nullptr || in.dy[i] == nullptr) makeDerivatives(in, i, true);
 }
 
-// Harris response and moment images of level i from its dX6 / dY6.
-void makeHarris(DescriptorInputs &in, size_t i, LevelImages &harris, LevelImages &xx,
-                LevelImages &xy, LevelImages &yy) {
-  ensureSixTap(in, i);
-  ImageContent *like = in.pyramid[i];
-  harris_grad(in.dx[i], in.dy[i], harris.make(i, like), xx.make(i, like), xy.make(i, like),
-              yy.make(i, like));
-}
+// Harris response and moment images of the levels, made from their dX6 /
+// dY6.
+struct HarrisLevels {
+  LevelImages harris, xx, xy, yy;
+  explicit HarrisLevels(size_t n) : harris(n), xx(n), xy(n), yy(n) {}
+
+  void make(DescriptorInputs &in, size_t i) {
+    ensureSixTap(in, i);
+    ImageContent *like = in.pyramid[i];
+    harris_grad(in.dx[i], in.dy[i], harris.make(i, like), xx.make(i, like), xy.make(i, like),
+                yy.make(i, like));
+  }
+  // The searched levels 1 .. n-2.
+  void makeSearched(DescriptorInputs &in) {
+    for (size_t i = 1; i + 1 < in.pyramid.size(); i++) make(in, i);
+  }
+  void release(size_t i) {
+    harris.release(i);
+    xx.release(i);
+    xy.release(i);
+    yy.release(i);
+  }
+  void clear() {
+    harris.clear();
+    xx.clear();
+    xy.clear();
+    yy.clear();
+  }
+};
 
 // Drops the derivative images the descriptor loop does not read.
 void releaseDerivatives(DescriptorInputs &in, bool keep) {
@@ -132,15 +153,12 @@ void detectHarrisLaplace3(ImageContent *image, VoziList &list, float threshold, 
   for (size_t i = 0; i < n; i++) laplacian(in.pyramid[i], laplacians.make(i, in.pyramid[i]));
   // One level's Harris images at a time: the search of level i reads only
   // them and the Laplacians.
-  LevelImages harris(n), xx(n), xy(n), yy(n);
+  HarrisLevels h(n);
   for (size_t i = 1; i + 1 < n; i++) {
-    makeHarris(in, i, harris, xx, xy, yy);
-    harris_lap3(harris.all(), xx.all(), xy.all(), yy.all(), laplacians.all(), in.scales, list,
-                threshold, 1);
-    harris.release(i);
-    xx.release(i);
-    xy.release(i);
-    yy.release(i);
+    h.make(in, i);
+    harris_lap3(h.harris.all(), h.xx.all(), h.xy.all(), h.yy.all(), laplacians.all(), in.scales,
+                list, threshold, 1);
+    h.release(i);
   }
   releaseDerivatives(in, derivativeImages);
   adaptShapes(in, laplacians, list, affineFlag);
@@ -167,18 +185,15 @@ void detectHarrisHessian2(ImageContent *image, VoziList &list, float threshold, 
   if (derivativeImages) makeAllDerivatives(in, true);
   LevelImages determinants, traces;
   hessianLevels(in, determinants, traces);
-  LevelImages harris(n), xx(n), xy(n), yy(n);
-  for (size_t i = 1; i + 1 < n; i++) makeHarris(in, i, harris, xx, xy, yy);
+  HarrisLevels h(n);
+  h.makeSearched(in);
   releaseDerivatives(in, derivativeImages);
-  harris_lap3(determinants.all(), xx.all(), xy.all(), yy.all(), traces.all(), in.scales, list,
-              threshold, 1);
+  harris_lap3(determinants.all(), h.xx.all(), h.xy.all(), h.yy.all(), traces.all(), in.scales,
+              list, threshold, 1);
   determinants.clear();
-  harris_lap3(harris.all(), xx.all(), xy.all(), yy.all(), traces.all(), in.scales, list,
+  harris_lap3(h.harris.all(), h.xx.all(), h.xy.all(), h.yy.all(), traces.all(), in.scales, list,
               threshold, 1);
-  harris.clear();
-  xx.clear();
-  xy.clear();
-  yy.clear();
+  h.clear();
   adaptShapes(in, traces, list, affineFlag);
 }
 
@@ -205,16 +220,15 @@ void detectCombinedEdge(ImageContent *image, VoziList &list, float threshold, fl
   hessianLevels(in, determinants, traces);
   LevelImages edges, masks;
   edgeLevels(in, edges, masks);
-  LevelImages harris(n), xx(n), xy(n), yy(n);
-  for (size_t i = 1; i + 1 < n; i++) makeHarris(in, i, harris, xx, xy, yy);
+  HarrisLevels h(n);
+  h.makeSearched(in);
   releaseDerivatives(in, derivativeImages);
-  const ImageList &m = masks.all();
-  sedge_lap(determinants.all(), m, xx.all(), xy.all(), yy.all(), traces.all(), in.scales, list,
-            threshold, 1, 0.1f, affineFlag);
-  determinants.clear();
-  sedge_lap(harris.all(), m, xx.all(), xy.all(), yy.all(), traces.all(), in.scales, list,
-            threshold, 1, 0.1f, affineFlag);
-  harris.clear();
-  edge_lap2(edges.all(), m, xx.all(), xy.all(), yy.all(), traces.all(), in.scales, list, 10.0f, 4,
+  const ImageList &m = masks.all(), &xx = h.xx.all(), &xy = h.xy.all(), &yy = h.yy.all();
+  sedge_lap(determinants.all(), m, xx, xy, yy, traces.all(), in.scales, list, threshold, 1, 0.1f,
             affineFlag);
+  determinants.clear();
+  sedge_lap(h.harris.all(), m, xx, xy, yy, traces.all(), in.scales, list, threshold, 1, 0.1f,
+            affineFlag);
+  h.harris.clear();
+  edge_lap2(edges.all(), m, xx, xy, yy, traces.all(), in.scales, list, 10.0f, 4, affineFlag);
 }
