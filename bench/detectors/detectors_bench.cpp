@@ -6,27 +6,15 @@
 #include <string>
 
 #include "ImageContent/imageContent.h"
+#include "bench/benchPhoto.h"
 #include "detectors/multiScale.h"
 #include "detectors/responses.h"
 #include "features/corner.h"
 
 namespace {
 
-// Grey float image of the 800 x 600 photo fixture.
-std::unique_ptr<ImageContent> loadPhoto() {
-  const std::string path = std::string(BENCH_DATA_DIR) + "/building_800x600.png";
-  ImageContent file(path.c_str());
-  if (file.getType() == ImageContent::kColourBytes) file.toGRAY();
-  file.char2float();
-  const int w = (int)file.x(), h = (int)file.y();
-  std::unique_ptr<ImageContent> out(new ImageContent(h, w));
-  for (int r = 0; r < h && r < (int)file.y(); r++)
-    for (int c = 0; c < w && c < (int)file.x(); c++) out->fel[r][c] = file.fel[r][c];
-  return out;
-}
-
 ImageContent *photo() {
-  static std::unique_ptr<ImageContent> image = loadPhoto();
+  static std::unique_ptr<ImageContent> image = loadBenchPhoto();
   return image.get();
 }
 

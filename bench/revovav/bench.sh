@@ -6,6 +6,7 @@
 # Usage: bench/revovav/bench.sh [build dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/common.sh
 root=$PWD
 build=${1:-build}
 runs=${2:-10}
@@ -23,12 +24,5 @@ export QT_QPA_PLATFORM=offscreen OMP_NUM_THREADS=1
 "$build/tools/make-detector/make-detector" -i fish.png -mask fish-mask.png -o fish.det \
   -step 0.1 -cue HesLap/SIFT -category fish >/dev/null
 command="$build/recognition/revovav -nw -q -det fish.det -img scene.png"
-if command -v hyperfine >/dev/null; then
-  hyperfine --warmup 1 --runs "$runs" -N "$command"
-else
-  start=$(date +%s.%N)
-  for _ in $(seq "$runs"); do $command >/dev/null 2>&1; done
-  end=$(date +%s.%N)
-  echo "revovav -nw on the fish scene: $(echo "($end - $start) / $runs" | bc -l | cut -c1-6) s per run"
-fi
+time_commands "$runs" "$command"
 "$build/recognition/revovav" -nw -det fish.det -img scene.png 2>/dev/null | sed -n '/^=/,$p'

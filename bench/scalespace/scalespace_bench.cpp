@@ -9,6 +9,7 @@
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/report.h"
+#include "bench/benchPhoto.h"
 #include "descriptors/descriptors.h"
 #include "detectors/scalePyramid.h"
 #include "features/corner.h"
@@ -17,12 +18,9 @@
 namespace {
 
 std::unique_ptr<ImageContent> loadPhoto() {
-  const std::string path = std::string(BENCH_DATA_DIR) + "/building_800x600.png";
-  ImageContent file(path.c_str());
-  if (file.getType() == ImageContent::kColourBytes) file.toGRAY();
-  file.char2float();
+  std::unique_ptr<ImageContent> file = loadBenchPhoto();
   std::unique_ptr<ImageContent> out(new ImageContent(640, 800));
-  out->scale(&file, (float)file.x() / 800, (float)file.y() / 640);
+  out->scale(file.get(), (float)file->x() / 800, (float)file->y() / 640);
   return out;
 }
 

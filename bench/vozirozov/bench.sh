@@ -5,6 +5,7 @@
 # Usage: bench/vozirozov/bench.sh [build dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/common.sh
 build=${1:-build}
 runs=${2:-10}
 photo=tests/data/building_800x600.png
@@ -21,14 +22,4 @@ commands=("$featcraft -hesaff -sift -i $photo -o1 $work/f")
 for detector in -hesaff -haraff -harlap -heslap -harhes -edgelap -sedgelap; do
   commands+=("$vozirozov $detector -sift -i $photo -o1 $work/v")
 done
-if command -v hyperfine >/dev/null; then
-  hyperfine --warmup 1 --runs "$runs" -N "${commands[@]}"
-else
-  for command in "${commands[@]}"; do
-    start=$(date +%s.%N)
-    for _ in $(seq "$runs"); do $command >/dev/null; done
-    end=$(date +%s.%N)
-    awk -v c="${command%% -i *}" -v s="$start" -v e="$end" -v n="$runs" \
-      'BEGIN { printf "%s: %.3f s per run (%d runs)\n", c, (e - s) / n, n }'
-  done
-fi
+time_commands "$runs" "${commands[@]}"

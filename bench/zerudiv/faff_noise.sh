@@ -5,12 +5,8 @@
 # Usage: bench/zerudiv/faff_noise.sh [path/to/zerudiv]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-zerudiv=${1:-build/tools/zerudiv/zerudiv}
-if [ ! -x "$zerudiv" ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j"$(nproc)" --target zerudiv >/dev/null
-  zerudiv=build/tools/zerudiv/zerudiv
-fi
+source bench/common.sh
+zerudiv=$(tool_binary zerudiv "${1:-}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work/noise.pgm" <<'PY'
