@@ -1,6 +1,7 @@
 #include "tests/support/synthetic.h"
 
 #include <cmath>
+#include <fstream>
 
 namespace synthetic {
 
@@ -113,6 +114,21 @@ Image rotate90(ImageContent *image) {
 Image rotate90Anticlockwise(ImageContent *image) {
   const int W = (int)image->x();
   return fromFunction(W, (int)image->y(), [&](int x, int y) { return image->fel[x][W - 1 - y]; });
+}
+
+bool writeQuarterTurnPgm(const std::string &photo, const std::string &out, int &width,
+                         int &height) {
+  ImageContent image(photo.c_str());
+  if (image.getType() == ImageContent::kEmpty) return false;
+  image.toGRAY();
+  if (image.getType() != ImageContent::kGreyBytes) return false;
+  width = (int)image.x();
+  height = (int)image.y();
+  std::ofstream pgm(out, std::ios::binary);
+  pgm << "P5\n" << height << " " << width << "\n255\n";
+  for (int row = 0; row < width; row++)
+    for (int col = 0; col < height; col++) pgm.put((char)image.bel[height - 1 - col][row]);
+  return (bool)pgm;
 }
 
 void clear(FeatureList &list) {

@@ -66,6 +66,12 @@ Image rotate90(ImageContent *image);
 // (y, W - 1 - x).
 Image rotate90Anticlockwise(ImageContent *image);
 
+// Writes the grey bytes of a photo file turned 90 degrees clockwise as a PGM
+// file, exactly: pixel (x, y) of the photo lands at (height - 1 - y, x). Gives
+// the photo's width and height; false when it cannot be read or written.
+bool writeQuarterTurnPgm(const std::string &photo, const std::string &out, int &width,
+                         int &height);
+
 // Deletes every record of the list.
 void clear(FeatureList &list);
 

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,25 +13,9 @@
 #include "featcraftRun.h"
 #include "features/corner.h"
 #include "features/featureFiles.h"
+#include "tests/support/synthetic.h"
 
 namespace {
-
-// Writes the grey version of the photo turned 90 degrees clockwise as a
-// PGM file: pixel (x, y) of the photo lands at (h - 1 - y, x).
-bool writeRotatedGrey(const std::string &photo, const std::string &out, int &width,
-                      int &height) {
-  ImageContent image(photo.c_str());
-  if (image.getType() == 0) return false;
-  image.toGRAY();
-  if (image.getType() != 1) return false;
-  width = (int)image.x();
-  height = (int)image.y();
-  std::ofstream pgm(out, std::ios::binary);
-  pgm << "P5\n" << height << " " << width << "\n255\n";
-  for (int row = 0; row < width; row++)
-    for (int col = 0; col < height; col++) pgm.put((char)image.bel[height - 1 - col][row]);
-  return (bool)pgm;
-}
 
 float squaredDistance(const CornerDescriptor *a, const CornerDescriptor *b) {
   float sum = 0;
@@ -67,7 +50,7 @@ double correctMatchRate(const FeatureList &original, const FeatureList &rotated,
 TEST(FeatcraftMatching, HessianAffineSiftSurvivesAQuarterTurn) {
   std::string dir = freshDirWithPhoto();
   int width = 0, height = 0;
-  ASSERT_TRUE(writeRotatedGrey(dir + "/a.png", dir + "/r.pgm", width, height));
+  ASSERT_TRUE(synthetic::writeQuarterTurnPgm(dir + "/a.png", dir + "/r.pgm", width, height));
   ASSERT_EQ(runFeatcraft(dir, {"-i", "a.png", "-hesaff", "-sift", "-o2", "a"}).status, 0);
   ASSERT_EQ(runFeatcraft(dir, {"-i", "r.pgm", "-hesaff", "-sift", "-o2", "r"}).status, 0);
   FeatureList original, rotated;

@@ -6,14 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "tests/support/featureFileCheck.h"
 #include "tests/support/runTool.h"
+#include "tests/support/synthetic.h"
 #include "tools/vozirozov/voziRecord.h"
 
 #if defined(TOOL_VOZIROZOV) && defined(TOOL_ZERUDIV)
@@ -30,49 +31,6 @@ std::string freshDir() {
   return dir.string();
 }
 
-// Every number of a feature file, strictly: head, then records of
-// fixedFields + dimension finite numbers each.
-struct Parsed {
-  bool ok = false;
-  std::string problem;
-  int dimension = -1;
-  long count = -1;
-};
-Parsed parseFeatureFile(const std::string &path, int fixedFields) {
-  Parsed p;
-  std::ifstream in(path);
-  if (!(in >> p.dimension >> p.count)) {
-    p.problem = "no head";
-    return p;
-  }
-  std::string line;
-  std::getline(in, line);
-  long records = 0;
-  while (std::getline(in, line)) {
-    std::istringstream values(line);
-    double v;
-    int n = 0;
-    while (values >> v) {
-      if (!std::isfinite(v)) {
-        p.problem = "value not finite in " + line;
-        return p;
-      }
-      n++;
-    }
-    if (n != fixedFields + p.dimension) {
-      p.problem = "record of " + std::to_string(n) + " values: " + line;
-      return p;
-    }
-    records++;
-  }
-  if (records != p.count) {
-    p.problem = "count " + std::to_string(p.count) + " but " + std::to_string(records);
-    return p;
-  }
-  p.ok = true;
-  return p;
-}
-
 TEST(VoziEndToEnd, EveryDescriptorOnZerudivRegionsOfAPhoto) {
   const std::string dir = freshDir();
   ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", "a.png", "-o", "a.hesaff"}).status, 0);
@@ -85,9 +43,9 @@ TEST(VoziEndToEnd, EveryDescriptorOnZerudivRegionsOfAPhoto) {
     ToolRun run = runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", c.option, "-DR"});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string out = dir + "/a.png." + std::string(c.option + 1);
-    Parsed p = parseFeatureFile(out, 5);
+    FeatureFile p = readFeatureFile(out, 5);
     ASSERT_TRUE(p.ok) << c.option << ": " << p.problem;
-    EXPECT_EQ(p.dimension, c.dimension) << c.option;
+    EXPECT_EQ(p.length, c.dimension) << c.option;
     EXPECT_GT(p.count, 50) << c.option;
     EXPECT_NE(run.output.find("saving " + std::to_string(p.count) +
                               " feaures in output file: a.png." + std::string(c.option + 1) + "\n"),
@@ -105,7 +63,7 @@ TEST(VoziEndToEnd, FormatTwoOutputReadsBackThroughP2) {
   ToolRun first =
       runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-sift", "-o2", "first"});
   ASSERT_EQ(first.status, 0) << first.output;
-  Parsed p = parseFeatureFile(dir + "/first", 13);
+  FeatureFile p = readFeatureFile(dir + "/first", 13);
   ASSERT_TRUE(p.ok) << p.problem;
   // Read back with its angles: every record is described once more.
   ToolRun second =
@@ -114,7 +72,7 @@ TEST(VoziEndToEnd, FormatTwoOutputReadsBackThroughP2) {
   EXPECT_NE(second.output.find("loading points from first... " + std::to_string(p.count) + "\n"),
             std::string::npos)
       << second.output;
-  Parsed q = parseFeatureFile(dir + "/second", 13);
+  FeatureFile q = readFeatureFile(dir + "/second", 13);
   ASSERT_TRUE(q.ok) << q.problem;
   EXPECT_EQ(q.count, p.count);
   VoziList a, b;
@@ -169,25 +127,10 @@ TEST(VoziEndToEnd, UnwritableOutputsEndWith255AndTheTimeIsInSeconds) {
   EXPECT_LT(total, 10.0);
 }
 
-// The grey photo turned 90 degrees clockwise as PGM: pixel (x, y) lands at
-// (h - 1 - y, x).
-bool writeRotatedGrey(const std::string &photo, const std::string &out, int &height) {
-  ImageContent image(photo.c_str());
-  if (image.getType() == 0) return false;
-  image.toGRAY();
-  const int width = (int)image.x();
-  height = (int)image.y();
-  std::ofstream pgm(out, std::ios::binary);
-  pgm << "P5\n" << height << " " << width << "\n255\n";
-  for (int row = 0; row < width; row++)
-    for (int col = 0; col < height; col++) pgm.put((char)image.bel[height - 1 - col][row]);
-  return (bool)pgm;
-}
-
 TEST(VoziEndToEnd, SiftMatchesAPhotoWithItsQuarterTurn) {
   const std::string dir = freshDir();
-  int height = 0;
-  ASSERT_TRUE(writeRotatedGrey(dir + "/a.png", dir + "/r.pgm", height));
+  int width = 0, height = 0;
+  ASSERT_TRUE(synthetic::writeQuarterTurnPgm(dir + "/a.png", dir + "/r.pgm", width, height));
   for (const char *name : {"a.png", "r.pgm"}) {
     const std::string n = name;
     ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", n, "-o", n + ".hesaff"}).status, 0);
