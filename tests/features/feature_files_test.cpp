@@ -5,12 +5,12 @@
 #include <fstream>
 #include <limits>
 #include <locale>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include "ImageContent/report.h"
 #include "features/featureFiles.h"
+#include "tests/support/randomRecords.h"
 
 namespace {
 
@@ -167,27 +167,6 @@ TEST(WriteRecord, ValuesThatAreNotFiniteAreRefused) {
 // ---------------------------------------------------------------------------
 // Whole files.
 
-// Random records with a symmetric unit-determinant shape and a descriptor.
-void fillRandomRecords(FeatureList &list, int count, int dim, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> u(0, 1);
-  for (int i = 0; i < count; i++) {
-    CornerDescriptor *r = new CornerDescriptor(200 * u(gen), 100 * u(gen), 1000 * u(gen),
-                                               1 + 20 * u(gen), 6 * u(gen) - 3);
-    r->point_type = i % 3;
-    r->laplacian = 40 * u(gen) - 20;
-    r->extremum_type = (i % 2) ? 1 : -1;
-    double l1 = 1 + u(gen), l2 = 1 / l1, t = 3 * u(gen);
-    double c = std::cos(t), s = std::sin(t);
-    r->mi11 = (float)(c * c * l1 + s * s * l2);
-    r->mi12 = r->mi21 = (float)(c * s * (l1 - l2));
-    r->mi22 = (float)(s * s * l1 + c * c * l2);
-    r->allocVec(dim);
-    for (int k = 0; k < dim; k++) r->vec[k] = 256 * u(gen);
-    list.push_back(r);
-  }
-}
-
 // Relative closeness of values printed with 6 significant digits.
 void expectClose(float a, float b, const char *what, int i) {
   EXPECT_NEAR(a, b, 2e-5 * std::fmax(1.0f, std::fabs(b))) << what << " of record " << i;
@@ -203,7 +182,7 @@ class FileRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 TEST_P(FileRoundTrip, RecordsAndDescriptorsComeBack) {
   const RoundTripCase c = GetParam();
   OwnedList written, read;
-  fillRandomRecords(written.list, 25, 8, 7u + c.family * 2 + c.format1);
+  addRandomRecords(written.list, 25, 8, 7u + c.family * 2 + c.format1);
   std::string path =
       tempPath("roundtrip_" + std::to_string(c.family) + "_" + std::to_string(c.format1));
   ReportCapture capture;
