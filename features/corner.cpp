@@ -211,6 +211,15 @@ void changeBase(FeatureList &list, const Matrix *B) {
     if (r) r->changeBase(B);
 }
 
+Matrix shapeMatrix(const CornerDescriptor *r) {
+  Matrix M(2, 2);
+  M(1, 1) = r->mi11;
+  M(1, 2) = r->mi12;
+  M(2, 1) = r->mi21;
+  M(2, 2) = r->mi22;
+  return M;
+}
+
 void deleteCorners(FeatureList &list) {
   for (CornerDescriptor *r : list) {
     if (!r) continue;

@@ -167,6 +167,9 @@ class CornerDescriptor : public Corner {
 // Applies the matrix change of basis to every record of the list.
 void changeBase(FeatureList &list, const Matrix *B);
 
+// The region's shape [mi11 mi12; mi21 mi22] as a 2 x 2 matrix.
+Matrix shapeMatrix(const CornerDescriptor *r);
+
 // Deletes every record of the list, first the groups they stand for
 // (recursively), then clears the list. Null entries are skipped.
 void deleteCorners(FeatureList &list);

@@ -22,15 +22,6 @@ bool finiteRegion(const CornerDescriptor *r) {
          std::isfinite(r->mi22);
 }
 
-Matrix shapeOf(const CornerDescriptor *r) {
-  Matrix M(2, 2);
-  M(1, 1) = r->mi11;
-  M(1, 2) = r->mi12;
-  M(2, 1) = r->mi21;
-  M(2, 2) = r->mi22;
-  return M;
-}
-
 // A shape whose determinant vanishes against its size cannot be inverted or
 // normalised.
 bool singular2x2(const Matrix &M) {
@@ -52,7 +43,7 @@ Matrix compose(const Matrix &U, double d1, double d2, const Matrix &V) {
 // 2x2 block L of A: L Sigma L^T.
 Matrix carriedMoments(const CornerDescriptor *r, const Matrix &A) {
   Matrix U, D, V;
-  shapeOf(r).svd(U, D, V);
+  shapeMatrix(r).svd(U, D, V);
   const double s = r->cornerScale;
   const Matrix sigma = compose(U, (s * D(1, 1)) * (s * D(1, 1)), (s * D(2, 2)) * (s * D(2, 2)), V);
   Matrix L(2, 2);
@@ -98,7 +89,7 @@ bool getAffMat(const CornerDescriptor *region, const Matrix &H, Matrix &A) {
     return false;
   }
   Matrix U, D, V;
-  shapeOf(region).svd(U, D, V);
+  shapeMatrix(region).svd(U, D, V);
   const float a = (float)(3 * region->cornerScale * D(1, 1));
   const float b = (float)(3 * region->cornerScale * D(2, 2));
   const std::vector<float> us = gridSteps(a), vs = gridSteps(b);
@@ -159,7 +150,7 @@ float matchAffinePoints(const CornerDescriptor *r1, const CornerDescriptor *r2, 
   for (int i = 1; i <= 2; i++)
     for (int j = 1; j <= 2; j++)
       if (!std::isfinite(A(i, j))) return 100;
-  const Matrix M1 = shapeOf(r1), M2 = shapeOf(r2);
+  const Matrix M1 = shapeMatrix(r1), M2 = shapeMatrix(r2);
   if (singular2x2(M1) || singular2x2(M2)) return 100;
 
   Matrix Us, Ds, Vs;

@@ -30,10 +30,7 @@ struct ShapeFactors {
     ok = std::isfinite(r->mi11) && std::isfinite(r->mi12) && std::isfinite(r->mi21) &&
          std::isfinite(r->mi22);
     if (!ok) return;
-    A(1, 1) = r->mi11;
-    A(1, 2) = r->mi12;
-    A(2, 1) = r->mi21;
-    A(2, 2) = r->mi22;
+    A = shapeMatrix(r);
     A.svd(U, D, V);
     for (int i = 1; i <= 2; i++)
       if (V(2, i) < 0 || (V(2, i) == 0 && V(1, i) < 0))

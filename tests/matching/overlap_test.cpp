@@ -12,18 +12,9 @@
 
 namespace {
 
-Matrix shape2(const CornerDescriptor *r) {
-  Matrix M(2, 2);
-  M(1, 1) = r->mi11;
-  M(1, 2) = r->mi12;
-  M(2, 1) = r->mi21;
-  M(2, 2) = r->mi22;
-  return M;
-}
-
 // Second-moment form s^2 M M^T of a region, optionally carried by L.
 Matrix moments(const CornerDescriptor *r, const Matrix &L) {
-  const Matrix M = L * shape2(r) * r->cornerScale;
+  const Matrix M = L * shapeMatrix(r) * r->cornerScale;
   return M * M.transpose();
 }
 
@@ -212,7 +203,7 @@ TEST(ProjectAffineCorners, AffineHomographyIsExact) {
   EXPECT_EQ(q->x, u);
   EXPECT_EQ(q->y, v);
   EXPECT_EQ(q->size, 0);
-  const Matrix Mq = shape2(q);
+  const Matrix Mq = shapeMatrix(q);
   EXPECT_NEAR(Mq(1, 1) * Mq(2, 2) - Mq(1, 2) * Mq(2, 1), 1, 1e-5);
   EXPECT_LT(relativeError(moments(q, identity2()), moments(r, left2x2(top))), 1e-5);
   deleteCorners(out);

@@ -17,6 +17,9 @@ ToolRun shell(const std::string &commandLine) {
   return runTool("/bin/sh", workDir, {"-c", commandLine});
 }
 
+// Everything revovav prints for -h. Written out here on purpose instead of
+// built from recognition/constants' usage text: the test pins the text users
+// and scripts see, so that a change to the library's copy fails it.
 const char *const helpText =
     "Vodozodiv 1.0\n"
     "\n"
