@@ -91,7 +91,14 @@ void computeHistAngles(ImageContent *magnitude, ImageContent *orientation,
                        std::vector<float> &angles, double peakFraction) {
   if (!magnitude || !orientation || !magnitude->fel || !orientation->fel) return;
   if (magnitude->x() != orientation->x() || magnitude->y() != orientation->y()) return;
-  float hist[kOrientationBins] = {0};
+  // First the two bins and the two shares of every pixel that votes, which
+  // do not depend on each other, then the votes added in row order.
+  struct Vote {
+    int bin, next;
+    float share, nextShare;
+  };
+  thread_local std::vector<Vote> votes;
+  votes.clear();
   const int rows = (int)magnitude->y(), cols = (int)magnitude->x();
   for (int r = 1; r <= rows - 2; ++r) {
     for (int c = 1; c <= cols - 1; ++c) {
@@ -111,9 +118,13 @@ void computeHistAngles(ImageContent *magnitude, ImageContent *orientation,
                     : (int)std::fmod(whole, (double)kOrientationBins);
       if (bin < 0) bin += kOrientationBins;
       const int next = (bin + 1) % kOrientationBins;
-      hist[bin] += m * (1 - t) * w;
-      hist[next] += m * t * w;
+      votes.push_back({bin, next, m * (1 - t) * w, m * t * w});
     }
+  }
+  float hist[kOrientationBins] = {0};
+  for (const Vote &v : votes) {
+    hist[v.bin] += v.share;
+    hist[v.next] += v.nextShare;
   }
   for (int pass = 0; pass < 6; ++pass) smoothHistogram(hist, kOrientationBins);
 

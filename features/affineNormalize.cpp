@@ -54,7 +54,8 @@ void Corner::normalizeAffine(ImageContent *image, ImageContent *patch) {
     if (!hadAngle) {
       ImageContent magnitude(patch->y(), patch->x());
       ImageContent orientation(patch->y(), patch->x());
-      GradOriImages(patch, &magnitude, &orientation);
+      // The histogram reads orientations only under the patch mask.
+      GradOriImagesUnderMask(patch, &magnitude, &orientation);
       computeHistAngle(&magnitude, &orientation);
       sampleDirect(image, patch, *this, f);
     }
@@ -73,7 +74,8 @@ void Corner::normalizeAffine(ImageContent *image, ImageContent *patch) {
   if (!hadAngle) {
     ImageContent magnitude(patch->y(), patch->x());
     ImageContent orientation(patch->y(), patch->x());
-    GradOriImages(patch, &magnitude, &orientation);
+    // The histogram reads orientations only under the patch mask.
+    GradOriImagesUnderMask(patch, &magnitude, &orientation);
     computeHistAngle(&magnitude, &orientation);
     patch->interpolate(&smoothed, C / 2, C / 2, 1 / f, 1 / f, (float)(-angle * 180 / M_PI));
   }

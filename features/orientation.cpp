@@ -163,7 +163,14 @@ float interpPeak(float a, float b, float c) {
 void Corner::computeHistAngle(ImageContent *magnitude, ImageContent *orientation) {
   if (!ImageContent::sameSize(magnitude, orientation)) return;
   const int w = (int)magnitude->x(), h = (int)magnitude->y();
-  float hist[kOrientationBins] = {0};
+  // First the bin and the vote of every pixel that votes, which do not
+  // depend on each other, then the votes added in row order.
+  struct Vote {
+    int bin;
+    float value;
+  };
+  thread_local std::vector<Vote> votes;
+  votes.clear();
   for (int r = 1; r < h - 1; r++) {
     for (int c = 1; c < w - 1; c++) {
       const float m = magnitude->fel[r][c];
@@ -172,9 +179,11 @@ void Corner::computeHistAngle(ImageContent *magnitude, ImageContent *orientation
       int bin = (int)((orientation->fel[r][c] + M_PI + 0.001) * kOrientationBins / (2 * M_PI));
       if (bin > kOrientationBins - 1) bin = kOrientationBins - 1;
       if (bin < 0) bin = 0;
-      hist[bin] += m * weight;
+      votes.push_back({bin, m * weight});
     }
   }
+  float hist[kOrientationBins] = {0};
+  for (const Vote &v : votes) hist[v.bin] += v.value;
   for (int pass = 0; pass < 6; pass++) smoothHistogram(hist, kOrientationBins);
   const int peak = peakBin(hist, kOrientationBins);
   if (peak < 0) {
@@ -198,7 +207,8 @@ void Corner::computeHistAngle(ImageContent *image) {
   // The histogram of the turned patch measures the orientation relative to
   // the turn; the region's orientation is the turn plus that residual.
   const double turn = angle <= 2 * M_PI ? angle : 0.0;
-  GradOriImages(&patch, &magnitude, &orientation);
+  // The histogram reads orientations only under the patch mask.
+  GradOriImagesUnderMask(&patch, &magnitude, &orientation);
   computeHistAngle(&magnitude, &orientation);
   double total = turn + angle;
   while (total > M_PI) total -= 2 * M_PI;
