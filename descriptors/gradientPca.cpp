@@ -39,10 +39,14 @@ int computeGradientPca(ImageContent *patch, CornerDescriptor *record) {
   for (int i = 0; i < GPLEN; ++i) g[i] -= avgs[i];
 
   record->allocVec(PCALEN);
-  for (int j = 0; j < PCALEN; ++j) {
-    float sum = 0.0f;
-    for (int i = 0; i < GPLEN; ++i) sum += g[i] * eigs[j][i];
-    record->vec[j] = sum;
+  // Each projection is a float sum over i in order; the 36 sums do not
+  // depend on each other and advance together, one input value at a time,
+  // instead of one long chain of dependent additions after another.
+  float sums[PCALEN] = {};
+  for (int i = 0; i < GPLEN; ++i) {
+    const float value = g[i];
+    for (int j = 0; j < PCALEN; ++j) sums[j] += value * eigs[j][i];
   }
+  for (int j = 0; j < PCALEN; ++j) record->vec[j] = sums[j];
   return 0;
 }
