@@ -13,25 +13,45 @@ namespace {
 
 typedef const double (*Kernel)[KERNEL_SIDE];
 
-// Kernel-weighted sum around (x, y) in extended precision. The kernel
-// reaches ksize pixels from the centre, usually beyond the patch: samples
-// outside the image count as 0.
-long double kernelSum(int x, int y, ImageContent *image, Kernel kernel) {
-  if (!ImageContent::isGreyFloat(image)) return 0.0L;
-  long double sum = 0.0L;
-  for (int j = -ksize; j <= ksize; ++j) {
-    for (int i = -ksize; i <= ksize; ++i) {
-      const float value = pixelOrZero(image, y + j, x + i);
-      if (value != 0.0f) sum += kernel[j + ksize][i + ksize] * (long double)value;
+// Kernel-weighted sums around (x, y) in extended precision, one per kernel.
+// The kernels reach ksize pixels from the centre, usually beyond the patch:
+// samples outside the image count as 0. Each sum adds its products in row
+// order; the sums of a few kernels advance together, sample by sample, so
+// that their chains of dependent additions overlap (few enough to stay in
+// the extended-precision registers).
+template <int count>
+void kernelSums(int x, int y, ImageContent *image, const Kernel (&kernels)[count],
+                long double (&sums)[count]) {
+  long double acc[count];
+  for (long double &sum : acc) sum = 0.0L;
+  if (ImageContent::isGreyFloat(image)) {
+    for (int j = -ksize; j <= ksize; ++j) {
+      for (int i = -ksize; i <= ksize; ++i) {
+        const float value = pixelOrZero(image, y + j, x + i);
+        if (value == 0.0f) continue;
+#pragma GCC unroll 8
+        for (int k = 0; k < count; ++k)
+          acc[k] += kernels[k][j + ksize][i + ksize] * (long double)value;
+      }
     }
   }
-  return sum;
+  for (int k = 0; k < count; ++k) sums[k] = acc[k];
 }
 
+long double kernelSum(int x, int y, ImageContent *image, Kernel kernel) {
+  const Kernel kernels[1] = {kernel};
+  long double sums[1];
+  kernelSums(x, y, image, kernels, sums);
+  return sums[0];
+}
+
+float squaredMagnitudeOf(long double a, long double b) { return (float)(a * a + b * b); }
+
 float squaredMagnitude(int x, int y, ImageContent *image, Kernel real, Kernel imaginary) {
-  const long double a = kernelSum(x, y, image, real);
-  const long double b = kernelSum(x, y, image, imaginary);
-  return (float)(a * a + b * b);
+  const Kernel kernels[2] = {real, imaginary};
+  long double sums[2];
+  kernelSums(x, y, image, kernels, sums);
+  return squaredMagnitudeOf(sums[0], sums[1]);
 }
 
 const int kComplexLength = kRawComplex;
@@ -61,21 +81,23 @@ void rawComplexFilters(ImageContent *patch, float *v) {
     return;
   }
   const int x = (int)patch->x() / 2, y = (int)patch->y() / 2;
-  v[0] = responseKr11(x, y, patch);
-  v[1] = responseKr22(x, y, patch);
-  v[2] = responseKr33(x, y, patch);
-  v[3] = responseK10(x, y, patch);
-  v[4] = responseK21(x, y, patch);
-  v[5] = responseK32(x, y, patch);
-  v[6] = responseK20(x, y, patch);
-  v[7] = responseK31(x, y, patch);
-  v[8] = responseK42(x, y, patch);
-  v[9] = responseK30(x, y, patch);
-  v[10] = responseK41(x, y, patch);
-  v[11] = responseK40(x, y, patch);
-  v[12] = responseK51(x, y, patch);
-  v[13] = responseK50(x, y, patch);
-  v[14] = responseK60(x, y, patch);
+  const Kernel real[3] = {Kr11, Kr22, Kr33};
+  long double sums[3];
+  kernelSums(x, y, patch, real, sums);
+  for (int k = 0; k < 3; ++k) v[k] = (float)sums[k];
+  // K10 K21 K32 K20 K31 K42 K30 K41 K40 K51 K50 K60, two at a time as
+  // real and imaginary parts.
+  static const Kernel complexParts[12][2] = {
+      {Kr10, Ki10}, {Kr21, Ki21}, {Kr32, Ki32}, {Kr20, Ki20}, {Kr31, Ki31}, {Kr42, Ki42},
+      {Kr30, Ki30}, {Kr41, Ki41}, {Kr40, Ki40}, {Kr51, Ki51}, {Kr50, Ki50}, {Kr60, Ki60}};
+  for (int f = 0; f < 12; f += 3) {
+    const Kernel three[6] = {complexParts[f][0],     complexParts[f][1],
+                             complexParts[f + 1][0], complexParts[f + 1][1],
+                             complexParts[f + 2][0], complexParts[f + 2][1]};
+    long double parts[6];
+    kernelSums(x, y, patch, three, parts);
+    for (int k = 0; k < 3; ++k) v[3 + f + k] = squaredMagnitudeOf(parts[2 * k], parts[2 * k + 1]);
+  }
 }
 
 int computeComplexFilters(ImageContent *patch, CornerDescriptor *record) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ImageContent/arcTangent.h"
 #include "descriptors/descriptors.h"
 #include "descriptors/edgeMap.h"
 #include "descriptors/familyUtil.h"
@@ -30,11 +31,8 @@ void rawShapeContext(ImageContent *patch, float *out) {
   ImageContent *A = new ImageContent(rows, cols);
   dX2(patch, Dx);
   dY2(patch, Dy);
-  for (uint k = 0; k < patch->size(); ++k) {
-    const float dx = Dx->fel[0][k], dy = Dy->fel[0][k];
-    E->fel[0][k] = std::sqrt(dx * dx + dy * dy);
-    A->fel[0][k] = std::atan2(dy, dx);
-  }
+  gradientMagnitudes(Dx->fel[0], Dy->fel[0], E->fel[0], (int)patch->size());
+  arcTangents(Dy->fel[0], Dx->fel[0], A->fel[0], (int)patch->size());
   ImageContent *edges = new ImageContent(rows, cols);
   edges->set(0.0f);  // the edge map adds to a cleared output
   edgeMap(Dx, Dy, E, edges, kEdgeLow, kEdgeHigh);
