@@ -34,3 +34,24 @@ time_commands() {
       'BEGIN { printf "%s: %.3f s per run (%d runs)\n", c, (e - s) / n, n }'
   done
 }
+
+# make_region_files ZERUDIV DATA_DIR OUT_DIR PHOTO...: per photo of DATA_DIR,
+# its -hesaff regions in format 1 (PHOTO.p1) and -haraff regions in format 2
+# (PHOTO.p2) made by ZERUDIV into OUT_DIR.
+make_region_files() {
+  local zerudiv=$1 data=$2 regions=$3 photo
+  shift 3
+  mkdir -p "$regions"
+  for photo in "$@"; do
+    (cd "$regions" && cp "$data/$photo" . &&
+      "$zerudiv" -hesaff -i "$photo" -o "$photo.p1" >/dev/null &&
+      "$zerudiv" -haraff -i "$photo" -o2 "$photo.p2" >/dev/null && rm "$photo")
+  done
+}
+
+# queue ARGS...: run_case ARGS in the background (run_case is the caller's),
+# at most $jobs at once.
+queue() {
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_case "$@" &
+}

@@ -10,6 +10,7 @@
 #   bench/descriptor-outputs.sh BUILD_DIR OUT_DIR [JOBS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/common.sh"
 if [ $# -lt 2 ]; then
   echo "usage: $0 BUILD_DIR OUT_DIR [JOBS]" >&2
   exit 2
@@ -30,12 +31,7 @@ rm -rf "${out:?}"/*
 : >"$out/cases"
 
 regions=$out/_regions
-mkdir -p "$regions"
-for photo in "${photos[@]}"; do
-  (cd "$regions" && cp "$data/$photo" . &&
-    "$zerudiv" -hesaff -i "$photo" -o "$photo.p1" >/dev/null &&
-    "$zerudiv" -haraff -i "$photo" -o2 "$photo.p2" >/dev/null && rm "$photo")
-done
+make_region_files "$zerudiv" "$data" "$regions" "${photos[@]}"
 
 run_case() {
   local name=$1 photo=$2 tool=$3
@@ -54,11 +50,6 @@ run_case() {
     for f in "$photo.p1" "$photo.p2"; do cmp -s "$regions/$f" "$f" && rm "$f"; done
     true
   )
-}
-
-queue() {
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  run_case "$@" &
 }
 
 descriptors=(stf sift gloh mom dinv cf sc spin pca cc)

@@ -9,6 +9,7 @@
 # lists the cases with their arguments.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/common.sh"
 if [ $# -lt 2 ]; then
   echo "usage: $0 BUILD_DIR OUT_DIR [JOBS]" >&2
   exit 2
@@ -38,12 +39,7 @@ featcraft=featcraft
 
 # Region files for featcraft -p1 / -p2, made by this build's zerudiv.
 regions=$out/_regions
-mkdir -p "$regions"
-for photo in "${photos[@]}"; do
-  (cd "$regions" && cp "$data/$photo" . &&
-    "$zerudiv" -hesaff -i "$photo" -o "$photo.p1" >/dev/null &&
-    "$zerudiv" -haraff -i "$photo" -o2 "$photo.p2" >/dev/null && rm "$photo")
-done
+make_region_files "$zerudiv" "$data" "$regions" "${photos[@]}"
 
 # One case: a directory named after it, with copies of the photo and of the
 # region files, the tool run there. The copies are removed afterwards unless
@@ -67,12 +63,6 @@ run_case() {
     for f in "${inputs[@]}"; do cmp -s "$f" "$(basename "$f")" && rm "$(basename "$f")"; done
     true
   )
-}
-
-# Runs at most $jobs cases at once.
-queue() {
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  run_case "$@" &
 }
 
 zerudiv_detectors=(har hes harlap heslap haraff hesaff dog edge fmhar fmhes all)

@@ -22,6 +22,17 @@ const float kMaxDescriptorLength = 1 << 20;
 
 bool isFiniteValue(double v) { return std::isfinite(v); }
 
+// Opens a feature file for reading with "C" locale numbers; notes in
+// `reading` that it was opened.
+bool openFeatureFile(const char *name, std::ifstream &file, FeatureFileReading &reading) {
+  if (!name) return false;
+  file.open(name);
+  if (!file) return false;
+  reading.opened = true;
+  file.imbue(std::locale::classic());
+  return true;
+}
+
 // The SVD of the 2 x 2 matrix [m11 m12; m21 m22].
 void svd2x2(double m11, double m12, double m21, double m22, Matrix &U, Matrix &D, Matrix &V) {
   Matrix M(2, 2);
@@ -148,11 +159,8 @@ void writeDescriptorValues(std::ostream &out, const float *vec, int size, bool t
 FeatureFileReading readFeatureFileLines(const char *name,
                           const std::function<bool(std::istream &line, int n)> &addRecord) {
   FeatureFileReading reading;
-  if (!name) return reading;
-  std::ifstream file(name);
-  if (!file) return reading;
-  reading.opened = true;
-  file.imbue(std::locale::classic());
+  std::ifstream file;
+  if (!openFeatureFile(name, file, reading)) return reading;
 
   float length;
   int count;
@@ -308,11 +316,8 @@ FeatureFileReading loadCorners(const char *name, FeatureList &list, int format1)
 
 FeatureFileReading loadQuillCorners(const char *name, FeatureList &list) {
   FeatureFileReading reading;
-  if (!name) return reading;
-  std::ifstream file(name);
-  if (!file) return reading;
-  reading.opened = true;
-  file.imbue(std::locale::classic());
+  std::ifstream file;
+  if (!openFeatureFile(name, file, reading)) return reading;
   int count, length;
   if (!(file >> count >> length)) {
     reportOut() << "warning: cannot read the record count and descriptor length of " << name

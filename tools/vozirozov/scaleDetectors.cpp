@@ -27,11 +27,6 @@ bool inAffineSet(int detector, int descriptor) {
   }
 }
 
-void buildLevels(ImageContent *image, float step, DescriptorInputs &in) {
-  buildPyramid(image, in.pyramid.vec(), in.scales, step);
-  in.dx.reset(in.pyramid.size());
-  in.dy.reset(in.pyramid.size());
-}
 
 // dX6 / dY6 (sixTap) or dX2 / dY2 of level i into the derivative lists.
 void makeDerivatives(DescriptorInputs &in, size_t i, bool sixTap) {
@@ -49,6 +44,16 @@ void makeDerivatives(DescriptorInputs &in, size_t i, bool sixTap) {
 // The derivative images of every level, for the loop on derivative images.
 void makeAllDerivatives(DescriptorInputs &in, bool sixTap) {
   for (size_t i = 0; i < in.pyramid.size(); i++) makeDerivatives(in, i, sixTap);
+}
+
+// The pyramid of the image and, for the loop on derivative images, the
+// derivative images of every level.
+void buildLevels(ImageContent *image, float step, bool derivativeImages, bool sixTap,
+                 DescriptorInputs &in) {
+  buildPyramid(image, in.pyramid.vec(), in.scales, step);
+  in.dx.reset(in.pyramid.size());
+  in.dy.reset(in.pyramid.size());
+  if (derivativeImages) makeAllDerivatives(in, sixTap);
 }
 
 // dX6 / dY6 of level i, made now unless the loop already asked for them.
@@ -146,9 +151,8 @@ bool leavesRecordsUndescribed(int detector, int descriptor, int affineFlag) {
 
 void detectHarrisLaplace3(ImageContent *image, VoziList &list, float threshold, float step,
                           int affineFlag, bool derivativeImages, DescriptorInputs &in) {
-  buildLevels(image, step, in);
+  buildLevels(image, step, derivativeImages, true, in);
   const size_t n = in.pyramid.size();
-  if (derivativeImages) makeAllDerivatives(in, true);
   LevelImages laplacians(n);
   for (size_t i = 0; i < n; i++) laplacian(in.pyramid[i], laplacians.make(i, in.pyramid[i]));
   // One level's Harris images at a time: the search of level i reads only
@@ -167,8 +171,7 @@ void detectHarrisLaplace3(ImageContent *image, VoziList &list, float threshold, 
 
 void detectHessianLaplace3(ImageContent *image, VoziList &list, float threshold, float step,
                            int affineFlag, bool derivativeImages, DescriptorInputs &in) {
-  buildLevels(image, step, in);
-  if (derivativeImages) makeAllDerivatives(in, false);
+  buildLevels(image, step, derivativeImages, false, in);
   LevelImages determinants, traces;
   hessianLevels(in, determinants, traces);
   const ImageList &d = determinants.all();
@@ -180,9 +183,8 @@ void detectHessianLaplace3(ImageContent *image, VoziList &list, float threshold,
 
 void detectHarrisHessian2(ImageContent *image, VoziList &list, float threshold, float step,
                           int affineFlag, bool derivativeImages, DescriptorInputs &in) {
-  buildLevels(image, step, in);
+  buildLevels(image, step, derivativeImages, true, in);
   const size_t n = in.pyramid.size();
-  if (derivativeImages) makeAllDerivatives(in, true);
   LevelImages determinants, traces;
   hessianLevels(in, determinants, traces);
   HarrisLevels h(n);
@@ -199,9 +201,8 @@ void detectHarrisHessian2(ImageContent *image, VoziList &list, float threshold, 
 
 void detectEdgeLaplace2(ImageContent *image, VoziList &list, float threshold, float step,
                         bool derivativeImages, DescriptorInputs &in) {
-  buildLevels(image, step, in);
+  buildLevels(image, step, derivativeImages, true, in);
   const size_t n = in.pyramid.size();
-  if (derivativeImages) makeAllDerivatives(in, true);
   LevelImages laplacians(n);
   for (size_t i = 0; i < n; i++) laplacian(in.pyramid[i], laplacians.make(i, in.pyramid[i]));
   LevelImages edges, masks;
@@ -213,9 +214,8 @@ void detectEdgeLaplace2(ImageContent *image, VoziList &list, float threshold, fl
 
 void detectCombinedEdge(ImageContent *image, VoziList &list, float threshold, float step,
                         int affineFlag, bool derivativeImages, DescriptorInputs &in) {
-  buildLevels(image, step, in);
+  buildLevels(image, step, derivativeImages, true, in);
   const size_t n = in.pyramid.size();
-  if (derivativeImages) makeAllDerivatives(in, true);
   LevelImages determinants, traces;
   hessianLevels(in, determinants, traces);
   LevelImages edges, masks;
