@@ -55,3 +55,32 @@ queue() {
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   run_case "$@" &
 }
+
+# read_comparison_args BUILD_DIR OUT_DIR [JOBS] (an output-comparison
+# script's arguments): sets build and out (absolute paths; OUT_DIR is made)
+# and jobs (4 by default).
+read_comparison_args() {
+  if [ $# -lt 2 ]; then
+    echo "usage: $0 BUILD_DIR OUT_DIR [JOBS]" >&2
+    exit 2
+  fi
+  build=$(cd "$1" && pwd)
+  mkdir -p "$2"
+  out=$(cd "$2" && pwd)
+  jobs=${3:-4}
+}
+
+# clear_cases: empties $out, leaving an empty case list "cases".
+clear_cases() {
+  rm -rf "${out:?}"/*
+  : >"$out/cases"
+}
+
+# require_tools PATH...: ends the script (status 2) naming the first PATH
+# that is not an executable.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    [ -x "$tool" ] || { echo "missing $tool" >&2; exit 2; }
+  done
+}

@@ -11,24 +11,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/common.sh"
-if [ $# -lt 2 ]; then
-  echo "usage: $0 BUILD_DIR OUT_DIR [JOBS]" >&2
-  exit 2
-fi
-build=$(cd "$1" && pwd)
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
-jobs=${3:-4}
+read_comparison_args "$@"
 zerudiv=${REGIONS_FROM:-$build}/tools/zerudiv/zerudiv
 dorozuzud=$build/tools/dorozuzud/dorozuzud
 vozirozov=$build/tools/vozirozov/vozirozov
-for tool in "$zerudiv" "$dorozuzud" "$vozirozov"; do
-  [ -x "$tool" ] || { echo "missing $tool" >&2; exit 2; }
-done
+require_tools "$zerudiv" "$dorozuzud" "$vozirozov"
 data=$root/tests/data
 photos=(HappyFish.png home.pgm smarties.png)
-rm -rf "${out:?}"/*
-: >"$out/cases"
+clear_cases
 
 regions=$out/_regions
 make_region_files "$zerudiv" "$data" "$regions" "${photos[@]}"

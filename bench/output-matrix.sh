@@ -10,26 +10,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/common.sh"
-if [ $# -lt 2 ]; then
-  echo "usage: $0 BUILD_DIR OUT_DIR [JOBS]" >&2
-  exit 2
-fi
-build=$(cd "$1" && pwd)
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
-jobs=${3:-4}
+read_comparison_args "$@"
 zerudiv=$build/tools/zerudiv/zerudiv
 featcraft=$build/tools/featcraft/featcraft
-for tool in "$zerudiv" "$featcraft"; do
-  [ -x "$tool" ] || { echo "missing $tool" >&2; exit 2; }
-done
+require_tools "$zerudiv" "$featcraft"
 # The tools are run by their bare names from a PATH entry, so that the usage
 # texts, which name the program as called, do not depend on the build path.
 bin=$out/_bin
 data=$root/tests/data
 photos=(HappyFish.png home.pgm smarties.png)
-rm -rf "${out:?}"/*
-: >"$out/cases"
+clear_cases
 mkdir -p "$bin"
 ln -s "$zerudiv" "$bin/zerudiv"
 ln -s "$featcraft" "$bin/featcraft"
