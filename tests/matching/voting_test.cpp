@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/report.h"
 #include "matching/voting.h"
 #include "records.h"
+#include "tests/support/scratch.h"
 #include "tests/support/synthetic.h"
 
 namespace {
@@ -124,13 +124,7 @@ TEST(MatchScale, OneGroupPairVotesForItsTranslation) {
 class InTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One directory per test and process: ctest runs the tests of this
-    // fixture at the same time.
-    dir_ = ::testing::TempDir() + "matching_votes_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-           std::to_string(::getpid());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = scratchDir();
     saved_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }

@@ -21,9 +21,9 @@ std::string workingDirectory() {
 }
 
 TEST(DirEntries, FilesAndSubdirectoriesWithoutChangingTheWorkingDirectory) {
-  const std::string dir = freshDir();
-  putFile(dir, ".hidden", "");
-  putFile(dir, "a.txt", "");
+  const std::string dir = scratchDir();
+  writeFile(dir, ".hidden", "");
+  writeFile(dir, "a.txt", "");
   ASSERT_EQ(std::system(("mkdir '" + dir + "/sub' '" + dir + "/.hiddendir'").c_str()), 0);
   // A dangling link: its status cannot be read, so it is skipped.
   ASSERT_EQ(symlink((dir + "/gone").c_str(), (dir + "/dangling").c_str()), 0);
@@ -38,9 +38,9 @@ TEST(DirEntries, FilesAndSubdirectoriesWithoutChangingTheWorkingDirectory) {
 }
 
 TEST(DirEntries, RelativeDirectoryIsListedFromTheWorkingDirectory) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   ASSERT_EQ(std::system(("mkdir -p '" + dir + "/one/two'").c_str()), 0);
-  putFile(dir + "/one", "f.txt", "");
+  writeFile(dir + "/one", "f.txt", "");
   const std::string cwd = workingDirectory();
   ASSERT_EQ(chdir(dir.c_str()), 0);
   std::vector<std::string> files, dirs;
@@ -54,7 +54,7 @@ TEST(DirEntries, RelativeDirectoryIsListedFromTheWorkingDirectory) {
 }
 
 TEST(DirEntries, MissingDirectoryIsReported) {
-  const std::string dir = freshDir() + "/none";
+  const std::string dir = scratchDir() + "/none";
   for (int subDirs = 0; subDirs < 2; ++subDirs) {
     std::vector<std::string> names = {"stale"};
     ReportCapture capture(true);
@@ -65,8 +65,8 @@ TEST(DirEntries, MissingDirectoryIsReported) {
 }
 
 TEST(DirEntries, DriverPrintsTheFiles) {
-  const std::string dir = freshDir();
-  putFile(dir, "only.txt", "");
+  const std::string dir = scratchDir();
+  writeFile(dir, "only.txt", "");
   std::string arg = dir;
   char prog[] = "test";
   char *argv[] = {prog, &arg[0]};
@@ -86,8 +86,8 @@ std::string keyWordsOutput(const std::string &path) {
 }
 
 TEST(KeyWordsDriver, PrintsEntriesAndTheClassItems) {
-  const std::string dir = freshDir();
-  const std::string path = putFile(dir, "k.txt",
+  const std::string dir = scratchDir();
+  const std::string path = writeFile(dir, "k.txt",
                                    "detector\n"
                                    "CLASSES=car person\n"
                                    "key = value\n"
@@ -104,7 +104,7 @@ TEST(KeyWordsDriver, PrintsEntriesAndTheClassItems) {
                                   "Key 'CLASSES' defined with value 'car person'.\n"
                                   "  Item: car\n"
                                   "  Item: person\n");
-  EXPECT_EQ(keyWordsOutput(putFile(dir, "n.txt", "type\na=b\n")),
+  EXPECT_EQ(keyWordsOutput(writeFile(dir, "n.txt", "type\na=b\n")),
             "Type: type\nKeywords: \n  Key:   a\n  Value: b\nKey 'CLASSES' not defined.\n");
 }
 

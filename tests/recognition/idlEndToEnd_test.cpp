@@ -19,7 +19,7 @@
 namespace {
 
 std::vector<std::vector<std::string>> textLines(const std::string &path) {
-  std::istringstream in(fileBytes(path));
+  std::istringstream in(readFile(path));
   std::vector<std::vector<std::string>> lines;
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
@@ -38,7 +38,7 @@ int boxesNear(const ImgDescr &entry, int x, int y) {
 }
 
 TEST(IDLEndToEnd, FishScenesAndAnEmptyScene) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   ASSERT_EQ(makeFishFixture(dir, "two"), "");
   const std::string sets = dir + "/sets";
   ASSERT_EQ(std::system(("mkdir '" + sets + "' && cp '" + dir + "/scene.png' '" + sets +
@@ -46,7 +46,7 @@ TEST(IDLEndToEnd, FishScenesAndAnEmptyScene) {
                          "/fish2.png' && cp '" TEST_DATA_DIR "/stuff.png' '" + sets + "/empty.png'")
                             .c_str()),
             0);
-  putFile(sets, "list.idl", "\"fish1.png\";\n\"empty.png\";\n\"fish2.png\".\n");
+  writeFile(sets, "list.idl", "\"fish1.png\";\n\"empty.png\";\n\"fish2.png\".\n");
 
   const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-idl", "sets/list.idl",
                                               "-out", "r.idl", "-odir", "out"});
@@ -74,8 +74,8 @@ TEST(IDLEndToEnd, FishScenesAndAnEmptyScene) {
   for (const char *name : {"fish1-detect.png", "fish1-obj1.mat", "fish1-obj2.mat",
                            "fish1-scene-seg.png", "fish2-obj2.mat", "empty-detect.png",
                            "empty-scene-seg.png"})
-    EXPECT_TRUE(exists(dir + "/out/" + name)) << name;
-  EXPECT_FALSE(exists(dir + "/out/empty-obj1.mat"));
+    EXPECT_TRUE(fileExists(dir + "/out/" + name)) << name;
+  EXPECT_FALSE(fileExists(dir + "/out/empty-obj1.mat"));
 
   // The list in the working directory: the same files.
   const ToolRun here = runTool(kRevovav, sets, {"-nw", "-det", "../fish.det", "-idl", "list.idl",
@@ -83,17 +83,17 @@ TEST(IDLEndToEnd, FishScenesAndAnEmptyScene) {
   ASSERT_EQ(here.status, 0) << here.output;
   for (const char *name : {"fish1-detect.png", "fish1-obj1.mat", "fish1-scene-seg.png",
                            "empty-detect.png", "fish2-detect.png"})
-    EXPECT_TRUE(exists(sets + "/out/" + name)) << name;
+    EXPECT_TRUE(fileExists(sets + "/out/" + name)) << name;
 }
 
 TEST(ImageSeriesEndToEnd, SeriesThroughTheDialogsWithoutDisplayedSegmentations) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   ASSERT_EQ(makeFishFixture(dir, "two"), "");
   ASSERT_EQ(std::system(("cp '" TEST_DATA_DIR "/stuff.png' '" + dir + "/empty.png' && mkdir '" +
                          dir + "/out'")
                             .c_str()),
             0);
-  const std::string exp = putFile(dir, "series.txt", "scene.png 0 100 90 120 80\nempty.png\n");
+  const std::string exp = writeFile(dir, "series.txt", "scene.png 0 100 90 120 80\nempty.png\n");
 
   REDEvad w;
   ReportCapture capture(true);
@@ -112,10 +112,10 @@ TEST(ImageSeriesEndToEnd, SeriesThroughTheDialogsWithoutDisplayedSegmentations) 
         "scene-detect00-pfig.tab.gz", "scene-detect00-pfig.png", "scene-detect00-pgnd.tab.gz",
         "scene-detect00-pgnd.png", "scene-detect01-seg.tab.gz", "scene-scene-seg-max.png",
         "empty-detections.png", "empty-scene-seg-max.png"})
-    EXPECT_TRUE(exists(out + name)) << name;
-  EXPECT_FALSE(exists(out + "scene-detect00-seg.tab"));
-  EXPECT_FALSE(exists(out + "scene-detect02-seg.png"));
-  EXPECT_FALSE(exists(out + "empty-detect00-seg.png"));
+    EXPECT_TRUE(fileExists(out + name)) << name;
+  EXPECT_FALSE(fileExists(out + "scene-detect00-seg.tab"));
+  EXPECT_FALSE(fileExists(out + "scene-detect02-seg.png"));
+  EXPECT_FALSE(fileExists(out + "empty-detect00-seg.png"));
   // Score records: image number from 1, the count, one line per hypothesis.
   const std::vector<std::vector<std::string>> scores = textLines(dir + "/scores.tab");
   ASSERT_EQ(scores.size(), 6u);

@@ -70,7 +70,7 @@ struct FakeImage {
   void operator()(const QString &path, int i, const QString &, std::vector<Hypothesis> &hypos,
                   ImgDescr &initial, ImgDescr &tight) {
     paths.push_back(path.toStdString());
-    resultTexts.push_back(fileBytes(resultFile));
+    resultTexts.push_back(readFile(resultFile));
     Hypothesis h;
     h.nBoxX1 = 10 * i;
     h.nBoxY1 = 5;
@@ -88,7 +88,7 @@ IDLImageRunner runner(FakeImage &fake) {
 }
 
 TEST(IDLSeries, RelativeAbsoluteAndEmptyNames) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   ImgDescrList list;
   list.findOrCreate("a.png").m_vRects.push_back(Rect{1, 2, 3, 4, 0.5, 0});
   list.findOrCreate("/abs/b.png");
@@ -128,22 +128,22 @@ TEST(IDLSeries, RelativeAbsoluteAndEmptyNames) {
 }
 
 TEST(IDLSeries, EmptyListWritesAnEmptyResult) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   ImgDescrList list;
   FakeImage fake;
   ReportCapture capture;
   runIDLSeries(list, "", QString::fromStdString(dir + "/r.idl"), "", "", false, runner(fake));
   EXPECT_TRUE(fake.paths.empty());
-  EXPECT_TRUE(exists(dir + "/r.idl"));
+  EXPECT_TRUE(fileExists(dir + "/r.idl"));
   EXPECT_EQ(capture.text(), "    Debugging info for idlExperiment:\n================================\n");
 }
 
 TEST(IDLSeries, ResultDirectoryAndTextFile) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   ImgDescrList list;
   list.findOrCreate("a.png");
   const QString result = QString::fromStdString(dir + "/r.idl");
-  const std::string text = putFile(dir, "t.txt", "old lines\n");
+  const std::string text = writeFile(dir, "t.txt", "old lines\n");
   FakeImage fake;
   fake.resultFile = dir + "/r.idl";
   {
@@ -152,8 +152,8 @@ TEST(IDLSeries, ResultDirectoryAndTextFile) {
                  QString::fromStdString(text), true, runner(fake));
     EXPECT_NE(capture.text().find("  Creating result directory...\n"), std::string::npos);
   }
-  EXPECT_TRUE(exists(dir + "/out"));
-  EXPECT_EQ(fileBytes(text), ""); // emptied for the new series
+  EXPECT_TRUE(fileExists(dir + "/out"));
+  EXPECT_EQ(readFile(text), ""); // emptied for the new series
   EXPECT_EQ(fake.paths.size(), 1u);
 
   const struct {
@@ -227,7 +227,7 @@ TEST(IDLResults, PoseAngles) {
 
 // A camera 1.5 units over the ground (y up, ground y = 0), looking along z.
 Calibration camera(const std::string &dir) {
-  const std::string path = putFile(dir, "camera.default",
+  const std::string path = writeFile(dir, "camera.default",
                                    "calibration\n"
                                    "K 500 0 320 0 500 240 0 0 1\n"
                                    "R 1 0 0 0 -1 0 0 0 1\n"
@@ -250,7 +250,7 @@ Hypothesis person() {
 double dot(const FeatureVector &a, const FeatureVector &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 TEST(IDLGroundPlane, GroundPointHeadAlongTheNormalAndDirectionInThePlane) {
-  const Calibration cal = camera(freshDir());
+  const Calibration cal = camera(scratchDir());
   const float height = 1.8f, worldScale = 2.0f;
   const GroundPlaneResult g = groundPlaneConstruction(cal, person(), height, "az090deg", worldScale);
   EXPECT_NEAR(dot(g.G, cal.m_vGPN), 0, 1e-5); // on the ground
@@ -308,12 +308,12 @@ TEST(IDLResults, TextLinesHave23Columns) {
   EXPECT_EQ(idlTextLine(4, 1, h, fresh.G, fresh.H, fresh.D),
             "4  1  100  80  1.25  2  70  20  60  120  12.5  3  -1  -1  0  0  0  0  0  0  0  0  0  \n");
 
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   const std::string path = dir + "/results.txt";
   const GroundPlaneResult g = groundPlaneConstruction(camera(dir), person(), 1.8f, "az090", 1.0f);
   appendIDLTextLines(path, 0, {h, person()}, [&g](const Hypothesis &) { return g; });
   appendIDLTextLines(path, 1, {h}, nullptr);
-  std::istringstream in(fileBytes(path));
+  std::istringstream in(readFile(path));
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ASSERT_EQ(lines.size(), 3u);
@@ -328,7 +328,7 @@ TEST(IDLResults, TextLinesHave23Columns) {
 }
 
 TEST(IDLResults, ImageFilesOfOneImage) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   QImage view(8, 6, QImage::Format_RGB32);
   view.fill(Qt::green);
   OpGrayImage seg1(8, 6, 0.0f), seg2(8, 6, -1.0f), pfig(8, 6, 0.0f);
@@ -342,19 +342,19 @@ TEST(IDLResults, ImageFilesOfOneImage) {
     EXPECT_EQ(capture.text(), "");
   }
   for (const char *name : {"car.v1-detect.png", "car.v1-obj1.mat", "car.v1-obj2.mat", "car.v1-scene-seg.png"})
-    EXPECT_TRUE(exists(dir + "/" + name)) << name;
-  EXPECT_FALSE(exists(dir + "/car.v1-obj3.mat"));
+    EXPECT_TRUE(fileExists(dir + "/" + name)) << name;
+  EXPECT_FALSE(fileExists(dir + "/car.v1-obj3.mat"));
   const QImage scene(QString::fromStdString(dir + "/car.v1-scene-seg.png"));
   ASSERT_EQ(scene.size(), QSize(8, 6));
   EXPECT_EQ(qGray(scene.pixel(4, 1)), 255);
   EXPECT_EQ(qGray(scene.pixel(0, 0)), 0);
 
-  const std::string only = freshDir() + "/only";
+  const std::string only = scratchDir() + "/only";
   ASSERT_EQ(std::system(("mkdir -p '" + only + "'").c_str()), 0);
   writeIDLImageFiles(only, "img", true, false, QPixmap::fromImage(view), {seg1}, {pfig}, {pfig}, 8, 6);
-  EXPECT_TRUE(exists(only + "/img-detect.png"));
-  EXPECT_FALSE(exists(only + "/img-obj1.mat"));
-  EXPECT_FALSE(exists(only + "/img-scene-seg.png"));
+  EXPECT_TRUE(fileExists(only + "/img-detect.png"));
+  EXPECT_FALSE(fileExists(only + "/img-obj1.mat"));
+  EXPECT_FALSE(fileExists(only + "/img-scene-seg.png"));
 
   // Every failed write names its file.
   ReportCapture capture(true);

@@ -28,7 +28,7 @@ void expectAnnotations(const std::vector<Hypothesis> &got, const std::vector<Box
 }
 
 TEST(ExperimentFile, LinesNamesAndAnnotationGroups) {
-  const std::string path = putFile(freshDir(), "exp.txt",
+  const std::string path = writeFile(scratchDir(), "exp.txt",
                                    "img1.png 3 10 20 30 40 1 50 60 70 80\n"
                                    "img2.png 3 10 20 30\n"
                                    " ignored.png 1 2 3 4 5\n"
@@ -72,7 +72,7 @@ TEST(ExperimentFile, MissingFileKeepsTheOutputs) {
   std::vector<std::string> names = {"keep"};
   std::vector<std::vector<Hypothesis>> annots(1);
   ReportCapture capture(true);
-  loadExperimentFile(freshDir() + "/none.txt", names, annots);
+  loadExperimentFile(scratchDir() + "/none.txt", names, annots);
   EXPECT_EQ(names, std::vector<std::string>({"keep"}));
   EXPECT_EQ(annots.size(), 1u);
   EXPECT_NE(capture.text().find("  No corresponding experiment file (*.txt) found.\n"),
@@ -134,8 +134,8 @@ struct FakeRun {
 };
 
 TEST(ImageSeries, RunsEveryImageAndWritesItsFiles) {
-  const std::string dir = freshDir();
-  const std::string exp = putFile(dir, "exp.txt", "car.png 1 0 0 8 6\nsub/bike.pgm\n");
+  const std::string dir = scratchDir();
+  const std::string exp = writeFile(dir, "exp.txt", "car.png 1 0 0 8 6\nsub/bike.pgm\n");
   const std::string out = dir + "/out";
   ASSERT_EQ(std::system(("mkdir '" + out + "'").c_str()), 0);
 
@@ -151,16 +151,16 @@ TEST(ImageSeries, RunsEveryImageAndWritesItsFiles) {
                  });
 
   EXPECT_EQ(run.paths, std::vector<std::string>({dir + "/car.png", dir + "/sub/bike.pgm"}));
-  EXPECT_EQ(fileBytes(dir + "/scores.tab"), "1\n2\n4  3  0  0  0  0  1  0\n4  3  0  0  0  0  1  0\n"
+  EXPECT_EQ(readFile(dir + "/scores.tab"), "1\n2\n4  3  0  0  0  0  1  0\n4  3  0  0  0  0  1  0\n"
                                             "2\n1\n4  3  0  0  0  0  1  0\n");
   for (const char *name :
        {"car-detections.png", "car-detect00-seg.tab.gz", "car-detect00-seg.png",
         "car-detect00-pfig.tab.gz", "car-detect00-pfig.png", "car-detect00-pgnd.tab.gz",
         "car-detect01-pgnd.png", "car-scene-seg-max.png", "bike-detect00-seg.tab.gz",
         "bike-scene-seg-max.png", "bike-detections.png"})
-    EXPECT_TRUE(exists(out + "/" + name)) << name;
-  EXPECT_FALSE(exists(out + "/car-detect00-seg.tab"));
-  EXPECT_FALSE(exists(out + "/car-detect02-seg.png"));
+    EXPECT_TRUE(fileExists(out + "/" + name)) << name;
+  EXPECT_FALSE(fileExists(out + "/car-detect00-seg.tab"));
+  EXPECT_FALSE(fileExists(out + "/car-detect02-seg.png"));
   EXPECT_EQ(commandOutput("gzip -dc '" + out + "/bike-detect00-pgnd.tab.gz'"),
             "3\n2\n0.25 0.25 0.25 \n0.25 0.25 0.25 \n");
 
@@ -191,8 +191,8 @@ TEST(ImageSeries, RunsEveryImageAndWritesItsFiles) {
 }
 
 TEST(ImageSeries, CancelledDialogsAndUnwritableResultFileRunNothing) {
-  const std::string dir = freshDir();
-  const std::string exp = putFile(dir, "exp.txt", "car.png\n");
+  const std::string dir = scratchDir();
+  const std::string exp = writeFile(dir, "exp.txt", "car.png\n");
   int runs = 0;
   auto count = [&runs](const QString &, int, std::ofstream &, SeriesImageResult &) { ++runs; };
   {

@@ -34,9 +34,9 @@ std::string leFloat(float f) {
 }
 
 TEST(MATWriter, HeaderIsTextZeroBlanksVersionAndEndianMark) {
-  const std::string path = freshDir() + "/h.mat";
+  const std::string path = scratchDir() + "/h.mat";
   { MATWriter w(path.c_str(), "VSM pfig/pgnd masks"); }
-  const std::string bytes = fileBytes(path);
+  const std::string bytes = readFile(path);
   ASSERT_EQ(bytes.size(), kHeader);
   EXPECT_EQ(bytes.substr(0, 40), "MATLAB 5.0 MAT-file, VSM pfig/pgnd masks");
   EXPECT_EQ(bytes[40], '\0');
@@ -45,10 +45,10 @@ TEST(MATWriter, HeaderIsTextZeroBlanksVersionAndEndianMark) {
 }
 
 TEST(MATWriter, LongHeaderTextIsCutSoTheZeroByteStays) {
-  const std::string path = freshDir() + "/h.mat";
+  const std::string path = scratchDir() + "/h.mat";
   const std::string text(150, 'x');
   { MATWriter w(path.c_str(), text.c_str()); }
-  const std::string bytes = fileBytes(path);
+  const std::string bytes = readFile(path);
   ASSERT_EQ(bytes.size(), kHeader);
   EXPECT_EQ(bytes.substr(21, 102), std::string(102, 'x'));
   EXPECT_EQ(bytes[123], '\0');
@@ -56,13 +56,13 @@ TEST(MATWriter, LongHeaderTextIsCutSoTheZeroByteStays) {
 }
 
 TEST(MATWriter, OneByOneIntegerTakes72Bytes) {
-  const std::string path = freshDir() + "/v.mat";
+  const std::string path = scratchDir() + "/v.mat";
   {
     MATWriter w(path.c_str(), "t");
     const int32_t six = 6;
     w.writeMatrix("pfig_xmn", MATWriter::miINT32, 1, 1, &six);
   }
-  const std::string v = fileBytes(path).substr(kHeader);
+  const std::string v = readFile(path).substr(kHeader);
   const std::string expected = le32s({14, 64, 6, 8, 12, 0, 5, 8, 1, 1, 1, 8}) + "pfig_xmn" +
                                le32s({5, 4, 6, 0});
   ASSERT_EQ(v.size(), 72u);
@@ -70,14 +70,14 @@ TEST(MATWriter, OneByOneIntegerTakes72Bytes) {
 }
 
 TEST(MATWriter, TwoByThreeSingleMatrixTakes88BytesColumnByColumn) {
-  const std::string path = freshDir() + "/v.mat";
+  const std::string path = scratchDir() + "/v.mat";
   // Column-major: column 0 = (1, 2), column 1 = (3, 4), column 2 = (5, 6).
   const float values[6] = {1, 2, 3, 4, 5, 6};
   {
     MATWriter w(path.c_str(), "t");
     w.writeMatrix("pfig", MATWriter::miSINGLE, 2, 3, values);
   }
-  const std::string v = fileBytes(path).substr(kHeader);
+  const std::string v = readFile(path).substr(kHeader);
   std::string expected = le32s({14, 80, 6, 8, 7, 0, 5, 8, 2, 3, 1, 4}) + "pfig" +
                          std::string(4, '\0') + le32s({7, 24});
   for (float f : values) expected += leFloat(f);
@@ -98,7 +98,7 @@ TEST(MATWriter, ArrayClassPerDataType) {
 }
 
 TEST(MATWriter, FileThatCannotBeCreatedIsReportedAndWritesAreSkipped) {
-  const std::string path = freshDir() + "/missing/v.mat";
+  const std::string path = scratchDir() + "/missing/v.mat";
   ReportCapture capture(true);
   {
     MATWriter w(path.c_str(), "t");
@@ -107,7 +107,7 @@ TEST(MATWriter, FileThatCannotBeCreatedIsReportedAndWritesAreSkipped) {
     w.writeMatrix("a", MATWriter::miINT32, 1, 1, &one);
   }
   EXPECT_NE(capture.text().find(path), std::string::npos);
-  EXPECT_FALSE(exists(path));
+  EXPECT_FALSE(fileExists(path));
 }
 
 // scipy's reader is the independent check that the files are valid MAT-files.
@@ -119,12 +119,12 @@ std::string loadWithScipy(const std::string &path) {
       "for k in sorted(x for x in m if not x.startswith('__')):\n"
       "    a = m[k]\n"
       "    print(k, a.dtype, a.shape, a.tolist())\n";
-  const std::string scriptPath = putFile(path.substr(0, path.rfind('/')), "load.py", script);
+  const std::string scriptPath = writeFile(path.substr(0, path.rfind('/')), "load.py", script);
   return commandOutput("/usr/bin/python3 '" + scriptPath + "' '" + path + "' 2>&1");
 }
 
 TEST(MATWriter, ScipyReadsMasksOffsetsEmptyMaskAndLongHeader) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   const std::string path = dir + "/obj1.mat";
   // Figure mask: values above 0 in columns 2..4 of rows 1..2.
   GrayImage pfig(6, 4, 0.0f);
@@ -154,7 +154,7 @@ TEST(MATWriter, ScipyReadsMasksOffsetsEmptyMaskAndLongHeader) {
 }
 
 TEST(MATWriter, SingleValueMaskGivesOneByOneWithOneBasedOffsets) {
-  const std::string path = freshDir() + "/obj.mat";
+  const std::string path = scratchDir() + "/obj.mat";
   GrayImage pfig(10, 10, 0.0f);
   pfig(5, 7) = 0.75f;
   ASSERT_TRUE(ResultFiles::savePFigPGndMatlab(pfig, pfig, path));

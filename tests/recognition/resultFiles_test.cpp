@@ -32,52 +32,52 @@ TEST(FindMinMax, BoxOfValuesAboveThreshold) {
 }
 
 TEST(SaveImageAscii, WritesOnlyTheCompressedFile) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   GrayImage img(2, 3, 0.0f);
   img(0, 0) = 1.5f;
   img(1, 0) = -2;
   img(0, 1) = 0.125f;
   img(1, 2) = 1234567.0f;
   ASSERT_TRUE(ResultFiles::saveImageAscii(img, dir + "/m.tab"));
-  EXPECT_FALSE(exists(dir + "/m.tab"));
-  ASSERT_TRUE(exists(dir + "/m.tab.gz"));
+  EXPECT_FALSE(fileExists(dir + "/m.tab"));
+  ASSERT_TRUE(fileExists(dir + "/m.tab.gz"));
   EXPECT_EQ(commandOutput("gzip -dc '" + dir + "/m.tab.gz'"),
             "2\n3\n1.5 -2 \n0.125 0 \n0 1.23457e+06 \n");
 }
 
 TEST(SaveImageAscii, NameStartingWithDashInTheWorkingDirectory) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   char saved[4096];
   ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
   const bool ok = ResultFiles::saveImageAscii(GrayImage(1, 1, 7.0f), "-x.tab");
   ASSERT_EQ(chdir(saved), 0);
   EXPECT_TRUE(ok);
-  EXPECT_FALSE(exists(dir + "/-x.tab"));
+  EXPECT_FALSE(fileExists(dir + "/-x.tab"));
   EXPECT_EQ(commandOutput("gzip -dc -- '" + dir + "/-x.tab.gz'"), "1\n1\n7 \n");
 }
 
 TEST(SaveImageAscii, UnwritablePlaceIsReported) {
-  const std::string path = freshDir() + "/missing/m.tab";
+  const std::string path = scratchDir() + "/missing/m.tab";
   ReportCapture capture(true);
   EXPECT_FALSE(ResultFiles::saveImageAscii(GrayImage(2, 2, 1.0f), path));
   EXPECT_EQ(capture.text(), "ERROR: Couldn't open file " + path + ".gz!\n");
 }
 
 TEST(LoadImageAscii, ReadsRowsAndLeavesMissingValuesZero) {
-  const std::string dir = freshDir();
-  GrayImage img = ResultFiles::loadImageAscii(putFile(dir, "a.tab", "3\n2\n1 2 3 \n4 \n"));
+  const std::string dir = scratchDir();
+  GrayImage img = ResultFiles::loadImageAscii(writeFile(dir, "a.tab", "3\n2\n1 2 3 \n4 \n"));
   ASSERT_EQ(img.width(), 3);
   ASSERT_EQ(img.height(), 2);
   EXPECT_EQ(img.getData(), std::vector<float>({1, 2, 3, 4, 0, 0}));
 }
 
 TEST(LoadImageAscii, RefusesBadSizesAndMissingFiles) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   const char *bad[] = {"-1\n2\n1 2\n", "2\n-3\n", "nan\n2\n", "2\n", "100000\n100000\n1 2 3\n",
                        "30\n30\n1 2 3\n"};
   for (const char *text : bad) {
-    const std::string path = putFile(dir, "bad.tab", text);
+    const std::string path = writeFile(dir, "bad.tab", text);
     ReportCapture capture(true);
     const GrayImage img = ResultFiles::loadImageAscii(path);
     EXPECT_EQ(img.width() * img.height(), 0) << text;
@@ -91,15 +91,15 @@ TEST(LoadImageAscii, RefusesBadSizesAndMissingFiles) {
 TEST(ReadVector, CountIsRoundedDown) {
   ReportSilence quiet;
   FeatureVector v;
-  ASSERT_TRUE(ResultFiles::readVector(putFile(freshDir(), "v.txt", "3.7\n1 2.5 -3 9\n"), v));
+  ASSERT_TRUE(ResultFiles::readVector(writeFile(scratchDir(), "v.txt", "3.7\n1 2.5 -3 9\n"), v));
   EXPECT_EQ(v.getData(), std::vector<float>({1, 2.5f, -3}));
 }
 
 TEST(ReadVector, RefusesBadCountsWithoutTouchingTheVector) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   const char *bad[] = {"-1 1", "nan 1", "inf 1", "1e9 1 2", "", "x"};
   for (const char *text : bad) {
-    const std::string path = putFile(dir, "v.txt", text);
+    const std::string path = writeFile(dir, "v.txt", text);
     FeatureVector v(2, 5.0f);
     ReportCapture capture(true);
     EXPECT_FALSE(ResultFiles::readVector(path, v)) << text;
@@ -115,17 +115,17 @@ TEST(ReadVector, RefusesBadCountsWithoutTouchingTheVector) {
 TEST(ReadMatrix, AsciiMatrixFileReadsBackRowByRow) {
   ReportSilence quiet;
   std::vector<FeatureVector> m;
-  ASSERT_TRUE(ResultFiles::readMatrix(putFile(freshDir(), "m.tab", "2\n3\n1 2 \n3 4 \n5 6 \n"), m));
+  ASSERT_TRUE(ResultFiles::readMatrix(writeFile(scratchDir(), "m.tab", "2\n3\n1 2 \n3 4 \n5 6 \n"), m));
   ASSERT_EQ(m.size(), 3u);
   EXPECT_EQ(m[0].getData(), std::vector<float>({1, 2}));
   EXPECT_EQ(m[2].getData(), std::vector<float>({5, 6}));
 }
 
 TEST(ReadMatrix, RefusesBadSizes) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   const char *bad[] = {"2 -1 1 2", "-2 1 1 2", "1e6 1e6 1", "0 1e12", "2 nan", "3"};
   for (const char *text : bad) {
-    const std::string path = putFile(dir, "m.txt", text);
+    const std::string path = writeFile(dir, "m.txt", text);
     std::vector<FeatureVector> m(1);
     ReportCapture capture(true);
     EXPECT_FALSE(ResultFiles::readMatrix(path, m)) << text;
@@ -192,7 +192,7 @@ TEST(SaveImages, NamesOfTheTwoViews) {
 }
 
 TEST(SaveImages, SavesBothViewsOrReportsTheFailure) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   QImage img(4, 3, QImage::Format_RGB32);
   img.fill(Qt::red);
   const QPixmap pix = QPixmap::fromImage(img);
@@ -202,7 +202,7 @@ TEST(SaveImages, SavesBothViewsOrReportsTheFailure) {
     EXPECT_EQ(capture.text(), "Destination path is: " + dir + "/run.png\n");
   }
   EXPECT_EQ(QImage(QString::fromStdString(dir + "/run-Src.png")).size(), QSize(4, 3));
-  EXPECT_TRUE(exists(dir + "/run-Dest.png"));
+  EXPECT_TRUE(fileExists(dir + "/run-Dest.png"));
 
   ReportCapture capture(true);
   EXPECT_FALSE(ResultFiles::saveViewPair(pix, pix, dir + "/missing/run"));
@@ -212,7 +212,7 @@ TEST(SaveImages, SavesBothViewsOrReportsTheFailure) {
 }
 
 TEST(SaveImage, GreyImageAsPng) {
-  const std::string path = freshDir() + "/g.png";
+  const std::string path = scratchDir() + "/g.png";
   OpGrayImage img(5, 2, 0.0f);
   img(4, 1) = 1.0f;
   ASSERT_TRUE(ResultFiles::saveImage(img, path));

@@ -16,37 +16,37 @@ ToolRun runWith(const std::string &dir, std::vector<std::string> args) {
 }
 
 TEST(RevovavSeries, ListInTheWorkingDirectoryAndInASubdirectory) {
-  const std::string dir = freshDir();
-  putFile(dir, "list.idl", "\"a.png\": (1, 2, 3, 4):0.5;\n\"/abs/b.png\".\n");
+  const std::string dir = scratchDir();
+  writeFile(dir, "list.idl", "\"a.png\": (1, 2, 3, 4):0.5;\n\"/abs/b.png\".\n");
   ASSERT_EQ(std::system(("mkdir '" + dir + "/sets'").c_str()), 0);
-  putFile(dir + "/sets", "list.idl", "\"c.png\".\n");
+  writeFile(dir + "/sets", "list.idl", "\"c.png\".\n");
 
   ToolRun r = runWith(dir, {"-idl", "list.idl", "-out", "r.idl"});
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(fileBytes(dir + "/r.idl"), "\"a.png\";\n\"/abs/b.png\".\n");
+  EXPECT_EQ(readFile(dir + "/r.idl"), "\"a.png\";\n\"/abs/b.png\".\n");
   EXPECT_NE(r.output.find("  Processing image 2 of 2..."), std::string::npos);
 
   r = runWith(dir, {"-idl", "sets/list.idl", "-out", "r2.idl"});
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(fileBytes(dir + "/r2.idl"), "\"sets/c.png\".\n");
+  EXPECT_EQ(readFile(dir + "/r2.idl"), "\"sets/c.png\".\n");
 }
 
 TEST(RevovavSeries, SingleImageWithResultDirectory) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   const ToolRun r = runWith(dir, {"-img", "t.png", "-out", "r.idl", "-odir", "out"});
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(fileBytes(dir + "/r.idl"), "\"t.png\".\n");
-  EXPECT_TRUE(exists(dir + "/out/results.txt"));
-  EXPECT_EQ(fileBytes(dir + "/out/results.txt"), "");
+  EXPECT_EQ(readFile(dir + "/r.idl"), "\"t.png\".\n");
+  EXPECT_TRUE(fileExists(dir + "/out/results.txt"));
+  EXPECT_EQ(readFile(dir + "/out/results.txt"), "");
 }
 
 TEST(RevovavSeries, EmptyList) {
-  const std::string dir = freshDir();
-  putFile(dir, "empty.idl", "");
+  const std::string dir = scratchDir();
+  writeFile(dir, "empty.idl", "");
   const ToolRun r = runWith(dir, {"-idl", "empty.idl", "-out", "r.idl"});
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_TRUE(exists(dir + "/r.idl"));
-  EXPECT_EQ(fileBytes(dir + "/r.idl"), "");
+  EXPECT_TRUE(fileExists(dir + "/r.idl"));
+  EXPECT_EQ(readFile(dir + "/r.idl"), "");
   EXPECT_NE(r.output.find("    Debugging info for idlExperiment:\n================================\n"),
             std::string::npos)
       << r.output;

@@ -19,7 +19,7 @@ QImage colourImage(int w, int h, Qt::GlobalColor c) {
 }
 
 TEST(WindowResults, SaveImagesWritesBothViews) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   REDEvad w;
   w.m_imgSource->loadImage(colourImage(6, 4, Qt::red));
   w.m_imgResult->loadImage(colourImage(5, 3, Qt::blue));
@@ -50,8 +50,8 @@ TEST(WindowResults, SaveSegmentationsOnlyWarns) {
 }
 
 TEST(WindowResults, IdlSeriesFromTheDialogsWritesTheResultList) {
-  const std::string dir = freshDir();
-  const std::string idl = putFile(dir, "list.idl", "\"img1.png\": (1, 2, 3, 4):0.5;\n\"/abs/img2.png\".\n");
+  const std::string dir = scratchDir();
+  const std::string idl = writeFile(dir, "list.idl", "\"img1.png\": (1, 2, 3, 4):0.5;\n\"/abs/img2.png\".\n");
   REDEvad w;
   ASSERT_FALSE(w.m_bWriteResults || w.m_bWriteSegs);
   DialogScript script;
@@ -71,22 +71,22 @@ TEST(WindowResults, IdlSeriesFromTheDialogsWritesTheResultList) {
 }
 
 TEST(WindowResults, FileSlotsThroughTheWindow) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   REDEvad w;
   ReportSilence quiet(true);
   GrayImage img(2, 2, 0.5f);
   w.saveImageAscii(img, dir + "/m.tab");
-  EXPECT_TRUE(exists(dir + "/m.tab.gz"));
+  EXPECT_TRUE(fileExists(dir + "/m.tab.gz"));
   FeatureVector v;
-  EXPECT_TRUE(w.readVector(putFile(dir, "v.txt", "2 1 2"), v));
+  EXPECT_TRUE(w.readVector(writeFile(dir, "v.txt", "2 1 2"), v));
   EXPECT_EQ(v.numDims(), 2);
   std::vector<std::string> names;
   std::vector<std::vector<Hypothesis>> annots;
-  w.loadExperimentFile(QString::fromStdString(putFile(dir, "e.txt", "a.png 1 2 3 4 5\n")), names,
+  w.loadExperimentFile(QString::fromStdString(writeFile(dir, "e.txt", "a.png 1 2 3 4 5\n")), names,
                        annots);
   EXPECT_EQ(names, std::vector<std::string>({"a.png"}));
   w.savePFigPGndMatlab(img, img, dir + "/o.mat");
-  EXPECT_TRUE(exists(dir + "/o.mat"));
+  EXPECT_TRUE(fileExists(dir + "/o.mat"));
 }
 
 } // namespace

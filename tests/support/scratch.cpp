@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,14 +24,13 @@ ScratchCleanup cleanup;
 
 }  // namespace
 
-std::string scratchDir() {
+std::string scratchDir(const std::string &suffix) {
   const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  if (!suffix.empty()) name += "_" + suffix;
   for (char &c : name)
-    if (c == '/') c = '_';
-  // Inside the build tree and per process, so that the Release and the
-  // sanitizer tree can run the same test at the same time.
-  const std::string dir = std::string(TEST_BINARY_DIR "/scratch/recostandin_") + name + "_" +
+    if (!isalnum((unsigned char)c) && c != '.' && c != '-') c = '_';
+  const std::string dir = std::string(TEST_BINARY_DIR "/scratch/") + name + "_" +
                           std::to_string((long)getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -37,8 +38,22 @@ std::string scratchDir() {
   return dir;
 }
 
+std::string scratchDirWithPhoto(const std::string &picture, const std::string &as,
+                                const std::string &suffix) {
+  const std::string dir = scratchDir(suffix);
+  std::filesystem::copy_file(std::string(TEST_DATA_DIR "/") + picture, dir + "/" + as);
+  return dir;
+}
+
 std::string writeFile(const std::string &dir, const std::string &name, const std::string &text) {
   const std::string path = dir + "/" + name;
   std::ofstream(path) << text;
   return path;
+}
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }

@@ -10,19 +10,11 @@
 #include <new>
 #include <string>
 
+#include "tests/support/scratch.h"
 #include "tools/common/fileNames.h"
 #include "tools/common/outputFiles.h"
 
 namespace {
-
-// A fresh empty directory in the build tree for the current test.
-std::string freshDir() {
-  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string dir = std::string(TEST_BINARY_DIR) + "/tool_common_" + info->name();
-  std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  return dir;
-}
 
 TEST(FileNames, NamesAreKeptWholeAndLongOnesRefused) {
   EXPECT_EQ(kMaxNameLength, 511u);
@@ -36,7 +28,7 @@ TEST(FileNames, NamesAreKeptWholeAndLongOnesRefused) {
 }
 
 TEST(FileNames, AnOutputIsAnInputUnderAnySpelling) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   ASSERT_EQ(chdir(dir.c_str()), 0);
   std::ofstream("a.png") << "image";
   std::ofstream("r.txt") << "regions";
@@ -63,7 +55,7 @@ TEST(FileNames, AnOutputIsAnInputUnderAnySpelling) {
 }
 
 TEST(FileNames, WritableOutputsAreFoundWithoutTouchingThem) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   const std::string name = dir + "/out";
   std::ofstream(name) << "earlier result";
   EXPECT_TRUE(canWriteOutput(name));
@@ -81,7 +73,7 @@ TEST(FileNames, WritableOutputsAreFoundWithoutTouchingThem) {
 // The writer sees a temporary name; the output appears whole under its own
 // name, or not at all, and an earlier file stays as it was.
 TEST(OutputFiles, WrittenWholeOrNotAtAll) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   const std::string name = dir + "/out";
   std::ofstream(name) << "earlier result";
   std::string seen;
@@ -131,7 +123,7 @@ TEST(OutputFiles, WrittenWholeOrNotAtAll) {
 }
 
 TEST(FileNames, ReadableFilesAreNotDirectories) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   std::ofstream(dir + "/regions") << "1.0\n0\n";
   EXPECT_TRUE(canOpenForReading(dir + "/regions"));
   EXPECT_FALSE(canOpenForReading(dir));

@@ -1,23 +1,10 @@
 #include "scratch.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
-
-std::string scratchDir(const std::string &caseName) {
-  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + caseName;
-  for (char &c : name)
-    if (!isalnum((unsigned char)c)) c = '_';
-  std::string dir = ::testing::TempDir() + "hardening_" + name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 std::string toolPath(const std::string &tool) {
   return std::string(TEST_BINARY_DIR) + "/tools/" + tool + "/" + tool;
@@ -25,13 +12,6 @@ std::string toolPath(const std::string &tool) {
 
 void writeFile(const std::string &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::map<std::string, std::string> snapshot(const std::string &dir) {

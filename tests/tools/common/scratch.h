@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "tests/support/runTool.h"
-
-// A fresh empty directory for the current test (and case).
-std::string scratchDir(const std::string &caseName);
+#include "tests/support/scratch.h"
 
 // The tool binary of the build tree, e.g. toolPath("zerudiv").
 std::string toolPath(const std::string &tool);
 
 void writeFile(const std::string &path, const std::string &bytes);
-std::string readFile(const std::string &path);
 
 // Every file of the directory (not descending) with its contents.
 std::map<std::string, std::string> snapshot(const std::string &dir);

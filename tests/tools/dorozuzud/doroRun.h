@@ -8,12 +8,10 @@
 
 #include "tests/support/featureFileCheck.h"
 #include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
 
 ToolRun runDorozuzud(const std::string &dir, const std::vector<std::string> &args);
 ToolRun runZerudiv(const std::string &dir, const std::vector<std::string> &args);
 
-// A fresh empty directory for the current test (suffix tells apart several
-// in one test).
-std::string freshDir(const std::string &suffix = "");
 
 #endif

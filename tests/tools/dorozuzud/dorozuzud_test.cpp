@@ -31,7 +31,7 @@ std::string readAll(const std::string &path) {
 class Dorozuzud : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = freshDir();
+    dir = scratchDir();
     fs::copy_file(TEST_DATA_DIR "/HappyFish.png", dir + "/a.png");
     ASSERT_EQ(runZerudiv(dir, {"-hesaff", "-i", "a.png", "-o", "a.hesaff"}).status, 0);
     ASSERT_EQ(runZerudiv(dir, {"-hesaff", "-i", "a.png", "-o2", "a.hesaff2"}).status, 0);

@@ -71,7 +71,7 @@ MatchRate nearestNeighbourRate(const FeatureFile &photo, const FeatureFile &turn
 }
 
 TEST(DorozuzudRotation, SiftAndGlohMatchAPhotoWithItsQuarterTurn) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDir();
   auto photo = synthetic::loadGrey("HappyFish.png");
   auto turned = synthetic::rotate90(photo.get());
   photo->write((dir + "/a.pgm").c_str());

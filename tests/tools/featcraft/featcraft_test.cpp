@@ -34,7 +34,7 @@ bool contains(const std::string &text, const std::string &part) {
 }
 
 TEST(FeatcraftNames, DetectorAndDescriptorNameTheOutputAfterTheImage) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   ToolRun run = runFeatcraft(dir, {"-i", "a.png", "-hesaff", "-sift"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "\ncomputing descriptors in image a.png\n"));
@@ -51,7 +51,7 @@ TEST(FeatcraftNames, DetectorAndDescriptorNameTheOutputAfterTheImage) {
 }
 
 TEST(FeatcraftNames, OutputTwoWritesFullRecordsUnderTheGivenName) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   ToolRun run = runFeatcraft(dir, {"-i", "a.png", "-hesaff", "-sift", "-o2", "out"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"a.png", "out"}));
@@ -71,7 +71,7 @@ TEST(FeatcraftNames, OutputTwoWritesFullRecordsUnderTheGivenName) {
 }
 
 TEST(FeatcraftNames, OutputOneWritesEllipsesUnderTheGivenName) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   ToolRun run = runFeatcraft(dir, {"-o1", "ellipses", "-i", "a.png", "-haraff", "-spin"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"a.png", "ellipses"}));
@@ -81,7 +81,7 @@ TEST(FeatcraftNames, OutputOneWritesEllipsesUnderTheGivenName) {
 }
 
 TEST(FeatcraftNames, PointsFileOutputIsTheImageNameAndTheDescriptor) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   writeFormat2Points(dir + "/a.png.pts");
   ToolRun run = runFeatcraft(dir, {"-i", "a.png", "-p2", "a.png.pts", "-sift"});
   ASSERT_EQ(run.status, 0) << run.output;
@@ -94,7 +94,7 @@ TEST(FeatcraftNames, PointsFileOutputIsTheImageNameAndTheDescriptor) {
 }
 
 TEST(FeatcraftNames, DrawingGoesToTheOutputNamePlusPng) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   ToolRun run = runFeatcraft(dir, {"-i", "a.png", "-hesaff", "-sift", "-DR", "-c", "128"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "drawing points in: a.png.hesaff.sift.png\n"));
@@ -107,7 +107,7 @@ TEST(FeatcraftNames, DrawingGoesToTheOutputNamePlusPng) {
 }
 
 TEST(FeatcraftNames, LaterDescriptorOptionNamesTheOutputAndDescribes) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   ToolRun run = runFeatcraft(dir, {"-i", "a.png", "-hesaff", "-mom", "-sift"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "descriptor: mom sift \n"));
@@ -118,7 +118,7 @@ TEST(FeatcraftNames, LaterDescriptorOptionNamesTheOutputAndDescribes) {
 }
 
 TEST(FeatcraftNames, TwoDetectorOptionsAppendBothAndTheLaterRuns) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   ToolRun run = runFeatcraft(dir, {"-i", "a.png", "-haraff", "-hesaff", "-sift"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "detector: haraff hesaff \n"));
@@ -131,7 +131,7 @@ TEST(FeatcraftNames, TwoDetectorOptionsAppendBothAndTheLaterRuns) {
 }
 
 TEST(FeatcraftNames, ArgumentsMatchingNoOptionAreIgnored) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   ToolRun run = runFeatcraft(dir, {"--verbose", "-i", "a.png", "whatever", "-hesaff", "-cc"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fileExists(dir + "/a.png.hesaff.cc"));
@@ -140,7 +140,7 @@ TEST(FeatcraftNames, ArgumentsMatchingNoOptionAreIgnored) {
 // Names of up to 511 characters are used whole, also after the extensions
 // are appended; a longer one is refused, never cut to another name.
 TEST(FeatcraftNames, LongNamesAreRefusedNotCut) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   std::string folders;
   for (int k = 0; k < 4; k++) folders += std::string(100, (char)('p' + k)) + "/";
   std::filesystem::create_directories(dir + "/" + folders);
@@ -165,7 +165,7 @@ TEST(FeatcraftNames, LongNamesAreRefusedNotCut) {
 // under the name passes for its result.
 TEST(FeatcraftRun, NoFeatureGivesAHeadWithTheCountZero) {
   for (const char *mode : {"-o1", "-o2"}) {
-    std::string dir = freshDirWithPhoto();
+    std::string dir = scratchDirWithPhoto();
     std::ofstream(dir + "/out") << "128\n1\nan older run's record\n";
     ToolRun run =
         runFeatcraft(dir, {"-i", "a.png", "-hesaff", "-sift", "-thres", "1e9", mode, "out"});
@@ -179,7 +179,7 @@ TEST(FeatcraftRun, NoFeatureGivesAHeadWithTheCountZero) {
 }
 
 TEST(FeatcraftRun, PrintsTheCpuTimeOfTheWork) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   ToolRun run = runFeatcraft(dir, {"-i", "a.png", "-heslap", "-gloh"});
   ASSERT_EQ(run.status, 0) << run.output;
   size_t at = run.output.find("\ntime ");
@@ -190,7 +190,7 @@ TEST(FeatcraftRun, PrintsTheCpuTimeOfTheWork) {
 }
 
 TEST(FeatcraftRun, NoAngleWithPointsFileDescribesEveryRegionOnceAtAngleZero) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   writeFormat2Points(dir + "/pts");
   ToolRun run = runFeatcraft(dir, {"-i", "a.png", "-p2", "pts", "-noangle", "-stf", "-o2", "o"});
   ASSERT_EQ(run.status, 0) << run.output;
@@ -207,7 +207,7 @@ TEST(FeatcraftRun, NoAngleWithPointsFileDescribesEveryRegionOnceAtAngleZero) {
 }
 
 TEST(FeatcraftRun, NoAngleWithAnAffineDetectorGivesAngleZero) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   ToolRun run = runFeatcraft(dir, {"-i", "a.png", "-hesaff", "-noangle", "-sift", "-o2", "o"});
   ASSERT_EQ(run.status, 0) << run.output;
   FeatureFile f = readFeatureFile(dir + "/o", 12);
@@ -217,7 +217,7 @@ TEST(FeatcraftRun, NoAngleWithAnAffineDetectorGivesAngleZero) {
 }
 
 TEST(FeatcraftRun, FormatOnePointsFileIsDescribed) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   writeFormat1Points(dir + "/pts1");
   ToolRun run = runFeatcraft(dir, {"-i", "a.png", "-p1", "pts1", "-noangle", "-cc", "-o2", "o"});
   ASSERT_EQ(run.status, 0) << run.output;
@@ -230,7 +230,7 @@ TEST(FeatcraftRun, FormatOnePointsFileIsDescribed) {
 }
 
 TEST(FeatcraftRun, UsageTextWithoutArguments) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   ToolRun run = runFeatcraft(dir, {});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.output.rfind("Options:\n     -harlap - harris-laplace detector\n", 0), 0u)
@@ -255,7 +255,7 @@ void PrintTo(const Refusal &r, std::ostream *os) { *os << r.name; }
 class FeatcraftRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(FeatcraftRefusal, ExitsWithItsMessageAndWritesNothing) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   writeFormat2Points(dir + "/pts");
   {
     std::ofstream tiny(dir + "/tiny.pgm", std::ios::binary);

@@ -48,7 +48,7 @@ double correctMatchRate(const FeatureList &original, const FeatureList &rotated,
 }
 
 TEST(FeatcraftMatching, HessianAffineSiftSurvivesAQuarterTurn) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   int width = 0, height = 0;
   ASSERT_TRUE(synthetic::writeQuarterTurnPgm(dir + "/a.png", dir + "/r.pgm", width, height));
   ASSERT_EQ(runFeatcraft(dir, {"-i", "a.png", "-hesaff", "-sift", "-o2", "a"}).status, 0);

@@ -25,7 +25,7 @@ class FeatcraftPair : public ::testing::TestWithParam<Pair> {};
 
 TEST_P(FeatcraftPair, WritesFiniteDescriptorsOfItsDimension) {
   const Pair &p = GetParam();
-  std::string dir = freshDirWithPhoto("fish_128x96.png");
+  std::string dir = scratchDirWithPhoto("fish_128x96.png");
   {
     std::ofstream pts(dir + "/a.png.pts");
     pts << "0\n3\n"
@@ -87,7 +87,7 @@ long savedCount(const std::string &output) {
 }
 
 TEST(FeatcraftFilter, GroupsReadBackWithMeanDescriptors) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   ToolRun plain = runFeatcraft(dir, {"-i", "a.png", "-hesaff", "-sift", "-o2", "plain"});
   ASSERT_EQ(plain.status, 0) << plain.output;
   ToolRun run =
@@ -109,7 +109,7 @@ TEST(FeatcraftFilter, GroupsReadBackWithMeanDescriptors) {
 }
 
 TEST(FeatcraftFilter, ShorterDescriptorsAndPointsFileRecordsReadBack) {
-  std::string dir = freshDirWithPhoto();
+  std::string dir = scratchDirWithPhoto();
   {
     // One region without an extremum type: the filter leaves it out.
     std::ofstream pts(dir + "/pts");

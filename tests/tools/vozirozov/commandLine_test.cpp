@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
 #include "tools/vozirozov/commandLine.h"
 
 namespace {
@@ -100,23 +101,12 @@ TEST(VoziCommandLine, ValuesNumbersAndLongNames) {
 
 #ifdef TOOL_VOZIROZOV
 
-std::string freshDir() {
-  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir =
-      std::filesystem::path(TEST_BINARY_DIR) / "vozirozov_runs" / info->name();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / "fish_128x96.png",
-                             dir / "a.png");
-  return dir.string();
-}
-
 bool contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
 }
 
 TEST(VoziRefusals, EveryRefusalEndsWithStatus255AndItsMessage) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDirWithPhoto("fish_128x96.png");
   struct Case {
     std::vector<std::string> args;
     std::string message;

@@ -14,6 +14,7 @@
 #include "ImageContent/imageContent.h"
 #include "tests/support/featureFileCheck.h"
 #include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
 #include "tests/support/synthetic.h"
 #include "tools/vozirozov/voziRecord.h"
 
@@ -21,18 +22,8 @@
 
 namespace {
 
-std::string freshDir() {
-  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir =
-      std::filesystem::path(TEST_BINARY_DIR) / "vozirozov_runs" / info->name();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / "HappyFish.png", dir / "a.png");
-  return dir.string();
-}
-
 TEST(VoziEndToEnd, EveryDescriptorOnZerudivRegionsOfAPhoto) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDirWithPhoto();
   ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", "a.png", "-o", "a.hesaff"}).status, 0);
   struct Case {
     const char *option;
@@ -58,7 +49,7 @@ TEST(VoziEndToEnd, EveryDescriptorOnZerudivRegionsOfAPhoto) {
 }
 
 TEST(VoziEndToEnd, FormatTwoOutputReadsBackThroughP2) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDirWithPhoto();
   ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", "a.png", "-o", "a.hesaff"}).status, 0);
   ToolRun first =
       runTool(TOOL_VOZIROZOV, dir, {"-i", "a.png", "-p1", "a.hesaff", "-sift", "-o2", "first"});
@@ -97,7 +88,7 @@ TEST(VoziEndToEnd, FormatTwoOutputReadsBackThroughP2) {
 }
 
 TEST(VoziEndToEnd, UnwritableOutputsEndWith255AndTheTimeIsInSeconds) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDirWithPhoto();
   ASSERT_EQ(runTool(TOOL_ZERUDIV, dir, {"-hesaff", "-i", "a.png", "-o", "a.hesaff"}).status, 0);
   ToolRun noDir = runTool(TOOL_VOZIROZOV, dir,
                           {"-i", "a.png", "-p1", "a.hesaff", "-cc", "-o1", "missing-dir/out"});
@@ -128,7 +119,7 @@ TEST(VoziEndToEnd, UnwritableOutputsEndWith255AndTheTimeIsInSeconds) {
 }
 
 TEST(VoziEndToEnd, SiftMatchesAPhotoWithItsQuarterTurn) {
-  const std::string dir = freshDir();
+  const std::string dir = scratchDirWithPhoto();
   int width = 0, height = 0;
   ASSERT_TRUE(synthetic::writeQuarterTurnPgm(dir + "/a.png", dir + "/r.pgm", width, height));
   for (const char *name : {"a.png", "r.pgm"}) {

@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
 
 #ifdef TOOL_VOZIROZOV
 
 namespace {
-
-std::string scratchDir(const std::string &name) {
-  const std::string dir = std::string(::testing::TempDir()) + "vozidetect_" + name;
-  std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cp '" +
-                        TEST_DATA_DIR + "/HappyFish.png' '" + dir + "/fish.png'";
-  if (std::system(command.c_str()) != 0) return "";
-  return dir;
-}
 
 // Reads a format-1 file: dimension, count, then x y a b c and the values.
 // Fails the test on anything malformed or not finite.
@@ -53,8 +46,7 @@ void checkFormat1(const std::string &path, int dimension, size_t &count) {
 }  // namespace
 
 TEST(VozirozovRun, EveryDetectorWithSiftAndAPatchDescriptor) {
-  const std::string dir = scratchDir("detectors");
-  ASSERT_FALSE(dir.empty());
+  const std::string dir = scratchDirWithPhoto("HappyFish.png", "fish.png");
   struct Detector {
     const char *option, *extension;
   } detectors[] = {{"-harlap", "harlap"},   {"-heslap", "heslap"}, {"-edgelap", "edgelap"},
@@ -83,8 +75,7 @@ TEST(VozirozovRun, EveryDetectorWithSiftAndAPatchDescriptor) {
 }
 
 TEST(VozirozovRun, DrawsRegionsAndWritesFormat2) {
-  const std::string dir = scratchDir("draw");
-  ASSERT_FALSE(dir.empty());
+  const std::string dir = scratchDirWithPhoto("HappyFish.png", "fish.png");
   const ToolRun run =
       runTool(TOOL_VOZIROZOV, dir, {"-hesaff", "-sift", "-i", "fish.png", "-o2", "out", "-DR"});
   ASSERT_EQ(run.status, 0) << run.output;
@@ -101,8 +92,7 @@ TEST(VozirozovRun, DrawsRegionsAndWritesFormat2) {
 }
 
 TEST(VozirozovRun, DescriptorsTheDerivativeLoopCannotComputeAreRefused) {
-  const std::string dir = scratchDir("refused");
-  ASSERT_FALSE(dir.empty());
+  const std::string dir = scratchDirWithPhoto("HappyFish.png", "fish.png");
   struct Case {
     std::vector<std::string> args;
     bool refused;

@@ -47,7 +47,7 @@ double repeatedShare(const EllipseFile &original, const EllipseFile &turned, dou
 class QuarterTurn : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(QuarterTurn, RegionsFollowTheRotation) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   writeGreyAndTurned(TEST_DATA_DIR "/HappyFish.png", dir + "/photo.pgm", dir + "/turned.pgm");
   const std::string detector = GetParam();
   ASSERT_EQ(runZerudiv(dir, {detector, "-i", "photo.pgm", "-o", "photo.regions"}).status, 0);

@@ -46,7 +46,7 @@ TEST(EllipseRegion, ScaleIsWrittenAsHeld) {
 }
 
 TEST(EllipseRegions, FileCountsOnlyTheRegionsWritten) {
-  std::string path = freshDir() + "/regions";
+  std::string path = scratchDir() + "/regions";
   OwnedList l;
   l.list.push_back(new CornerDescriptor(1.0f, 2.0f, 0.0f, 2.0f));
   l.list.push_back(new CornerDescriptor(std::numeric_limits<float>::quiet_NaN(), 2.0f, 0.0f, 2.0f));
@@ -62,7 +62,7 @@ TEST(EllipseRegions, FileCountsOnlyTheRegionsWritten) {
 }
 
 TEST(EllipseRegions, EmptyListGivesHeaderOnly) {
-  std::string path = freshDir() + "/regions";
+  std::string path = scratchDir() + "/regions";
   { std::ofstream(path) << "old content\n"; }
   FeatureList empty;
   ASSERT_TRUE(writeEllipseRegions(empty, path));
@@ -71,7 +71,7 @@ TEST(EllipseRegions, EmptyListGivesHeaderOnly) {
 
 TEST(EllipseRegions, UnopenableFileFails) {
   FeatureList empty;
-  EXPECT_FALSE(writeEllipseRegions(empty, freshDir() + "/no/such/dir/regions"));
+  EXPECT_FALSE(writeEllipseRegions(empty, scratchDir() + "/no/such/dir/regions"));
 }
 
 }  // namespace

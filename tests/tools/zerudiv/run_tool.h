@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
 
 // Runs zerudiv with the arguments inside the directory dir.
 ToolRun runZerudiv(const std::string &dir, const std::vector<std::string> &args);
 
-// A fresh empty directory for the current test, in the build tree.
-std::string freshDir();
 
 
 // Ellipse region file: header and lines "x y a b c".

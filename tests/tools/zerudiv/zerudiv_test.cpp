@@ -48,7 +48,7 @@ void expectSoundRegions(const EllipseFile &f, double width, double height) {
 }
 
 TEST(Zerudiv, HarrisWritesDefaultNameWithScale2_5) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   copyInto(dir, kFish, "img.png");
   ToolRun run = runZerudiv(dir, {"-har", "-i", "img.png"});
   ASSERT_EQ(run.status, 0) << run.output;
@@ -100,7 +100,7 @@ std::string caseName(const ::testing::TestParamInfo<DetectorCase> &info) {
 class EveryDetector : public ::testing::TestWithParam<DetectorCase> {};
 
 TEST_P(EveryDetector, WritesSoundEllipses) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   copyInto(dir, kFish, "img.png");
   std::vector<std::string> args = {"-i", "img.png"};
   args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 TEST(Zerudiv, AffineSuffixFollowsOutputName) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   ToolRun run = runZerudiv(dir, {"-haraff", "-i", kFish, "-o", "out", "-aff"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "harris affine  detector...\n"));
@@ -149,7 +149,7 @@ TEST(Zerudiv, AffineSuffixFollowsOutputName) {
 // eigenvalue), and the ones that would not are reported as failures.
 TEST(Zerudiv, FullAffineRegionsAreNotBelowAPixel) {
   for (const char *detector : {"-hesaff", "-haraff"}) {
-    std::string dir = freshDir();
+    std::string dir = scratchDir();
     ToolRun run = runZerudiv(dir, {detector, "-faff", "-i", kFish, "-o", "out"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "too small ")) << detector;
@@ -165,7 +165,7 @@ TEST(Zerudiv, FullAffineRegionsAreNotBelowAPixel) {
 }
 
 TEST(Zerudiv, FullRecordsRoundTripThroughLoadCorners) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   ToolRun full = runZerudiv(dir, {"-hesaff", "-i", kHome, "-o2", "full"});
   ToolRun ellipses = runZerudiv(dir, {"-hesaff", "-i", kHome, "-o1", "ellipses"});
   ASSERT_EQ(full.status, 0) << full.output;
@@ -195,7 +195,7 @@ TEST(Zerudiv, FullRecordsRoundTripThroughLoadCorners) {
 }
 
 TEST(Zerudiv, DrawingWritesColourPngNamedAfterOutput) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   ToolRun run = runZerudiv(dir, {"-hesaff", "-i", kFish, "-o", "regions", "-DR"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "drawing points in: regions.png\n"));
@@ -213,7 +213,7 @@ TEST(Zerudiv, DrawingWritesColourPngNamedAfterOutput) {
 }
 
 TEST(Zerudiv, NoRegionsStillGiveValidFiles) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   ASSERT_EQ(runZerudiv(dir, {"-hes", "-i", kFish, "-thres", "1e30", "-o", "ellipses"}).status, 0);
   ASSERT_EQ(runZerudiv(dir, {"-hes", "-i", kFish, "-thres", "1e30", "-o2", "full"}).status, 0);
   EllipseFile f = readEllipseFile(dir + "/ellipses");
@@ -227,7 +227,7 @@ TEST(Zerudiv, NoRegionsStillGiveValidFiles) {
 }
 
 TEST(Zerudiv, LastOutputOptionWins) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   ToolRun run = runZerudiv(dir, {"-o2", "first", "-hes", "-i", kFish, "-o", "second"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_FALSE(fileExists(dir + "/first"));
@@ -236,7 +236,7 @@ TEST(Zerudiv, LastOutputOptionWins) {
 
 // File names of any length: the suffixes always land.
 TEST(Zerudiv, LongOutputNamesKeepTheirSuffixes) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   std::string path = dir;
   for (int i = 0; i < 3; i++) {
     path += "/" + std::string(200, 'a' + i);
@@ -264,7 +264,7 @@ const char *const kUsageStart =
     "     -i image.pgm  - input image pgm, ppm, png\nDetectors:\n     -har - harris detector \n";
 
 TEST_P(Refusal, ExitsWith255AndItsMessage) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   copyInto(dir, kFish, "img.png");
   ToolRun run = runZerudiv(dir, GetParam().args);
   EXPECT_EQ(run.status, 255);
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "error opening no/such/dir/x\n"}));
 
 TEST(Zerudiv, UsageTextIsComplete) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   ToolRun run = runZerudiv(dir, {});
   EXPECT_EQ(run.status, 255);
   const std::string expected =
@@ -329,7 +329,7 @@ TEST(Zerudiv, UsageTextIsComplete) {
 }
 
 TEST(Zerudiv, ImageWithoutPixelsIsRefused) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   { std::ofstream(dir + "/empty.pgm") << "P5\n0 0\n255\n"; }
   ToolRun run = runZerudiv(dir, {"-hes", "-i", "empty.pgm"});
   EXPECT_EQ(run.status, 255);
@@ -338,7 +338,7 @@ TEST(Zerudiv, ImageWithoutPixelsIsRefused) {
 }
 
 TEST(Zerudiv, UnwritableDrawingIsAnError) {
-  std::string dir = freshDir();
+  std::string dir = scratchDir();
   std::filesystem::create_directories(dir + "/out.png");  // a directory in the way
   ToolRun run = runZerudiv(dir, {"-har", "-i", kFish, "-o", "out", "-DR"});
   EXPECT_EQ(run.status, 255);
