@@ -23,6 +23,9 @@ void computeHessians(const Pyramid &pyramid, LevelImages &determinants, LevelIma
   for (size_t k = 0; k < pyramid.size(); k++) {
     ImageContent *level = pyramid.levels[k];
     hessian(level, determinants.make(k, level), traces.make(k, level));
+    // The first and last levels' determinants are never scanned: their
+    // blocks serve the next levels instead.
+    if (k == 0 || k + 1 == pyramid.size()) determinants.release(k);
   }
 }
 
