@@ -24,10 +24,11 @@ inline float bilinear(float **p, long ix, long iy, double X, double Y) {
 float ImageContent::getValue(float x, float y) {
   if (!isGreyFloat(this)) return 0.0f;
   double X = x, Y = y;
-  double fx = std::floor(X), fy = std::floor(Y);
   long lastCol = (long)x_size - 1, lastRow = (long)y_size - 1;
-  if (!(fx >= 0 && fx <= lastCol && fy >= 0 && fy <= lastRow)) return 0.0f;
-  long ix = (long)fx, iy = (long)fy;
+  // floor(X) lies in [0, lastCol] exactly when 0 <= X < x_size (NaN fails
+  // both tests); there truncation is the floor.
+  if (!(X >= 0 && X < (double)x_size && Y >= 0 && Y < (double)y_size)) return 0.0f;
+  long ix = (long)X, iy = (long)Y;
   float **p = fel;
   if (ix < lastCol && iy < lastRow) return bilinear(p, ix, iy, X, Y);
   if (ix == lastCol && iy < lastRow) {

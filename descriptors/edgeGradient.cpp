@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ImageContent/arcTangent.h"
 #include "ImageContent/report.h"
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
@@ -56,10 +57,8 @@ void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageConte
   }
   hysteresis.spread();
 
-  for (int i = 0; i < h; ++i) {
-    for (int j = 0; j < w; ++j) {
+  for (int i = 0; i < h; ++i)
+    for (int j = 0; j < w; ++j)
       if (S[i][j] != kMarked) M[i][j] = 0.0f;
-      orientation->fel[i][j] = std::atan2(Y[i][j], X[i][j]);
-    }
-  }
+  for (int i = 0; i < h; ++i) arcTangents(Y[i], X[i], orientation->fel[i], w);
 }

@@ -29,18 +29,54 @@ float momentSum(ImageContent *image, int r, Term term) {
 
 const int kMomentLength = kRawMoments;
 
-// The ten moments of one derivative image, each divided by the pixel count.
+// Five moment sums over the (2r+1) x (2r+1) square centred at (r, r), each
+// in extended precision and in row order like momentSum, advancing together
+// pixel by pixel so that their chains of dependent additions overlap (five
+// sums stay in the extended-precision registers). terms(x, y, I, t) sets the
+// five terms of a pixel.
+template <class Terms>
+void fiveMomentSums(ImageContent *image, int r, Terms terms, float *out) {
+  long double s0 = 0.0L, s1 = 0.0L, s2 = 0.0L, s3 = 0.0L, s4 = 0.0L;
+  if (ImageContent::isGreyFloat(image) && r >= 0) {
+    for (int y = -r; y <= r; ++y) {
+      for (int x = -r; x <= r; ++x) {
+        const long double I = pixelOrZero(image, r + y, r + x);
+        long double t[5];
+        terms(x, y, I, t);
+        s0 += t[0];
+        s1 += t[1];
+        s2 += t[2];
+        s3 += t[3];
+        s4 += t[4];
+      }
+    }
+  }
+  out[0] = (float)s0;
+  out[1] = (float)s1;
+  out[2] = (float)s2;
+  out[3] = (float)s3;
+  out[4] = (float)s4;
+}
+
+// The ten moments of one derivative image, each divided by the pixel count:
+// yI xI yII xII xyI, then yyI xxI xyII yyII xxII, with the terms of the
+// moment_* functions.
 void tenMoments(ImageContent *D, int r, float count, float *out) {
-  out[0] = moment_yI(D, r) / count;
-  out[1] = moment_xI(D, r) / count;
-  out[2] = moment_yII(D, r) / count;
-  out[3] = moment_xII(D, r) / count;
-  out[4] = moment_xyI(D, r) / count;
-  out[5] = moment_yyI(D, r) / count;
-  out[6] = moment_xxI(D, r) / count;
-  out[7] = moment_xyII(D, r) / count;
-  out[8] = moment_yyII(D, r) / count;
-  out[9] = moment_xxII(D, r) / count;
+  fiveMomentSums(D, r, [](int x, int y, long double I, long double *t) {
+    t[0] = (long double)y * I;
+    t[1] = (long double)x * I;
+    t[2] = (long double)y * I * I;
+    t[3] = (long double)x * I * I;
+    t[4] = (long double)(x * y) * I;
+  }, out);
+  fiveMomentSums(D, r, [](int x, int y, long double I, long double *t) {
+    t[0] = (long double)(y * y) * I;
+    t[1] = (long double)(x * x) * I;
+    t[2] = (long double)(x * y) * I * I;
+    t[3] = (long double)(y * y) * I * I;
+    t[4] = (long double)(x * x) * I * I;
+  }, out + 5);
+  for (int i = 0; i < 10; ++i) out[i] = out[i] / count;
 }
 
 }  // namespace
