@@ -13,13 +13,7 @@ namespace {
 
 std::string tempName(const char *leaf) { return ::testing::TempDir() + "pipeline_" + leaf; }
 
-CornerDescriptor *region(float x, float y, float scale) {
-  auto *r = new CornerDescriptor();
-  r->x = x;
-  r->y = y;
-  r->cornerScale = scale;
-  return r;
-}
+using synthetic::region;
 
 // Largest distance from (cx, cy) of the pixels holding value, outside the
 // centre cross.

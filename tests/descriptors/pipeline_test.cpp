@@ -57,14 +57,7 @@ std::unique_ptr<ImageContent> orientedScene(int size, double cx, double cy, doub
   });
 }
 
-CornerDescriptor *region(float x, float y, float scale, float angle = 1000) {
-  auto *r = new CornerDescriptor();
-  r->x = x;
-  r->y = y;
-  r->cornerScale = scale;
-  r->angle = angle;
-  return r;
-}
+using synthetic::region;
 
 class PipelineTest : public ::testing::Test {
  protected:

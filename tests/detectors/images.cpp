@@ -11,10 +11,7 @@ Image photoCrop(const std::string &name, int x0, int y0, int w, int h) {
 }
 
 CornerDescriptor *region(float x, float y, float scale, int type) {
-  CornerDescriptor *r = new CornerDescriptor();
-  r->x = x;
-  r->y = y;
-  r->cornerScale = scale;
+  CornerDescriptor *r = synthetic::region(x, y, scale);
   r->point_type = type;
   return r;
 }

@@ -131,6 +131,15 @@ bool writeQuarterTurnPgm(const std::string &photo, const std::string &out, int &
   return (bool)pgm;
 }
 
+CornerDescriptor *region(float x, float y, float scale, float angle) {
+  CornerDescriptor *r = new CornerDescriptor();
+  r->x = x;
+  r->y = y;
+  r->cornerScale = scale;
+  r->angle = angle;
+  return r;
+}
+
 void clear(FeatureList &list) {
   for (CornerDescriptor *r : list) delete r;
   list.clear();

@@ -72,6 +72,10 @@ Image rotate90Anticlockwise(ImageContent *image);
 bool writeQuarterTurnPgm(const std::string &photo, const std::string &out, int &width,
                          int &height);
 
+// A new record at (x, y) with the scale and angle (1000: none), the rest as
+// a new record has it.
+CornerDescriptor *region(float x, float y, float scale, float angle = 1000);
+
 // Deletes every record of the list.
 void clear(FeatureList &list);
 

@@ -15,14 +15,7 @@
 
 namespace {
 
-CornerDescriptor *region(float x, float y, float scale, float angle = 1000.0f) {
-  CornerDescriptor *r = new CornerDescriptor();
-  r->x = x;
-  r->y = y;
-  r->cornerScale = scale;
-  r->angle = angle;
-  return r;
-}
+using synthetic::region;
 
 // Regions spread over the 259 x 194 photo, with no orientation.
 FeatureList photoRegions() {
