@@ -20,6 +20,22 @@ bool closeRelative(float a, float b, float rel) {
   return std::fabs(a - b) <= rel * (std::fabs(a) + std::fabs(b)) + 1e-6f;
 }
 
+// Describes a random patch (from the seed) and its exact quarter turn and
+// expects length values from both that agree within the relative tolerance.
+void expectQuarterTurnAgrees(int (*describe)(ImageContent *, CornerDescriptor *), int side,
+                             unsigned seed, int length, float tolerance) {
+  auto patch = patches::random(side, seed);
+  auto turned = patches::quarterTurn(patch.get());
+  CornerDescriptor a, b;
+  describe(patch.get(), &a);
+  describe(turned.get(), &b);
+  ASSERT_EQ(a.size, length);
+  ASSERT_EQ(b.size, length);
+  for (int i = 0; i < length; ++i)
+    EXPECT_TRUE(closeRelative(a.vec[i], b.vec[i], tolerance))
+        << i << ": " << a.vec[i] << " vs " << b.vec[i];
+}
+
 // ---- steerable filters ------------------------------------------------------
 
 struct SteerableRead {
@@ -76,16 +92,7 @@ class InvariantRotation : public ::testing::TestWithParam<int> {};
 // The kernels sit on the patch centre, so an exact quarter turn of the patch
 // leaves the rotation invariants unchanged for every patch size.
 TEST_P(InvariantRotation, QuarterTurnKeepsTheInvariants) {
-  const int side = GetParam();
-  auto patch = patches::random(side, 5);
-  auto turned = patches::quarterTurn(patch.get());
-  CornerDescriptor a, b;
-  computeDiffInvariants(patch.get(), &a);
-  computeDiffInvariants(turned.get(), &b);
-  ASSERT_EQ(a.size, 12);
-  ASSERT_EQ(b.size, 12);
-  for (int i = 0; i < 12; ++i)
-    EXPECT_TRUE(closeRelative(a.vec[i], b.vec[i], 1e-3f)) << i << ": " << a.vec[i] << " vs " << b.vec[i];
+  expectQuarterTurnAgrees(computeDiffInvariants, GetParam(), 5, 12, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(PatchSides, InvariantRotation, ::testing::Values(21, 31, 41));
@@ -159,16 +166,7 @@ TEST(Moments, HorizontalRampFillsOnlyTheEvenXDerivativeMoments) {
 class ComplexRotation : public ::testing::TestWithParam<int> {};
 
 TEST_P(ComplexRotation, QuarterTurnGivesTheSameDescriptor) {
-  const int side = GetParam();
-  auto patch = patches::random(side, 9);
-  auto turned = patches::quarterTurn(patch.get());
-  CornerDescriptor a, b;
-  computeComplexFilters(patch.get(), &a);
-  computeComplexFilters(turned.get(), &b);
-  ASSERT_EQ(a.size, 15);
-  ASSERT_EQ(b.size, 15);
-  for (int i = 0; i < 15; ++i)
-    EXPECT_TRUE(closeRelative(a.vec[i], b.vec[i], 1e-5f)) << i << ": " << a.vec[i] << " vs " << b.vec[i];
+  expectQuarterTurnAgrees(computeComplexFilters, GetParam(), 9, 15, 1e-5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(PatchSides, ComplexRotation, ::testing::Values(21, 31, 41));
