@@ -41,11 +41,20 @@ int computeGradientPca(ImageContent *patch, CornerDescriptor *record) {
   record->allocVec(PCALEN);
   // Each projection is a float sum over i in order; the 36 sums do not
   // depend on each other and advance together, one input value at a time,
-  // instead of one long chain of dependent additions after another.
+  // instead of one long chain of dependent additions after another. The
+  // eigenvectors are read from a transposed copy, so that the 36 factors of
+  // one input value lie side by side.
+  static const std::vector<float> eigsByInput = [] {
+    std::vector<float> t((size_t)GPLEN * PCALEN);
+    for (int j = 0; j < PCALEN; ++j)
+      for (int i = 0; i < GPLEN; ++i) t[(size_t)i * PCALEN + j] = eigs[j][i];
+    return t;
+  }();
   float sums[PCALEN] = {};
   for (int i = 0; i < GPLEN; ++i) {
     const float value = g[i];
-    for (int j = 0; j < PCALEN; ++j) sums[j] += value * eigs[j][i];
+    const float *factors = &eigsByInput[(size_t)i * PCALEN];
+    for (int j = 0; j < PCALEN; ++j) sums[j] += value * factors[j];
   }
   for (int j = 0; j < PCALEN; ++j) record->vec[j] = sums[j];
   return 0;
