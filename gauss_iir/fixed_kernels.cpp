@@ -286,7 +286,11 @@ struct SmallPlane {
 void loadPlane(const float *from, int h, int w, SmallPlane &to) {
   to.shape(h, w);
   memset(to.data, 0, (size_t)to.rows * to.stride * sizeof(float));
-  for (int y = 0; y < h; y++) memcpy(to.row(y), from + (size_t)y * w, (size_t)w * sizeof(float));
+  for (int y = 0; y < h; y++) {
+    const float *__restrict in = from + (size_t)y * w;
+    float *__restrict out = to.row(y);
+    for (int x = 0; x < w; x++) out[x] = in[x];
+  }
 }
 
 // to = the transpose of from, padding included, by 4x4 blocks.
@@ -488,7 +492,8 @@ void gradientProducts6(ImageContent *image, ImageContent *xx, ImageContent *xy,
       !checkFilterImages("gradientProducts6", image, yy))
     return;
   const int h = (int)image->y(), w = (int)image->x();
-  if (h > kSmallSide || w > kSmallSide || image == xx || image == xy || image == yy) {
+  if (h > kSmallSide || w > kSmallSide || image == xx || image == xy || image == yy ||
+      xx == xy || xx == yy || xy == yy) {
     ImageContent dx(h, w), dy(h, w);
     dX6(image, &dx);
     dY6(image, &dy);
@@ -514,18 +519,15 @@ void gradientProducts6(ImageContent *image, ImageContent *xx, ImageContent *xy,
   transposeInto(b, a);
   smallColumnPass(smooth5Kernel, a, b, true);
   transposeInto(b, a);
-  // The products over whole padded rows, then the image part of each.
   for (int y = 0; y < h; y++) {
-    const float *ix = dx.row(y), *iy = a.row(y);
-    float pxx[kSmallSide], pxy[kSmallSide], pyy[kSmallSide];
-    for (int x = 0; x < a.stride; x++) {
-      pxx[x] = ix[x] * ix[x];
-      pxy[x] = ix[x] * iy[x];
-      pyy[x] = iy[x] * iy[x];
+    const float *__restrict ix = dx.row(y), *__restrict iy = a.row(y);
+    float *__restrict oxx = xx->fel[y], *__restrict oxy = xy->fel[y],
+                      *__restrict oyy = yy->fel[y];
+    for (int x = 0; x < w; x++) {
+      oxx[x] = ix[x] * ix[x];
+      oxy[x] = ix[x] * iy[x];
+      oyy[x] = iy[x] * iy[x];
     }
-    memcpy(xx->fel[y], pxx, (size_t)w * sizeof(float));
-    memcpy(xy->fel[y], pxy, (size_t)w * sizeof(float));
-    memcpy(yy->fel[y], pyy, (size_t)w * sizeof(float));
   }
 }
 void dX4(ImageContent *image_in, ImageContent *smooth_image) {

@@ -44,23 +44,28 @@ template <int V>
 __attribute__((target("avx2"))) void smallPlanePass(const float *in, float *out, int rows,
                                                     const PlaneRowTaps *taps) {
   const int stride = 4 * V;
+  // The input in double once (the rows are as many as the output's), rather
+  // than at every tap that reads it.
+  __m256d wide[32 * V];
+  for (int r = 0; r < rows; r++)
+    for (int v = 0; v < V; v++)
+      wide[r * V + v] = _mm256_cvtps_pd(_mm_loadu_ps(in + (size_t)r * stride + 4 * v));
   for (int j = 0; j < rows; j++) {
     const PlaneRowTaps &t = taps[j];
     __m256d sum[V];
     int k = 0;
     if (!t.fromZero && t.count > 0) {
       const __m256d w = _mm256_set1_pd(t.weight[0]);
-      const float *row = in + (size_t)t.index[0] * stride;
-      for (int v = 0; v < V; v++) sum[v] = _mm256_mul_pd(w, _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * v)));
+      const __m256d *row = wide + t.index[0] * V;
+      for (int v = 0; v < V; v++) sum[v] = _mm256_mul_pd(w, row[v]);
       k = 1;
     } else {
       for (int v = 0; v < V; v++) sum[v] = _mm256_setzero_pd();
     }
     for (; k < t.count; k++) {
       const __m256d w = _mm256_set1_pd(t.weight[k]);
-      const float *row = in + (size_t)t.index[k] * stride;
-      for (int v = 0; v < V; v++)
-        sum[v] = _mm256_add_pd(sum[v], _mm256_mul_pd(w, _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * v))));
+      const __m256d *row = wide + t.index[k] * V;
+      for (int v = 0; v < V; v++) sum[v] = _mm256_add_pd(sum[v], _mm256_mul_pd(w, row[v]));
     }
     float *o = out + (size_t)j * stride;
     for (int v = 0; v < V; v++) _mm_storeu_ps(o + 4 * v, _mm256_cvtpd_ps(sum[v]));

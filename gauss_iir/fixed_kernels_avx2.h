@@ -29,8 +29,9 @@ struct PlaneRowTaps {
   double weight[16];
 };
 
-// rows output rows of a plane whose rows are `vectors` (1 to 8) groups of four
-// floats, row j made by taps[j] over the rows of in. Does every position.
+// rows output rows (at most 32) of a plane whose rows are `vectors` (1 to 8)
+// groups of four floats, row j made by taps[j] over the as many rows of in.
+// Does every position.
 __attribute__((target("avx2"))) void smallPlanePassAvx2(const float *in, float *out, int vectors,
                                                        int rows, const PlaneRowTaps *taps);
 
