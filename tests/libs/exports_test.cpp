@@ -1,22 +1,14 @@
 // Each shared library exports the names that its callers link against.
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "tests/support/runTool.h"
+
 namespace {
 
 std::string dynamicSymbols(const std::string &library) {
-  std::string out;
-  FILE *p = popen(("nm -DC --defined-only '" + library + "'").c_str(), "r");
-  if (!p)
-    return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-    out.append(buf, n);
-  pclose(p);
-  return out;
+  return commandOutput("nm -DC --defined-only '" + library + "'");
 }
 
 struct Exports {

@@ -1,7 +1,8 @@
 #include "recognition/dirEntries.h"
 
 #include "ImageContent/report.h"
-#include "resultsScratch.h"
+#include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,7 @@
 // scenes and one scene without a fish.
 #include "fishFixture.h"
 #include "tests/support/runTool.h"
-
-#include "resultsScratch.h"
+#include "tests/support/scratch.h"
 
 #include "ImageContent/report.h"
 #include "recognition/outside/fileDialogs.h"

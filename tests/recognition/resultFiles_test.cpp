@@ -2,7 +2,8 @@
 
 #include "ImageContent/report.h"
 #include "recognition/outside/fileDialogs.h"
-#include "resultsScratch.h"
+#include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 

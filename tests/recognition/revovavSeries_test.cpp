@@ -1,8 +1,7 @@
 // The revovav binary's IDL series outputs: the result list, names relative
 // to the list's directory, the result directory and its text file.
 #include "tests/support/runTool.h"
-
-#include "resultsScratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 

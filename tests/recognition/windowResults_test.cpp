@@ -5,7 +5,8 @@
 #include "recognition/redevad.h"
 
 #include "ImageContent/report.h"
-#include "resultsScratch.h"
+#include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

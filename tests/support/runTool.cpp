@@ -7,6 +7,18 @@
 
 namespace {
 
+// Runs the shell command and appends its standard output to output; the exit
+// status 0..255, -1 when it did not exit normally.
+int readCommand(const std::string &command, std::string &output) {
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int status = pclose(pipe);
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // The text in single quotes for the shell.
 std::string quoted(const std::string &s) {
   std::string q = "'";
@@ -29,14 +41,14 @@ ToolRun runTool(const std::string &toolPath, const std::string &dir,
   for (const std::string &a : args) command += " " + quoted(a);
   command += " 2>&1";
   ToolRun run;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  int status = pclose(pipe);
-  if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.status = readCommand(command, run.output);
   return run;
+}
+
+std::string commandOutput(const std::string &command) {
+  std::string output;
+  readCommand(command, output);
+  return output;
 }
 
 bool fileExists(const std::string &path) {

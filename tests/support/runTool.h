@@ -17,6 +17,9 @@ struct ToolRun {
 ToolRun runTool(const std::string &toolPath, const std::string &dir,
                 const std::vector<std::string> &args, const std::string &shellSetup = "");
 
+// Standard output of a shell command (empty when it cannot be started).
+std::string commandOutput(const std::string &command);
+
 bool fileExists(const std::string &path);
 
 #endif
