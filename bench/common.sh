@@ -84,3 +84,12 @@ require_tools() {
     [ -x "$tool" ] || { echo "missing $tool" >&2; exit 2; }
   done
 }
+
+# new_case NAME TOOL ARGS...: makes the case's directory $out/NAME and adds
+# "NAME: TOOL ARGS" (TOOL by its bare name) to the case list.
+new_case() {
+  local name=$1 tool=$2
+  shift 2
+  mkdir -p "$out/$name"
+  echo "$name: $(basename "$tool") $*" >>"$out/cases"
+}

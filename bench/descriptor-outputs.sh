@@ -26,11 +26,9 @@ make_region_files "$zerudiv" "$data" "$regions" "${photos[@]}"
 run_case() {
   local name=$1 photo=$2 tool=$3
   shift 3
-  local dir=$out/$name
-  mkdir -p "$dir"
-  echo "$name: $(basename "$tool") $*" >>"$out/cases"
+  new_case "$name" "$tool" "$@"
   (
-    cd "$dir"
+    cd "$out/$name"
     cp "$data/$photo" "$regions/$photo.p1" "$regions/$photo.p2" .
     status=0
     "$tool" "$@" >stdout.raw 2>stderr || status=$?

@@ -37,11 +37,9 @@ make_region_files "$zerudiv" "$data" "$regions" "${photos[@]}"
 run_case() {
   local name=$1 photo=$2 tool=$3
   shift 3
-  local dir=$out/$name
-  mkdir -p "$dir"
-  echo "$name: $(basename "$tool") $*" >>"$out/cases"
+  new_case "$name" "$tool" "$@"
   (
-    cd "$dir"
+    cd "$out/$name"
     inputs=("$regions"/*.p1 "$regions"/*.p2)
     [ -n "$photo" ] && inputs+=("$data/$photo")
     cp "${inputs[@]}" .
