@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/report.h"
@@ -86,6 +87,7 @@ namespace {
 // Work images of getMi, kept between calls: the adaptation calls it for
 // every iteration of every region with patches of one size.
 struct MomentScratch {
+  std::vector<float> quads;  // (xx, xy, yy, 0) per pixel
   std::unique_ptr<ImageContent> gxx, gxy, gyy;
   void fit(uint h, uint w) {
     if (gxx && gxx->y() == h && gxx->x() == w) return;
@@ -100,9 +102,14 @@ struct MomentScratch {
 void getMi(ImageContent *patch, float &xx, float &xy, float &yy, float x, float y) {
   if (patch == nullptr || patch->size() == 0) return;
   static MomentScratch s;
+  const int col = (int)x, row = (int)y;
+  // Small patches: the products interleaved, the three sums side by side.
+  s.quads.resize((size_t)patch->size() * 4);
+  if (gradientProductQuads6(patch, s.quads.data()) &&
+      smoothf3Quads(col, row, s.quads.data(), (int)patch->x(), (int)patch->y(), 3, xx, xy, yy))
+    return;
   s.fit(patch->y(), patch->x());
   gradientProducts6(patch, s.gxx.get(), s.gxy.get(), s.gyy.get());
-  const int col = (int)x, row = (int)y;
   smoothf3(col, row, s.gxx.get(), s.gxy.get(), s.gyy.get(), 3, xx, xy, yy);
 }
 

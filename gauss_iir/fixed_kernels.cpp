@@ -401,6 +401,23 @@ void smallColumnPass(const FixedKernel &kernel, const SmallPlane &in, SmallPlane
   memset(out.row(out.h), 0, (size_t)(out.rows - out.h) * out.stride * sizeof(float));
 }
 
+// dX6 and dY6 of the h x w samples at `in` (sides up to kSmallSide) into dx
+// and dy. Every pass along x runs as a pass along y of the transposed plane.
+void smallGradients6(const float *in, int h, int w, SmallPlane &dx, SmallPlane &dy) {
+  SmallPlane p, a, b;
+  loadPlane(in, h, w, p);
+  // dx: DerHConv6 along x, then VerConv5 along y.
+  transposeInto(p, a);
+  smallColumnPass(first6Kernel, a, b, true);
+  transposeInto(b, a);
+  smallColumnPass(smooth5Kernel, a, dx, false);
+  // dy: DerVConv6 along y, then HorConv5 along x.
+  smallColumnPass(first6Kernel, p, b, false);
+  transposeInto(b, a);
+  smallColumnPass(smooth5Kernel, a, b, true);
+  transposeInto(b, dy);
+}
+
 void rowPass(const char *operation, const FixedKernel &kernel, ImageContent *image, ImageContent *result) {
   if (!checkFilterImages(operation, image, result)) return;
   passAlongRows(kernel, image->fel[0], result->fel[0], (int)image->x(), (int)image->y());
@@ -506,21 +523,10 @@ void gradientProducts6(ImageContent *image, ImageContent *xx, ImageContent *xy,
       }
     return;
   }
-  // Every pass along x runs as a pass along y of the transposed plane.
-  SmallPlane p, a, b, dx;
-  loadPlane(image->fel[0], h, w, p);
-  // dx: DerHConv6 along x, then VerConv5 along y.
-  transposeInto(p, a);
-  smallColumnPass(first6Kernel, a, b, true);
-  transposeInto(b, a);
-  smallColumnPass(smooth5Kernel, a, dx, false);
-  // dy: DerVConv6 along y, then HorConv5 along x; into a.
-  smallColumnPass(first6Kernel, p, b, false);
-  transposeInto(b, a);
-  smallColumnPass(smooth5Kernel, a, b, true);
-  transposeInto(b, a);
+  SmallPlane dx, dy;
+  smallGradients6(image->fel[0], h, w, dx, dy);
   for (int y = 0; y < h; y++) {
-    const float *__restrict ix = dx.row(y), *__restrict iy = a.row(y);
+    const float *__restrict ix = dx.row(y), *__restrict iy = dy.row(y);
     float *__restrict oxx = xx->fel[y], *__restrict oxy = xy->fel[y],
                       *__restrict oyy = yy->fel[y];
     for (int x = 0; x < w; x++) {
@@ -530,6 +536,26 @@ void gradientProducts6(ImageContent *image, ImageContent *xx, ImageContent *xy,
     }
   }
 }
+
+bool gradientProductQuads6(ImageContent *image, float *quads) {
+  if (!ImageContent::isGreyFloat(image) || quads == nullptr) return false;
+  const int h = (int)image->y(), w = (int)image->x();
+  if (h == 0 || w == 0 || h > kSmallSide || w > kSmallSide) return false;
+  SmallPlane dx, dy;
+  smallGradients6(image->fel[0], h, w, dx, dy);
+  for (int y = 0; y < h; y++) {
+    const float *ix = dx.row(y), *iy = dy.row(y);
+    float *q = quads + (size_t)y * w * 4;
+    for (int x = 0; x < w; x++, q += 4) {
+      q[0] = ix[x] * ix[x];
+      q[1] = ix[x] * iy[x];
+      q[2] = iy[x] * iy[x];
+      q[3] = 0.0f;
+    }
+  }
+  return true;
+}
+
 void dX4(ImageContent *image_in, ImageContent *smooth_image) {
   twoPasses("dX4", DerHConv4, VerConv3, image_in, smooth_image);
 }

@@ -45,6 +45,10 @@ void dY6(ImageContent *image_in, ImageContent *smooth_image);         // DerVCon
 // affine adaptation, which need no temporaries.
 void gradientProducts6(ImageContent *image, ImageContent *xx, ImageContent *xy,
                        ImageContent *yy);
+// The same products of an image of at most 32 pixels a side, interleaved as
+// (xx, xy, yy, 0) per pixel in row order into quads (4 * size floats). False,
+// with nothing written, for other images.
+bool gradientProductQuads6(ImageContent *image, float *quads);
 void dX4(ImageContent *image_in, ImageContent *smooth_image);         // DerHConv4, VerConv3
 void dY4(ImageContent *image_in, ImageContent *smooth_image);         // DerVConv4, HorConv3
 void dXX7(ImageContent *image_in, ImageContent *smooth_image);        // DerXXH7, VerConv5

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "ImageContent/report.h"
+#include "ImageContent/vectorPaths.h"
 #include "gauss_iir/filter_args.h"
+#include "gauss_iir/gauss_masks_avx2.h"
 
 namespace gauss_masks {
 int size = 0;
@@ -345,6 +347,39 @@ void smoothf3(int x, int y, ImageContent *a, ImageContent *b, ImageContent *c, f
   ra = (float)sa / entry->total;
   rb = (float)sb / entry->total;
   rc = (float)sc / entry->total;
+}
+
+bool smoothf3Quads(int x, int y, const float *quads, int w, int h, float scale, float &ra,
+                   float &rb, float &rc) {
+  if (quads == nullptr || w <= 0 || h <= 0 || !usableScale(scale)) return false;
+  const double side = 2.0 * roundHalfEven(3.0 * (double)scale) + 1.0;
+  if (side > w || side > h) return false;
+  ScaleMasks *entry = prepareGauss(scale);
+  trimCache();
+  if (entry == nullptr) return false;
+  const int n = entry->n;
+  if (!(x >= n && y >= n && (long)x + n < w && (long)y + n < h)) return false;
+  // The sums of smoothf3, one per lane, each in the order of convolution().
+  const float *const *gauss = entry->gauss->rows.data();
+  double sums[3] = {0.0, 0.0, 0.0};
+  if (vectorPathsEnabled()) {
+    quadWindowSumsAvx2(quads, w, x, y, n, gauss, sums);
+  } else {
+    for (int r = -n; r <= n; r++) {
+      const float *q = quads + ((size_t)(y + r) * w + x) * 4;
+      const float *m = gauss[n + r] + n;
+      for (int k = -n; k <= n; k++) {
+        const double weight = m[k];
+        sums[0] += weight * q[4 * k];
+        sums[1] += weight * q[4 * k + 1];
+        sums[2] += weight * q[4 * k + 2];
+      }
+    }
+  }
+  ra = (float)sums[0] / entry->total;
+  rb = (float)sums[1] / entry->total;
+  rc = (float)sums[2] / entry->total;
+  return true;
 }
 
 float dXf(int x, int y, ImageContent *image_in, float scale) {

@@ -58,6 +58,11 @@ float smoothf(int x, int y, ImageContent *image_in, float scale);
 // ra, rb, rc = smoothf of a, b and c at (x, y), in one pass over the window.
 void smoothf3(int x, int y, ImageContent *a, ImageContent *b, ImageContent *c, float scale,
               float &ra, float &rb, float &rc);
+// The same three values for an image of interleaved (a, b, c, -) quadruples,
+// w x h of them in row order. False, with nothing changed but the mask cache,
+// where the mask or its window do not fit (smoothf3 then gives its answer).
+bool smoothf3Quads(int x, int y, const float *quads, int w, int h, float scale, float &ra,
+                   float &rb, float &rc);
 float dXf(int x, int y, ImageContent *image_in, float scale);
 float dYf(int x, int y, ImageContent *image_in, float scale);
 float dXXf(int x, int y, ImageContent *image_in, float scale);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "ImageContent/vectorPaths.h"
 #include "filter_test_images.h"
@@ -241,6 +243,15 @@ TEST(FixedKernels, GradientProductsAreTheProductsOfdX6AnddY6) {
         EXPECT_EQ(firstDifference(*xx, *ex), "");
         EXPECT_EQ(firstDifference(*xy, *exy), "");
         EXPECT_EQ(firstDifference(*yy, *ey), "");
+        // The interleaved form, for sides up to 32.
+        std::vector<float> quads(in->size() * 4, 7.0f);
+        const bool small = s[0] <= 32 && s[1] <= 32;
+        ASSERT_EQ(gradientProductQuads6(in.get(), quads.data()), small);
+        if (!small) continue;
+        for (uint i = 0; i < in->size(); i++) {
+          const float expected[4] = {ex->fel[0][i], exy->fel[0][i], ey->fel[0][i], 0.0f};
+          ASSERT_EQ(memcmp(&quads[4 * i], expected, sizeof expected), 0) << "pixel " << i;
+        }
       }
   }
   setVectorPaths(true);

@@ -3,11 +3,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ImageContent/report.h"
+#include "ImageContent/vectorPaths.h"
 #include "filter_test_images.h"
 #include "gauss_iir/gauss_masks.h"
 #include "gauss_iir/recursive_gauss.h"
@@ -177,6 +180,44 @@ TEST(PointFilters, MasksAreCachedPerScale) {
   // Sweeping through many scales gives the same values as fresh masks.
   for (int i = 0; i < 20; i++) dXf(25, 25, in.get(), 1.0f + 0.05f * i);
   EXPECT_EQ(dXXf(25, 25, in.get(), a), first);
+}
+
+// The interleaved form gives smoothf3's values bit for bit, scalar and
+// vector, and declines where smoothf3's window does not fit.
+TEST(PointFilters, SmoothingOfInterleavedImagesIsSmoothf3) {
+  const int h = 21, w = 25;
+  ImagePtr a = makeNoiseImage(h, w, 3), b = makeNoiseImage(h, w, 4), c = makeNoiseImage(h, w, 5);
+  std::vector<float> quads((size_t)h * w * 4);
+  for (int i = 0; i < h * w; i++) {
+    quads[4 * i] = a->fel[0][i] - 100;
+    quads[4 * i + 1] = b->fel[0][i];
+    quads[4 * i + 2] = c->fel[0][i] * 1e-3f;
+    quads[4 * i + 3] = 0;
+    a->fel[0][i] = quads[4 * i];
+    c->fel[0][i] = quads[4 * i + 2];
+  }
+  struct Case {
+    int x, y;
+    float scale;
+    bool fits;
+  } cases[] = {{12, 10, 3, true}, {9, 9, 3, true}, {15, 11, 3, true}, {8, 10, 3, false},
+               {12, 12, 3, false}, {4, 4, 1.2f, true}, {20, 16, 1.5f, true}, {12, 10, 4, false}};
+  for (bool vector : {false, true}) {
+    setVectorPaths(vector);
+    for (const Case &t : cases) {
+      SCOPED_TRACE(testing::Message() << (vector ? "vector " : "scalar ") << t.x << "," << t.y
+                                      << " scale " << t.scale);
+      float ra = 0, rb = 0, rc = 0, qa = -1, qb = -1, qc = -1;
+      smoothf3(t.x, t.y, a.get(), b.get(), c.get(), t.scale, ra, rb, rc);
+      ASSERT_EQ(smoothf3Quads(t.x, t.y, quads.data(), w, h, t.scale, qa, qb, qc), t.fits);
+      if (!t.fits) continue;
+      EXPECT_EQ(std::memcmp(&ra, &qa, sizeof ra), 0) << ra << " " << qa;
+      EXPECT_EQ(std::memcmp(&rb, &qb, sizeof rb), 0) << rb << " " << qb;
+      EXPECT_EQ(std::memcmp(&rc, &qc, sizeof rc), 0) << rc << " " << qc;
+      EXPECT_NE(ra, 0.0f);
+    }
+  }
+  setVectorPaths(true);
 }
 
 TEST(PointFilters, ConvolutionAndItsTranspose) {
