@@ -1,5 +1,9 @@
 #include "detectors/responses.h"
 
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
 #include "ImageContent/imageContent.h"
 #include "detectors/pointExtraction.h"
 #include "gauss_iir/fixed_kernels.h"
@@ -8,6 +12,15 @@
 namespace {
 
 bool usable(ImageContent *image) { return image != nullptr && image->size() > 0; }
+
+// A copy of the image when it is one of the outputs, which are written
+// before it has been read in full; null otherwise.
+std::unique_ptr<ImageContent> unaliased(ImageContent *image,
+                                        std::initializer_list<ImageContent *> outputs) {
+  for (ImageContent *o : outputs)
+    if (o == image) return std::unique_ptr<ImageContent>(new ImageContent(image));
+  return nullptr;
+}
 
 }  // namespace
 
@@ -44,31 +57,40 @@ void harris(ImageContent *image, FeatureList &list, float threshold, float dscal
   findMax(&response, list, threshold, dscale, 1);
 }
 
-void harris(ImageContent *image, ImageContent *out, ImageContent *xx, ImageContent *xy,
-            ImageContent *yy) {
-  if (!usable(image) || !ImageContent::sameSize(image, out) || !ImageContent::sameSize(image, xx) ||
-      !ImageContent::sameSize(image, xy) || !ImageContent::sameSize(image, yy))
+void harrisMoments(ImageContent *image, ImageContent *xx, ImageContent *xy, ImageContent *yy) {
+  if (!usable(image) || !ImageContent::sameSize(image, xx) || !ImageContent::sameSize(image, xy) ||
+      !ImageContent::sameSize(image, yy))
     return;
-  const uint h = image->y(), w = image->x(), n = image->size();
-  ImageContent ix(h, w), iy(h, w), ixy(h, w);
-  dX6(image, &ix);
-  dY6(image, &iy);
-  float *gx = ix.fel[0], *gy = iy.fel[0], *gxy = ixy.fel[0];
+  // The outputs are the only planes: the gradients and their products are
+  // made in them and smoothed in place.
+  std::unique_ptr<ImageContent> copy = unaliased(image, {xx, xy, yy});
+  if (copy) image = copy.get();
+  const uint n = image->size();
+  dX6(image, xx);
+  dY6(image, yy);
+  float *gx = xx->fel[0], *gy = yy->fel[0], *gxy = xy->fel[0];
   for (uint i = 0; i < n; i++) {
     const float dx = gx[i], dy = gy[i];
     gxy[i] = dx * dy;
     gx[i] = dx * dx;
     gy[i] = dy * dy;
   }
-  smoothSqrt(&ix, xx);
-  smoothSqrt(&iy, yy);
-  smoothSqrt(&ixy, xy);
+  smoothSqrt(xx, xx);
+  smoothSqrt(yy, yy);
+  smoothSqrt(xy, xy);
+}
+
+void harris(ImageContent *image, ImageContent *out, ImageContent *xx, ImageContent *xy,
+            ImageContent *yy) {
+  if (!usable(image) || !ImageContent::sameSize(image, out) || !ImageContent::sameSize(image, xx) ||
+      !ImageContent::sameSize(image, xy) || !ImageContent::sameSize(image, yy))
+    return;
+  std::unique_ptr<ImageContent> copy = unaliased(image, {out});
+  if (copy) image = copy.get();
+  harrisMoments(image, xx, xy, yy);
   const float *a = xx->fel[0], *b = yy->fel[0], *c = xy->fel[0];
   float *o = out->fel[0];
-  for (uint i = 0; i < n; i++) {
-    const float sum = a[i] + b[i];
-    o[i] = (float)(a[i] * b[i] - c[i] * c[i] - 0.05 * sum * sum);
-  }
+  for (uint i = 0; i < image->size(); i++) o[i] = harrisResponse(a[i], b[i], c[i]);
 }
 
 void hessian(ImageContent *image, ImageContent *out, float scale) {
@@ -98,28 +120,35 @@ void hessian(ImageContent *image, ImageContent *determinant, ImageContent *trace
   if (!usable(image) || !ImageContent::sameSize(image, determinant) ||
       !ImageContent::sameSize(image, trace))
     return;
-  const uint h = image->y(), w = image->x(), n = image->size();
-  ImageContent lxy(h, w);
-  ImageContent lxx(h, w);
-  dXX9(image, &lxx);
-  dYY9(image, trace);  // Lyy, summed into the trace below
-  dXY7(image, &lxy);
-  const float *a = lxx.fel[0], *c = lxy.fel[0];
-  float *t = trace->fel[0], *d = determinant->fel[0];
-  for (uint i = 0; i < n; i++) {
-    const float xx = a[i], yy = t[i], xy = c[i];
-    t[i] = xx + yy;
-    d[i] = xx * yy - xy * xy;
+  // The outputs are the only planes: Lxx in the determinant, Lyy in the
+  // trace, Lxy a row at a time just before the row of both is written.
+  std::unique_ptr<ImageContent> copy = unaliased(image, {determinant, trace});
+  if (copy) image = copy.get();
+  const uint h = image->y(), w = image->x();
+  dXX9(image, determinant);
+  dYY9(image, trace);
+  std::vector<float> lxy(w);
+  for (uint y = 0; y < h; y++) {
+    dXY7Row(image, (int)y, lxy.data());
+    float *t = trace->fel[y], *d = determinant->fel[y];
+    for (uint x = 0; x < w; x++) {
+      const float xx = d[x], yy = t[x], xy = lxy[x];
+      t[x] = xx + yy;
+      d[x] = xx * yy - xy * xy;
+    }
   }
 }
 
 void laplacian(ImageContent *image, ImageContent *out) {
   if (!usable(image) || !ImageContent::sameSize(image, out)) return;
-  ImageContent lyy(image->y(), image->x());
+  // dXX7 in the output, dYY7 added a row at a time.
+  std::unique_ptr<ImageContent> copy = unaliased(image, {out});
+  if (copy) image = copy.get();
   dXX7(image, out);
-  dYY7(image, &lyy);
-  const uint n = image->size();
-  float *o = out->fel[0];
-  const float *b = lyy.fel[0];
-  for (uint i = 0; i < n; i++) o[i] += b[i];
+  std::vector<float> lyy(image->x());
+  for (uint y = 0; y < image->y(); y++) {
+    dYY7Row(image, (int)y, lyy.data());
+    float *o = out->fel[y];
+    for (uint x = 0; x < image->x(); x++) o[x] += lyy[x];
+  }
 }

@@ -18,6 +18,15 @@ void harris(ImageContent *image, ImageContent *out, float dscale, float iscale, 
 // point type 1) appended to the list.
 void harris(ImageContent *image, FeatureList &list, float threshold, float dscale, float iscale,
             float alpha);
+// The smoothed products xx, xy, yy of the Harris response below, without
+// the response; the outputs are its only planes.
+void harrisMoments(ImageContent *image, ImageContent *xx, ImageContent *xy, ImageContent *yy);
+// The Harris response of smoothed products xx, yy, xy:
+// xx yy - xy^2 - 0.05 (xx + yy)^2.
+inline float harrisResponse(float xx, float yy, float xy) {
+  const float sum = xx + yy;
+  return (float)(xx * yy - xy * xy - 0.05 * sum * sum);
+}
 // Fixed-kernel Harris response of one pyramid level (dX6 / dY6 gradients,
 // products smoothed with smoothSqrt into xx, xy and yy, weight 0.05).
 void harris(ImageContent *image, ImageContent *out, ImageContent *xx, ImageContent *xy,

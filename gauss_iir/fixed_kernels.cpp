@@ -178,33 +178,42 @@ const float *readableInput(const float *in, const float *out, size_t count, std:
   return copy.data();
 }
 
-// The taps of every position of a line of n samples (left empty inside the
-// interior range), kept per kernel and line length: the filters run again
-// and again on small patches of a few sizes, where making the taps anew
-// would cost more than the filtering itself.
-const std::vector<std::vector<Tap>> &borderTaps(const FixedKernel &kernel, int n) {
-  using Taps = std::vector<std::vector<Tap>>;
+// The taps of the border positions of a line: those before the interior
+// range (head) and those from its end on (tail). Only border positions are
+// asked for.
+struct BorderTaps {
+  int end = 0;
+  std::vector<std::vector<Tap>> head, tail;
+  const std::vector<Tap> &operator[](int j) const { return j < end ? head[j] : tail[j - end]; }
+};
+
+// The border taps of a line of n samples, kept per kernel and line length:
+// the filters run again and again on small patches of a few sizes, where
+// making the taps anew would cost more than the filtering itself. Interior
+// positions take no room, so the lines of large images cost no more.
+const BorderTaps &borderTaps(const FixedKernel &kernel, int n) {
   // The last few (kernel, length) pairs asked for, before the map: a patch
   // filter asks for the same two or three again and again. Map entries never
   // move, so pointers to them stay valid.
   struct Recent {
     const FixedKernel *kernel = nullptr;
     int n = -1;
-    const Taps *taps = nullptr;
+    const BorderTaps *taps = nullptr;
   };
   static Recent recent[4];
   static int nextSlot = 0;
   for (const Recent &r : recent)
     if (r.kernel == &kernel && r.n == n) return *r.taps;
-  static std::map<std::pair<const FixedKernel *, int>, Taps> cache;
+  static std::map<std::pair<const FixedKernel *, int>, BorderTaps> cache;
   const auto key = std::make_pair(&kernel, n);
   auto found = cache.find(key);
   if (found == cache.end()) {
     int begin, end;
     interiorRange(kernel, n, begin, end);
-    Taps taps(n);
-    for (int j = 0; j < n; j++)
-      if (j < begin || j >= end) taps[j] = tapsAt(kernel, j, n);
+    BorderTaps taps;
+    taps.end = end;
+    for (int j = 0; j < std::min(begin, n); j++) taps.head.push_back(tapsAt(kernel, j, n));
+    for (int j = end; j < n; j++) taps.tail.push_back(tapsAt(kernel, j, n));
     found = cache.emplace(key, std::move(taps)).first;
   }
   recent[nextSlot] = {&kernel, n, &found->second};
@@ -219,7 +228,7 @@ void passAlongRows(const FixedKernel &kernel, const float *in, float *out, int w
   int begin, end;
   interiorRange(kernel, w, begin, end);
   const InteriorTaps interior(kernel);
-  const std::vector<std::vector<Tap>> &taps = borderTaps(kernel, w);
+  const BorderTaps &taps = borderTaps(kernel, w);
   for (int r = 0; r < h; r++) {
     const float *line = in + (size_t)r * w;
     float *o = out + (size_t)r * w;
@@ -235,33 +244,101 @@ void passAlongRows(const FixedKernel &kernel, const float *in, float *out, int w
   }
 }
 
-// Pass along y over every column, walking the image row by row.
-void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, int w, int h) {
-  std::vector<float> copy;
-  in = readableInput(in, out, (size_t)w * h, copy);
-  int begin, end;
-  interiorRange(kernel, h, begin, end);
-  const InteriorTaps interior(kernel);
-  const float *rows[16];
-  double weights[16];
-  const std::vector<std::vector<Tap>> *border =
-      (begin > 0 || end < h) ? &borderTaps(kernel, h) : nullptr;
-  for (int j = 0; j < h; j++) {
+// The rows and weights of each output row of a pass along y over h rows.
+struct ColumnTaps {
+  int begin = 0, end = 0;
+  InteriorTaps interior;
+  const BorderTaps *border = nullptr;
+  ColumnTaps(const FixedKernel &kernel, int h) : interior(kernel) {
+    interiorRange(kernel, h, begin, end);
+    if (begin > 0 || end < h) border = &borderTaps(kernel, h);
+  }
+  // Output row j into out (w floats); rowAt(i) gives input row i.
+  template <class RowAt>
+  void row(int j, RowAt rowAt, float *out, int w) const {
+    const float *rows[16];
+    double weights[16];
     int count = 0;
     if (j >= begin && j < end) {
       for (; count < interior.count; count++) {
-        rows[count] = in + (size_t)(j + interior.offsets[count]) * w;
+        rows[count] = rowAt(j + interior.offsets[count]);
         weights[count] = interior.weights[count];
       }
     } else {
       for (const Tap &tap : (*border)[j]) {
-        rows[count] = in + (size_t)tap.index * w;
+        rows[count] = rowAt(tap.index);
         weights[count] = tap.weight;
         count++;
       }
     }
-    weightedRowsAnyCount(rows, weights, count, out + (size_t)j * w, w);
+    weightedRowsAnyCount(rows, weights, count, out, w);
   }
+};
+
+// Pass along y over every column, walking the image row by row.
+void passAlongColumns(const FixedKernel &kernel, const float *in, float *out, int w, int h) {
+  std::vector<float> copy;
+  in = readableInput(in, out, (size_t)w * h, copy);
+  const ColumnTaps taps(kernel, h);
+  for (int j = 0; j < h; j++)
+    taps.row(j, [&](int i) { return in + (size_t)i * w; }, out + (size_t)j * w, w);
+}
+
+// The same passes over a plane in place, without a copy of it. Along x: a
+// row at a time through a buffer.
+void passAlongRowsInPlace(const FixedKernel &kernel, float *data, int w, int h) {
+  std::vector<float> row((size_t)w);
+  for (int r = 0; r < h; r++) {
+    float *line = data + (size_t)r * w;
+    passAlongRows(kernel, line, row.data(), w, 1);
+    std::copy(row.begin(), row.end(), line);
+  }
+}
+
+// Along y: output row j reads rows j + first .. j + last (clamped), so the
+// input rows j + first .. j are kept in a ring of copies before row j is
+// written over; the rows below j are still the input.
+void passAlongColumnsInPlace(const FixedKernel &kernel, float *data, int w, int h) {
+  const int kept = 1 - std::min(kernel.first, 0);
+  std::vector<float> ring((size_t)kept * w);
+  auto copyOf = [&](int i) { return ring.data() + (size_t)(i % kept) * w; };
+  const ColumnTaps taps(kernel, h);
+  for (int j = 0; j < h; j++) {
+    float *row = data + (size_t)j * w;
+    std::copy(row, row + w, copyOf(j));
+    taps.row(j, [&](int i) -> const float * { return i <= j ? copyOf(i) : data + (size_t)i * w; },
+             row, w);
+  }
+}
+
+// One pass of a two-pass filter: a kernel along x or along y.
+struct KernelPass {
+  const FixedKernel &kernel;
+  bool alongRows;
+};
+KernelPass rows(const FixedKernel &kernel) { return {kernel, true}; }
+KernelPass columns(const FixedKernel &kernel) { return {kernel, false}; }
+
+void runPass(const KernelPass &pass, const float *in, float *out, int w, int h) {
+  if (in == out) {
+    if (pass.alongRows) passAlongRowsInPlace(pass.kernel, out, w, h);
+    else passAlongColumnsInPlace(pass.kernel, out, w, h);
+  } else {
+    if (pass.alongRows) passAlongRows(pass.kernel, in, out, w, h);
+    else passAlongColumns(pass.kernel, in, out, w, h);
+  }
+}
+
+// Row y of a pass along y (`first`) then along x (`second`) of the image,
+// from the image alone.
+void columnThenRowAt(const FixedKernel &first, const FixedKernel &second, ImageContent *in, int y,
+                     float *out) {
+  const int w = (int)in->x(), h = (int)in->y();
+  if (!ImageContent::isGreyFloat(in) || y < 0 || y >= h) return;
+  std::vector<float> row((size_t)w);
+  const float *plane = in->fel[0];
+  ColumnTaps(first, h).row(y, [&](int i) { return plane + (size_t)i * w; }, row.data(), w);
+  passAlongRows(second, row.data(), out, w, 1);
 }
 
 // Small planes for the gradients of patches: rows and columns padded to
@@ -343,7 +420,7 @@ const std::vector<PlaneRowTaps> &planeTaps(const FixedKernel &kernel, int n, boo
     int begin, end;
     interiorRange(kernel, n, begin, end);
     const InteriorTaps interior(kernel);
-    const std::vector<std::vector<Tap>> &border = borderTaps(kernel, n);
+    const BorderTaps &border = borderTaps(kernel, n);
     std::vector<PlaneRowTaps> rows(n);
     for (int j = 0; j < n; j++) {
       PlaneRowTaps &r = rows[j];
@@ -430,12 +507,14 @@ void columnPass(const char *operation, const FixedKernel &kernel, ImageContent *
 
 using Pass = void (*)(ImageContent *, ImageContent *);
 
-// First pass from the input into a temporary, second from it into the output.
-void twoPasses(const char *operation, Pass firstPass, Pass secondPass, ImageContent *in, ImageContent *out) {
+// First pass from the input into the output, second over the output in
+// place: no plane beyond the output, also when it is the input.
+void twoPasses(const char *operation, KernelPass first, KernelPass second, ImageContent *in,
+               ImageContent *out) {
   if (!checkFilterImages(operation, in, out)) return;
-  ImageContent tmp((int)in->y(), (int)in->x());
-  firstPass(in, &tmp);
-  secondPass(&tmp, out);
+  const int w = (int)in->x(), h = (int)in->y();
+  runPass(first, in->fel[0], out->fel[0], w, h);
+  runPass(second, out->fel[0], out->fel[0], w, h);
 }
 
 // Writes inner(y, x) at every pixel at least `border` pixels from each edge
@@ -485,22 +564,22 @@ void DerHConv9(ImageContent *image, ImageContent *result) { rowPass("DerHConv9",
 void DerVConv9(ImageContent *image, ImageContent *result) { columnPass("DerVConv9", first9Kernel, image, result); }
 
 void smoothSqrt(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("smoothSqrt", HorConvSqrt2, VerConvSqrt2, image_in, smooth_image);
+  twoPasses("smoothSqrt", rows(sqrt2Kernel), columns(sqrt2Kernel), image_in, smooth_image);
 }
 void smooth5(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("smooth5", HorConv5, VerConv5, image_in, smooth_image);
+  twoPasses("smooth5", rows(smooth5Kernel), columns(smooth5Kernel), image_in, smooth_image);
 }
 void smooth3(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("smooth3", HorConv3, VerConv3, image_in, smooth_image);
+  twoPasses("smooth3", rows(smooth3Kernel), columns(smooth3Kernel), image_in, smooth_image);
 }
 void smooth9(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("smooth9", smoothXXH9, smoothYYV9, image_in, smooth_image);
+  twoPasses("smooth9", rows(smooth9Kernel), columns(smooth9Kernel), image_in, smooth_image);
 }
 void dX6(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("dX6", DerHConv6, VerConv5, image_in, smooth_image);
+  twoPasses("dX6", rows(first6Kernel), columns(smooth5Kernel), image_in, smooth_image);
 }
 void dY6(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("dY6", DerVConv6, HorConv5, image_in, smooth_image);
+  twoPasses("dY6", columns(first6Kernel), rows(smooth5Kernel), image_in, smooth_image);
 }
 void gradientProducts6(ImageContent *image, ImageContent *xx, ImageContent *xy,
                        ImageContent *yy) {
@@ -557,31 +636,37 @@ bool gradientProductQuads6(ImageContent *image, float *quads) {
 }
 
 void dX4(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("dX4", DerHConv4, VerConv3, image_in, smooth_image);
+  twoPasses("dX4", rows(first4Kernel), columns(smooth3Kernel), image_in, smooth_image);
 }
 void dY4(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("dY4", DerVConv4, HorConv3, image_in, smooth_image);
+  twoPasses("dY4", columns(first4Kernel), rows(smooth3Kernel), image_in, smooth_image);
 }
 void dXX7(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("dXX7", DerXXH7, VerConv5, image_in, smooth_image);
+  twoPasses("dXX7", rows(second7Kernel), columns(smooth5Kernel), image_in, smooth_image);
 }
 void dYY7(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("dYY7", DerYYV7, HorConv5, image_in, smooth_image);
+  twoPasses("dYY7", columns(second7Kernel), rows(smooth5Kernel), image_in, smooth_image);
+}
+void dYY7Row(ImageContent *image_in, int y, float *out) {
+  columnThenRowAt(second7Kernel, smooth5Kernel, image_in, y, out);
+}
+void dXY7Row(ImageContent *image_in, int y, float *out) {
+  columnThenRowAt(first6Kernel, first6Kernel, image_in, y, out);
 }
 void dXY7(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("dXY7", DerVConv6, DerHConv6, image_in, smooth_image);
+  twoPasses("dXY7", columns(first6Kernel), rows(first6Kernel), image_in, smooth_image);
 }
 void dXX9(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("dXX9", DerXXH9, smoothYYV9, image_in, smooth_image);
+  twoPasses("dXX9", rows(second9Kernel), columns(smooth9Kernel), image_in, smooth_image);
 }
 void dYY9(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("dYY9", DerYYV9, smoothXXH9, image_in, smooth_image);
+  twoPasses("dYY9", columns(second9Kernel), rows(smooth9Kernel), image_in, smooth_image);
 }
 void dXY9(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("dXY9", DerVConv6, DerHConv6, image_in, smooth_image);
+  twoPasses("dXY9", columns(first6Kernel), rows(first6Kernel), image_in, smooth_image);
 }
 void dXY9_2(ImageContent *image_in, ImageContent *smooth_image) {
-  twoPasses("dXY9_2", DerVConv9, DerHConv9, image_in, smooth_image);
+  twoPasses("dXY9_2", columns(first9Kernel), rows(first9Kernel), image_in, smooth_image);
 }
 
 void dX2(ImageContent *image_in, ImageContent *dximage) {

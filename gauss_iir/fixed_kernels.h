@@ -33,7 +33,8 @@ void VerConv3(ImageContent *image, ImageContent *result);
 void DerHConv9(ImageContent *image, ImageContent *result);
 void DerVConv9(ImageContent *image, ImageContent *result);
 
-// Two-pass filters (first pass into a temporary, second into smooth_image).
+// Two-pass filters: the first pass into smooth_image, the second over it in
+// place (no further plane; smooth_image may be image_in).
 void smoothSqrt(ImageContent *image_in, ImageContent *smooth_image);  // HorConvSqrt2, VerConvSqrt2
 void smooth5(ImageContent *image_in, ImageContent *smooth_image);     // HorConv5, VerConv5
 void smooth3(ImageContent *image_in, ImageContent *smooth_image);     // HorConv3, VerConv3
@@ -54,6 +55,11 @@ void dY4(ImageContent *image_in, ImageContent *smooth_image);         // DerVCon
 void dXX7(ImageContent *image_in, ImageContent *smooth_image);        // DerXXH7, VerConv5
 void dYY7(ImageContent *image_in, ImageContent *smooth_image);        // DerYYV7, HorConv5
 void dXY7(ImageContent *image_in, ImageContent *smooth_image);        // DerVConv6, DerHConv6
+// Row y of dYY7 and of dXY7 of the image into out (its width in floats),
+// made from the image alone: the same values as the row of the plane, for
+// callers that combine them with other planes a row at a time.
+void dYY7Row(ImageContent *image_in, int y, float *out);
+void dXY7Row(ImageContent *image_in, int y, float *out);
 void dXX9(ImageContent *image_in, ImageContent *smooth_image);        // DerXXH9, smoothYYV9
 void dYY9(ImageContent *image_in, ImageContent *smooth_image);        // DerYYV9, smoothXXH9
 void dXY9(ImageContent *image_in, ImageContent *smooth_image);        // DerVConv6, DerHConv6

@@ -6,6 +6,7 @@
 #include "ImageContent/report.h"
 #include "detectors/pointExtraction.h"
 #include "detectors/responses.h"
+#include "gauss_iir/fixed_kernels.h"
 #include "tests/support/synthetic.h"
 
 using namespace synthetic;
@@ -272,6 +273,57 @@ TEST(HessianPoints, BlobCentreAtEveryScale) {
   hessian(im.get(), r5.get(), 5);
   EXPECT_GT(r3->fel[52][47], r2->fel[52][47]);
   EXPECT_GT(r3->fel[52][47], r5->fel[52][47]);
+}
+
+// The pyramid Harris works in its four outputs only; its images are those
+// of the filters chained on planes of their own.
+TEST(FixedKernelResponses, HarrisEqualsItsFilterChain) {
+  Image im = constant(37, 41, 20);
+  addBlob(im.get(), 18.3f, 20.6f, 5, 3, 0.4f, 150);
+  addBlob(im.get(), 8, 30, 2, 2, 0, -60);
+  const uint h = im->y(), w = im->x(), n = im->size();
+  Image ix = constant(h, w, 0), iy = constant(h, w, 0), ixy = constant(h, w, 0);
+  dX6(im.get(), ix.get());
+  dY6(im.get(), iy.get());
+  for (uint i = 0; i < n; i++) {
+    const float dx = ix->fel[0][i], dy = iy->fel[0][i];
+    ixy->fel[0][i] = dx * dy;
+    ix->fel[0][i] = dx * dx;
+    iy->fel[0][i] = dy * dy;
+  }
+  Image exx = constant(h, w, 0), exy = constant(h, w, 0), eyy = constant(h, w, 0);
+  smoothSqrt(ix.get(), exx.get());
+  smoothSqrt(ixy.get(), exy.get());
+  smoothSqrt(iy.get(), eyy.get());
+  Image out = constant(h, w, 1), xx = constant(h, w, 1), xy = constant(h, w, 1),
+        yy = constant(h, w, 1);
+  harris(im.get(), out.get(), xx.get(), xy.get(), yy.get());
+  for (uint i = 0; i < n; i++) {
+    const float a = exx->fel[0][i], b = eyy->fel[0][i], c = exy->fel[0][i], sum = a + b;
+    ASSERT_EQ(out->fel[0][i], (float)(a * b - c * c - 0.05 * sum * sum)) << i;
+    ASSERT_EQ(xx->fel[0][i], a) << i;
+    ASSERT_EQ(xy->fel[0][i], c) << i;
+    ASSERT_EQ(yy->fel[0][i], b) << i;
+  }
+}
+
+// The pyramid Hessian works in its two outputs and one plane more.
+TEST(FixedKernelResponses, HessianEqualsItsFilterChain) {
+  Image im = constant(29, 44, 20);
+  addBlob(im.get(), 20.3f, 14.6f, 4, 2, 0.7f, 150);
+  addBlob(im.get(), 35, 8, 2, 3, 0, -60);
+  const uint h = im->y(), w = im->x(), n = im->size();
+  Image lxx = constant(h, w, 0), lyy = constant(h, w, 0), lxy = constant(h, w, 0);
+  dXX9(im.get(), lxx.get());
+  dYY9(im.get(), lyy.get());
+  dXY7(im.get(), lxy.get());
+  Image det = constant(h, w, 1), trace = constant(h, w, 1);
+  hessian(im.get(), det.get(), trace.get());
+  for (uint i = 0; i < n; i++) {
+    const float xx = lxx->fel[0][i], yy = lyy->fel[0][i], xy = lxy->fel[0][i];
+    ASSERT_EQ(det->fel[0][i], xx * yy - xy * xy) << i;
+    ASSERT_EQ(trace->fel[0][i], xx + yy) << i;
+  }
 }
 
 TEST(FixedKernelResponses, ConstantImageAndBlob) {

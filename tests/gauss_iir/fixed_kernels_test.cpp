@@ -276,6 +276,51 @@ TEST(FixedKernels, TinyImagesAndInPlaceUse) {
     }
 }
 
+// The passes run in place over the output (a ring of copied rows along y)
+// give the bytes of passes from plane to plane, in either path and with the
+// output being the input; the single rows of dYY7 and dXY7 are the rows of
+// their planes.
+TEST(FixedKernels, InPlacePassesAndSingleRows) {
+  const NamedFilter twoPass[] = {
+      {"smoothSqrt", smoothSqrt}, {"smooth5", smooth5}, {"smooth3", smooth3}, {"smooth9", smooth9},
+      {"dX6", dX6},   {"dY6", dY6},   {"dX4", dX4},   {"dY4", dY4},   {"dXX7", dXX7},
+      {"dYY7", dYY7}, {"dXY7", dXY7}, {"dXX9", dXX9}, {"dYY9", dYY9}, {"dXY9", dXY9},
+      {"dXY9_2", dXY9_2}};
+  const struct {
+    Filter first, second;
+  } passes[] = {{HorConvSqrt2, VerConvSqrt2}, {HorConv5, VerConv5}, {HorConv3, VerConv3},
+                {smoothXXH9, smoothYYV9},     {DerHConv6, VerConv5}, {DerVConv6, HorConv5},
+                {DerHConv4, VerConv3},        {DerVConv4, HorConv3}, {DerXXH7, VerConv5},
+                {DerYYV7, HorConv5},          {DerVConv6, DerHConv6}, {DerXXH9, smoothYYV9},
+                {DerYYV9, smoothXXH9},        {DerVConv6, DerHConv6}, {DerVConv9, DerHConv9}};
+  const int sizes[][2] = {{1, 1}, {2, 9}, {9, 2}, {4, 4}, {17, 23}, {40, 13}};
+  for (bool vector : {false, true}) {
+    setVectorPaths(vector);
+    for (const auto &s : sizes) {
+      ImagePtr in = makeNoiseImage(s[0], s[1], 31);
+      for (size_t f = 0; f < sizeof twoPass / sizeof twoPass[0]; f++) {
+        SCOPED_TRACE(testing::Message() << (vector ? "vector " : "scalar ") << twoPass[f].name
+                                        << " " << s[0] << "x" << s[1]);
+        ImagePtr tmp = apply(passes[f].first, in.get());
+        ImagePtr expected = apply(passes[f].second, tmp.get());
+        EXPECT_EQ(firstDifference(*apply(twoPass[f].filter, in.get()), *expected), "");
+        ImagePtr inPlace(new ImageContent(in.get()));
+        twoPass[f].filter(inPlace.get(), inPlace.get());
+        EXPECT_EQ(firstDifference(*inPlace, *expected), "");
+      }
+      ImagePtr yy = apply(dYY7, in.get()), xy = apply(dXY7, in.get());
+      ImagePtr yyRows = synthetic::constant(s[0], s[1], 6.0f), xyRows = synthetic::constant(s[0], s[1], 6.0f);
+      for (int y = 0; y < s[0]; y++) {
+        dYY7Row(in.get(), y, yyRows->fel[y]);
+        dXY7Row(in.get(), y, xyRows->fel[y]);
+      }
+      EXPECT_EQ(firstDifference(*yyRows, *yy), "");
+      EXPECT_EQ(firstDifference(*xyRows, *xy), "");
+    }
+  }
+  setVectorPaths(true);
+}
+
 TEST(FixedKernels, BadArgumentsLeaveAZeroOutput) {
   ImagePtr in = makeNoiseImage(6, 7, 1);
   ImagePtr other = makeNoiseImage(7, 6, 1);
