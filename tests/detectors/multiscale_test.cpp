@@ -8,6 +8,7 @@
 #include "ImageContent/report.h"
 #include "detectors/multiScale.h"
 #include "detectors/pyramidAffine.h"
+#include "detectors/pyramidScan.h"
 #include "detectors/responses.h"
 #include "tests/support/synthetic.h"
 
@@ -301,6 +302,108 @@ TEST(Pyramid, DuplicatesAcrossLevelsKeepTheStronger) {
     EXPECT_EQ(list[0]->mi12, 0.0f);
     clear(list);
   }
+}
+
+// The scan takes each level's Laplacian samples whenever they come: three
+// levels late (as the pyramid detectors make them) or all at the end in
+// reverse order, every candidate gets what getLapMax finds on the whole
+// stack, also where the smaller levels leave a point out near their border.
+TEST(Pyramid, LateLaplacianSamplesGiveTheWholeStacksPeaks) {
+  const size_t n = 12;
+  std::vector<Image> owned;
+  std::vector<ImageContent *> laps, responses;
+  std::vector<float> factors;
+  std::vector<LevelSize> sizes;
+  float f = 1;
+  for (size_t k = 0; k < n; k++) {
+    const int side = (int)std::lround(90 / f);
+    // Profiles across levels that peak at different levels in different
+    // places, with both signs.
+    owned.push_back(fromFunction(side, side, [k, f](int x, int y) {
+      return 60 * std::sin(0.7 * k + 0.05 * x * f) + 0.3 * y * f - 12;
+    }));
+    laps.push_back(owned.back().get());
+    sizes.push_back({(uint)side, (uint)side, true});
+    // Isolated response peaks every 4 pixels on a background of 1.
+    owned.push_back(constant(side, side, 1));
+    responses.push_back(owned.back().get());
+    for (int r = 5; r + 5 < side; r += 4)
+      for (int c = 5; c + 5 < side; c += 4) responses.back()->fel[r][c] = (float)(10 + r + 2 * c);
+    factors.push_back(f);
+    f *= 1.2f;
+  }
+  // What the whole stack gives, candidate by candidate in scan order.
+  long good = 0, bad = 0;
+  for (size_t p = 2; p + 2 <= n; p++)
+    for (int r = 5; r + 5 < (int)responses[p]->y(); r += 4)
+      for (int c = 5; c + 5 < (int)responses[p]->x(); c += 4) {
+        float s = 0;
+        const int k = getLapMax(laps, factors, (unsigned)p, 1, 7, c * factors[p], r * factors[p], s);
+        (k >= 1 && k + 1 < (int)n ? good : bad)++;
+      }
+  ASSERT_GT(good, 20);
+  ASSERT_GT(bad, 20);
+  const std::string counts = "cgood " + std::to_string(good) + " cbad " + std::to_string(bad) +
+                             " all " + std::to_string(good + bad) + "\n";
+  for (bool late : {true, false}) {
+    SCOPED_TRACE(late ? "sampled three levels late" : "sampled at the end, last level first");
+    PyramidScan scan(sizes, factors, n, 1, 2);
+    FeatureList list;
+    const std::string out = quietly([&] {
+      for (size_t k = 0; k < n; k++) {
+        if (scan.scans(k)) scan.collect(k, responses[k], nullptr, nullptr, nullptr);
+        if (late && k >= kLaplacianLag) scan.sample(k - kLaplacianLag, laps[k - kLaplacianLag]);
+      }
+      for (size_t j = n; j-- > (late ? n - kLaplacianLag : 0);) scan.sample(j, laps[j]);
+      scan.finish(list);
+    });
+    EXPECT_EQ(out, counts);
+    ASSERT_FALSE(list.empty());
+    for (const CornerDescriptor *r : list) {
+      float s = 0;
+      const int k = getLapMax(laps, factors, (unsigned)r->pyrLevel, 1, 7, r->x, r->y, s);
+      ASSERT_EQ(r->lapLevel, k) << r->x << " " << r->y << " level " << r->pyrLevel;
+      ASSERT_EQ(r->cornerScale, 3 * s);
+      ASSERT_EQ(r->point_type, 2);
+    }
+    clear(list);
+  }
+}
+
+// The Harris response made a row at a time from the smoothed moments gives
+// the candidates, values and shapes of the response plane.
+TEST(Pyramid, HarrisResponseRowsGiveTheResponsePlanesCandidates) {
+  Image im = constant(120, 150, 40);
+  addBlob(im.get(), 40.3f, 50.6f, 6, 3, 0.5f, 150);
+  addBlob(im.get(), 100, 70, 4, 4, 0, -90);
+  fillRect(im.get(), 60, 10, 90, 30, 200);
+  const uint h = im->y(), w = im->x();
+  Image response = constant(h, w, 0), xx = constant(h, w, 0), xy = constant(h, w, 0),
+        yy = constant(h, w, 0);
+  harris(im.get(), response.get(), xx.get(), xy.get(), yy.get());
+  const std::vector<float> factors = {1, 1.1f, 1.21f, 1.331f, 1.4641f, 1.61051f};
+  std::vector<LevelSize> sizes(factors.size(), LevelSize{w, h, true});
+  Image lap = fromFunction(h, w, [](int x, int y) { return 30 * std::sin(0.1 * x) * std::cos(0.07 * y); });
+  std::string printed[2];
+  std::vector<float> records[2];
+  for (int rows = 0; rows < 2; rows++) {
+    PyramidScan scan(sizes, factors, factors.size(), 10, 1);
+    FeatureList list;
+    printed[rows] = quietly([&] {
+      if (rows) scan.collectHarris(2, xx.get(), xy.get(), yy.get());
+      else scan.collect(2, response.get(), xx.get(), xy.get(), yy.get());
+      for (size_t j = 0; j < factors.size(); j++) scan.sample(j, lap.get());
+      scan.finish(list);
+    });
+    for (const CornerDescriptor *r : list)
+      records[rows].insert(records[rows].end(), {r->x, r->y, r->cornerness, r->cornerScale,
+                                                 r->mi11, r->mi12, r->mi22});
+    clear(list);
+  }
+  EXPECT_NE(printed[0], "cgood 0 cbad 0 all 0\n");
+  EXPECT_EQ(printed[1], printed[0]);
+  EXPECT_FALSE(records[0].empty());
+  EXPECT_EQ(records[1], records[0]);
 }
 
 TEST(HessianLaplace, BlobsFoundAtScalesProportionalToTheirSize) {

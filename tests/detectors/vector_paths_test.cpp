@@ -1,6 +1,6 @@
 // The AVX2 paths of the fixed-kernel and recursive Gaussian filters and of
 // the image sampling give the scalar results bit for bit: the same filters,
-// samplings and a whole Hessian-affine detection on real photos, once with
+// samplings and whole Hessian- and Harris-affine detections on real photos, once with
 // the vector paths forbidden and once allowed (where the processor has AVX2).
 #include <gtest/gtest.h>
 
@@ -68,10 +68,11 @@ Bytes recursiveGaussian(ImageContent *photo) {
   return run;
 }
 
-Bytes hessianAffine(ImageContent *photo) {
+Bytes regionsOf(void (*detector)(ImageContent *, FeatureList &, float, float, int),
+                ImageContent *photo, float threshold, float step) {
   ReportSilence quiet;
   FeatureList list;
-  multi_scale_hes(photo, list, 500, 1.2f, 16);
+  detector(photo, list, threshold, step, 16);
   Bytes run;
   for (const CornerDescriptor *r : list) {
     const float values[] = {r->x, r->y, r->cornerScale, r->cornerness, r->angle,
@@ -81,6 +82,9 @@ Bytes hessianAffine(ImageContent *photo) {
   deleteCorners(list);
   return run;
 }
+
+Bytes hessianAffine(ImageContent *photo) { return regionsOf(multi_scale_hes, photo, 500, 1.2f); }
+Bytes harrisAffine(ImageContent *photo) { return regionsOf(multi_scale_har, photo, 500, 1.1f); }
 
 class VectorPaths : public testing::TestWithParam<std::string> {
  protected:
@@ -100,6 +104,7 @@ TEST_P(VectorPaths, RecursiveGaussianFiltersMatchTheScalarLoops) {
 }
 
 TEST_P(VectorPaths, HessianAffineRegionsMatchTheScalarLoops) { expectSameBytes(hessianAffine); }
+TEST_P(VectorPaths, HarrisAffineRegionsMatchTheScalarLoops) { expectSameBytes(harrisAffine); }
 
 INSTANTIATE_TEST_SUITE_P(Photos, VectorPaths,
                          testing::Values("HappyFish.png", "home.pgm", "smarties.png"),
