@@ -190,15 +190,18 @@ void multi_scale_hes(ImageContent *image, FeatureList &list, float threshold, fl
   };
   for (size_t k = 0; k < n; k++) {
     addLevel(image, plan, step, k, levels);
-    ImageContent *level = levels.ptrs[k];
-    const uint h = level->y(), w = level->x();
-    {
-      ImageContent determinant(h, w);
-      hessian(level, &determinant, traces.add(new ImageContent(h, w)));
-      if (scan.scans(k)) scan.collect(k, &determinant, nullptr, nullptr, nullptr);
-    }
     // Levels 0 and 1 only seed levels 2 and 3.
     if (k == 2 || k == 3) levels.release(k - 2);
+    ImageContent *level = levels.ptrs[k];
+    const uint h = level->y(), w = level->x();
+    ImageContent *trace = traces.add(new ImageContent(h, w));
+    if (scan.scans(k)) {
+      ImageContent determinant(h, w);
+      hessian(level, &determinant, trace);
+      scan.collect(k, &determinant, nullptr, nullptr, nullptr);
+    } else {
+      hessianTrace(level, trace);  // an unscanned level gives only its trace
+    }
     if (k >= kLaplacianLag) sampleTrace(k - kLaplacianLag);
   }
   for (size_t j = n > kLaplacianLag ? n - kLaplacianLag : 0; j < n; j++) sampleTrace(j);

@@ -139,6 +139,21 @@ void hessian(ImageContent *image, ImageContent *determinant, ImageContent *trace
   }
 }
 
+void hessianTrace(ImageContent *image, ImageContent *trace) {
+  if (!usable(image) || !ImageContent::sameSize(image, trace)) return;
+  // Lxx in the output, Lyy added a row at a time (Lxx + Lyy as hessian sums
+  // them).
+  std::unique_ptr<ImageContent> copy = unaliased(image, {trace});
+  if (copy) image = copy.get();
+  dXX9(image, trace);
+  std::vector<float> lyy(image->x());
+  for (uint y = 0; y < image->y(); y++) {
+    dYY9Row(image, (int)y, lyy.data());
+    float *t = trace->fel[y];
+    for (uint x = 0; x < image->x(); x++) t[x] = t[x] + lyy[x];
+  }
+}
+
 void laplacian(ImageContent *image, ImageContent *out) {
   if (!usable(image) || !ImageContent::sameSize(image, out)) return;
   // dXX7 in the output, dYY7 added a row at a time.

@@ -40,6 +40,9 @@ void hessian(ImageContent *image, FeatureList &list, float threshold, float scal
 // (dXX9, dYY9, dXY7).
 void hessian(ImageContent *image, ImageContent *determinant, ImageContent *trace);
 
+// The trace alone, in the output alone.
+void hessianTrace(ImageContent *image, ImageContent *trace);
+
 // Fixed-kernel Laplacian dXX7 + dYY7 of one pyramid level.
 void laplacian(ImageContent *image, ImageContent *out);
 

@@ -650,6 +650,9 @@ void dYY7(ImageContent *image_in, ImageContent *smooth_image) {
 void dYY7Row(ImageContent *image_in, int y, float *out) {
   columnThenRowAt(second7Kernel, smooth5Kernel, image_in, y, out);
 }
+void dYY9Row(ImageContent *image_in, int y, float *out) {
+  columnThenRowAt(second9Kernel, smooth9Kernel, image_in, y, out);
+}
 void dXY7Row(ImageContent *image_in, int y, float *out) {
   columnThenRowAt(first6Kernel, first6Kernel, image_in, y, out);
 }

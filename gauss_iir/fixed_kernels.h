@@ -55,10 +55,11 @@ void dY4(ImageContent *image_in, ImageContent *smooth_image);         // DerVCon
 void dXX7(ImageContent *image_in, ImageContent *smooth_image);        // DerXXH7, VerConv5
 void dYY7(ImageContent *image_in, ImageContent *smooth_image);        // DerYYV7, HorConv5
 void dXY7(ImageContent *image_in, ImageContent *smooth_image);        // DerVConv6, DerHConv6
-// Row y of dYY7 and of dXY7 of the image into out (its width in floats),
-// made from the image alone: the same values as the row of the plane, for
-// callers that combine them with other planes a row at a time.
+// Row y of dYY7, dYY9 and dXY7 of the image into out (its width in
+// floats), made from the image alone: the same values as the row of the
+// plane, for callers that combine them with other planes a row at a time.
 void dYY7Row(ImageContent *image_in, int y, float *out);
+void dYY9Row(ImageContent *image_in, int y, float *out);
 void dXY7Row(ImageContent *image_in, int y, float *out);
 void dXX9(ImageContent *image_in, ImageContent *smooth_image);        // DerXXH9, smoothYYV9
 void dYY9(ImageContent *image_in, ImageContent *smooth_image);        // DerYYV9, smoothXXH9

@@ -307,7 +307,7 @@ TEST(FixedKernelResponses, HarrisEqualsItsFilterChain) {
   }
 }
 
-// The pyramid Hessian works in its two outputs and one plane more.
+// The pyramid Hessian (and its trace alone) works in its outputs only.
 TEST(FixedKernelResponses, HessianEqualsItsFilterChain) {
   Image im = constant(29, 44, 20);
   addBlob(im.get(), 20.3f, 14.6f, 4, 2, 0.7f, 150);
@@ -319,10 +319,13 @@ TEST(FixedKernelResponses, HessianEqualsItsFilterChain) {
   dXY7(im.get(), lxy.get());
   Image det = constant(h, w, 1), trace = constant(h, w, 1);
   hessian(im.get(), det.get(), trace.get());
+  Image traceAlone = constant(h, w, 1);
+  hessianTrace(im.get(), traceAlone.get());
   for (uint i = 0; i < n; i++) {
     const float xx = lxx->fel[0][i], yy = lyy->fel[0][i], xy = lxy->fel[0][i];
     ASSERT_EQ(det->fel[0][i], xx * yy - xy * xy) << i;
     ASSERT_EQ(trace->fel[0][i], xx + yy) << i;
+    ASSERT_EQ(traceAlone->fel[0][i], xx + yy) << i;
   }
 }
 

@@ -278,8 +278,8 @@ TEST(FixedKernels, TinyImagesAndInPlaceUse) {
 
 // The passes run in place over the output (a ring of copied rows along y)
 // give the bytes of passes from plane to plane, in either path and with the
-// output being the input; the single rows of dYY7 and dXY7 are the rows of
-// their planes.
+// output being the input; the single rows of dYY7, dYY9 and dXY7 are the
+// rows of their planes.
 TEST(FixedKernels, InPlacePassesAndSingleRows) {
   const NamedFilter twoPass[] = {
       {"smoothSqrt", smoothSqrt}, {"smooth5", smooth5}, {"smooth3", smooth3}, {"smooth9", smooth9},
@@ -308,14 +308,18 @@ TEST(FixedKernels, InPlacePassesAndSingleRows) {
         twoPass[f].filter(inPlace.get(), inPlace.get());
         EXPECT_EQ(firstDifference(*inPlace, *expected), "");
       }
-      ImagePtr yy = apply(dYY7, in.get()), xy = apply(dXY7, in.get());
-      ImagePtr yyRows = synthetic::constant(s[0], s[1], 6.0f), xyRows = synthetic::constant(s[0], s[1], 6.0f);
-      for (int y = 0; y < s[0]; y++) {
-        dYY7Row(in.get(), y, yyRows->fel[y]);
-        dXY7Row(in.get(), y, xyRows->fel[y]);
+      const struct {
+        const char *what;
+        Filter plane;
+        void (*row)(ImageContent *, int, float *);
+      } rowFilters[] = {{"dYY7", dYY7, dYY7Row}, {"dYY9", dYY9, dYY9Row}, {"dXY7", dXY7, dXY7Row}};
+      for (const auto &f : rowFilters) {
+        SCOPED_TRACE(testing::Message() << (vector ? "vector " : "scalar ") << f.what << "Row "
+                                        << s[0] << "x" << s[1]);
+        ImagePtr rows = synthetic::constant(s[0], s[1], 6.0f);
+        for (int y = 0; y < s[0]; y++) f.row(in.get(), y, rows->fel[y]);
+        EXPECT_EQ(firstDifference(*rows, *apply(f.plane, in.get())), "");
       }
-      EXPECT_EQ(firstDifference(*yyRows, *yy), "");
-      EXPECT_EQ(firstDifference(*xyRows, *xy), "");
     }
   }
   setVectorPaths(true);

@@ -22,8 +22,8 @@ TEST(OutOfMemory, MessageAnd255) {
   const struct {
     std::string line, limit;
   } cases[] = {
-      {"zerudiv -hesaff -i big.pgm -o out", "300000"},
-      {"zerudiv -hesaff -i big.pgm -o2 out -DR", "300000"},
+      {"zerudiv -hesaff -i big.pgm -o out", "200000"},
+      {"zerudiv -hesaff -i big.pgm -o2 out -DR", "200000"},
       {"featcraft -i big.pgm -hesaff -sift -o1 out", "300000"},
       {"dorozuzud -i big.pgm -p1 r1 -sift -o1 out", "60000"},
       {"vozirozov -i big.pgm -p1 r1 -sift -o1 out", "60000"},
