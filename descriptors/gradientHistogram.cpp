@@ -6,8 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "ImageContent/vectorPaths.h"
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
+#include "descriptors/gradientHistogram_avx2.h"
 #include "features/patchMask.h"
 
 namespace {
@@ -35,6 +37,23 @@ __attribute__((always_inline)) inline void spreadSample(float *hist, float weigh
   const float rowWeight[2] = {weight * (1.0f - fr), weight * fr};
   const float colFactor[2] = {1.0f - fc, fc};
   const float oriFactor[2] = {1.0f - fo, fo};
+  if (ir >= 0 && ir + 1 < n && ic >= 0 && ic + 1 < n && io >= 0 && io + 1 < oriBins) {
+    // All four cells and both bins inside: the same products and sums
+    // without the tests.
+    float *cell = hist + (ir * n + ic) * OriSize + io;
+    float *below = cell + n * OriSize;
+    const float c00 = rowWeight[0] * colFactor[0], c01 = rowWeight[0] * colFactor[1];
+    const float c10 = rowWeight[1] * colFactor[0], c11 = rowWeight[1] * colFactor[1];
+    cell[0] += c00 * oriFactor[0];
+    cell[1] += c00 * oriFactor[1];
+    cell[OriSize] += c01 * oriFactor[0];
+    cell[OriSize + 1] += c01 * oriFactor[1];
+    below[0] += c10 * oriFactor[0];
+    below[1] += c10 * oriFactor[1];
+    below[OriSize] += c11 * oriFactor[0];
+    below[OriSize + 1] += c11 * oriFactor[1];
+    return;
+  }
   int bin[2] = {io, io + 1};
   for (int &o : bin)
     if (o >= oriBins) o = 0;
@@ -189,21 +208,38 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
   // First the weight and orientation position of every pixel, which do not
   // depend on each other, then their spreading in row order. A weight of 0
   // marks a pixel that adds nothing.
-  thread_local std::vector<float> weights, positions;
+  thread_local std::vector<float> weights, orientations, positions;
+  const int count = (int)places.size();
   weights.assign(places.size(), 0.0f);
+  orientations.assign(places.size(), 0.0f);
   positions.resize(places.size());
-  for (size_t k = 0; k < places.size(); ++k) {
+  for (int k = 0; k < count; ++k) {
     const GridPlace &p = places[k];
     const float maskValue = mask[p.row][p.col];
     if (maskValue == 0.0f) continue;
     const float weight = magnitude->fel[p.row][p.col] * maskValue;
     if (weight == 0.0f || !std::isfinite(weight)) continue;
-    float o;
-    if (!turnedOrientation(orientation->fel[p.row][p.col], angle, o)) continue;
-    const float opos = orientationPosition(o, oriBins);
-    if (std::fabs(opos) > 1e6f) continue;
     weights[k] = weight;
-    positions[k] = opos;
+    orientations[k] = orientation->fel[p.row][p.col];
+  }
+  auto positionOf = [&](int k) {
+    if (weights[k] == 0.0f) return;
+    float o;
+    const bool turned = turnedOrientation(orientations[k], angle, o);
+    const float opos = turned ? orientationPosition(o, oriBins) : 0.0f;
+    if (turned && !(std::fabs(opos) > 1e6f))
+      positions[k] = opos;
+    else
+      weights[k] = 0.0f;
+  };
+  // The vector step stops before a group it leaves to the scalar one.
+  const bool vector = vectorPathsEnabled();
+  for (int k = 0; k < count;) {
+    if (vector)
+      k = orientationPositionsAvx2(orientations.data(), weights.data(), positions.data(), k,
+                                   count, angle, oriBins, kTwoPi);
+    const int stop = vector ? std::min(k + 4, count) : count;
+    for (; k < stop; ++k) positionOf(k);
   }
   for (size_t k = 0; k < places.size(); ++k) {
     if (weights[k] == 0.0f) continue;

@@ -6,7 +6,9 @@
 
 #include "ImageContent/arcTangent.h"
 #include "ImageContent/imageContent.h"
+#include "ImageContent/vectorPaths.h"
 #include "features/corner.h"
+#include "features/orientationBins_avx2.h"
 #include "features/patchMask.h"
 #include "gauss_iir/fixed_kernels.h"
 #include "gauss_iir/gauss_masks.h"
@@ -40,6 +42,13 @@ int peakBin(const float *hist, int n) {
 }
 
 }  // namespace
+
+int orientationHistogramBin(float orientation) {
+  int bin = (int)((orientation + M_PI + 0.001) * kOrientationBins / (2 * M_PI));
+  if (bin > kOrientationBins - 1) bin = kOrientationBins - 1;
+  if (bin < 0) bin = 0;
+  return bin;
+}
 
 namespace {
 
@@ -165,25 +174,25 @@ void Corner::computeHistAngle(ImageContent *magnitude, ImageContent *orientation
   const int w = (int)magnitude->x(), h = (int)magnitude->y();
   // First the bin and the vote of every pixel that votes, which do not
   // depend on each other, then the votes added in row order.
-  struct Vote {
-    int bin;
-    float value;
-  };
-  thread_local std::vector<Vote> votes;
-  votes.clear();
+  // The vector path takes the bins of a whole row at once, the scalar one
+  // only those of the pixels that vote; the votes are added in row order.
+  const bool vector = vectorPathsEnabled() && w > 2;
+  thread_local std::vector<int> rowBins;
+  if (vector) rowBins.resize((size_t)w);
+  float hist[kOrientationBins] = {0};
   for (int r = 1; r < h - 1; r++) {
+    const float *ori = orientation->fel[r];
+    if (vector) {
+      int c = 1 + orientationHistogramBinsAvx2(ori + 1, rowBins.data() + 1, w - 2, kOrientationBins);
+      for (; c < w - 1; c++) rowBins[c] = orientationHistogramBin(ori[c]);
+    }
     for (int c = 1; c < w - 1; c++) {
       const float m = magnitude->fel[r][c];
       const float weight = patchMaskAt(r, c);
       if (!(m > 1) || !(weight > 0)) continue;
-      int bin = (int)((orientation->fel[r][c] + M_PI + 0.001) * kOrientationBins / (2 * M_PI));
-      if (bin > kOrientationBins - 1) bin = kOrientationBins - 1;
-      if (bin < 0) bin = 0;
-      votes.push_back({bin, m * weight});
+      hist[vector ? rowBins[c] : orientationHistogramBin(ori[c])] += m * weight;
     }
   }
-  float hist[kOrientationBins] = {0};
-  for (const Vote &v : votes) hist[v.bin] += v.value;
   for (int pass = 0; pass < 6; pass++) smoothHistogram(hist, kOrientationBins);
   const int peak = peakBin(hist, kOrientationBins);
   if (peak < 0) {

@@ -38,4 +38,9 @@ float interpPeak(float a, float b, float c);
 // Number of bins of the histogram orientation.
 const int kOrientationBins = 36;
 
+// Bin of an orientation in (-pi, pi] in the dominant-orientation histogram
+// of Corner::computeHistAngle: (int)((o + pi + 0.001) * 36 / (2 pi)),
+// clamped to [0, 35].
+int orientationHistogramBin(float orientation);
+
 #endif
