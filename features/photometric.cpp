@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/vectorPaths.h"
 #include "features/patchMask.h"
+#include "features/photometric_avx2.h"
 
 namespace {
 
@@ -49,7 +51,9 @@ void normalize(ImageContent *patch, int, int, float) {
     return;
   }
   const double gain = 50 / sd;
-  for (uint i = 0; i < n; i++) {
+  uint i = 0;
+  if (vectorPathsEnabled()) i = (uint)stretchPixelsAvx2(p, (long)n, gain, mean);
+  for (; i < n; i++) {
     const double v = gain * (p[i] - mean) + 128;
     p[i] = (float)std::min(255.0, std::max(0.0, v));
   }

@@ -1,8 +1,10 @@
-// The AVX2 steps of the gradient histogram and of the dominant-orientation
-// histogram give the scalar results bit for bit: histograms of patches of a
-// real photo, and of orientation planes holding the values that leave the
-// vector step (not finite, many turns away, outside one turn), once with the
-// vector paths forbidden and once allowed (where the processor has AVX2).
+// The AVX2 steps of the patch descriptors give the scalar results bit for
+// bit: the gradient histogram and the dominant-orientation histogram of
+// patches of a real photo, also on orientation planes holding the values
+// that leave the vector step (not finite, many turns away, outside one
+// turn), and the photometric normalisation of patches that clip at both
+// ends, once with the vector paths forbidden and once allowed (where the
+// processor has AVX2).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "features/corner.h"
 #include "features/orientation.h"
 #include "features/patchMask.h"
+#include "features/photometric.h"
 #include "tests/support/scalarAndVector.h"
 #include "tests/support/synthetic.h"
 
@@ -22,7 +25,7 @@ using scalar_and_vector::append;
 using scalar_and_vector::Bytes;
 using synthetic::Image;
 
-class HistogramVectorPaths : public testing::Test {
+class PatchStepVectorPaths : public testing::Test {
  protected:
   void SetUp() override {
     photo_ = synthetic::loadGrey("building_800x600.png");
@@ -62,7 +65,7 @@ void spoilOrientations(ImageContent *orientation) {
     orientation->fel[side / 2 - 5 + (int)i][side / 2 + 3 - (int)i] = odd[i];
 }
 
-TEST_F(HistogramVectorPaths, GradientHistogramMatchesTheScalarStep) {
+TEST_F(PatchStepVectorPaths, GradientHistogramMatchesTheScalarStep) {
   scalar_and_vector::expectSameBytes([&] {
     Bytes run;
     for (auto &p : gradientPatches()) {
@@ -86,7 +89,7 @@ TEST_F(HistogramVectorPaths, GradientHistogramMatchesTheScalarStep) {
   });
 }
 
-TEST_F(HistogramVectorPaths, DominantOrientationMatchesTheScalarBins) {
+TEST_F(PatchStepVectorPaths, DominantOrientationMatchesTheScalarBins) {
   scalar_and_vector::expectSameBytes([&] {
     Bytes run;
     for (auto &p : gradientPatches()) {
@@ -105,6 +108,26 @@ TEST_F(HistogramVectorPaths, DominantOrientationMatchesTheScalarBins) {
       }
       record.computeHistAngle(p.first.get(), o);
       append(run, &record.angle, sizeof record.angle);
+    }
+    return run;
+  });
+}
+
+TEST_F(PatchStepVectorPaths, PhotometricNormalisationMatchesTheScalarStretch) {
+  scalar_and_vector::expectSameBytes([&] {
+    Bytes run;
+    // Odd sizes leave a last part of fewer than four pixels; the bright
+    // squares and a black corner make the stretch clip at 255 and 0.
+    for (int side : {41, 31, 21}) {
+      initPatchMask(side);
+      for (float x : {120.5f, 400.0f, 650.25f}) {
+        ImageContent patch(side, side);
+        patch.interpolate(photo_.get(), x, 0.4f * x + 90, 1.3f, 0.2f, -0.1f, 0.9f);
+        synthetic::fillRect(&patch, 3, 3, 9, 9, 4000.0f);
+        synthetic::fillRect(&patch, side - 6, 0, side - 1, 4, -3000.0f);
+        normalize(&patch, side / 2, side / 2, (float)(side / 2));
+        append(run, patch.fel[0], patch.size() * sizeof(float));
+      }
     }
     return run;
   });
