@@ -211,7 +211,7 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
   thread_local std::vector<float> weights, orientations, positions;
   const int count = (int)places.size();
   weights.assign(places.size(), 0.0f);
-  orientations.assign(places.size(), 0.0f);
+  orientations.resize(places.size());  // counts only where the weight is not 0
   positions.resize(places.size());
   for (int k = 0; k < count; ++k) {
     const GridPlace &p = places[k];

@@ -110,8 +110,8 @@ void GradOriImagesUnderMask(ImageContent *patch, ImageContent *magnitude,
     while (end > first && !(mask[end - 1] > 0)) end--;
     for (int c = 0; c < first; c++) ori[c] = 0.0f;
     arcTangents(gy.data() + first, gx.data() + first, ori + first, end - first);
-    for (int c = first; c < end; c++)
-      if (!(mask[c] > 0)) ori[c] = 0.0f;
+    // Written as a selection so that the compiler vectorises it.
+    for (int c = first; c < end; c++) ori[c] = mask[c] > 0 ? ori[c] : 0.0f;
     for (int c = end; c < w; c++) ori[c] = 0.0f;
   }
 }
