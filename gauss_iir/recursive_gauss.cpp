@@ -56,7 +56,7 @@ bool validScale(const char *operation, float scale) {
 // The lane filter of both builds on `lanes` lines; the count is fixed at
 // compile time for the full row blocks.
 void runLanes(const float *x, long xs, float *y, long ys, int n, int lanes, const Coefficients &k,
-              float *ring) {
+              double *ring) {
   if (vectorPathsEnabled())
     filterLanesAvx2(x, xs, y, ys, n, lanes, k, ring);
   else
@@ -64,7 +64,7 @@ void runLanes(const float *x, long xs, float *y, long ys, int n, int lanes, cons
 }
 
 void runSixteenLanes(const float *x, long xs, float *y, long ys, int n, const Coefficients &k,
-                     float *ring) {
+                     double *ring) {
   if (vectorPathsEnabled())
     filterSixteenLanesAvx2(x, xs, y, ys, n, k, ring);
   else
@@ -73,16 +73,21 @@ void runSixteenLanes(const float *x, long xs, float *y, long ys, int n, const Co
 
 // Reusable work buffers: the filters run often on images of one size, so
 // they keep their scratch memory instead of allocating per call.
-float *scratch(std::vector<float> &buffer, size_t count) {
+template <class T>
+T *scratch(std::vector<T> &buffer, size_t count) {
   if (buffer.size() < count) buffer.resize(count);
   return buffer.data();
 }
 
-thread_local std::vector<float> ringBuffer, rowBlockIn, rowBlockOut, copyPlane, planeA, planeB;
+// The lane filter's history: 8 doubles per lane.
+thread_local std::vector<double> ringBuffer;
+double *ringFor(int lanes) { return scratch(ringBuffer, 8 * (size_t)lanes); }
+
+thread_local std::vector<float> rowBlockIn, rowBlockOut, copyPlane, planeA, planeB;
 
 // Filters every column of a w x h plane along y (in and out distinct).
 void filterColumns(const float *in, float *out, int w, int h, const Coefficients &k) {
-  runLanes(in, w, out, w, h, w, k, scratch(ringBuffer, 4 * (size_t)w));
+  runLanes(in, w, out, w, h, w, k, ringFor(w));
 }
 
 // Rows filtered a block at a time: the block is transposed so that its rows
@@ -92,7 +97,7 @@ const int rowsPerBlock = 16;  // the lanes of runSixteenLanes
 void filterRows(const float *in, float *out, int w, int h, const Coefficients &k) {
   float *blockIn = scratch(rowBlockIn, (size_t)w * rowsPerBlock);
   float *blockOut = scratch(rowBlockOut, (size_t)w * rowsPerBlock);
-  float *ring = scratch(ringBuffer, 4 * rowsPerBlock);
+  double *ring = ringFor(rowsPerBlock);
   for (int r0 = 0; r0 < h; r0 += rowsPerBlock) {
     const int rows = std::min(rowsPerBlock, h - r0);
     const float *src = in + (size_t)r0 * w;

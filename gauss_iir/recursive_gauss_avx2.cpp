@@ -7,13 +7,13 @@ using recursive_lanes::filterLanes;
 __attribute__((target("avx2"))) void filterLanesAvx2(const float *x, long xs, float *y, long ys,
                                                      int n, int lanes,
                                                      const recursive_lanes::Coefficients &k,
-                                                     float *ring) {
+                                                     double *ring) {
   filterLanes<0>(x, xs, y, ys, n, lanes, k, ring);
 }
 
 __attribute__((target("avx2"))) void filterSixteenLanesAvx2(const float *x, long xs, float *y,
                                                             long ys, int n,
                                                             const recursive_lanes::Coefficients &k,
-                                                            float *ring) {
+                                                            double *ring) {
   filterLanes<16>(x, xs, y, ys, n, 16, k, ring);
 }

@@ -33,24 +33,74 @@ struct Coefficients {
   }
 };
 
+// One causal step of the full recursion: y+[i] from x[i] (xi), the inputs
+// x[i-1..i-3] (in1..in3) and the outputs y+[i-1..i-4] (out1..out4); x[i]
+// goes to in4 and y+[i] to out4 and yi.
+inline __attribute__((always_inline)) void causalStep(
+    const float *__restrict xi, float *__restrict yi, const double *__restrict in1,
+    const double *__restrict in2, const double *__restrict in3, double *__restrict in4,
+    const double *__restrict out1, const double *__restrict out2, const double *__restrict out3,
+    double *__restrict out4, int lanes, const Coefficients &k) {
+  for (int j = 0; j < lanes; j++) {
+    const double xd = xi[j];
+    const float v = (float)(k.n00p * xd + k.n11p * in1[j] + k.n22p * in2[j] + k.n33p * in3[j] -
+                            k.d11p * out1[j] - k.d22p * out2[j] - k.d33p * out3[j] -
+                            k.d44p * out4[j]);
+    yi[j] = v;
+    in4[j] = xd;
+    out4[j] = v;
+  }
+}
+
+// One anti-causal step of the full recursion: y-[i] from the inputs
+// x[i+1..i+4] (in1..in4) and the outputs y-[i+1..i+4] (out1..out4); y-[i]
+// goes to out4 (after y-[i+4] is read) and is added to y+[i] in yi.
+inline __attribute__((always_inline)) void antiCausalStep(
+    float *__restrict yi, const double *__restrict in1, const double *__restrict in2,
+    const double *__restrict in3, const double *__restrict in4, const double *__restrict out1,
+    const double *__restrict out2, const double *__restrict out3, double *__restrict out4,
+    int lanes, const Coefficients &k) {
+  for (int j = 0; j < lanes; j++) {
+    const double m = (float)(k.n11m * in1[j] + k.n22m * in2[j] + k.n33m * in3[j] + k.n44m * in4[j] -
+                             k.d11m * out1[j] - k.d22m * out2[j] - k.d33m * out3[j] -
+                             k.d44m * out4[j]);
+    out4[j] = m;
+    yi[j] = (float)(k.scale * (m + (double)yi[j]));
+  }
+}
+
 // Filters `lanes` independent lines of n samples at once: sample i of line j
 // is x[i * xs + j] and its result goes to y[i * ys + j]. Walking all lines
 // sample by sample keeps memory access sequential and lets the lines share
 // vector instructions, while each line's arithmetic stays exactly that of the
 // recursions: causal outputs y+ are stored as floats in y, anti-causal outputs
-// y- as floats in a ring of the last four (ring: 4 * lanes floats), and each
-// y- is added to y+ as soon as it is known. Samples before a line count as its
-// first sample and after it as its last, so any n >= 1 works. x and y must
-// not overlap. The AVX2 build (recursive_gauss_avx2.cpp) inlines the same
-// code and does the same arithmetic four lanes wide (no fused multiply-add),
-// so results do not depend on which build runs.
+// y- are rounded to float, and each y- is added to y+ as soon as it is known.
+// The last four inputs and outputs of the recursion are also kept as doubles
+// in `ring` (8 * lanes doubles): they are the same float values, converted
+// once instead of at each of the four steps that read them. Samples before a
+// line count as its first sample and after it as its last, so any n >= 1
+// works. x and y must not overlap. The AVX2 build (recursive_gauss_avx2.cpp)
+// inlines the same code and does the same arithmetic four lanes wide (no
+// fused multiply-add), so results do not depend on which build runs.
 template <int FixedLanes>
 inline __attribute__((always_inline)) void filterLanes(
     const float *__restrict x, long xs, float *__restrict y, long ys, int n, int runtimeLanes,
-    const Coefficients &k, float *__restrict ring) {
+    const Coefficients &k, double *__restrict ring) {
   const int lanes = FixedLanes > 0 ? FixedLanes : runtimeLanes;
   auto X = [&](int i) { return x + (long)i * xs; };
   auto Y = [&](int i) { return y + (long)i * ys; };
+  // Four slots of inputs and four of outputs, rotated so that slot 1 is the
+  // newest; slot 4 is read before it takes the next value.
+  double *in1 = ring, *in2 = ring + lanes, *in3 = ring + 2 * lanes, *in4 = ring + 3 * lanes;
+  double *out1 = ring + 4 * lanes, *out2 = ring + 5 * lanes, *out3 = ring + 6 * lanes,
+         *out4 = ring + 7 * lanes;
+  auto rotate = [](double *&s1, double *&s2, double *&s3, double *&s4) {
+    double *oldest = s4;
+    s4 = s3;
+    s3 = s2;
+    s2 = s1;
+    s1 = oldest;
+  };
   // Causal part: y+[i] into y.
   {
     const float *x0 = X(0);
@@ -79,63 +129,82 @@ inline __attribute__((always_inline)) void filterLanes(
       y3[j] = (float)(k.n00p * x3[j] + k.n11p * x2[j] + k.n22p * x1[j] + k.n33p * x0[j] - k.d11p * y2[j] -
                       k.d22p * y1[j] - k.d34p * y0[j]);
   }
-  for (int i = 4; i < n; i++) {
-    const float *xi = X(i), *x1 = X(i - 1), *x2 = X(i - 2), *x3 = X(i - 3);
-    const float *y1 = Y(i - 1), *y2 = Y(i - 2), *y3 = Y(i - 3), *y4 = Y(i - 4);
-    float *yi = Y(i);
-    for (int j = 0; j < lanes; j++)
-      yi[j] = (float)(k.n00p * xi[j] + k.n11p * x1[j] + k.n22p * x2[j] + k.n33p * x3[j] - k.d11p * y1[j] -
-                      k.d22p * y2[j] - k.d33p * y3[j] - k.d44p * y4[j]);
+  if (n > 4) {
+    const float *x1 = X(3), *x2 = X(2), *x3 = X(1);
+    const float *y1 = Y(3), *y2 = Y(2), *y3 = Y(1), *y4 = Y(0);
+    for (int j = 0; j < lanes; j++) {
+      in1[j] = x1[j];
+      in2[j] = x2[j];
+      in3[j] = x3[j];
+      out1[j] = y1[j];
+      out2[j] = y2[j];
+      out3[j] = y3[j];
+      out4[j] = y4[j];
+    }
   }
-  // Anti-causal part from the end; m1..m4 hold y-[i+1..i+4] (m1 newest).
-  float *m1 = ring, *m2 = ring + lanes, *m3 = ring + 2 * lanes, *m4 = ring + 3 * lanes;
-  auto finish = [&](int i, float *__restrict m) {
+  for (int i = 4; i < n; i++) {
+    causalStep(X(i), Y(i), in1, in2, in3, in4, out1, out2, out3, out4, lanes, k);
+    rotate(in1, in2, in3, in4);
+    rotate(out1, out2, out3, out4);
+  }
+  // Anti-causal part from the end; out1..out4 hold y-[i+1..i+4] and in1..in4
+  // the inputs x[i+1..i+4] (slot 1 newest).
+  auto finish = [&](int i) {
     float *yi = Y(i);
-    for (int j = 0; j < lanes; j++) yi[j] = (float)(k.scale * ((double)m[j] + (double)yi[j]));
-    float *oldest = m4;
-    m4 = m3;
-    m3 = m2;
-    m2 = m1;
-    m1 = oldest;
+    const double *m = out4;
+    for (int j = 0; j < lanes; j++) yi[j] = (float)(k.scale * (m[j] + (double)yi[j]));
+    rotate(out1, out2, out3, out4);
   };
   const int e = n - 1;
   const float *L = X(e);
   {
-    float *m = m4;
+    double *m = out4;
     for (int j = 0; j < lanes; j++) m[j] = (float)((double)L[j] * k.S / (1.0 + k.E));
-    finish(e, m);
+    finish(e);
   }
   if (e >= 1) {
-    float *m = m4;
-    const float *p1 = m1;
+    double *m = out4;
+    const double *p1 = out1;
     for (int j = 0; j < lanes; j++) m[j] = (float)(k.S * L[j] - k.E * p1[j]);
-    finish(e - 1, m);
+    finish(e - 1);
   }
   if (e >= 2) {
-    float *m = m4;
+    double *m = out4;
     const float *xa = X(e - 1);
-    const float *p1 = m1, *p2 = m2;
+    const double *p1 = out1, *p2 = out2;
     for (int j = 0; j < lanes; j++)
       m[j] = (float)(k.n11m * xa[j] + k.n234m * L[j] - k.d11m * p1[j] - k.d234m * p2[j]);
-    finish(e - 2, m);
+    finish(e - 2);
   }
   if (e >= 3) {
-    float *m = m4;
+    double *m = out4;
     const float *xa = X(e - 2), *xb = X(e - 1);
-    const float *p1 = m1, *p2 = m2, *p3 = m3;
+    const double *p1 = out1, *p2 = out2, *p3 = out3;
     for (int j = 0; j < lanes; j++)
       m[j] = (float)(k.n11m * xa[j] + k.n22m * xb[j] + k.n34m * L[j] - k.d11m * p1[j] - k.d22m * p2[j] -
                      k.d34m * p3[j]);
-    finish(e - 3, m);
+    finish(e - 3);
+  }
+  if (e >= 4) {
+    // Inputs x[n-4..n-1] before the first full step (i = n - 5).
+    const float *xa = X(e - 3), *xb = X(e - 2), *xc = X(e - 1);
+    for (int j = 0; j < lanes; j++) {
+      in1[j] = xa[j];
+      in2[j] = xb[j];
+      in3[j] = xc[j];
+      in4[j] = L[j];
+    }
   }
   for (int i = n - 5; i >= 0; i--) {
-    float *m = m4;  // y-[i+4] is read before its slot takes y-[i]
-    const float *xa = X(i + 1), *xb = X(i + 2), *xc = X(i + 3), *xd = X(i + 4);
-    const float *p1 = m1, *p2 = m2, *p3 = m3;
-    for (int j = 0; j < lanes; j++)
-      m[j] = (float)(k.n11m * xa[j] + k.n22m * xb[j] + k.n33m * xc[j] + k.n44m * xd[j] - k.d11m * p1[j] -
-                     k.d22m * p2[j] - k.d33m * p3[j] - k.d44m * m[j]);
-    finish(i, m);
+    antiCausalStep(Y(i), in1, in2, in3, in4, out1, out2, out3, out4, lanes, k);
+    rotate(out1, out2, out3, out4);
+    if (i > 0) {
+      // x[i] becomes the newest input of the next step.
+      const float *xn = X(i);
+      double *slot = in4;
+      for (int j = 0; j < lanes; j++) slot[j] = xn[j];
+      rotate(in1, in2, in3, in4);
+    }
   }
 }
 
@@ -146,10 +215,10 @@ inline __attribute__((always_inline)) void filterLanes(
 __attribute__((target("avx2"))) void filterLanesAvx2(const float *x, long xs, float *y, long ys,
                                                      int n, int lanes,
                                                      const recursive_lanes::Coefficients &k,
-                                                     float *ring);
+                                                     double *ring);
 __attribute__((target("avx2"))) void filterSixteenLanesAvx2(const float *x, long xs, float *y,
                                                             long ys, int n,
                                                             const recursive_lanes::Coefficients &k,
-                                                            float *ring);
+                                                            double *ring);
 
 #endif
