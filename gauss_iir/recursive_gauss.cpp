@@ -83,15 +83,46 @@ T *scratch(std::vector<T> &buffer, size_t count) {
 thread_local std::vector<double> ringBuffer;
 double *ringFor(int lanes) { return scratch(ringBuffer, 8 * (size_t)lanes); }
 
-thread_local std::vector<float> rowBlockIn, rowBlockOut, copyPlane, planeA, planeB;
+thread_local std::vector<float> rowBlockIn, rowBlockOut, tailIn, tailOut, copyPlane, planeA, planeB;
+
+// Lanes are filtered eight floats at a time and a remainder lane by lane.
+// A remainder of four or more lanes is cheaper filtered as a full group of
+// eight, padded with zero lanes (lines are independent: the padding changes
+// no real lane).
+const int laneGroup = 8;
+const int fewestPaddedLanes = 4;
+
+// Lanes to filter for `lanes` real ones: padded up to a whole group when the
+// remainder is large enough.
+int paddedLanes(int lanes) {
+  const int rest = lanes % laneGroup;
+  return rest >= fewestPaddedLanes ? lanes - rest + laneGroup : lanes;
+}
 
 // Filters every column of a w x h plane along y (in and out distinct).
 void filterColumns(const float *in, float *out, int w, int h, const Coefficients &k) {
-  runLanes(in, w, out, w, h, w, k, ringFor(w));
+  const int rest = w % laneGroup;
+  if (paddedLanes(w) == w) {
+    runLanes(in, w, out, w, h, w, k, ringFor(w));
+    return;
+  }
+  const int whole = w - rest;
+  if (whole > 0) runLanes(in, w, out, w, h, whole, k, ringFor(whole));
+  float *padIn = scratch(tailIn, (size_t)h * laneGroup);
+  float *padOut = scratch(tailOut, (size_t)h * laneGroup);
+  for (int i = 0; i < h; i++) {
+    const float *src = in + (size_t)i * w + whole;
+    float *dst = padIn + (size_t)i * laneGroup;
+    for (int j = 0; j < laneGroup; j++) dst[j] = j < rest ? src[j] : 0.0f;
+  }
+  runLanes(padIn, laneGroup, padOut, laneGroup, h, laneGroup, k, ringFor(laneGroup));
+  for (int i = 0; i < h; i++)
+    memcpy(out + (size_t)i * w + whole, padOut + (size_t)i * laneGroup, rest * sizeof(float));
 }
 
 // Rows filtered a block at a time: the block is transposed so that its rows
-// become lanes, filtered like columns and transposed back.
+// become lanes, filtered like columns and transposed back. A last block of
+// fewer rows is padded like the columns' remainder.
 const int rowsPerBlock = 16;  // the lanes of runSixteenLanes
 
 void filterRows(const float *in, float *out, int w, int h, const Coefficients &k) {
@@ -99,17 +130,20 @@ void filterRows(const float *in, float *out, int w, int h, const Coefficients &k
   float *blockOut = scratch(rowBlockOut, (size_t)w * rowsPerBlock);
   double *ring = ringFor(rowsPerBlock);
   for (int r0 = 0; r0 < h; r0 += rowsPerBlock) {
-    const int rows = std::min(rowsPerBlock, h - r0);
+    const int rows = std::min(rowsPerBlock, h - r0), lanes = paddedLanes(rows);
     const float *src = in + (size_t)r0 * w;
-    for (int i = 0; i < w; i++)
-      for (int r = 0; r < rows; r++) blockIn[(size_t)i * rows + r] = src[(size_t)r * w + i];
-    if (rows == rowsPerBlock)
+    for (int i = 0; i < w; i++) {
+      float *lane = blockIn + (size_t)i * rowsPerBlock;
+      for (int r = 0; r < rows; r++) lane[r] = src[(size_t)r * w + i];
+      for (int r = rows; r < lanes; r++) lane[r] = 0.0f;
+    }
+    if (lanes == rowsPerBlock)
       runSixteenLanes(blockIn, rowsPerBlock, blockOut, rowsPerBlock, w, k, ring);
     else
-      runLanes(blockIn, rows, blockOut, rows, w, rows, k, ring);
+      runLanes(blockIn, rowsPerBlock, blockOut, rowsPerBlock, w, lanes, k, ring);
     float *dst = out + (size_t)r0 * w;
     for (int i = 0; i < w; i++)
-      for (int r = 0; r < rows; r++) dst[(size_t)r * w + i] = blockOut[(size_t)i * rows + r];
+      for (int r = 0; r < rows; r++) dst[(size_t)r * w + i] = blockOut[(size_t)i * rowsPerBlock + r];
   }
 }
 

@@ -54,17 +54,19 @@ inline __attribute__((always_inline)) void causalStep(
 
 // One anti-causal step of the full recursion: y-[i] from the inputs
 // x[i+1..i+4] (in1..in4) and the outputs y-[i+1..i+4] (out1..out4); y-[i]
-// goes to out4 (after y-[i+4] is read) and is added to y+[i] in yi.
+// goes to out4 and is added to y+[i] in yi, and the next input xn goes to
+// in4 (each slot 4 is read before it is overwritten).
 inline __attribute__((always_inline)) void antiCausalStep(
-    float *__restrict yi, const double *__restrict in1, const double *__restrict in2,
-    const double *__restrict in3, const double *__restrict in4, const double *__restrict out1,
-    const double *__restrict out2, const double *__restrict out3, double *__restrict out4,
-    int lanes, const Coefficients &k) {
+    float *__restrict yi, const float *__restrict xn, const double *__restrict in1,
+    const double *__restrict in2, const double *__restrict in3, double *__restrict in4,
+    const double *__restrict out1, const double *__restrict out2, const double *__restrict out3,
+    double *__restrict out4, int lanes, const Coefficients &k) {
   for (int j = 0; j < lanes; j++) {
     const double m = (float)(k.n11m * in1[j] + k.n22m * in2[j] + k.n33m * in3[j] + k.n44m * in4[j] -
                              k.d11m * out1[j] - k.d22m * out2[j] - k.d33m * out3[j] -
                              k.d44m * out4[j]);
     out4[j] = m;
+    in4[j] = xn[j];
     yi[j] = (float)(k.scale * (m + (double)yi[j]));
   }
 }
@@ -196,15 +198,10 @@ inline __attribute__((always_inline)) void filterLanes(
     }
   }
   for (int i = n - 5; i >= 0; i--) {
-    antiCausalStep(Y(i), in1, in2, in3, in4, out1, out2, out3, out4, lanes, k);
+    // x[i] is the newest input of the next step (unused after i = 0).
+    antiCausalStep(Y(i), X(i), in1, in2, in3, in4, out1, out2, out3, out4, lanes, k);
+    rotate(in1, in2, in3, in4);
     rotate(out1, out2, out3, out4);
-    if (i > 0) {
-      // x[i] becomes the newest input of the next step.
-      const float *xn = X(i);
-      double *slot = in4;
-      for (int j = 0; j < lanes; j++) slot[j] = xn[j];
-      rotate(in1, in2, in3, in4);
-    }
   }
 }
 
