@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace {
 
 // Pixels at[k] + offset and the one to its right, for lanes 0 and 1 in
@@ -19,6 +21,11 @@ __attribute__((target("avx2"))) inline void pixelPairs(const float *plane, const
 
 }  // namespace
 
+// Columns sampled per batch: the batch's positions are worked out first and
+// its pixels read after, so that the reads of many columns are in flight at
+// once instead of each waiting behind its own position arithmetic.
+const long batchColumns = 64;
+
 // One output row of the affine sampling, four pixels per step with AVX2.
 // Each lane does exactly the double operations of the scalar loop (range
 // test, truncation, the same products and sums in the same order, one
@@ -32,42 +39,55 @@ __attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int strid
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
   const __m256d vLastCol = _mm256_set1_pd(lastCol), vLastRow = _mm256_set1_pd(lastRow);
   const __m128i vStride = _mm_set1_epi32(stride);
+  alignas(32) __m256d insideOf[batchColumns / 4], dxOf[batchColumns / 4], dyOf[batchColumns / 4];
+  alignas(16) int at[batchColumns];
+  int maskOf[batchColumns / 4];
   long col = 0;
-  for (; col + 4 <= width; col += 4) {
-    const __m256d X = _mm256_add_pd(_mm256_loadu_pd(rowX + col), vbi);
-    const __m256d Y = _mm256_add_pd(_mm256_loadu_pd(rowY + col), vdi);
-    const __m256d inside = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(X, zero, _CMP_GE_OQ), _mm256_cmp_pd(X, vLastCol, _CMP_LT_OQ)),
-        _mm256_and_pd(_mm256_cmp_pd(Y, zero, _CMP_GE_OQ), _mm256_cmp_pd(Y, vLastRow, _CMP_LT_OQ)));
-    const int laneMask = _mm256_movemask_pd(inside);
-    if (laneMask == 0) {
-      _mm_storeu_ps(out + col, _mm_setzero_ps());
-      continue;
+  while (col + 4 <= width) {
+    const long groups = std::min(batchColumns, width - col) / 4;
+    // Positions: range test, pixel offset and fractions of each group.
+    for (long g = 0; g < groups; g++) {
+      const long c = col + 4 * g;
+      const __m256d X = _mm256_add_pd(_mm256_loadu_pd(rowX + c), vbi);
+      const __m256d Y = _mm256_add_pd(_mm256_loadu_pd(rowY + c), vdi);
+      const __m256d inside = _mm256_and_pd(
+          _mm256_and_pd(_mm256_cmp_pd(X, zero, _CMP_GE_OQ), _mm256_cmp_pd(X, vLastCol, _CMP_LT_OQ)),
+          _mm256_and_pd(_mm256_cmp_pd(Y, zero, _CMP_GE_OQ), _mm256_cmp_pd(Y, vLastRow, _CMP_LT_OQ)));
+      // Lanes outside read pixel 0 and are cleared at the end.
+      const __m256d Xs = _mm256_and_pd(X, inside), Ys = _mm256_and_pd(Y, inside);
+      const __m128i ix = _mm256_cvttpd_epi32(Xs), iy = _mm256_cvttpd_epi32(Ys);
+      dxOf[g] = _mm256_sub_pd(Xs, _mm256_cvtepi32_pd(ix));
+      dyOf[g] = _mm256_sub_pd(Ys, _mm256_cvtepi32_pd(iy));
+      insideOf[g] = inside;
+      maskOf[g] = _mm256_movemask_pd(inside);
+      _mm_store_si128((__m128i *)(at + 4 * g), _mm_add_epi32(_mm_mullo_epi32(iy, vStride), ix));
     }
-    // Lanes outside read pixel 0 and are cleared at the end.
-    const __m256d Xs = _mm256_and_pd(X, inside), Ys = _mm256_and_pd(Y, inside);
-    const __m128i ix = _mm256_cvttpd_epi32(Xs), iy = _mm256_cvttpd_epi32(Ys);
-    const __m256d dx = _mm256_sub_pd(Xs, _mm256_cvtepi32_pd(ix));
-    const __m256d dy = _mm256_sub_pd(Ys, _mm256_cvtepi32_pd(iy));
-    alignas(16) int at[4];
-    _mm_store_si128((__m128i *)at, _mm_add_epi32(_mm_mullo_epi32(iy, vStride), ix));
-    // Each lane's two neighbours in a row are adjacent: one 64-bit load per
-    // lane and row, then the left and right samples are split apart (plain
-    // loads are cheaper than gathers).
-    __m128 upperPair, lowerPair;
-    __m256d p00, p01, p10, p11;
-    pixelPairs(plane, at, 0, upperPair, lowerPair);
-    p00 = _mm256_cvtps_pd(_mm_shuffle_ps(upperPair, lowerPair, _MM_SHUFFLE(2, 0, 2, 0)));
-    p01 = _mm256_cvtps_pd(_mm_shuffle_ps(upperPair, lowerPair, _MM_SHUFFLE(3, 1, 3, 1)));
-    pixelPairs(plane, at, stride, upperPair, lowerPair);
-    p10 = _mm256_cvtps_pd(_mm_shuffle_ps(upperPair, lowerPair, _MM_SHUFFLE(2, 0, 2, 0)));
-    p11 = _mm256_cvtps_pd(_mm_shuffle_ps(upperPair, lowerPair, _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m256d ex = _mm256_sub_pd(one, dx), ey = _mm256_sub_pd(one, dy);
-    const __m256d top = _mm256_add_pd(_mm256_mul_pd(ex, p00), _mm256_mul_pd(dx, p01));
-    const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(ex, p10), _mm256_mul_pd(dx, p11));
-    const __m256d v = _mm256_add_pd(_mm256_mul_pd(ey, top), _mm256_mul_pd(dy, bottom));
-    const __m128 f = _mm256_cvtpd_ps(_mm256_and_pd(v, inside));
-    _mm_storeu_ps(out + col, f);
+    // Pixels: the bilinear blend of each group.
+    for (long g = 0; g < groups; g++) {
+      float *o = out + col + 4 * g;
+      if (maskOf[g] == 0) {
+        _mm_storeu_ps(o, _mm_setzero_ps());
+        continue;
+      }
+      // Each lane's two neighbours in a row are adjacent: one 64-bit load per
+      // lane and row, then the left and right samples are split apart (plain
+      // loads are cheaper than gathers).
+      __m128 upperPair, lowerPair;
+      __m256d p00, p01, p10, p11;
+      pixelPairs(plane, at + 4 * g, 0, upperPair, lowerPair);
+      p00 = _mm256_cvtps_pd(_mm_shuffle_ps(upperPair, lowerPair, _MM_SHUFFLE(2, 0, 2, 0)));
+      p01 = _mm256_cvtps_pd(_mm_shuffle_ps(upperPair, lowerPair, _MM_SHUFFLE(3, 1, 3, 1)));
+      pixelPairs(plane, at + 4 * g, stride, upperPair, lowerPair);
+      p10 = _mm256_cvtps_pd(_mm_shuffle_ps(upperPair, lowerPair, _MM_SHUFFLE(2, 0, 2, 0)));
+      p11 = _mm256_cvtps_pd(_mm_shuffle_ps(upperPair, lowerPair, _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m256d dx = dxOf[g], dy = dyOf[g];
+      const __m256d ex = _mm256_sub_pd(one, dx), ey = _mm256_sub_pd(one, dy);
+      const __m256d top = _mm256_add_pd(_mm256_mul_pd(ex, p00), _mm256_mul_pd(dx, p01));
+      const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(ex, p10), _mm256_mul_pd(dx, p11));
+      const __m256d v = _mm256_add_pd(_mm256_mul_pd(ey, top), _mm256_mul_pd(dy, bottom));
+      _mm_storeu_ps(o, _mm256_cvtpd_ps(_mm256_and_pd(v, insideOf[g])));
+    }
+    col += 4 * groups;
   }
   return col;
 }
