@@ -38,7 +38,7 @@ __attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int strid
   const __m256d vbi = _mm256_set1_pd(bi), vdi = _mm256_set1_pd(di);
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
   const __m256d vLastCol = _mm256_set1_pd(lastCol), vLastRow = _mm256_set1_pd(lastRow);
-  const __m128i vStride = _mm_set1_epi32(stride);
+  const __m256d vStride = _mm256_set1_pd(stride);
   alignas(32) __m256d insideOf[batchColumns / 4], dxOf[batchColumns / 4], dyOf[batchColumns / 4];
   alignas(16) int at[batchColumns];
   int maskOf[batchColumns / 4];
@@ -55,12 +55,19 @@ __attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int strid
           _mm256_and_pd(_mm256_cmp_pd(Y, zero, _CMP_GE_OQ), _mm256_cmp_pd(Y, vLastRow, _CMP_LT_OQ)));
       // Lanes outside read pixel 0 and are cleared at the end.
       const __m256d Xs = _mm256_and_pd(X, inside), Ys = _mm256_and_pd(Y, inside);
-      const __m128i ix = _mm256_cvttpd_epi32(Xs), iy = _mm256_cvttpd_epi32(Ys);
-      dxOf[g] = _mm256_sub_pd(Xs, _mm256_cvtepi32_pd(ix));
-      dyOf[g] = _mm256_sub_pd(Ys, _mm256_cvtepi32_pd(iy));
+      // The integer parts as doubles: the same values as the scalar loop's
+      // (double)(long)X (adding +0 turns a truncated -0 into +0, as that
+      // round trip does). Pixel offsets are below 2^31, so exact in double.
+      const __m256d ix =
+          _mm256_add_pd(_mm256_round_pd(Xs, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), zero);
+      const __m256d iy =
+          _mm256_add_pd(_mm256_round_pd(Ys, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), zero);
+      dxOf[g] = _mm256_sub_pd(Xs, ix);
+      dyOf[g] = _mm256_sub_pd(Ys, iy);
       insideOf[g] = inside;
       maskOf[g] = _mm256_movemask_pd(inside);
-      _mm_store_si128((__m128i *)(at + 4 * g), _mm_add_epi32(_mm_mullo_epi32(iy, vStride), ix));
+      _mm_store_si128((__m128i *)(at + 4 * g),
+                      _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(iy, vStride), ix)));
     }
     // Pixels: the bilinear blend of each group.
     for (long g = 0; g < groups; g++) {
