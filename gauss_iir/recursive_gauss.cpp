@@ -132,6 +132,13 @@ void filterRows(const float *in, float *out, int w, int h, const Coefficients &k
   for (int r0 = 0; r0 < h; r0 += rowsPerBlock) {
     const int rows = std::min(rowsPerBlock, h - r0), lanes = paddedLanes(rows);
     const float *src = in + (size_t)r0 * w;
+    float *dst = out + (size_t)r0 * w;
+    if (rows == rowsPerBlock && vectorPathsEnabled()) {
+      rowsToLanesAvx2(src, w, w, blockIn);
+      runSixteenLanes(blockIn, rowsPerBlock, blockOut, rowsPerBlock, w, k, ring);
+      lanesToRowsAvx2(blockOut, w, dst, w);
+      continue;
+    }
     for (int i = 0; i < w; i++) {
       float *lane = blockIn + (size_t)i * rowsPerBlock;
       for (int r = 0; r < rows; r++) lane[r] = src[(size_t)r * w + i];
@@ -141,7 +148,6 @@ void filterRows(const float *in, float *out, int w, int h, const Coefficients &k
       runSixteenLanes(blockIn, rowsPerBlock, blockOut, rowsPerBlock, w, k, ring);
     else
       runLanes(blockIn, rowsPerBlock, blockOut, rowsPerBlock, w, lanes, k, ring);
-    float *dst = out + (size_t)r0 * w;
     for (int i = 0; i < w; i++)
       for (int r = 0; r < rows; r++) dst[(size_t)r * w + i] = blockOut[(size_t)i * rowsPerBlock + r];
   }

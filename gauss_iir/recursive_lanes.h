@@ -218,4 +218,11 @@ __attribute__((target("avx2"))) void filterSixteenLanesAvx2(const float *x, long
                                                             const recursive_lanes::Coefficients &k,
                                                             double *ring);
 
+// A block of sixteen rows (row stride `stride`, `columns` floats each) to and
+// from the lane layout of the line filter: lanes[i * 16 + r] = rows[r * stride + i].
+__attribute__((target("avx2"))) void rowsToLanesAvx2(const float *rows, long stride, int columns,
+                                                     float *lanes);
+__attribute__((target("avx2"))) void lanesToRowsAvx2(const float *lanes, int columns, float *rows,
+                                                     long stride);
+
 #endif
