@@ -19,22 +19,18 @@ __attribute__((target("avx2"))) inline void pixelPairs(const float *plane, const
                         (const __m64 *)(plane + at[3] + offset));
 }
 
-}  // namespace
-
 // Columns sampled per batch: the batch's positions are worked out first and
 // its pixels read after, so that the reads of many columns are in flight at
 // once instead of each waiting behind its own position arithmetic.
 const long batchColumns = 64;
 
-// One output row of the affine sampling, four pixels per step with AVX2.
-// Each lane does exactly the double operations of the scalar loop (range
-// test, truncation, the same products and sums in the same order, one
-// rounding to float), so the results are bit for bit the same. `plane` is
-// the source plane of row stride `stride`; returns the first column not done.
-__attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int stride,
-                                                   const double *rowX, const double *rowY,
-                                                   double bi, double di, double lastCol,
-                                                   double lastRow, float *out, long width) {
+// The row's full groups of four columns. With allInside every position is
+// known to be inside the plane: the range tests and the masking of outside
+// lanes (which would change nothing) are left out.
+template <bool allInside>
+__attribute__((target("avx2"), always_inline)) inline long sampleGroups(
+    const float *plane, int stride, const double *rowX, const double *rowY, double bi, double di,
+    double lastCol, double lastRow, float *out, long width) {
   const __m256d vbi = _mm256_set1_pd(bi), vdi = _mm256_set1_pd(di);
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
   const __m256d vLastCol = _mm256_set1_pd(lastCol), vLastRow = _mm256_set1_pd(lastRow);
@@ -48,31 +44,34 @@ __attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int strid
     // Positions: range test, pixel offset and fractions of each group.
     for (long g = 0; g < groups; g++) {
       const long c = col + 4 * g;
-      const __m256d X = _mm256_add_pd(_mm256_loadu_pd(rowX + c), vbi);
-      const __m256d Y = _mm256_add_pd(_mm256_loadu_pd(rowY + c), vdi);
-      const __m256d inside = _mm256_and_pd(
-          _mm256_and_pd(_mm256_cmp_pd(X, zero, _CMP_GE_OQ), _mm256_cmp_pd(X, vLastCol, _CMP_LT_OQ)),
-          _mm256_and_pd(_mm256_cmp_pd(Y, zero, _CMP_GE_OQ), _mm256_cmp_pd(Y, vLastRow, _CMP_LT_OQ)));
-      // Lanes outside read pixel 0 and are cleared at the end.
-      const __m256d Xs = _mm256_and_pd(X, inside), Ys = _mm256_and_pd(Y, inside);
+      __m256d X = _mm256_add_pd(_mm256_loadu_pd(rowX + c), vbi);
+      __m256d Y = _mm256_add_pd(_mm256_loadu_pd(rowY + c), vdi);
+      if (!allInside) {
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(X, zero, _CMP_GE_OQ), _mm256_cmp_pd(X, vLastCol, _CMP_LT_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(Y, zero, _CMP_GE_OQ), _mm256_cmp_pd(Y, vLastRow, _CMP_LT_OQ)));
+        // Lanes outside read pixel 0 and are cleared at the end.
+        X = _mm256_and_pd(X, inside);
+        Y = _mm256_and_pd(Y, inside);
+        insideOf[g] = inside;
+        maskOf[g] = _mm256_movemask_pd(inside);
+      }
       // The integer parts as doubles: the same values as the scalar loop's
       // (double)(long)X (adding +0 turns a truncated -0 into +0, as that
       // round trip does). Pixel offsets are below 2^31, so exact in double.
       const __m256d ix =
-          _mm256_add_pd(_mm256_round_pd(Xs, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), zero);
+          _mm256_add_pd(_mm256_round_pd(X, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), zero);
       const __m256d iy =
-          _mm256_add_pd(_mm256_round_pd(Ys, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), zero);
-      dxOf[g] = _mm256_sub_pd(Xs, ix);
-      dyOf[g] = _mm256_sub_pd(Ys, iy);
-      insideOf[g] = inside;
-      maskOf[g] = _mm256_movemask_pd(inside);
+          _mm256_add_pd(_mm256_round_pd(Y, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), zero);
+      dxOf[g] = _mm256_sub_pd(X, ix);
+      dyOf[g] = _mm256_sub_pd(Y, iy);
       _mm_store_si128((__m128i *)(at + 4 * g),
                       _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(iy, vStride), ix)));
     }
     // Pixels: the bilinear blend of each group.
     for (long g = 0; g < groups; g++) {
       float *o = out + col + 4 * g;
-      if (maskOf[g] == 0) {
+      if (!allInside && maskOf[g] == 0) {
         _mm_storeu_ps(o, _mm_setzero_ps());
         continue;
       }
@@ -91,10 +90,39 @@ __attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int strid
       const __m256d ex = _mm256_sub_pd(one, dx), ey = _mm256_sub_pd(one, dy);
       const __m256d top = _mm256_add_pd(_mm256_mul_pd(ex, p00), _mm256_mul_pd(dx, p01));
       const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(ex, p10), _mm256_mul_pd(dx, p11));
-      const __m256d v = _mm256_add_pd(_mm256_mul_pd(ey, top), _mm256_mul_pd(dy, bottom));
-      _mm_storeu_ps(o, _mm256_cvtpd_ps(_mm256_and_pd(v, insideOf[g])));
+      __m256d v = _mm256_add_pd(_mm256_mul_pd(ey, top), _mm256_mul_pd(dy, bottom));
+      if (!allInside) v = _mm256_and_pd(v, insideOf[g]);
+      _mm_storeu_ps(o, _mm256_cvtpd_ps(v));
     }
     col += 4 * groups;
   }
   return col;
+}
+
+// The sampling's range test of one coordinate: 0 <= p < last (false for NaN).
+inline bool insideRange(double p, double last) { return p >= 0 && p < last; }
+
+}  // namespace
+
+// One output row of the affine sampling, four pixels per step with AVX2.
+// Each lane does exactly the double operations of the scalar loop (range
+// test, truncation, the same products and sums in the same order, one
+// rounding to float), so the results are bit for bit the same. `plane` is
+// the source plane of row stride `stride`; returns the first column not done.
+__attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int stride,
+                                                   const double *rowX, const double *rowY,
+                                                   double bi, double di, double lastCol,
+                                                   double lastRow, float *out, long width) {
+  if (width < 4) return 0;
+  // rowX and rowY are x + a j and y + c j for consecutive j: a rounded
+  // product and a rounded sum, both monotone in j (rounding keeps order), so
+  // the positions (one more rounded sum) are monotone along the row, which
+  // lies inside the plane when both its ends do.
+  const long last = width - 1;
+  const bool allInside =
+      insideRange(rowX[0] + bi, lastCol) && insideRange(rowX[last] + bi, lastCol) &&
+      insideRange(rowY[0] + di, lastRow) && insideRange(rowY[last] + di, lastRow);
+  if (allInside)
+    return sampleGroups<true>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
+  return sampleGroups<false>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
 }

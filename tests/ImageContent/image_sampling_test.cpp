@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "ImageContent/imageContent.h"
 #include "test_files.h"
+#include "tests/support/scalarAndVector.h"
 
 namespace {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -164,4 +166,35 @@ TEST(Sampling, NonFloatImagesAreLeftAlone) {
   dst.interpolate(&bytes, 1, 1, 1, 0, 0, 1);
   EXPECT_EQ(dst.fel[1][1], -1.0f);
   EXPECT_EQ(bytes.getValue(1, 1), 0.0f);
+}
+
+// The vector rows must give the scalar loop's bytes for windows wholly inside
+// the plane (where the range tests are skipped), across its edges and
+// outside it: random sizes, centres near and beyond the edges, and affine
+// maps from tiny to large, rotated and reflected.
+TEST(Interpolate, VectorRowsMatchTheScalarLoopOnRandomWindows) {
+  std::mt19937 random(31);
+  ImageContent plane(57u, 83u);
+  std::uniform_real_distribution<float> pixel(-50.0f, 300.0f);
+  for (uint i = 0; i < plane.size(); i++) plane.fel[0][i] = pixel(random);
+  std::uniform_int_distribution<int> side(1, 70);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), shape(-2.5f, 2.5f);
+  auto windows = [&random, &plane, &side, &unit, &shape]() {
+    std::mt19937 again = random;  // the same windows in both runs
+    scalar_and_vector::Bytes run;
+    for (int n = 0; n < 400; n++) {
+      ImageContent window((uint)side(again), (uint)side(again));
+      const float x = -10.0f + 103.0f * unit(again), y = -10.0f + 77.0f * unit(again);
+      float m[4];
+      for (float &e : m) e = shape(again);
+      if (n % 4 == 0) m[1] = m[2] = 0.0f;  // axis-aligned rows and columns
+      if (n % 8 == 1) {                      // small steps: mostly inside
+        for (float &e : m) e *= 0.1f;
+      }
+      window.interpolate(&plane, x, y, m[0], m[1], m[2], m[3]);
+      scalar_and_vector::appendImage(run, window);
+    }
+    return run;
+  };
+  scalar_and_vector::expectSameBytes(windows);
 }
