@@ -130,8 +130,12 @@ class ImageContent {
   void writeG(const char *name);
   void writeB(const char *name);
 
-  // Sampling of the grey float plane.
+  // Sampling of the grey float plane. getValue is the bilinear value at
+  // column x, row y: 0 outside the plane or for an image that is not grey
+  // float. valueAt is the same for an image known to be grey float, inline
+  // for loops that read many positions.
   float getValue(float x, float y);
+  float valueAt(float x, float y) const;
   void interpolate(ImageContent *src, float x, float y, float a, float b, float c, float d);
   void interpolate(ImageContent *src, float x, float y, float sx, float sy, float angle);
   void scale(ImageContent *src, float fx, float fy);
@@ -157,6 +161,39 @@ class ImageContent {
   void readPNM(const char *name, int code);
   void readPNG(const char *name);
 };
+
+namespace image_sampling {
+
+// Bilinear sample of p at (X, Y) with ix = floor(X), iy = floor(Y); needs
+// columns ix, ix+1 and rows iy, iy+1. Weights and sums in double, one
+// rounding to float.
+inline float bilinear(float *const *p, long ix, long iy, double X, double Y) {
+  double dx = X - ix, dy = Y - iy;
+  return (float)((1 - dy) * ((1 - dx) * p[iy][ix] + dx * p[iy][ix + 1]) +
+                 dy * ((1 - dx) * p[iy + 1][ix] + dx * p[iy + 1][ix + 1]));
+}
+
+}  // namespace image_sampling
+
+inline float ImageContent::valueAt(float x, float y) const {
+  double X = x, Y = y;
+  long lastCol = (long)x_size - 1, lastRow = (long)y_size - 1;
+  // floor(X) lies in [0, lastCol] exactly when 0 <= X < x_size (NaN fails
+  // both tests); there truncation is the floor.
+  if (!(X >= 0 && X < (double)x_size && Y >= 0 && Y < (double)y_size)) return 0.0f;
+  long ix = (long)X, iy = (long)Y;
+  float *const *p = fel;
+  if (ix < lastCol && iy < lastRow) return image_sampling::bilinear(p, ix, iy, X, Y);
+  if (ix == lastCol && iy < lastRow) {
+    double dy = Y - iy;
+    return (float)((1 - dy) * p[iy][lastCol] + dy * p[iy + 1][lastCol]);
+  }
+  if (iy == lastRow && ix < lastCol) {
+    double dx = X - ix;
+    return (float)((1 - dx) * p[lastRow][ix] + dx * p[lastRow][ix + 1]);
+  }
+  return p[lastRow][lastCol];
+}
 
 typedef ImageContent DARY;
 

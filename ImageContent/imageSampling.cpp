@@ -9,37 +9,11 @@
 #include "ImageContent/imageSampling_avx2.h"
 #include "ImageContent/vectorPaths.h"
 
-namespace {
-
-// Bilinear sample of p at (X, Y) with ix = floor(X), iy = floor(Y); needs
-// columns ix, ix+1 and rows iy, iy+1.
-inline float bilinear(float **p, long ix, long iy, double X, double Y) {
-  double dx = X - ix, dy = Y - iy;
-  return (float)((1 - dy) * ((1 - dx) * p[iy][ix] + dx * p[iy][ix + 1]) +
-                 dy * ((1 - dx) * p[iy + 1][ix] + dx * p[iy + 1][ix + 1]));
-}
-
-}  // namespace
+using image_sampling::bilinear;
 
 float ImageContent::getValue(float x, float y) {
   if (!isGreyFloat(this)) return 0.0f;
-  double X = x, Y = y;
-  long lastCol = (long)x_size - 1, lastRow = (long)y_size - 1;
-  // floor(X) lies in [0, lastCol] exactly when 0 <= X < x_size (NaN fails
-  // both tests); there truncation is the floor.
-  if (!(X >= 0 && X < (double)x_size && Y >= 0 && Y < (double)y_size)) return 0.0f;
-  long ix = (long)X, iy = (long)Y;
-  float **p = fel;
-  if (ix < lastCol && iy < lastRow) return bilinear(p, ix, iy, X, Y);
-  if (ix == lastCol && iy < lastRow) {
-    double dy = Y - iy;
-    return (float)((1 - dy) * p[iy][lastCol] + dy * p[iy + 1][lastCol]);
-  }
-  if (iy == lastRow && ix < lastCol) {
-    double dx = X - ix;
-    return (float)((1 - dx) * p[lastRow][ix] + dx * p[lastRow][ix + 1]);
-  }
-  return p[lastRow][lastCol];
+  return valueAt(x, y);
 }
 
 void ImageContent::interpolate(ImageContent *src, float x, float y, float a, float b, float c,

@@ -49,8 +49,8 @@ void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageConte
       // Without a gradient there is no direction to compare along.
       if (m < low || !(m > 0.0f)) continue;
       const float ux = X[i][j] / m, uy = Y[i][j] / m;
-      const float forward = magnitude->getValue(j + ux, i + uy);
-      const float backward = magnitude->getValue(j - ux, i - uy);
+      const float forward = magnitude->valueAt(j + ux, i + uy);
+      const float backward = magnitude->valueAt(j - ux, i - uy);
       if (!(m >= forward && m > backward)) continue;
       hysteresis.add(i, j, m);
     }

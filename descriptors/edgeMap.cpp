@@ -46,7 +46,10 @@ void edgeMap(ImageContent *gx, ImageContent *gy, ImageContent *mag, ImageContent
   const int h = (int)gx->y(), w = (int)gx->x();
   float **M = mag->fel, **X = gx->fel, **Y = gy->fel, **O = out->fel;
 
-  // Non-maximum suppression along the gradient, then hysteresis.
+  // Non-maximum suppression along the gradient, then hysteresis. The
+  // magnitude reads are getValue's, with its type test made once.
+  const bool greyMagnitude = ImageContent::isGreyFloat(mag);
+  auto magnitudeAt = [&](float x, float y) { return greyMagnitude ? mag->valueAt(x, y) : 0.0f; };
   HysteresisMarks hysteresis(out, kEdgeMark, low, high);
   for (int i = 1; i <= h - 3; ++i) {
     for (int j = 1; j <= w - 3; ++j) {
@@ -56,8 +59,8 @@ void edgeMap(ImageContent *gx, ImageContent *gy, ImageContent *mag, ImageContent
       if (!(m > 0) || !std::isfinite(m)) continue;
       const float ux = X[i][j] / m, uy = Y[i][j] / m;
       if (!std::isfinite(ux) || !std::isfinite(uy)) continue;
-      const float m1 = mag->getValue((float)j + ux, (float)i + uy);
-      const float m2 = mag->getValue((float)j - ux, (float)i - uy);
+      const float m1 = magnitudeAt((float)j + ux, (float)i + uy);
+      const float m2 = magnitudeAt((float)j - ux, (float)i - uy);
       if (!(m > m1 && m > m2)) continue;
       hysteresis.add(i, j, m);
     }
