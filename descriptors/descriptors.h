@@ -137,8 +137,8 @@ int computeGradientPca(ImageContent *patch, CornerDescriptor *record);
 // (x difference, y difference) of the inner pixels row by row, then 0.
 void gradientPcaInput(ImageContent *patch, float *g);
 
-// Gradient images restricted to edge pixels: magnitude (0 off the edges)
-// and orientation of the plain differences of image, hysteresis between
+// Gradient images restricted to edge pixels: magnitude and orientation of
+// the plain differences of image (both 0 off the edges), hysteresis between
 // low and high. magnitude and orientation must have the image's size.
 void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageContent *orientation,
                         float low, float high);

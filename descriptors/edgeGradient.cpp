@@ -3,6 +3,7 @@
 // raster passes over a label image.
 
 #include <cmath>
+#include <vector>
 
 #include "ImageContent/arcTangent.h"
 #include "ImageContent/report.h"
@@ -60,5 +61,21 @@ void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageConte
   for (int i = 0; i < h; ++i)
     for (int j = 0; j < w; ++j)
       if (S[i][j] != kMarked) M[i][j] = 0.0f;
-  for (int i = 0; i < h; ++i) arcTangents(Y[i], X[i], orientation->fel[i], w);
+  // The orientation is only of use where an edge keeps its magnitude: the
+  // arc tangents of a row's edge pixels are taken together, the rest is 0.
+  std::vector<float> edgeY(w), edgeX(w), edgeAngle(w);
+  std::vector<int> edgeColumn(w);
+  for (int i = 0; i < h; ++i) {
+    float *angles = orientation->fel[i];
+    int edges = 0;
+    for (int j = 0; j < w; ++j) {
+      angles[j] = 0.0f;
+      if (M[i][j] == 0.0f) continue;
+      edgeY[edges] = Y[i][j];
+      edgeX[edges] = X[i][j];
+      edgeColumn[edges++] = j;
+    }
+    arcTangents(edgeY.data(), edgeX.data(), edgeAngle.data(), edges);
+    for (int k = 0; k < edges; ++k) angles[edgeColumn[k]] = edgeAngle[k];
+  }
 }

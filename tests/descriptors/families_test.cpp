@@ -307,6 +307,10 @@ TEST(EdgeGradientImages, WeakEdgesNeedAStrongNeighbour) {
     EXPECT_NEAR(M.fel[r][10], std::sqrt(36.0 * r * r + 144.0), 1e-4) << r;
     EXPECT_EQ(M.fel[r][9], 0.0f) << r;
     EXPECT_NEAR(O.fel[r][10], std::atan2(12.0, 6.0 * r), 1e-6) << r;
+    // Column 11 has a gradient (down the rows) but is no edge: no
+    // orientation either.
+    EXPECT_EQ(M.fel[r][11], 0.0f) << r;
+    EXPECT_EQ(O.fel[r][11], 0.0f) << r;
   }
   // The same weak step alone is dropped.
   auto weak = patches::make(20, [](int, int c) { return c >= 10 ? 20.0f : 0.0f; });
