@@ -183,7 +183,8 @@ void Corner::computeHistAngle(ImageContent *magnitude, ImageContent *orientation
   for (int r = 1; r < h - 1; r++) {
     const float *ori = orientation->fel[r];
     if (vector) {
-      int c = 1 + orientationHistogramBinsAvx2(ori + 1, rowBins.data() + 1, w - 2, kOrientationBins);
+      int c = 1 + orientationHistogramBinsAvx2(ori + 1, rowBins.data() + 1, w - 2,
+                                               kOrientationBins);
       for (; c < w - 1; c++) rowBins[c] = orientationHistogramBin(ori[c]);
     }
     for (int c = 1; c < w - 1; c++) {

@@ -428,6 +428,74 @@ float dXXYYf(int x, int y, ImageContent *image_in, float scale) {
   return pointResponse(x, y, image_in, scale, XXYY, convolution, false);
 }
 
+void localJetAt(int x, int y, ImageContent *image_in, float scale, int count, float *out) {
+  // The mask of each value, whether it is applied transposed (a y
+  // derivative from its x mask) and whether the result is divided by sum_x.
+  struct Term {
+    int kind;  // -1: the Gaussian itself
+    bool transposed, bySumX;
+  };
+  static const Term terms[kLocalJetValues] = {
+      {-1, false, false}, {X, false, true},     {X, true, true},      {XX, false, false},
+      {XY, false, false}, {XX, true, false},    {XXX, false, false},  {XXY, false, false},
+      {XXY, true, false}, {XXX, true, false},   {XXXX, false, false}, {XXXY, false, false},
+      {XXYY, false, false}, {XXXY, true, false}, {XXXX, true, false}};
+  if (count < 1) return;
+  if (count > kLocalJetValues) count = kLocalJetValues;
+  if (maskTooLarge(image_in, scale)) {
+    for (int k = 0; k < count; k++) out[k] = 0.0f;
+    return;
+  }
+  // The preparations of the single calls, in their order.
+  ScaleMasks *entry = nullptr;
+  for (int k = 0; k < count; k++) {
+    if (terms[k].kind < 0) {
+      entry = prepareGauss(scale);
+      trimCache();
+    } else {
+      entry = prepare(scale, (MaskKind)terms[k].kind);
+    }
+    if (entry == nullptr) {
+      // Not preparable: each single call answers 0 from here on.
+      for (int j = k; j < count; j++) out[j] = 0.0f;
+      count = k;
+      break;
+    }
+  }
+  if (count == 0) return;
+  const int n = entry->n;
+  const long side = 2L * n + 1;
+  // Entry [n + r][n + c] of mask k (transposed: [n + c][n + r]) is
+  // centre[k][r * rowStep[k] + c * colStep[k]]; a mask is one block of rows.
+  const float *centre[kLocalJetValues];
+  long rowStep[kLocalJetValues], colStep[kLocalJetValues];
+  for (int k = 0; k < count; k++) {
+    const std::unique_ptr<Mask> &mask =
+        terms[k].kind < 0 ? entry->gauss : entry->derivative[terms[k].kind];
+    float **rows = rowsOf(mask);
+    centre[k] = rows[0] + n * side + n;
+    rowStep[k] = terms[k].transposed ? 1 : side;
+    colStep[k] = terms[k].transposed ? side : 1;
+  }
+  double sums[kLocalJetValues] = {0.0};
+  if (windowInside(x, y, image_in, n)) {
+    // Each sum in the order of convolution() / inv_convolution().
+    for (int r = -n; r <= n; r++) {
+      const float *row = image_in->fel[y + r] + x;
+      for (int c = -n; c <= n; c++) {
+        const double pixel = row[c];
+        for (int k = 0; k < count; k++)
+          sums[k] += (double)centre[k][r * rowStep[k] + c * colStep[k]] * pixel;
+      }
+    }
+  }
+  for (int k = 0; k < count; k++) {
+    float value = (float)sums[k] / entry->total;
+    if (terms[k].bySumX) value = value / entry->sum_x;
+    out[k] = value;
+  }
+}
+
 void write(float **gauss, const char *filename) {
   std::ofstream out(filename);
   if (!out) {

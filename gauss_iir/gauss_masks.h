@@ -79,6 +79,15 @@ float dXXXYf(int x, int y, ImageContent *image_in, float scale);
 float dXYYYf(int x, int y, ImageContent *image_in, float scale);
 float dXXYYf(int x, int y, ImageContent *image_in, float scale);
 
+// The local jet at column x, row y: out[0 .. count) = smoothf, dXf, dYf,
+// dXXf, dXYf, dYYf, dXXXf, dXXYf, dXYYf, dYYYf, dXXXXf, dXXXYf, dXXYYf,
+// dXYYYf, dYYYYf, the first count of them (count 1 to 15), each bit for bit
+// the value of its own function. The sums are taken side by side in one pass
+// over the window; the masks are prepared in this order, as by the calls one
+// after another.
+const int kLocalJetValues = 15;
+void localJetAt(int x, int y, ImageContent *image_in, float scale, int count, float *out);
+
 // Recursive filters evaluated at a point: the (2n+1)-square window around
 // (x, y), n the current size (of the latest mask preparation), is filtered by
 // the whole-image operation of the same name and its centre returned; 0 when

@@ -220,6 +220,39 @@ TEST(PointFilters, SmoothingOfInterleavedImagesIsSmoothf3) {
   setVectorPaths(true);
 }
 
+TEST(PointFilters, LocalJetIsTheSingleResponses) {
+  using PointFilter = float (*)(int, int, ImageContent *, float);
+  const PointFilter single[kLocalJetValues] = {
+      smoothf, dXf, dYf, dXXf, dXYf, dYYf, dXXXf, dXXYf, dXYYf, dYYYf,
+      dXXXXf, dXXXYf, dXXYYf, dXYYYf, dYYYYf};
+  ImagePtr in = makeNoiseImage(45, 52, 17);
+  struct Point {
+    int x, y;
+    float scale;
+  };
+  // Inside, on the last fitting position, leaving the image, and a mask
+  // wider than the image.
+  const Point points[] = {{26, 22, 6.7f}, {20, 20, 6.7f}, {31, 24, 6.7f}, {3, 40, 1.3f},
+                          {25, 22, 2.0f}, {25, 22, 40.0f}};
+  for (const Point &p : points)
+    for (int count : {1, 3, 6, 10, 15}) {
+      float jet[kLocalJetValues];
+      for (float &v : jet) v = -7.0f;
+      localJetAt(p.x, p.y, in.get(), p.scale, count, jet);
+      for (int k = 0; k < kLocalJetValues; ++k) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y << " scale " << p.scale
+                                        << " count " << count << " value " << k);
+        if (k >= count) {
+          EXPECT_EQ(jet[k], -7.0f);  // untouched
+          continue;
+        }
+        const float expected = single[k](p.x, p.y, in.get(), p.scale);
+        EXPECT_EQ(std::memcmp(&jet[k], &expected, sizeof expected), 0)
+            << jet[k] << " " << expected;
+      }
+    }
+}
+
 TEST(PointFilters, ConvolutionAndItsTranspose) {
   initGaussX(1.0f);  // n = 3
   ImagePtr in = makeNoiseImage(9, 9, 2);

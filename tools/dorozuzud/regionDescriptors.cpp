@@ -119,30 +119,11 @@ void computeLocalJet(ImageContent *image, CornerDescriptor *record) {
                       record->y < (float)image->y();
   if (inside) {
     const int x = (int)record->x, y = (int)record->y;
+    // L, then the 2, 3, 4 and 5 derivatives of each order up to jetOrder,
+    // all from one pass over the window.
     const int order = record->jetOrder;
-    v[0] = smoothf(x, y, image, s);
-    if (order > 0) {
-      v[1] = dXf(x, y, image, s);
-      v[2] = dYf(x, y, image, s);
-    }
-    if (order > 1) {
-      v[3] = dXXf(x, y, image, s);
-      v[4] = dXYf(x, y, image, s);
-      v[5] = dYYf(x, y, image, s);
-    }
-    if (order > 2) {
-      v[6] = dXXXf(x, y, image, s);
-      v[7] = dXXYf(x, y, image, s);
-      v[8] = dXYYf(x, y, image, s);
-      v[9] = dYYYf(x, y, image, s);
-    }
-    if (order > 3) {
-      v[10] = dXXXXf(x, y, image, s);
-      v[11] = dXXXYf(x, y, image, s);
-      v[12] = dXXYYf(x, y, image, s);
-      v[13] = dXYYYf(x, y, image, s);
-      v[14] = dYYYYf(x, y, image, s);
-    }
+    const int count = order <= 0 ? 1 : order == 1 ? 3 : order == 2 ? 6 : order == 3 ? 10 : 15;
+    localJetAt(x, y, image, s, count, v);
   }
   record->ok = 1;
 }
