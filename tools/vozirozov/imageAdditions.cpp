@@ -43,10 +43,17 @@ void interpolateClamped(ImageContent *dst, ImageContent *src, float x, float y, 
   float **s = src->fel;
   // x + a11 i and y + a21 i are the same on every row; adding the row terms
   // afterwards keeps the scalar evaluation order (x + a11 i) + a12 j.
-  std::vector<float> colU(W), colV(W);
+  // Padded to whole groups of eight for the vector row, repeating the last
+  // column's position so the padding is inside whenever that column is.
+  const int padded = (W + 7) / 8 * 8;
+  std::vector<float> colU(padded), colV(padded);
   for (int col = 0; col < W; col++) {
     colU[col] = x + a11 * (col - hx);
     colV[col] = y + a21 * (col - hx);
+  }
+  for (int col = W; col < padded && W > 0; col++) {
+    colU[col] = colU[W - 1];
+    colV[col] = colV[W - 1];
   }
   // The vector path indexes the source plane with 32-bit offsets.
   const bool vector = vectorPathsEnabled() && (double)src->x() * src->y() < 2e9;
@@ -54,11 +61,18 @@ void interpolateClamped(ImageContent *dst, ImageContent *src, float x, float y, 
     const int j = row - hy;
     const float rowU = a12 * j, rowV = a22 * j;
     float *out = dst->fel[row];
+    // The vector row stops at a group of eight with a lane outside; that
+    // group is sampled here and the vector row goes on after it, so a region
+    // crossing the border keeps the vector path for its inside part.
     int col = 0;
-    if (vector)
-      col = sampleClampedRowAvx2(s[0], (int)src->x(), colU.data(), colV.data(), rowU, rowV,
-                                 (float)F, (float)G, out, W);
-    for (; col < W; col++) out[col] = sampleClamped(s, F, G, colU[col] + rowU, colV[col] + rowV);
+    while (col < W) {
+      if (vector)
+        col += sampleClampedRowAvx2(s[0], (int)src->x(), colU.data() + col, colV.data() + col,
+                                    rowU, rowV, (float)F, (float)G, out + col, W - col);
+      const int stop = vector ? std::min(col + 8, W) : W;
+      for (; col < stop; col++)
+        out[col] = sampleClamped(s, F, G, colU[col] + rowU, colV[col] + rowV);
+    }
   }
 }
 

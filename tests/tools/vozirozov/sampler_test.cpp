@@ -44,8 +44,10 @@ TEST(InterpolateClampedVector, EqualsTheScalarDefinitionBitForBit) {
       {3.2f, 5.7f, 1.3f, -0.2f, 0.25f, 0.8f},   // crosses the top-left border
       {50.5f, 35.1f, 0.7f, 0.7f, -0.7f, 0.7f},  // crosses the bottom-right border
       {-40, 80, 1, 0, 0, 1},           // entirely outside
+      {10, 18, 1, 0, 0, 1},            // rows start outside, go on inside
+      {42, 18, 1, 0.1f, 0, 1},         // rows run inside, then out on the right
   };
-  for (int side : {19, 21, 25, 8}) {
+  for (int side : {19, 21, 25, 8, 41}) {
     ImageContent dst(side, side);
     for (const Warp &w : warps) {
       interpolateClamped(&dst, &src, w.x, w.y, w.a11, w.a12, w.a21, w.a22);
