@@ -139,31 +139,32 @@ void hessian(ImageContent *image, ImageContent *determinant, ImageContent *trace
   }
 }
 
-void hessianTrace(ImageContent *image, ImageContent *trace) {
-  if (!usable(image) || !ImageContent::sameSize(image, trace)) return;
-  // Lxx in the output, Lyy added a row at a time (Lxx + Lyy as hessian sums
-  // them).
-  std::unique_ptr<ImageContent> copy = unaliased(image, {trace});
-  if (copy) image = copy.get();
-  dXX9(image, trace);
-  std::vector<float> lyy(image->x());
-  for (uint y = 0; y < image->y(); y++) {
-    dYY9Row(image, (int)y, lyy.data());
-    float *t = trace->fel[y];
-    for (uint x = 0; x < image->x(); x++) t[x] = t[x] + lyy[x];
-  }
-}
+namespace {
 
-void laplacian(ImageContent *image, ImageContent *out) {
+// Lxx + Lyy of one kernel size: Lxx in the output, Lyy added a row at a
+// time, so no plane beyond the output is needed.
+void secondDerivativeSum(ImageContent *image, ImageContent *out,
+                         void (*xx)(ImageContent *, ImageContent *),
+                         void (*yyRow)(ImageContent *, int, float *)) {
   if (!usable(image) || !ImageContent::sameSize(image, out)) return;
-  // dXX7 in the output, dYY7 added a row at a time.
   std::unique_ptr<ImageContent> copy = unaliased(image, {out});
   if (copy) image = copy.get();
-  dXX7(image, out);
+  xx(image, out);
   std::vector<float> lyy(image->x());
   for (uint y = 0; y < image->y(); y++) {
-    dYY7Row(image, (int)y, lyy.data());
+    yyRow(image, (int)y, lyy.data());
     float *o = out->fel[y];
     for (uint x = 0; x < image->x(); x++) o[x] += lyy[x];
   }
+}
+
+}  // namespace
+
+// The trace as hessian sums it, Lxx + Lyy.
+void hessianTrace(ImageContent *image, ImageContent *trace) {
+  secondDerivativeSum(image, trace, dXX9, dYY9Row);
+}
+
+void laplacian(ImageContent *image, ImageContent *out) {
+  secondDerivativeSum(image, out, dXX7, dYY7Row);
 }
