@@ -93,3 +93,31 @@ new_case() {
   mkdir -p "$out/$name"
   echo "$name: $(basename "$tool") $*" >>"$out/cases"
 }
+
+# run_in_case NAME TIME_EXPRESSION INPUT... -- TOOL ARGS...: in the case's
+# directory $out/NAME (made by new_case), copies of the INPUT files and TOOL
+# ARGS run there, its exit status in "status", its standard error in
+# "stderr" and its standard output in "stdout" with the CPU-time figures
+# replaced (sed -E TIME_EXPRESSION). The copies are removed afterwards unless
+# the run changed them (an output written over an input).
+run_in_case() {
+  local name=$1 expression=$2
+  shift 2
+  local inputs=()
+  while [ "$1" != -- ]; do
+    inputs+=("$1")
+    shift
+  done
+  shift
+  (
+    cd "$out/$name"
+    cp "${inputs[@]}" .
+    status=0
+    "$@" >stdout.raw 2>stderr || status=$?
+    echo "$status" >status
+    sed -E "$expression" stdout.raw >stdout
+    rm -f stdout.raw
+    for f in "${inputs[@]}"; do cmp -s "$f" "$(basename "$f")" && rm "$(basename "$f")"; done
+    true
+  )
+}

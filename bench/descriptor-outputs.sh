@@ -27,17 +27,8 @@ run_case() {
   local name=$1 photo=$2 tool=$3
   shift 3
   new_case "$name" "$tool" "$@"
-  (
-    cd "$out/$name"
-    cp "$data/$photo" "$regions/$photo.p1" "$regions/$photo.p2" .
-    status=0
-    "$tool" "$@" >stdout.raw 2>stderr || status=$?
-    echo "$status" >status
-    sed -E 's/^time [-+0-9.e]+$/time T/; s/^total time: .*$/total time: T/' stdout.raw >stdout
-    rm -f stdout.raw "$photo"
-    for f in "$photo.p1" "$photo.p2"; do cmp -s "$regions/$f" "$f" && rm "$f"; done
-    true
-  )
+  run_in_case "$name" 's/^time [-+0-9.e]+$/time T/; s/^total time: .*$/total time: T/' \
+    "$data/$photo" "$regions/$photo.p1" "$regions/$photo.p2" -- "$tool" "$@"
 }
 
 descriptors=(stf sift gloh mom dinv cf sc spin pca cc)

@@ -31,26 +31,16 @@ featcraft=featcraft
 regions=$out/_regions
 make_region_files "$zerudiv" "$data" "$regions" "${photos[@]}"
 
-# One case: a directory named after it, with copies of the photo and of the
-# region files, the tool run there. The copies are removed afterwards unless
-# the run changed them (an output written over an input).
+# One case: the photo and every region file copied into the case's directory
+# and the tool run there.
 run_case() {
   local name=$1 photo=$2 tool=$3
   shift 3
   new_case "$name" "$tool" "$@"
-  (
-    cd "$out/$name"
-    inputs=("$regions"/*.p1 "$regions"/*.p2)
-    [ -n "$photo" ] && inputs+=("$data/$photo")
-    cp "${inputs[@]}" .
-    status=0
-    "$tool" "$@" >stdout.raw 2>stderr || status=$?
-    echo "$status" >status
-    sed -E 's/(detection time: |affine detection time |^time )[-+0-9.e]+$/\1T/' stdout.raw >stdout
-    rm -f stdout.raw
-    for f in "${inputs[@]}"; do cmp -s "$f" "$(basename "$f")" && rm "$(basename "$f")"; done
-    true
-  )
+  local inputs=("$regions"/*.p1 "$regions"/*.p2)
+  [ -n "$photo" ] && inputs+=("$data/$photo")
+  run_in_case "$name" 's/(detection time: |affine detection time |^time )[-+0-9.e]+$/\1T/' \
+    "${inputs[@]}" -- "$tool" "$@"
 }
 
 zerudiv_detectors=(har hes harlap heslap haraff hesaff dog edge fmhar fmhes all)
