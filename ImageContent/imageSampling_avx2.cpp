@@ -7,17 +7,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "ImageContent/pixelPairs_avx2.h"
 
-// Pixels at[k] + offset and the one to its right, for lanes 0 and 1 in
-// `first` and lanes 2 and 3 in `second`.
-__attribute__((target("avx2"))) inline void pixelPairs(const float *plane, const int *at,
-                                                      int offset, __m128 &first, __m128 &second) {
-  first = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64 *)(plane + at[0] + offset)),
-                       (const __m64 *)(plane + at[1] + offset));
-  second = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64 *)(plane + at[2] + offset)),
-                        (const __m64 *)(plane + at[3] + offset));
-}
+namespace {
 
 // Columns sampled per batch: the batch's positions are worked out first and
 // its pixels read after, so that the reads of many columns are in flight at

@@ -3,20 +3,20 @@
 
 #include <immintrin.h>
 
+#include "ImageContent/pixelPairs_avx2.h"
+
 namespace {
 
 // The pixels at[k] + offset (`left`) and at[k] + offset + 1 (`right`) of the
-// eight lanes. The two neighbours are adjacent: one 64-bit load per lane,
-// then split apart (plain loads are cheaper than gathers).
-__attribute__((target("avx2"))) inline void pixelPairs(const float *plane, const int *at,
-                                                      int offset, __m256 &left, __m256 &right) {
-  auto pair = [&](int a, int b) {
-    return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64 *)(plane + at[a] + offset)),
-                        (const __m64 *)(plane + at[b] + offset));
-  };
-  // Lanes 0, 1, 4, 5 and lanes 2, 3, 6, 7, each as left, right pairs.
-  const __m256 low = _mm256_set_m128(pair(4, 5), pair(0, 1));
-  const __m256 high = _mm256_set_m128(pair(6, 7), pair(2, 3));
+// eight lanes.
+__attribute__((target("avx2"))) inline void pixelPairsOfEight(const float *plane, const int *at,
+                                                             int offset, __m256 &left,
+                                                             __m256 &right) {
+  __m128 lanes01, lanes23, lanes45, lanes67;
+  pixelPairs(plane, at, offset, lanes01, lanes23);
+  pixelPairs(plane, at + 4, offset, lanes45, lanes67);
+  const __m256 low = _mm256_set_m128(lanes45, lanes01);
+  const __m256 high = _mm256_set_m128(lanes67, lanes23);
   left = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
   right = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
 }
@@ -27,9 +27,8 @@ __attribute__((target("avx2"))) inline void pixelPairs(const float *plane, const
 // lie inside; each lane does the float operations of sampleClamped in the
 // same order, so the values are the same bit for bit. colU and colV hold
 // whole groups of eight, padded past `width` with inside positions (the
-// last one repeated). Returns the first
-// column not done (the caller samples the next eight, border lanes included,
-// and calls again for the rest).
+// last one repeated). Returns the first column not done (the caller samples
+// the next eight, border lanes included, and calls again for the rest).
 __attribute__((target("avx2"))) int sampleClampedRowAvx2(const float *plane, int stride,
                                                          const float *colU, const float *colV,
                                                          float rowU, float rowV, float F,
@@ -52,8 +51,8 @@ __attribute__((target("avx2"))) int sampleClampedRowAvx2(const float *plane, int
     const __m256 dv = _mm256_sub_ps(v, _mm256_cvtepi32_ps(r));
     _mm256_store_si256((__m256i *)at, _mm256_add_epi32(_mm256_mullo_epi32(r, vStride), c));
     __m256 p00, p01, p10, p11;
-    pixelPairs(plane, at, 0, p00, p01);
-    pixelPairs(plane, at, stride, p10, p11);
+    pixelPairsOfEight(plane, at, 0, p00, p01);
+    pixelPairsOfEight(plane, at, stride, p10, p11);
     const __m256 eu = _mm256_sub_ps(one, du), ev = _mm256_sub_ps(one, dv);
     const __m256 top = _mm256_add_ps(_mm256_mul_ps(eu, p00), _mm256_mul_ps(du, p01));
     const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(eu, p10), _mm256_mul_ps(du, p11));
