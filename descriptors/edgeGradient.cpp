@@ -58,11 +58,9 @@ void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageConte
   }
   hysteresis.spread();
 
-  for (int i = 0; i < h; ++i)
-    for (int j = 0; j < w; ++j)
-      if (S[i][j] != kMarked) M[i][j] = 0.0f;
-  // The orientation is only of use where an edge keeps its magnitude: the
-  // arc tangents of a row's edge pixels are taken together, the rest is 0.
+  // Pixels off the edges lose their magnitude. The orientation is only of
+  // use where an edge keeps it: the arc tangents of a row's edge pixels are
+  // taken together, the rest is 0.
   std::vector<float> edgeY(w), edgeX(w), edgeAngle(w);
   std::vector<int> edgeColumn(w);
   for (int i = 0; i < h; ++i) {
@@ -70,6 +68,7 @@ void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageConte
     int edges = 0;
     for (int j = 0; j < w; ++j) {
       angles[j] = 0.0f;
+      if (S[i][j] != kMarked) M[i][j] = 0.0f;
       if (M[i][j] == 0.0f) continue;
       edgeY[edges] = Y[i][j];
       edgeX[edges] = X[i][j];

@@ -92,7 +92,7 @@ void harris_fast(ImageContent *in, ImageContent *out) {
   if (!ImageContent::sameSizeGreyFloat(in, out)) return;
   const uint h = in->y(), w = in->x();
   ImageContent a(h, w), b(h, w), c(h, w);
-  harris(in, out, &a, &c, &b);
+  harrisMoments(in, &a, &c, &b);
   const float *A = a.fel[0], *B = b.fel[0], *C = c.fel[0];
   float *o = out->fel[0];
   for (uint i = 0; i < in->size(); i++) {

@@ -85,8 +85,8 @@ void harris(ImageContent *image, ImageContent *out, ImageContent *xx, ImageConte
   if (!usable(image) || !ImageContent::sameSize(image, out) || !ImageContent::sameSize(image, xx) ||
       !ImageContent::sameSize(image, xy) || !ImageContent::sameSize(image, yy))
     return;
-  std::unique_ptr<ImageContent> copy = unaliased(image, {out});
-  if (copy) image = copy.get();
+  // The image is read only by harrisMoments, before out is written: out may
+  // be the image.
   harrisMoments(image, xx, xy, yy);
   const float *a = xx->fel[0], *b = yy->fel[0], *c = xy->fel[0];
   float *o = out->fel[0];
