@@ -94,8 +94,8 @@ new_case() {
   echo "$name: $(basename "$tool") $*" >>"$out/cases"
 }
 
-# run_in_case NAME TIME_EXPRESSION INPUT... -- TOOL ARGS...: in the case's
-# directory $out/NAME (made by new_case), copies of the INPUT files and TOOL
+# run_in_case NAME TIME_EXPRESSION INPUT... -- TOOL ARGS...: the case NAME
+# (new_case), and in its directory copies of the INPUT files and TOOL
 # ARGS run there, its exit status in "status", its standard error in
 # "stderr" and its standard output in "stdout" with the CPU-time figures
 # replaced (sed -E TIME_EXPRESSION). The copies are removed afterwards unless
@@ -109,6 +109,7 @@ run_in_case() {
     shift
   done
   shift
+  new_case "$name" "$@"
   (
     cd "$out/$name"
     cp "${inputs[@]}" .

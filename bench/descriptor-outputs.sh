@@ -26,7 +26,6 @@ make_region_files "$zerudiv" "$data" "$regions" "${photos[@]}"
 run_case() {
   local name=$1 photo=$2 tool=$3
   shift 3
-  new_case "$name" "$tool" "$@"
   run_in_case "$name" 's/^time [-+0-9.e]+$/time T/; s/^total time: .*$/total time: T/' \
     "$data/$photo" "$regions/$photo.p1" "$regions/$photo.p2" -- "$tool" "$@"
 }

@@ -36,7 +36,6 @@ make_region_files "$zerudiv" "$data" "$regions" "${photos[@]}"
 run_case() {
   local name=$1 photo=$2 tool=$3
   shift 3
-  new_case "$name" "$tool" "$@"
   local inputs=("$regions"/*.p1 "$regions"/*.p2)
   [ -n "$photo" ] && inputs+=("$data/$photo")
   run_in_case "$name" 's/(detection time: |affine detection time |^time )[-+0-9.e]+$/\1T/' \
