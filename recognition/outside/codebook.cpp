@@ -137,6 +137,18 @@ void normalizeFeatureValues(std::vector<FeatureValues> &features) {
   }
 }
 
+void matchingForm(std::vector<FeatureValues> &features, int featureType) {
+  if (featureType == kFeatPatch)
+    for (FeatureValues &f : features) {
+      if (f.empty()) continue;
+      double mean = 0;
+      for (float v : f) mean += v;
+      mean /= (double)f.size();
+      for (float &v : f) v = (float)(v - mean);
+    }
+  normalizeFeatureValues(features);
+}
+
 bool OccurrenceTable::load(const std::string &fileName, std::string &error) {
   TokenReader in(fileName);
   long k = 0;

@@ -36,6 +36,13 @@ class Codebook {
 // Scales every feature to unit length (a zero vector stays zero).
 void normalizeFeatureValues(std::vector<FeatureValues> &features);
 
+// Puts features into the form in which squared Euclidean distances follow
+// the matching measure of their type, as clustering needs: unit length, and
+// for "Patch" features (matched by correlation) also zero mean, so that
+// their squared distance is 2 * (1 - correlation). A constant feature
+// becomes zero.
+void matchingForm(std::vector<FeatureValues> &features, int featureType);
+
 // Cells per side of an occurrence's figure-ground patch.
 const int kOccurrencePatchSize = 16;
 // Largest cell value of a patch (the cell is wholly on the object).
