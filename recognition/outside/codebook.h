@@ -78,7 +78,11 @@ struct Occurrence {
 class OccurrenceTable {
  public:
   std::vector<std::vector<Occurrence>> clusters;
-  std::vector<float> normalizer;  // per cluster; votes are divided by it
+  // Per cluster: the divisor of a vote for one known occurrence of the
+  // cluster, as a feature sampled at that occurrence's place casts it. A
+  // matched test feature does not know which occurrence it is: its votes
+  // for the cluster's occurrences are also divided by their number.
+  std::vector<float> normalizer;
 
   int numClusters() const { return (int)clusters.size(); }
   bool load(const std::string &fileName, std::string &error);

@@ -17,7 +17,8 @@ void usage(const char *program) {
             << "  -cue EXT/FEAT   interest regions and features (default HesAff/SIFT)\n"
             << "  -scales LIST    training image scales, comma-separated (default 0.8,1,1.25)\n"
             << "  -step S         voting scale step (default 0.1)\n"
-            << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7)\n"
+            << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7;\n"
+            << "                  0.9 for Patch, whose similarity is the correlation)\n"
             << "  -q Q            SSD normaliser per dimension (default 0.002)\n"
             << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n";
 }
@@ -55,6 +56,7 @@ int main(int argc, char **argv) {
   TrainingOptions o;
   o.cue.ssdNormalizer = 0.002f;
   o.cue.simThreshold = 0.7f;
+  bool similarityGiven = false;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -76,9 +78,11 @@ int main(int argc, char **argv) {
     else if (a == "-cue") ok = parseCue(v, o.cue);
     else if (a == "-scales") ok = parseScales(v, o.scales);
     else if (a == "-step") ok = parseFiniteFloat(v, o.scaleStep) && o.scaleStep > 0;
-    else if (a == "-R")
+    else if (a == "-R") {
       ok = parseFiniteFloat(v, o.cue.simThreshold) && o.cue.simThreshold > 0 &&
            o.cue.simThreshold < 1;
+      similarityGiven = true;
+    }
     else if (a == "-q") ok = parseFiniteFloat(v, o.cue.ssdNormalizer) && o.cue.ssdNormalizer > 0;
     else {
       usage(argv[0]);
@@ -94,6 +98,9 @@ int main(int argc, char **argv) {
     usage(argv[0]);
     return -1;
   }
+  // Patches are compared by correlation, which edges and smooth ramps reach
+  // easily: 0.7 lets them match clusters all over a cluttered photo.
+  if (!similarityGiven && o.cue.feature == kFeatPatch) o.cue.simThreshold = 0.9f;
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {
     std::cout << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]

@@ -174,8 +174,10 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
     const int k = clustering.vPointCluster[i];
     if (k >= 0 && k < (int)centres.size()) occ.clusters[(size_t)k].push_back(training[i].occurrence);
   }
-  for (const std::vector<Occurrence> &list : occ.clusters)
-    occ.normalizer.push_back(std::max((float)list.size(), 1.0f));
+  // Voting shares a matched feature's vote among its cluster's occurrences
+  // by itself; a feature sampled at one occurrence's place speaks for that
+  // occurrence alone.
+  occ.normalizer.assign(occ.clusters.size(), 1.0f);
 
   DetectorFile f;
   f.det.category = options.category;
