@@ -111,24 +111,49 @@ TEST(WindowRun, ResultImagesWindowOrFullSize) {
   EXPECT_EQ(r.single.size(), 2u);
 }
 
-TEST(WindowRun, ResamplingHasItsOwnThresholdAndMessages) {
+// A hypothesis at (x, y) and scale s of detector 0, resampled.
+Hypothesis resampled(FishWindow &f, int x, int y, float s) {
+  Hypothesis h;
+  h.x = x;
+  h.y = y;
+  h.dScale = s;
+  h.nCategory = 0;
+  Segmentation seg;
+  ReportSilence quiet(true);
+  f.w.resampleHypothesis(h, seg);
+  return h;
+}
+
+TEST(WindowRun, ResampledTrueHypothesesSurviveAndFalseOnesDoNot) {
   FishWindow f;
   f.w.m_bDoMDL = true;
   f.w.m_bShowTimings = true;
-  f.w.m_fMinPFig = 1.0f;
   f.w.getRecoParams(0).params()->m_bResample = true;
   EXPECT_FLOAT_EQ(f.w.m_fMinPFigResampled, 45000.0f);
   FishWindow::Result r = f.run();
-  // The resampled scores stay far below 45000: nothing is selected.
-  EXPECT_TRUE(r.single.empty()) << r.out;
+  // Both fish keep their place and pass the selection of resampled
+  // hypotheses.
+  ASSERT_EQ(r.single.size(), 2u) << r.out;
+  for (const Hypothesis &h : r.single) {
+    EXPECT_GE(h.dScoreMDL, 45000.0f);
+    EXPECT_TRUE((std::abs(h.x - 160) <= 5 && std::abs(h.y - 130) <= 5) ||
+                (std::abs(h.x - 440) <= 5 && std::abs(h.y - 310) <= 5))
+        << h.x << "," << h.y;
+  }
   EXPECT_TRUE(hasLine(r.out, "      Resampling ", " regions... sampled ", " features.")) << r.out;
   EXPECT_TRUE(hasLine(r.out, "      Matching to the codebook...  found ", "", " matches."));
   EXPECT_NE(r.out.find("\n  Resampling        : "), std::string::npos);
 
-  // With the resampled threshold at 0 the same hypotheses pass.
-  f.w.m_fMinPFigResampled = 0.0f;
-  r = f.run();
-  EXPECT_EQ(r.single.size(), 2u) << r.out;
+  // Hypotheses placed by hand: on a fish the samples match, on the clutter
+  // beside it they do not.
+  const Hypothesis onFish = resampled(f, 160, 130, 0.8f);
+  EXPECT_GE(onFish.dScoreMDL, 45000.0f);
+  for (const Hypothesis &off : {resampled(f, 540, 110, 1.0f), resampled(f, 300, 400, 0.8f),
+                                resampled(f, 440, 310, 0.5f)}) {
+    SCOPED_TRACE(std::to_string(off.x) + "," + std::to_string(off.y));
+    EXPECT_LT(off.dScoreMDL, 45000.0f / 3);
+    EXPECT_LT(off.dScore, onFish.dScore / 3);
+  }
 
   // An unknown cue combination is reported; the hypothesis is scored on an
   // empty segmentation.

@@ -209,3 +209,33 @@ TEST(GreyPlanes, RescaleKeepsAConstantAndFailsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clustering sees features in matching form: squared distances of Patch
+// features follow their correlation, those of the other types their SSD.
+TEST(Cues, MatchingFormFollowsTheMatchingMeasure) {
+  const FeatureValues a = {10, 12, 15, 11, 30, 9}, b = {20, 25, 28, 21, 50, 22};
+  for (int type : {(int)kFeatPatch, (int)kFeatSIFT}) {
+    SCOPED_TRACE(type);
+    std::vector<FeatureValues> f = {a, b};
+    matchingForm(f, type);
+    double lengthA = 0, meanA = 0;
+    for (float v : f[0]) {
+      lengthA += (double)v * v;
+      meanA += v;
+    }
+    EXPECT_NEAR(lengthA, 1.0, 1e-5);
+    if (type == kFeatPatch) {
+      EXPECT_NEAR(meanA, 0.0, 1e-5);
+      EXPECT_NEAR(sumSquaredDifference(f[0], f[1]), 2 * (1 - correlation(a, b)), 1e-5);
+    } else {
+      EXPECT_GT(meanA, 0.5);
+    }
+  }
+  std::vector<FeatureValues> flat = {FeatureValues(5, 7.0f)};
+  matchingForm(flat, kFeatPatch);
+  for (float v : flat[0]) EXPECT_EQ(v, 0.0f);
+}
+
+}  // namespace
