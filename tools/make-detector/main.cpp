@@ -20,7 +20,9 @@ void usage(const char *program) {
             << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7;\n"
             << "                  0.9 for Patch, whose similarity is the correlation)\n"
             << "  -q Q            SSD normaliser per dimension (default 0.002)\n"
-            << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n";
+            << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n"
+            << "  -resample       re-examine every hypothesis top-down (revovav then keeps\n"
+            << "                  hypotheses whose resampled savings reach 45000)\n";
 }
 
 bool parseScales(const std::string &text, std::vector<float> &scales) {
@@ -64,6 +66,10 @@ int main(int argc, char **argv) {
     bool ok = true;
     if (a == "-flipped") {
       o.flipped = true;
+      continue;
+    }
+    if (a == "-resample") {
+      o.resample = true;
       continue;
     }
     if (!hasValue) {
