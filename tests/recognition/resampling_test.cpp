@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kMakeDetector = TEST_BINARY_DIR "/tools/make-detector/make-detector";
+const std::string kMakeDetector = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
 
 struct Truth {
   int x, y;
