@@ -7,8 +7,8 @@
 #include "detectors/scalePyramid.h"
 #include "features/patchMask.h"
 #include "recognition/outside/recoSettings.h"
-#include "tools/featcraft/descriptorLoops.h"
-#include "tools/featcraft/driverSteps.h"
+#include "descriptors/descriptorLoops.h"
+#include "descriptors/driverSteps.h"
 
 namespace {
 
