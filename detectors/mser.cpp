@@ -1,0 +1,291 @@
+#include "detectors/mser.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ImageContent/imageContent.h"
+#include "features/featureFiles.h"
+
+namespace {
+
+const int kLevels = 256;
+
+// One extremal region of the component tree: the component a set of pixels
+// forms from `level` on, until it grows at the level of its parent.
+struct Node {
+  int parent;  // -1 for the components that never merge (one per image part)
+  int area;
+  int level;
+};
+
+// The component tree of the 4-connected components of the level sets
+// {v <= g}, g = 0..255. Nodes are created in increasing level order, so a
+// node's parent always comes after it.
+struct ComponentTree {
+  std::vector<Node> nodes;
+  std::vector<int> leaf;  // per pixel: the smallest node holding it
+};
+
+int findRoot(std::vector<int> &up, int p) {
+  while (up[p] != p) {
+    up[p] = up[up[p]];  // path halving
+    p = up[p];
+  }
+  return p;
+}
+
+ComponentTree buildTree(const uint8_t *px, int width, int height) {
+  const int n = width * height;
+  ComponentTree tree;
+  tree.leaf.assign((size_t)n, -1);
+
+  // Counting sort: order holds the pixels level by level, start[g] the
+  // first index of level g.
+  std::vector<int> start(kLevels + 1, 0), order((size_t)n);
+  for (int i = 0; i < n; i++) start[px[i] + 1]++;
+  for (int g = 0; g < kLevels; g++) start[g + 1] += start[g];
+  {
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (int i = 0; i < n; i++) order[(size_t)next[px[i]]++] = i;
+  }
+
+  // Union-find over the pixels seen so far (up[p] == -1: not yet seen).
+  std::vector<int> up((size_t)n, -1), size((size_t)n, 0), node((size_t)n, -1),
+      touched((size_t)n, -1);
+  std::vector<int> touchedRoots;
+  // (node, root then): a node whose component grew at this level; it gets
+  // the new node of the component it now belongs to as parent.
+  std::vector<std::pair<int, int>> grown;
+  tree.nodes.reserve((size_t)n / 4 + 16);
+
+  auto touch = [&](int root, int g) {
+    if (touched[(size_t)root] == g) return;
+    touched[(size_t)root] = g;
+    touchedRoots.push_back(root);
+    if (node[(size_t)root] >= 0) grown.push_back({node[(size_t)root], root});
+  };
+
+  for (int g = 0; g < kLevels; g++) {
+    if (start[g] == start[g + 1]) continue;
+    touchedRoots.clear();
+    grown.clear();
+    for (int k = start[g]; k < start[g + 1]; k++) {
+      const int p = order[(size_t)k];
+      up[(size_t)p] = p;
+      size[(size_t)p] = 1;
+      touch(p, g);
+      const int x = p % width, y = p / width;
+      const int neighbours[4] = {x > 0 ? p - 1 : -1, x + 1 < width ? p + 1 : -1,
+                                 y > 0 ? p - width : -1, y + 1 < height ? p + width : -1};
+      for (int q : neighbours) {
+        if (q < 0 || up[(size_t)q] < 0) continue;
+        const int rq = findRoot(up, q), rp = findRoot(up, p);
+        if (rq == rp) continue;
+        touch(rq, g);
+        // Union by size; both roots are touched at this level.
+        const int big = size[(size_t)rq] >= size[(size_t)rp] ? rq : rp;
+        const int small = big == rq ? rp : rq;
+        up[(size_t)small] = big;
+        size[(size_t)big] += size[(size_t)small];
+      }
+    }
+    // Every component that grew at this level becomes a new node.
+    for (int r : touchedRoots) {
+      if (up[(size_t)r] != r) continue;
+      const int old = node[(size_t)r];
+      if (old >= 0 && tree.nodes[(size_t)old].level == g) continue;
+      node[(size_t)r] = (int)tree.nodes.size();
+      tree.nodes.push_back({-1, size[(size_t)r], g});
+    }
+    for (const auto &child : grown)
+      tree.nodes[(size_t)child.first].parent = node[(size_t)findRoot(up, child.second)];
+    for (int k = start[g]; k < start[g + 1]; k++) {
+      const int p = order[(size_t)k];
+      tree.leaf[(size_t)p] = node[(size_t)findRoot(up, p)];
+    }
+  }
+  return tree;
+}
+
+// Relative growth of every node over delta levels: the node's area against
+// that of its largest ancestor that appears within delta levels.
+std::vector<float> variations(const std::vector<Node> &nodes, int delta) {
+  std::vector<float> var(nodes.size());
+  for (size_t i = 0; i < nodes.size(); i++) {
+    const int top = nodes[i].level + delta;
+    int m = (int)i;
+    while (nodes[(size_t)m].parent >= 0 && nodes[(size_t)nodes[(size_t)m].parent].level <= top)
+      m = nodes[(size_t)m].parent;
+    var[i] = (float)(nodes[(size_t)m].area - nodes[i].area) / (float)nodes[i].area;
+  }
+  return var;
+}
+
+// The nodes that are maximally stable and pass the area, variation and
+// diversity limits, in node order.
+std::vector<int> stableNodes(const std::vector<Node> &nodes, const std::vector<float> &var,
+                             const MserSettings &s, int pixels) {
+  const size_t m = nodes.size();
+  std::vector<float> lowestChild(m, INFINITY);
+  for (size_t i = 0; i < m; i++)
+    if (nodes[i].parent >= 0)
+      lowestChild[(size_t)nodes[i].parent] = std::min(lowestChild[(size_t)nodes[i].parent], var[i]);
+  const double maxArea = (double)s.maxAreaFraction * pixels;
+  std::vector<char> keep(m, 0);
+  for (size_t i = 0; i < m; i++) {
+    const Node &nd = nodes[i];
+    if (nd.area < s.minArea || nd.area > maxArea || !(var[i] <= s.maxVariation)) continue;
+    if (nd.parent >= 0 && !(var[i] < var[(size_t)nd.parent])) continue;
+    if (!(var[i] <= lowestChild[i])) continue;
+    keep[i] = 1;
+  }
+  // Nested regions of nearly the same area are one region: the less stable
+  // one goes. The nearest kept ancestor is found parents first.
+  std::vector<int> keptAbove(m, -1);
+  for (size_t i = m; i-- > 0;) {
+    const int p = nodes[i].parent;
+    if (p >= 0) keptAbove[i] = keep[(size_t)p] ? p : keptAbove[(size_t)p];
+  }
+  for (size_t i = 0; i < m; i++) {
+    const int a = keptAbove[i];
+    if (!keep[i] || a < 0 || !keep[(size_t)a]) continue;
+    const double diversity =
+        (double)(nodes[(size_t)a].area - nodes[i].area) / (double)nodes[(size_t)a].area;
+    if (diversity >= s.minDiversity) continue;
+    if (var[i] < var[(size_t)a]) keep[(size_t)a] = 0;
+    else keep[i] = 0;
+  }
+  std::vector<int> out;
+  for (size_t i = 0; i < m; i++)
+    if (keep[i]) out.push_back((int)i);
+  return out;
+}
+
+// Centroids and second moments of the chosen nodes: every pixel is added
+// to the nearest chosen node at or above its leaf, then the sums flow up
+// from chosen node to chosen node (children come before their parents).
+std::vector<MserRegion> regionMoments(const ComponentTree &tree, const std::vector<int> &chosen,
+                                      const std::vector<float> &var, int width) {
+  const size_t m = tree.nodes.size();
+  std::vector<int> slot(m, -1);
+  for (size_t k = 0; k < chosen.size(); k++) slot[(size_t)chosen[k]] = (int)k;
+  std::vector<int> nearest(m, -1);
+  for (size_t i = m; i-- > 0;) {
+    const int p = tree.nodes[i].parent;
+    nearest[i] = slot[i] >= 0 ? slot[i] : (p >= 0 ? nearest[(size_t)p] : -1);
+  }
+  struct Sums {
+    double n = 0, x = 0, y = 0, xx = 0, xy = 0, yy = 0;
+  };
+  std::vector<Sums> sums(chosen.size());
+  for (size_t p = 0; p < tree.leaf.size(); p++) {
+    const int s = nearest[(size_t)tree.leaf[p]];
+    if (s < 0) continue;
+    const double x = (double)(p % (size_t)width), y = (double)(p / (size_t)width);
+    Sums &t = sums[(size_t)s];
+    t.n += 1;
+    t.x += x;
+    t.y += y;
+    t.xx += x * x;
+    t.xy += x * y;
+    t.yy += y * y;
+  }
+  for (size_t k = 0; k < chosen.size(); k++) {
+    const int p = tree.nodes[(size_t)chosen[k]].parent;
+    const int up = p >= 0 ? nearest[(size_t)p] : -1;
+    if (up < 0) continue;
+    Sums &a = sums[(size_t)up];
+    const Sums &b = sums[k];
+    a.n += b.n;
+    a.x += b.x;
+    a.y += b.y;
+    a.xx += b.xx;
+    a.xy += b.xy;
+    a.yy += b.yy;
+  }
+  std::vector<MserRegion> regions(chosen.size());
+  for (size_t k = 0; k < chosen.size(); k++) {
+    const Sums &t = sums[k];
+    MserRegion &r = regions[k];
+    r.area = tree.nodes[(size_t)chosen[k]].area;
+    r.level = tree.nodes[(size_t)chosen[k]].level;
+    r.variation = var[(size_t)chosen[k]];
+    r.x = t.x / t.n;
+    r.y = t.y / t.n;
+    // Pixels are unit squares: each adds 1/12 to both variances.
+    r.xx = t.xx / t.n - r.x * r.x + 1.0 / 12;
+    r.xy = t.xy / t.n - r.x * r.y;
+    r.yy = t.yy / t.n - r.y * r.y + 1.0 / 12;
+  }
+  return regions;
+}
+
+}  // namespace
+
+MserSettings mserCueSettings() { return MserSettings(); }
+
+MserSettings mser2CueSettings() {
+  MserSettings s;
+  s.maxVariation = 0.5f;
+  s.minDiversity = 0.1f;
+  return s;
+}
+
+std::vector<MserRegion> findMser(const uint8_t *pixels, int width, int height,
+                                 const MserSettings &settings, bool bright) {
+  if (!pixels || width <= 0 || height <= 0) return {};
+  const size_t n = (size_t)width * (size_t)height;
+  // Bright regions are the dark regions of the inverted image.
+  std::vector<uint8_t> inverted;
+  if (bright) {
+    inverted.resize(n);
+    for (size_t i = 0; i < n; i++) inverted[i] = (uint8_t)(255 - pixels[i]);
+    pixels = inverted.data();
+  }
+  const ComponentTree tree = buildTree(pixels, width, height);
+  const std::vector<float> var = variations(tree.nodes, std::max(settings.delta, 1));
+  const std::vector<int> chosen = stableNodes(tree.nodes, var, settings, (int)n);
+  std::vector<MserRegion> regions = regionMoments(tree, chosen, var, width);
+  for (MserRegion &r : regions) {
+    r.bright = bright;
+    if (bright) r.level = 255 - r.level;
+  }
+  return regions;
+}
+
+std::vector<MserRegion> findMser(const ImageContent *image, const MserSettings &settings) {
+  if (!ImageContent::isGreyFloat(image) || image->size() == 0) return {};
+  std::vector<uint8_t> levels(image->size());
+  const float *v = image->fel[0];
+  for (size_t i = 0; i < levels.size(); i++) {
+    const float c = std::isfinite(v[i]) ? std::min(std::max(v[i], 0.0f), 255.0f) : 0.0f;
+    levels[i] = (uint8_t)std::lrint(c);
+  }
+  std::vector<MserRegion> all =
+      findMser(levels.data(), (int)image->x(), (int)image->y(), settings, false);
+  std::vector<MserRegion> bright =
+      findMser(levels.data(), (int)image->x(), (int)image->y(), settings, true);
+  all.insert(all.end(), bright.begin(), bright.end());
+  return all;
+}
+
+void mser(ImageContent *image, FeatureList &list, const MserSettings &settings) {
+  for (const MserRegion &r : findMser(image, settings)) {
+    // The ellipse of equal second moments: (x - c)^T (4 C)^-1 (x - c) = 1.
+    const double det = r.xx * r.yy - r.xy * r.xy;
+    if (!(det > 0)) continue;
+    const double a = r.yy / (4 * det), b = -r.xy / (4 * det), c = r.xx / (4 * det);
+    double radius = 0;
+    float mi[4];
+    if (!ellipseToRegion(a, b, c, radius, mi)) continue;
+    CornerDescriptor *record = new CornerDescriptor((float)r.x, (float)r.y, (float)r.area);
+    record->cornerScale = (float)radius;
+    record->mi11 = mi[0];
+    record->mi12 = mi[1];
+    record->mi21 = mi[2];
+    record->mi22 = mi[3];
+    record->extremum_type = r.bright ? 1 : -1;
+    record->angle = 1000;
+    list.push_back(record);
+  }
+}
