@@ -135,7 +135,9 @@ std::vector<int> stableNodes(const std::vector<Node> &nodes, const std::vector<f
   for (size_t i = 0; i < m; i++) {
     const Node &nd = nodes[i];
     if (nd.area < s.minArea || nd.area > maxArea || !(var[i] <= s.maxVariation)) continue;
-    if (nd.parent >= 0 && !(var[i] < var[(size_t)nd.parent])) continue;
+    // Ties count as minima (a flat region is equally stable over all its
+    // levels); nested near-copies are merged by the diversity test below.
+    if (nd.parent >= 0 && !(var[i] <= var[(size_t)nd.parent])) continue;
     if (!(var[i] <= lowestChild[i])) continue;
     keep[i] = 1;
   }
