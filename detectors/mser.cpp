@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "ImageContent/imageContent.h"
 #include "features/featureFiles.h"
@@ -18,40 +19,75 @@ struct Node {
   int level;
 };
 
+// A per-pixel buffer that is not cleared: every entry is written before it
+// is read.
+template <class T>
+struct PixelBuffer {
+  std::unique_ptr<T[]> data;
+  size_t capacity = 0;
+  T *get(size_t n) {
+    if (n > capacity) {
+      data.reset(new T[n]);
+      capacity = n;
+    }
+    return data.get();
+  }
+};
+
+// Union-find state of one pixel, together so that a visit touches one
+// cache line: its parent, and for a root the component's size, its latest
+// node and the last level at which it grew.
+struct PixelState {
+  int up, size, node, touched;
+};
+
 // The component tree of the 4-connected components of the level sets
 // {v <= g}, g = 0..255. Nodes are created in increasing level order, so a
 // node's parent always comes after it.
 struct ComponentTree {
   std::vector<Node> nodes;
-  std::vector<int> leaf;  // per pixel: the smallest node holding it
+  const int *leaf = nullptr;  // per pixel: the smallest node holding it
 };
 
-int findRoot(std::vector<int> &up, int p) {
-  while (up[p] != p) {
-    up[p] = up[up[p]];  // path halving
-    p = up[p];
+// The per-pixel buffers of one tree, kept for the next polarity so that
+// their memory is only claimed once.
+struct TreeBuffers {
+  PixelBuffer<int> order, leaf;
+  PixelBuffer<PixelState> state;
+};
+
+int findRoot(PixelState *s, int p) {
+  while (s[p].up != p) {
+    s[p].up = s[s[p].up].up;  // path halving
+    p = s[p].up;
   }
   return p;
 }
 
-ComponentTree buildTree(const uint8_t *px, int width, int height) {
+// The tree of the levels px (or 255 - px for the inverted image).
+void buildTree(const uint8_t *px, int width, int height, bool inverted, TreeBuffers &b,
+               ComponentTree &tree) {
   const int n = width * height;
-  ComponentTree tree;
-  tree.leaf.assign((size_t)n, -1);
+  const int flip = inverted ? 255 : 0;
+  tree.nodes.clear();
+  int *const leaf = b.leaf.get((size_t)n);
+  tree.leaf = leaf;
 
-  // Counting sort: order holds the pixels level by level, start[g] the
-  // first index of level g.
-  std::vector<int> start(kLevels + 1, 0), order((size_t)n);
-  for (int i = 0; i < n; i++) start[px[i] + 1]++;
+  // Counting sort: order holds the pixels level by level, in pixel order
+  // within a level; start[g] is the first index of level g.
+  int start[kLevels + 1] = {0};
+  for (int i = 0; i < n; i++) start[(px[i] ^ flip) + 1]++;
   for (int g = 0; g < kLevels; g++) start[g + 1] += start[g];
+  int *const order = b.order.get((size_t)n);
   {
-    std::vector<int> next(start.begin(), start.end() - 1);
-    for (int i = 0; i < n; i++) order[(size_t)next[px[i]]++] = i;
+    int next[kLevels];
+    std::copy(start, start + kLevels, next);
+    for (int i = 0; i < n; i++) order[next[px[i] ^ flip]++] = i;
   }
 
-  // Union-find over the pixels seen so far (up[p] == -1: not yet seen).
-  std::vector<int> up((size_t)n, -1), size((size_t)n, 0), node((size_t)n, -1),
-      touched((size_t)n, -1);
+  // Union-find over the pixels seen so far: those of lower levels and the
+  // earlier ones of the current level.
+  PixelState *const st = b.state.get((size_t)n);
   std::vector<int> touchedRoots;
   // (node, root then): a node whose component grew at this level; it gets
   // the new node of the component it now belongs to as parent.
@@ -59,10 +95,10 @@ ComponentTree buildTree(const uint8_t *px, int width, int height) {
   tree.nodes.reserve((size_t)n / 4 + 16);
 
   auto touch = [&](int root, int g) {
-    if (touched[(size_t)root] == g) return;
-    touched[(size_t)root] = g;
+    if (st[root].touched == g) return;
+    st[root].touched = g;
     touchedRoots.push_back(root);
-    if (node[(size_t)root] >= 0) grown.push_back({node[(size_t)root], root});
+    if (st[root].node >= 0) grown.push_back({st[root].node, root});
   };
 
   for (int g = 0; g < kLevels; g++) {
@@ -70,41 +106,41 @@ ComponentTree buildTree(const uint8_t *px, int width, int height) {
     touchedRoots.clear();
     grown.clear();
     for (int k = start[g]; k < start[g + 1]; k++) {
-      const int p = order[(size_t)k];
-      up[(size_t)p] = p;
-      size[(size_t)p] = 1;
-      touch(p, g);
-      const int x = p % width, y = p / width;
+      const int p = order[k];
+      st[p] = {p, 1, -1, g};
+      touchedRoots.push_back(p);
+      int rp = p;
+      const int y = p / width, x = p - y * width;
       const int neighbours[4] = {x > 0 ? p - 1 : -1, x + 1 < width ? p + 1 : -1,
                                  y > 0 ? p - width : -1, y + 1 < height ? p + width : -1};
       for (int q : neighbours) {
-        if (q < 0 || up[(size_t)q] < 0) continue;
-        const int rq = findRoot(up, q), rp = findRoot(up, p);
+        if (q < 0) continue;
+        const int level = px[q] ^ flip;
+        if (level > g || (level == g && q > p)) continue;  // not seen yet
+        const int rq = findRoot(st, q);
         if (rq == rp) continue;
         touch(rq, g);
         // Union by size; both roots are touched at this level.
-        const int big = size[(size_t)rq] >= size[(size_t)rp] ? rq : rp;
+        const int big = st[rq].size >= st[rp].size ? rq : rp;
         const int small = big == rq ? rp : rq;
-        up[(size_t)small] = big;
-        size[(size_t)big] += size[(size_t)small];
+        st[small].up = big;
+        st[big].size += st[small].size;
+        rp = big;
       }
     }
     // Every component that grew at this level becomes a new node.
     for (int r : touchedRoots) {
-      if (up[(size_t)r] != r) continue;
-      const int old = node[(size_t)r];
+      if (st[r].up != r) continue;
+      const int old = st[r].node;
       if (old >= 0 && tree.nodes[(size_t)old].level == g) continue;
-      node[(size_t)r] = (int)tree.nodes.size();
-      tree.nodes.push_back({-1, size[(size_t)r], g});
+      st[r].node = (int)tree.nodes.size();
+      tree.nodes.push_back({-1, st[r].size, g});
     }
     for (const auto &child : grown)
-      tree.nodes[(size_t)child.first].parent = node[(size_t)findRoot(up, child.second)];
-    for (int k = start[g]; k < start[g + 1]; k++) {
-      const int p = order[(size_t)k];
-      tree.leaf[(size_t)p] = node[(size_t)findRoot(up, p)];
-    }
+      tree.nodes[(size_t)child.first].parent = st[findRoot(st, child.second)].node;
+    for (int k = start[g]; k < start[g + 1]; k++)
+      leaf[order[k]] = st[findRoot(st, order[k])].node;
   }
-  return tree;
 }
 
 // Relative growth of every node over delta levels: the node's area against
@@ -167,7 +203,7 @@ std::vector<int> stableNodes(const std::vector<Node> &nodes, const std::vector<f
 // to the nearest chosen node at or above its leaf, then the sums flow up
 // from chosen node to chosen node (children come before their parents).
 std::vector<MserRegion> regionMoments(const ComponentTree &tree, const std::vector<int> &chosen,
-                                      const std::vector<float> &var, int width) {
+                                      const std::vector<float> &var, int width, int height) {
   const size_t m = tree.nodes.size();
   std::vector<int> slot(m, -1);
   for (size_t k = 0; k < chosen.size(); k++) slot[(size_t)chosen[k]] = (int)k;
@@ -180,18 +216,19 @@ std::vector<MserRegion> regionMoments(const ComponentTree &tree, const std::vect
     double n = 0, x = 0, y = 0, xx = 0, xy = 0, yy = 0;
   };
   std::vector<Sums> sums(chosen.size());
-  for (size_t p = 0; p < tree.leaf.size(); p++) {
-    const int s = nearest[(size_t)tree.leaf[p]];
-    if (s < 0) continue;
-    const double x = (double)(p % (size_t)width), y = (double)(p / (size_t)width);
-    Sums &t = sums[(size_t)s];
-    t.n += 1;
-    t.x += x;
-    t.y += y;
-    t.xx += x * x;
-    t.xy += x * y;
-    t.yy += y * y;
-  }
+  for (size_t row = 0, p = 0; row < (size_t)height; row++)
+    for (size_t col = 0; col < (size_t)width; col++, p++) {
+      const int s = nearest[(size_t)tree.leaf[p]];
+      if (s < 0) continue;
+      const double x = (double)col, y = (double)row;
+      Sums &t = sums[(size_t)s];
+      t.n += 1;
+      t.x += x;
+      t.y += y;
+      t.xx += x * x;
+      t.xy += x * y;
+      t.yy += y * y;
+    }
   for (size_t k = 0; k < chosen.size(); k++) {
     const int p = tree.nodes[(size_t)chosen[k]].parent;
     const int up = p >= 0 ? nearest[(size_t)p] : -1;
@@ -233,26 +270,30 @@ MserSettings mser2CueSettings() {
   return s;
 }
 
-std::vector<MserRegion> findMser(const uint8_t *pixels, int width, int height,
-                                 const MserSettings &settings, bool bright) {
+namespace {
+
+std::vector<MserRegion> regionsOf(const uint8_t *pixels, int width, int height,
+                                  const MserSettings &settings, bool bright, TreeBuffers &buffers) {
   if (!pixels || width <= 0 || height <= 0) return {};
-  const size_t n = (size_t)width * (size_t)height;
   // Bright regions are the dark regions of the inverted image.
-  std::vector<uint8_t> inverted;
-  if (bright) {
-    inverted.resize(n);
-    for (size_t i = 0; i < n; i++) inverted[i] = (uint8_t)(255 - pixels[i]);
-    pixels = inverted.data();
-  }
-  const ComponentTree tree = buildTree(pixels, width, height);
+  ComponentTree tree;
+  buildTree(pixels, width, height, bright, buffers, tree);
   const std::vector<float> var = variations(tree.nodes, std::max(settings.delta, 1));
-  const std::vector<int> chosen = stableNodes(tree.nodes, var, settings, (int)n);
-  std::vector<MserRegion> regions = regionMoments(tree, chosen, var, width);
+  const std::vector<int> chosen = stableNodes(tree.nodes, var, settings, width * height);
+  std::vector<MserRegion> regions = regionMoments(tree, chosen, var, width, height);
   for (MserRegion &r : regions) {
     r.bright = bright;
     if (bright) r.level = 255 - r.level;
   }
   return regions;
+}
+
+}  // namespace
+
+std::vector<MserRegion> findMser(const uint8_t *pixels, int width, int height,
+                                 const MserSettings &settings, bool bright) {
+  TreeBuffers buffers;
+  return regionsOf(pixels, width, height, settings, bright, buffers);
 }
 
 std::vector<MserRegion> findMser(const ImageContent *image, const MserSettings &settings) {
@@ -263,10 +304,11 @@ std::vector<MserRegion> findMser(const ImageContent *image, const MserSettings &
     const float c = std::isfinite(v[i]) ? std::min(std::max(v[i], 0.0f), 255.0f) : 0.0f;
     levels[i] = (uint8_t)std::lrint(c);
   }
-  std::vector<MserRegion> all =
-      findMser(levels.data(), (int)image->x(), (int)image->y(), settings, false);
+  const int width = (int)image->x(), height = (int)image->y();
+  TreeBuffers buffers;
+  std::vector<MserRegion> all = regionsOf(levels.data(), width, height, settings, false, buffers);
   std::vector<MserRegion> bright =
-      findMser(levels.data(), (int)image->x(), (int)image->y(), settings, true);
+      regionsOf(levels.data(), width, height, settings, true, buffers);
   all.insert(all.end(), bright.begin(), bright.end());
   return all;
 }
