@@ -34,72 +34,76 @@ struct PixelBuffer {
   }
 };
 
-// Union-find state of one pixel, together so that a visit touches one
-// cache line: its parent, and for a root the component's size, its latest
-// node and the last level at which it grew.
+// Union-find state of one pixel: its parent (-1 while the pixel is not yet
+// seen, and always for the frame) and, for a root, the component's size.
 struct PixelState {
-  int up, size, node, touched;
+  int up, size;
 };
+// The node field of a root while its component grows at the current level.
+const int kGrowing = -2;
 
 // The component tree of the 4-connected components of the level sets
 // {v <= g}, g = 0..255. Nodes are created in increasing level order, so a
-// node's parent always comes after it.
+// node's parent always comes after it. Pixels are indexed in the image
+// framed by a one-pixel border (stride width + 2) that is never seen, so
+// that the neighbours of a pixel need no bounds test.
 struct ComponentTree {
   std::vector<Node> nodes;
-  const int *leaf = nullptr;  // per pixel: the smallest node holding it
+  const int *leaf = nullptr;  // per framed pixel: the smallest node holding it
 };
 
 // The per-pixel buffers of one tree, kept for the next polarity so that
 // their memory is only claimed once.
 struct TreeBuffers {
-  PixelBuffer<int> order, leaf;
+  PixelBuffer<int> order, leaf, node;
   PixelBuffer<PixelState> state;
 };
 
 int findRoot(PixelState *s, int p) {
-  while (s[p].up != p) {
-    s[p].up = s[s[p].up].up;  // path halving
-    p = s[p].up;
+  int root = p;
+  while (s[root].up != root) root = s[root].up;
+  // Path compression, writing only the entries that change.
+  while (s[p].up != root) {
+    const int next = s[p].up;
+    s[p].up = root;
+    p = next;
   }
-  return p;
+  return root;
 }
 
 // The tree of the levels px (or 255 - px for the inverted image).
 void buildTree(const uint8_t *px, int width, int height, bool inverted, TreeBuffers &b,
                ComponentTree &tree) {
-  const int n = width * height;
   const int flip = inverted ? 255 : 0;
+  const int stride = width + 2, framed = stride * (height + 2);
   tree.nodes.clear();
-  int *const leaf = b.leaf.get((size_t)n);
-  tree.leaf = leaf;
 
-  // Counting sort: order holds the pixels level by level, in pixel order
-  // within a level; start[g] is the first index of level g.
+  // Counting sort: order holds the framed pixel indices level by level, in
+  // pixel order within a level; start[g] is the first index of level g.
   int start[kLevels + 1] = {0};
+  const int n = width * height;
   for (int i = 0; i < n; i++) start[(px[i] ^ flip) + 1]++;
   for (int g = 0; g < kLevels; g++) start[g + 1] += start[g];
   int *const order = b.order.get((size_t)n);
   {
     int next[kLevels];
     std::copy(start, start + kLevels, next);
-    for (int i = 0; i < n; i++) order[next[px[i] ^ flip]++] = i;
+    for (int y = 0, i = 0; y < height; y++)
+      for (int x = 0; x < width; x++, i++) order[next[px[i] ^ flip]++] = (y + 1) * stride + x + 1;
   }
 
   // Union-find over the pixels seen so far: those of lower levels and the
   // earlier ones of the current level.
-  PixelState *const st = b.state.get((size_t)n);
+  PixelState *const st = b.state.get((size_t)framed);
+  std::fill(st, st + framed, PixelState{-1, 0});
+  int *const node = b.node.get((size_t)framed);
+  int *const leaf = b.leaf.get((size_t)framed);
+  tree.leaf = leaf;
   std::vector<int> touchedRoots;
-  // (node, root then): a node whose component grew at this level; it gets
-  // the new node of the component it now belongs to as parent.
+  // (node, root then) of the components that grew at this level.
   std::vector<std::pair<int, int>> grown;
   tree.nodes.reserve((size_t)n / 4 + 16);
-
-  auto touch = [&](int root, int g) {
-    if (st[root].touched == g) return;
-    st[root].touched = g;
-    touchedRoots.push_back(root);
-    if (st[root].node >= 0) grown.push_back({st[root].node, root});
-  };
+  const int offsets[4] = {-1, 1, -stride, stride};
 
   for (int g = 0; g < kLevels; g++) {
     if (start[g] == start[g + 1]) continue;
@@ -107,39 +111,45 @@ void buildTree(const uint8_t *px, int width, int height, bool inverted, TreeBuff
     grown.clear();
     for (int k = start[g]; k < start[g + 1]; k++) {
       const int p = order[k];
-      st[p] = {p, 1, -1, g};
-      touchedRoots.push_back(p);
+      st[p] = {p, 1};
+      node[p] = kGrowing;
       int rp = p;
-      const int y = p / width, x = p - y * width;
-      const int neighbours[4] = {x > 0 ? p - 1 : -1, x + 1 < width ? p + 1 : -1,
-                                 y > 0 ? p - width : -1, y + 1 < height ? p + width : -1};
-      for (int q : neighbours) {
-        if (q < 0) continue;
-        const int level = px[q] ^ flip;
-        if (level > g || (level == g && q > p)) continue;  // not seen yet
+      for (int offset : offsets) {
+        const int q = p + offset;
+        if (st[q].up < 0) continue;  // not seen yet, or the frame
         const int rq = findRoot(st, q);
         if (rq == rp) continue;
-        touch(rq, g);
-        // Union by size; both roots are touched at this level.
+        // A component that starts growing at this level: its last node
+        // gets the component's new node as parent.
+        if (node[rq] != kGrowing) {
+          grown.push_back({node[rq], rq});
+          node[rq] = kGrowing;
+          touchedRoots.push_back(rq);
+        }
+        // Union by size; both roots grow at this level.
         const int big = st[rq].size >= st[rp].size ? rq : rp;
         const int small = big == rq ? rp : rq;
         st[small].up = big;
         st[big].size += st[small].size;
         rp = big;
       }
+      // The new pixel loses every tie of the union, so it is a root only
+      // when it joined nothing: a new component.
+      if (rp == p) touchedRoots.push_back(p);
+      leaf[p] = rp;  // its root for now; the node follows below
     }
     // Every component that grew at this level becomes a new node.
     for (int r : touchedRoots) {
       if (st[r].up != r) continue;
-      const int old = st[r].node;
-      if (old >= 0 && tree.nodes[(size_t)old].level == g) continue;
-      st[r].node = (int)tree.nodes.size();
+      node[r] = (int)tree.nodes.size();
       tree.nodes.push_back({-1, st[r].size, g});
     }
     for (const auto &child : grown)
-      tree.nodes[(size_t)child.first].parent = st[findRoot(st, child.second)].node;
-    for (int k = start[g]; k < start[g + 1]; k++)
-      leaf[order[k]] = st[findRoot(st, order[k])].node;
+      tree.nodes[(size_t)child.first].parent = node[findRoot(st, child.second)];
+    for (int k = start[g]; k < start[g + 1]; k++) {
+      const int p = order[k];
+      leaf[p] = node[findRoot(st, leaf[p])];
+    }
   }
 }
 
@@ -216,9 +226,10 @@ std::vector<MserRegion> regionMoments(const ComponentTree &tree, const std::vect
     double n = 0, x = 0, y = 0, xx = 0, xy = 0, yy = 0;
   };
   std::vector<Sums> sums(chosen.size());
-  for (size_t row = 0, p = 0; row < (size_t)height; row++)
-    for (size_t col = 0; col < (size_t)width; col++, p++) {
-      const int s = nearest[(size_t)tree.leaf[p]];
+  const size_t stride = (size_t)width + 2;
+  for (size_t row = 0; row < (size_t)height; row++)
+    for (size_t col = 0; col < (size_t)width; col++) {
+      const int s = nearest[(size_t)tree.leaf[(row + 1) * stride + col + 1]];
       if (s < 0) continue;
       const double x = (double)col, y = (double)row;
       Sums &t = sums[(size_t)s];
@@ -272,6 +283,18 @@ MserSettings mser2CueSettings() {
 
 namespace {
 
+// Fresh memory is slow to claim page by page: the buffers of images up to
+// this many pixels stay claimed, per thread, for the next image (about 20
+// bytes a pixel); larger images get their own, released afterwards.
+const long kKeptBufferPixels = 4L << 20;
+
+TreeBuffers &reusedBuffers(int width, int height) {
+  thread_local TreeBuffers kept;
+  thread_local TreeBuffers once;
+  once = TreeBuffers();
+  return (long)width * height <= kKeptBufferPixels ? kept : once;
+}
+
 std::vector<MserRegion> regionsOf(const uint8_t *pixels, int width, int height,
                                   const MserSettings &settings, bool bright, TreeBuffers &buffers) {
   if (!pixels || width <= 0 || height <= 0) return {};
@@ -292,8 +315,7 @@ std::vector<MserRegion> regionsOf(const uint8_t *pixels, int width, int height,
 
 std::vector<MserRegion> findMser(const uint8_t *pixels, int width, int height,
                                  const MserSettings &settings, bool bright) {
-  TreeBuffers buffers;
-  return regionsOf(pixels, width, height, settings, bright, buffers);
+  return regionsOf(pixels, width, height, settings, bright, reusedBuffers(width, height));
 }
 
 std::vector<MserRegion> findMser(const ImageContent *image, const MserSettings &settings) {
@@ -301,11 +323,12 @@ std::vector<MserRegion> findMser(const ImageContent *image, const MserSettings &
   std::vector<uint8_t> levels(image->size());
   const float *v = image->fel[0];
   for (size_t i = 0; i < levels.size(); i++) {
-    const float c = std::isfinite(v[i]) ? std::min(std::max(v[i], 0.0f), 255.0f) : 0.0f;
-    levels[i] = (uint8_t)std::lrint(c);
+    // Rounded half up; the clamp also maps NaN to 0.
+    const float c = v[i] >= 0.0f ? std::min(v[i], 255.0f) : 0.0f;
+    levels[i] = (uint8_t)(c + 0.5f);
   }
   const int width = (int)image->x(), height = (int)image->y();
-  TreeBuffers buffers;
+  TreeBuffers &buffers = reusedBuffers(width, height);
   std::vector<MserRegion> all = regionsOf(levels.data(), width, height, settings, false, buffers);
   std::vector<MserRegion> bright =
       regionsOf(levels.data(), width, height, settings, true, buffers);
