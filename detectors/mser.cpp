@@ -11,12 +11,25 @@ namespace {
 
 const int kLevels = 256;
 
+// Sums over the pixels of a component: x, y and their products.
+struct Moments {
+  double x = 0, y = 0, xx = 0, xy = 0, yy = 0;
+  void add(const Moments &o) {
+    x += o.x;
+    y += o.y;
+    xx += o.xx;
+    xy += o.xy;
+    yy += o.yy;
+  }
+};
+
 // One extremal region of the component tree: the component a set of pixels
 // forms from `level` on, until it grows at the level of its parent.
 struct Node {
   int parent;  // -1 for the components that never merge (one per image part)
   int area;
   int level;
+  Moments sums;
 };
 
 // A per-pixel buffer that is not cleared: every entry is written before it
@@ -35,28 +48,35 @@ struct PixelBuffer {
 };
 
 // Union-find state of one pixel: its parent (-1 while the pixel is not yet
-// seen, and always for the frame) and, for a root, the component's size.
+// seen, and always for the frame) and, for a root, its component.
 struct PixelState {
-  int up, size;
+  int up, component;
 };
-// The node field of a root while its component grows at the current level.
+// A component of the level set, kept for its root: its size, its latest
+// node (kGrowing while it grows at the current level) and its moments. The
+// components alive at one time are few, so their records stay in cache.
+struct Component {
+  int size, node;
+  Moments sums;
+};
 const int kGrowing = -2;
 
 // The component tree of the 4-connected components of the level sets
-// {v <= g}, g = 0..255. Nodes are created in increasing level order, so a
-// node's parent always comes after it. Pixels are indexed in the image
-// framed by a one-pixel border (stride width + 2) that is never seen, so
-// that the neighbours of a pixel need no bounds test.
+// {v <= g}, g = 0..255, with the moments of every node. Nodes are created
+// in increasing level order, so a node's parent always comes after it.
 struct ComponentTree {
   std::vector<Node> nodes;
-  const int *leaf = nullptr;  // per framed pixel: the smallest node holding it
 };
 
-// The per-pixel buffers of one tree, kept for the next polarity so that
-// their memory is only claimed once.
+// The buffers of one tree, kept for the next polarity so that their memory
+// is only claimed once. Pixels are indexed in the image framed by a
+// one-pixel border (stride width + 2) that is never seen, so that the
+// neighbours of a pixel need no bounds test.
 struct TreeBuffers {
-  PixelBuffer<int> order, leaf, node;
+  PixelBuffer<int> order;
   PixelBuffer<PixelState> state;
+  std::vector<Component> components;
+  std::vector<int> freeComponents;
 };
 
 int findRoot(PixelState *s, int p) {
@@ -95,10 +115,11 @@ void buildTree(const uint8_t *px, int width, int height, bool inverted, TreeBuff
   // Union-find over the pixels seen so far: those of lower levels and the
   // earlier ones of the current level.
   PixelState *const st = b.state.get((size_t)framed);
-  std::fill(st, st + framed, PixelState{-1, 0});
-  int *const node = b.node.get((size_t)framed);
-  int *const leaf = b.leaf.get((size_t)framed);
-  tree.leaf = leaf;
+  std::fill(st, st + framed, PixelState{-1, -1});
+  std::vector<Component> &comps = b.components;
+  std::vector<int> &freeComps = b.freeComponents;
+  comps.clear();
+  freeComps.clear();
   std::vector<int> touchedRoots;
   // (node, root then) of the components that grew at this level.
   std::vector<std::pair<int, int>> grown;
@@ -111,45 +132,69 @@ void buildTree(const uint8_t *px, int width, int height, bool inverted, TreeBuff
     grown.clear();
     for (int k = start[g]; k < start[g + 1]; k++) {
       const int p = order[k];
-      st[p] = {p, 1};
-      node[p] = kGrowing;
+      st[p].up = p;
       int rp = p;
       for (int offset : offsets) {
         const int q = p + offset;
         if (st[q].up < 0) continue;  // not seen yet, or the frame
         const int rq = findRoot(st, q);
         if (rq == rp) continue;
+        Component &cq = comps[(size_t)st[rq].component];
         // A component that starts growing at this level: its last node
         // gets the component's new node as parent.
-        if (node[rq] != kGrowing) {
-          grown.push_back({node[rq], rq});
-          node[rq] = kGrowing;
+        if (cq.node != kGrowing) {
+          grown.push_back({cq.node, rq});
+          cq.node = kGrowing;
           touchedRoots.push_back(rq);
         }
-        // Union by size; both roots grow at this level.
-        const int big = st[rq].size >= st[rp].size ? rq : rp;
-        const int small = big == rq ? rp : rq;
+        if (rp == p) {  // the new pixel joins its first component
+          st[p].up = rq;
+          rp = rq;
+          continue;
+        }
+        // Two components meet: union by size.
+        const int cp = st[rp].component, cqi = st[rq].component;
+        const bool keepQ = comps[(size_t)cqi].size >= comps[(size_t)cp].size;
+        const int big = keepQ ? rq : rp, small = keepQ ? rp : rq;
+        const int bigC = keepQ ? cqi : cp, smallC = keepQ ? cp : cqi;
         st[small].up = big;
-        st[big].size += st[small].size;
+        comps[(size_t)bigC].size += comps[(size_t)smallC].size;
+        comps[(size_t)bigC].sums.add(comps[(size_t)smallC].sums);
+        freeComps.push_back(smallC);
         rp = big;
       }
-      // The new pixel loses every tie of the union, so it is a root only
-      // when it joined nothing: a new component.
-      if (rp == p) touchedRoots.push_back(p);
-      leaf[p] = rp;  // its root for now; the node follows below
+      if (rp == p) {  // joined nothing: a new component
+        int c;
+        if (freeComps.empty()) {
+          c = (int)comps.size();
+          comps.push_back(Component());
+        } else {
+          c = freeComps.back();
+          freeComps.pop_back();
+        }
+        comps[(size_t)c] = {0, kGrowing, Moments()};
+        st[p].component = c;
+        touchedRoots.push_back(p);
+      }
+      Component &c = comps[(size_t)st[rp].component];
+      const int y = p / stride - 1, x = p - (y + 1) * stride - 1;
+      c.size++;
+      c.sums.x += x;
+      c.sums.y += y;
+      c.sums.xx += (double)x * x;
+      c.sums.xy += (double)x * y;
+      c.sums.yy += (double)y * y;
     }
     // Every component that grew at this level becomes a new node.
     for (int r : touchedRoots) {
       if (st[r].up != r) continue;
-      node[r] = (int)tree.nodes.size();
-      tree.nodes.push_back({-1, st[r].size, g});
+      Component &c = comps[(size_t)st[r].component];
+      c.node = (int)tree.nodes.size();
+      tree.nodes.push_back({-1, c.size, g, c.sums});
     }
     for (const auto &child : grown)
-      tree.nodes[(size_t)child.first].parent = node[findRoot(st, child.second)];
-    for (int k = start[g]; k < start[g + 1]; k++) {
-      const int p = order[k];
-      leaf[p] = node[findRoot(st, leaf[p])];
-    }
+      tree.nodes[(size_t)child.first].parent =
+          comps[(size_t)st[findRoot(st, child.second)].component].node;
   }
 }
 
@@ -209,63 +254,24 @@ std::vector<int> stableNodes(const std::vector<Node> &nodes, const std::vector<f
   return out;
 }
 
-// Centroids and second moments of the chosen nodes: every pixel is added
-// to the nearest chosen node at or above its leaf, then the sums flow up
-// from chosen node to chosen node (children come before their parents).
+// Centroids and second moments of the chosen nodes.
 std::vector<MserRegion> regionMoments(const ComponentTree &tree, const std::vector<int> &chosen,
-                                      const std::vector<float> &var, int width, int height) {
-  const size_t m = tree.nodes.size();
-  std::vector<int> slot(m, -1);
-  for (size_t k = 0; k < chosen.size(); k++) slot[(size_t)chosen[k]] = (int)k;
-  std::vector<int> nearest(m, -1);
-  for (size_t i = m; i-- > 0;) {
-    const int p = tree.nodes[i].parent;
-    nearest[i] = slot[i] >= 0 ? slot[i] : (p >= 0 ? nearest[(size_t)p] : -1);
-  }
-  struct Sums {
-    double n = 0, x = 0, y = 0, xx = 0, xy = 0, yy = 0;
-  };
-  std::vector<Sums> sums(chosen.size());
-  const size_t stride = (size_t)width + 2;
-  for (size_t row = 0; row < (size_t)height; row++)
-    for (size_t col = 0; col < (size_t)width; col++) {
-      const int s = nearest[(size_t)tree.leaf[(row + 1) * stride + col + 1]];
-      if (s < 0) continue;
-      const double x = (double)col, y = (double)row;
-      Sums &t = sums[(size_t)s];
-      t.n += 1;
-      t.x += x;
-      t.y += y;
-      t.xx += x * x;
-      t.xy += x * y;
-      t.yy += y * y;
-    }
-  for (size_t k = 0; k < chosen.size(); k++) {
-    const int p = tree.nodes[(size_t)chosen[k]].parent;
-    const int up = p >= 0 ? nearest[(size_t)p] : -1;
-    if (up < 0) continue;
-    Sums &a = sums[(size_t)up];
-    const Sums &b = sums[k];
-    a.n += b.n;
-    a.x += b.x;
-    a.y += b.y;
-    a.xx += b.xx;
-    a.xy += b.xy;
-    a.yy += b.yy;
-  }
+                                      const std::vector<float> &var) {
   std::vector<MserRegion> regions(chosen.size());
   for (size_t k = 0; k < chosen.size(); k++) {
-    const Sums &t = sums[k];
+    const Node &nd = tree.nodes[(size_t)chosen[k]];
+    const Moments &t = nd.sums;
+    const double n = nd.area;
     MserRegion &r = regions[k];
-    r.area = tree.nodes[(size_t)chosen[k]].area;
-    r.level = tree.nodes[(size_t)chosen[k]].level;
+    r.area = nd.area;
+    r.level = nd.level;
     r.variation = var[(size_t)chosen[k]];
-    r.x = t.x / t.n;
-    r.y = t.y / t.n;
+    r.x = t.x / n;
+    r.y = t.y / n;
     // Pixels are unit squares: each adds 1/12 to both variances.
-    r.xx = t.xx / t.n - r.x * r.x + 1.0 / 12;
-    r.xy = t.xy / t.n - r.x * r.y;
-    r.yy = t.yy / t.n - r.y * r.y + 1.0 / 12;
+    r.xx = t.xx / n - r.x * r.x + 1.0 / 12;
+    r.xy = t.xy / n - r.x * r.y;
+    r.yy = t.yy / n - r.y * r.y + 1.0 / 12;
   }
   return regions;
 }
@@ -284,7 +290,7 @@ MserSettings mser2CueSettings() {
 namespace {
 
 // Fresh memory is slow to claim page by page: the buffers of images up to
-// this many pixels stay claimed, per thread, for the next image (about 20
+// this many pixels stay claimed, per thread, for the next image (about 12
 // bytes a pixel); larger images get their own, released afterwards.
 const long kKeptBufferPixels = 4L << 20;
 
@@ -303,7 +309,7 @@ std::vector<MserRegion> regionsOf(const uint8_t *pixels, int width, int height,
   buildTree(pixels, width, height, bright, buffers, tree);
   const std::vector<float> var = variations(tree.nodes, std::max(settings.delta, 1));
   const std::vector<int> chosen = stableNodes(tree.nodes, var, settings, width * height);
-  std::vector<MserRegion> regions = regionMoments(tree, chosen, var, width, height);
+  std::vector<MserRegion> regions = regionMoments(tree, chosen, var);
   for (MserRegion &r : regions) {
     r.bright = bright;
     if (bright) r.level = 255 - r.level;
