@@ -164,7 +164,11 @@ def check_ground_truth(work, build):
                         f"{work}/board-view.mser"], check=True, stdout=subprocess.DEVNULL)
         got = read_regions(f"{work}/board-view.mser")[:, :2]
         mapped = map_points(H, centres)
-        keep = ((mapped[:, 0] > 30) & (mapped[:, 1] > 30) &
+        # Squares of the board's outer ring touch the black outside of the
+        # view and merge with it; they are left out.
+        keep = ((centres[:, 0] > side) & (centres[:, 1] > side) &
+                (centres[:, 0] < w - side) & (centres[:, 1] < h - side) &
+                (mapped[:, 0] > 30) & (mapped[:, 1] > 30) &
                 (mapped[:, 0] < size[0] - 31) & (mapped[:, 1] < size[1] - 31))
         near = [np.min(np.linalg.norm(got - m, axis=1)) for m in mapped[keep]] if len(got) else [np.inf]
         affine = np.allclose(H[2, :2], 0)
@@ -219,14 +223,15 @@ def score(script, img1, f1, img2, f2, h):
     return json.loads(run.stdout)
 
 
-def timings(build, image, runs):
+def timings(build, image, runs, rounds=7):
     """Median CPU time in ms of our MSER (both polarities, with the ellipse
-    records) and of OpenCV's detectRegions on one thread, three rounds
-    alternating, median of the rounds."""
+    records) and of OpenCV's detectRegions on one thread, in alternating
+    rounds (the machine may be shared), and the median of the per-round
+    ratios ours / OpenCV's."""
     img = cv2.imread(image, cv2.IMREAD_GRAYSCALE)
     cv2.setNumThreads(1)
     ours, theirs = [], []
-    for _ in range(3):
+    for _ in range(rounds):
         out = subprocess.run([f"{build}/bench/repeatability/mser-regions", image, os.devnull,
                               "MSER", str(runs)], capture_output=True, text=True, check=True)
         ours.append(float(out.stdout.split()[3]))
@@ -237,7 +242,8 @@ def timings(build, image, runs):
             m.detectRegions(img)
             t.append(time.process_time() - start)
         theirs.append(1000 * sorted(t)[len(t) // 2])
-    return sorted(ours)[1], sorted(theirs)[1]
+    ratio = np.median(np.array(ours) / np.array(theirs))
+    return np.median(ours), np.median(theirs), ratio
 
 
 def main():
@@ -272,8 +278,9 @@ def main():
                 totals[d].append(r["repeatability"])
                 cells += f"{r['repeatability']:9.3f} ({r['regions2']:>4})"
             print(f"  {name:<10}{cells}")
-        ours, theirs = timings(build, base, runs)
-        print(f"  MSER CPU time: ours {ours:.1f} ms, OpenCV {theirs:.1f} ms (median, one thread)")
+        ours, theirs, ratio = timings(build, base, runs)
+        print(f"  MSER CPU time: ours {ours:.1f} ms, OpenCV {theirs:.1f} ms (medians, one thread);"
+              f" ours / OpenCV's per round: {ratio:.2f} (median)")
         print()
     print("Mean repeatability over all views:")
     for d in DETECTORS:
