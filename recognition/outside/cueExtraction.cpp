@@ -14,7 +14,7 @@
 #include "detectors/mser.h"
 #include "features/corner.h"
 #include "features/patchMask.h"
-#include "tools/featcraft/scaleDetectors.h"
+#include "descriptors/scaleDetectors.h"
 
 namespace {
 
