@@ -20,7 +20,7 @@ TEST(CueExtractors, LearnAndDetectEndToEnd) {
     SCOPED_TRACE(extractor);
     const std::string detector = std::string(extractor) + ".det";
     const ToolRun learn = runTool(
-        TEST_BINARY_DIR "/tools/make-detector/make-detector", dir,
+        TEST_BINARY_DIR "/recognition/make-detector/make-detector", dir,
         {"-i", "fish.png", "-mask", "fish-mask.png", "-o", detector, "-step", "0.1", "-cue",
          std::string(extractor) + "/SIFT", "-category", "fish"});
     ASSERT_EQ(learn.status, 0) << learn.output;
