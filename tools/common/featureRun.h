@@ -12,7 +12,7 @@
 #include <string>
 
 #include "features/featureFiles.h"
-#include "tools/common/outputFiles.h"
+#include "ImageContent/outputFiles.h"
 
 class ImageContent;
 
