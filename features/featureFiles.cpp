@@ -276,18 +276,16 @@ bool readHead(std::istream &file, const char *name, FeatureFileReading &reading,
   const bool shaped = words[0].size() == 1 && words[1].size() == 1 &&
                       isNumberWord(words[0][0].first, words[0][0].second) &&
                       isIntegerWord(words[1][0].first, words[1][0].second);
-  float length = 0;
-  if (shaped) {
-    std::istringstream head(lines[0] + " ");
-    head.imbue(std::locale::classic());
-    head >> length;
-    if (!head) length = std::numeric_limits<float>::infinity();  // beyond the float range
-  }
   if (!shaped) {
     reportOut() << "warning: cannot read the descriptor length and record count of " << name
                 << std::endl;
     return false;
   }
+  // The length is read as a float, as the stream reads it.
+  std::istringstream head(lines[0]);
+  head.imbue(std::locale::classic());
+  float length = 0;
+  if (!(head >> length)) length = std::numeric_limits<float>::infinity();  // beyond the float range
   const long count = std::strtol(words[1][0].first, nullptr, 10);
   if (!std::isfinite(length) || length > kMaxDescriptorLength || count < 0) {
     reportOut() << "warning: descriptor length " << shownWord(words[0][0].first, words[0][0].second)
