@@ -38,6 +38,7 @@ class DetectorGUI : public QWidget {
   std::vector<CueWidget *> m_vCueWidgets;  // one window per cue, owned
   bool m_bFlipped;          // also detect mirrored objects
   int m_nCueCombination;    // 0 add, 1 average, 2 maximum
+  float m_fObjHeight;       // the object's real height in world units
   QString m_qsDefaultDir;
 
   void setDefaultDir(QString dir) { m_qsDefaultDir = dir; }
@@ -55,6 +56,7 @@ class DetectorGUI : public QWidget {
   QLineEdit *m_edCategory;
   QLineEdit *m_edPose;
   QCheckBox *m_chkFlipped;
+  QLineEdit *m_edObjHeight;
   QLabel *m_lblCues;
   void showAll();
 };
