@@ -12,6 +12,7 @@
 #include "ImageContent/report.h"
 #include "recognition/outside/fileDialogs.h"
 #include "recognition/outside/planeConversion.h"
+#include "recognition/outside/votingSpaceView.h"
 
 // ------------------------------------------------------------ DetectorGUI
 
@@ -275,8 +276,10 @@ void DetectorObject::processTestImg(int width, int height, int binSize,
     if (std::isfinite(dist)) h.dDist = (float)dist;
     if (focal > 0 && std::isfinite(dist)) h.dSize = (float)(h.nBoxHeight * dist / focal);
   }
+  // The voting space with its hypotheses, for the window's result view.
   if (bDisplayVS) {
     const QColor col = m_pGUI ? m_pGUI->m_qcColor : QColor(255, 0, 0);
-    for (const Hypothesis &h : hypos) emit sigDrawHypothesis(h, col, false);
+    const OpGrayImage density = votingSpaceDensity(m_model.ownVSM);
+    emit sigDisplayResultImg(votingSpaceImage(density, hypos, col), density);
   }
 }

@@ -118,7 +118,9 @@ class DetectorObject : public QObject {
   void compareFeatures(int nCue, const std::vector<FeatureVector> &features, bool);
   void compareFeaturesLeft(int nCue, const std::vector<FeatureVector> &features, bool);
 
-  // Votes, finds the hypotheses and gives each its segmentation.
+  // Votes, finds the hypotheses and gives each its segmentation. With
+  // bDisplayVS the voting space is sent as a picture (sigDisplayResultImg:
+  // vote density over position, strongest scale, hypotheses marked).
   void processTestImg(int width, int height, int binSize, std::vector<Hypothesis> &hypos,
                       std::vector<Segmentation> &segs, bool bDisplayVS, bool, bool bShowVoting,
                       bool bShowTimings);
