@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 
+#include <QDir>
 #include <QPushButton>
 
 #include "ImageContent/report.h"
@@ -327,6 +328,29 @@ TEST(WindowRun, TightBoxesAndTheVotingSpaceOnlyWhenSwitchedOn) {
   EXPECT_LT(nearest, 15.0) << bestX << "," << bestY;
   const QImage view = f.w.m_imgResult->shownImage();
   for (const Hypothesis &h : on.single) EXPECT_EQ(QColor(view.pixel(h.x + 3, h.y)), detColour);
+}
+
+// maps/scene-map.png next to the scene keeps the features, and so the
+// detections, to its white left half.
+TEST(WindowRun, SegmentationMapLimitsTheFeatures) {
+  FishWindow f;
+  f.w.m_veriParams.params()->m_bDoVerif = false;
+  const FishWindow::Result all = f.run();
+  ASSERT_EQ(all.single.size(), 2u) << all.out;
+  const size_t allPoints = f.w.m_vvPoints[0].size();
+
+  QDir().mkpath(QString::fromStdString(f.dir + "/maps"));
+  QImage map(640, 480, QImage::Format_RGB32);
+  map.fill(Qt::black);
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 320; x++) map.setPixel(x, y, qRgb(255, 255, 255));
+  ASSERT_TRUE(map.save(QString::fromStdString(f.dir + "/maps/scene-map.png")));
+  const FishWindow::Result left = f.run();
+  ASSERT_GT(f.w.m_vvPoints[0].size(), 0u);
+  EXPECT_LT(f.w.m_vvPoints[0].size(), allPoints);
+  for (const InterestPoint &p : f.w.m_vvPoints[0]) EXPECT_LT(p.x, 320);
+  ASSERT_EQ(left.single.size(), 1u) << left.out;
+  EXPECT_LT(left.single[0].x, 320);
 }
 
 }  // namespace
