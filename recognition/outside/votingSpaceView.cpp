@@ -44,12 +44,15 @@ QImage votingSpaceImage(const OpGrayImage &density, const std::vector<Hypothesis
         row[x] = qRgb(g, g, g);
       }
     }
+  // Marks thick enough to survive the view's shrinking of a large image.
+  const int pen = std::max(1, (int)std::lround(std::max(W, H) / 200.0));
+  const int arm = 4 * pen + 2;
   QPainter p(&img);
-  p.setPen(QPen(col, 1));
+  p.setPen(QPen(col, pen, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   for (const Hypothesis &h : hypos) {
     p.drawRect(h.nBoxX1, h.nBoxY1, h.nBoxWidth - 1, h.nBoxHeight - 1);
-    p.drawLine(h.x - 5, h.y, h.x + 5, h.y);
-    p.drawLine(h.x, h.y - 5, h.x, h.y + 5);
+    p.drawLine(h.x - arm, h.y, h.x + arm, h.y);
+    p.drawLine(h.x, h.y - arm, h.x, h.y + arm);
   }
   return img;
 }

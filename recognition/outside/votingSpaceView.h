@@ -20,7 +20,8 @@ OpGrayImage votingSpaceDensity(const VSM &vsm);
 
 // The density in grey (square root of its share of the maximum, so that
 // weak votes stay visible; black when no vote fell) with every hypothesis
-// marked by its box and a cross at its centre in `col`.
+// marked by its box and a cross at its centre in `col` (lines a pixel wide
+// per 200 pixels of the image's larger side).
 QImage votingSpaceImage(const OpGrayImage &density, const std::vector<Hypothesis> &hypos,
                         const QColor &col);
 
