@@ -83,18 +83,11 @@ FeatureVector Calibration::projectIntoGroundPlane(const FeatureVector &) const {
 
 bool Calibration::intersectWithPlane(const FeatureVector &imgPt, const FeatureVector &plane,
                                      FeatureVector &point, FeatureVector &vertical) const {
-  // Up is the plane's normal turned to the camera's side.
+  // The vertical is the plane's normal (its sign does not matter here).
   Vec3 up = vec3(plane);
   const double len = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
   if (!(len > 0) || !std::isfinite(len)) return false;
-  const double offset = plane.numDims() > 3 ? plane[3] / len : 0.0;
-  double side = 0;
-  for (int i = 0; i < 3; i++) {
-    up[(size_t)i] /= len;
-    side += up[(size_t)i] * m_data.o[(size_t)i];
-  }
-  if (side - offset < 0)
-    for (double &c : up) c = -c;
+  for (double &c : up) c /= len;
 
   Vec3 normal, dir, hit;
   double planeOffset = 0;
