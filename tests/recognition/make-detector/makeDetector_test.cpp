@@ -10,11 +10,11 @@
 #include "recognition/outside/detectorModel.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
-#include "tools/make-detector/training.h"
+#include "recognition/make-detector/training.h"
 
 namespace {
 
-const std::string kTool = TEST_BINARY_DIR "/tools/make-detector/make-detector";
+const std::string kTool = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
 
 TEST(MakeDetector, FindsTheFishInItsOwnImage) {
   const std::string dir = scratchDir();
@@ -137,7 +137,7 @@ TEST(MakeDetector, RefusesBadArguments) {
       {},
       {"-i", "missing.png", "-o", "x.det"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-R", "1.5"},
-      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-cue", "MSER/SIFT"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-cue", "MSER3/SIFT"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-scales", "1,nan"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-realheight", "0"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-realheight", "inf"},
