@@ -20,6 +20,7 @@ void usage(const char *program) {
             << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7;\n"
             << "                  0.9 for Patch, whose similarity is the correlation)\n"
             << "  -q Q            SSD normaliser per dimension (default 0.002)\n"
+            << "  -realheight H   the object's real height in world units (default 1)\n"
             << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n"
             << "  -resample       re-examine every hypothesis top-down (revovav then keeps\n"
             << "                  hypotheses whose resampled savings reach 45000)\n";
@@ -89,6 +90,8 @@ int main(int argc, char **argv) {
            o.cue.simThreshold < 1;
       similarityGiven = true;
     }
+    else if (a == "-realheight")
+      ok = parseFiniteFloat(v, o.realHeight) && o.realHeight > 0 && o.realHeight < 1e6f;
     else if (a == "-q") ok = parseFiniteFloat(v, o.cue.ssdNormalizer) && o.cue.ssdNormalizer > 0;
     else {
       usage(argv[0]);
