@@ -191,7 +191,7 @@ TEST(Cues, DescribingGivenRegionsSaysWhichWereKept) {
     }
     EXPECT_EQ(features[i].size(), 128u);
   }
-  EXPECT_FALSE(describePoints(image, cueOf(1, kFeatSIFT), points, kept, features, error));
+  EXPECT_FALSE(describePoints(image, cueOf(99, kFeatSIFT), points, kept, features, error));
   EXPECT_NE(error.find("not available"), std::string::npos);
 }
 
