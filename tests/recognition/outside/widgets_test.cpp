@@ -157,7 +157,9 @@ TEST(QtImgBrowser, ScalesEachImageToTheWindowKeepingItsAspectRatio) {
   EXPECT_EQ(QColor(shot.pixel(r.right() - 2, r.top() + 2)), QColor(0, 255, 0));
   EXPECT_EQ(QColor(shot.pixel(r.left() + 2, r.bottom() - 2)), QColor(0, 0, 255));
   EXPECT_EQ(QColor(shot.pixel(r.right() - 2, r.bottom() - 2)), QColor(255, 255, 255));
-  if (r.top() > 2) EXPECT_NE(QColor(shot.pixel(r.left() + 2, r.top() - 2)), QColor(255, 0, 0));
+  if (r.top() > 2) {
+    EXPECT_NE(QColor(shot.pixel(r.left() + 2, r.top() - 2)), QColor(255, 0, 0));
+  }
 
   // A small image keeps its size unless the browser is asked to enlarge it.
   browser->showImage(1);
