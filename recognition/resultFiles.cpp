@@ -1,5 +1,6 @@
 #include "recognition/resultFiles.h"
 
+#include "ImageContent/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/matWriter.h"
 #include "recognition/outside/fileDialogs.h"
@@ -80,7 +81,8 @@ void writeMask(MATWriter &writer, const std::string &name, const GrayImage &mask
 } // namespace
 
 bool saveImage(const OpGrayImage &img, const std::string &sFileName) {
-  return img.getQtImage(true).save(QString::fromStdString(sFileName), "PNG");
+  const QImage q = img.getQtImage(true);
+  return writeOutput(sFileName, [&q](const char *path) { return q.save(QString(path), "PNG"); });
 }
 
 void imagePairNames(const std::string &sAnswer, std::string &sSrc, std::string &sDest) {
@@ -214,11 +216,13 @@ bool readMatrix(const std::string &sFileName, std::vector<FeatureVector> &mMatri
 
 bool savePFigPGndMatlab(const GrayImage &imgPFig, const GrayImage &imgPGnd,
                         const std::string &sFileName) {
-  MATWriter writer(sFileName.c_str(), "VSM pfig/pgnd masks");
-  if (!writer.isOpen()) return false;
-  writeMask(writer, "pfig", imgPFig);
-  writeMask(writer, "pgnd", imgPGnd);
-  return true;
+  return writeOutput(sFileName, [&](const char *path) {
+    MATWriter writer(path, "VSM pfig/pgnd masks");
+    if (!writer.isOpen()) return false;
+    writeMask(writer, "pfig", imgPFig);
+    writeMask(writer, "pgnd", imgPGnd);
+    return writer.close();
+  });
 }
 
 void writeResultsToDiskScore(std::ostream &ofile, int nImgNumber,

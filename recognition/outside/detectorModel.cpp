@@ -265,6 +265,7 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
   if (!readDetectorFile(fileName, f, error)) return false;
   std::vector<SharedContainer<Codebook>> books;
   std::vector<std::string> paths;
+  std::vector<std::string> sources{fileName};
   std::vector<VSM> vsms;
   for (const CueValues &c : f.cues) {
     const std::string cbName = besides(fileName, c.codebookFile);
@@ -289,6 +290,8 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
     vsm.setRecoParams(f.reco);
     books.push_back(book);
     paths.push_back(cbName);
+    sources.push_back(cbName);
+    sources.push_back(occName);
     vsms.push_back(vsm);
   }
   if (cache)
@@ -297,6 +300,7 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
   settings = f;
   codebooks = books;
   codebookPaths = paths;
+  sourceFiles = sources;
   cueVSMs = vsms;
   ownVSM = VSM();
   ownVSM.setRecoParams(f.reco);
@@ -350,9 +354,9 @@ bool DetectorModel::save(const std::string &fileName, std::string &error) const 
   if (!written) {
     std::string text = messages.str();
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    for (char &ch : text)
-      if (ch == '\n') ch = ';';
-    error = "Couldn't write the detector '" + fileName + "' (" + text + ")";
+    std::string joined;
+    for (char ch : text) joined += ch == '\n' ? std::string("; ") : std::string(1, ch);
+    error = "Couldn't write the detector '" + fileName + "' (" + joined + ")";
   }
   return written;
 }

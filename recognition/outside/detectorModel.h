@@ -55,6 +55,9 @@ class DetectorModel {
   DetectorFile settings;
   std::vector<SharedContainer<Codebook>> codebooks;  // per cue
   std::vector<std::string> codebookPaths;             // per cue, as opened
+  // The detector file and every codebook and occurrence file it was loaded
+  // from (outputs must never replace them).
+  std::vector<std::string> sourceFiles;
   std::vector<VSM> cueVSMs;                              // per cue: its occurrences
   VSM ownVSM;                                            // the detector's voting space
 
