@@ -195,7 +195,6 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
   reportOut() << "    Debugging info for idlExperiment:" << std::endl;
   idlExperiment.print();
 
-  bool ok = true;
   const unsigned n = idlExperiment.size();
   for (unsigned i = 0; i < n; ++i) {
     reportOut() << "  Processing image " << i + 1 << " of " << n << "..." << std::endl
@@ -208,7 +207,6 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
     const SeriesImageOutcome outcome =
         runImage(QString::fromStdString(sPath), static_cast<int>(i), qsSaveDir, vvHypos[i],
                  idInitial[i], idTight[i]);
-    if (outcome != SeriesImageOutcome::done) ok = false;
     // A result file that could not be written ends the series: the disk
     // is full or the folder gone.
     if (outcome == SeriesImageOutcome::writeFailed) return false;
@@ -216,7 +214,7 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
   }
   if (!saveResultList(idInitial, sResultFile)) return false;
   reportOut() << "================================" << std::endl;
-  return ok;
+  return true;
 }
 
 Rect rectFromHypothesis(const Hypothesis &h, double score) {
@@ -365,29 +363,30 @@ bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgNa
                         const std::vector<OpGrayImage> &vImgPGnd, int nGrayWidth,
                         int nGrayHeight, const std::vector<std::string> &inputs) {
   const std::string sBase = sResultDir + "/" + resultStem(sImgName);
+  bool written = true;
+  auto failed = [&written](const std::string &sName) {
+    reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't write file '" << sName << "'!"
+                << std::endl;
+    written = false;
+  };
 
   if (bWriteResults) {
     const std::string sName = sBase + "-detect.png";
     const QImage image = sourceView.toImage();
     if (replacesInput(sName, inputs) ||
         !writeOutput(sName, [&image](const char *path) { return image.save(QString(path), "PNG"); })) {
-      reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't write file '" << sName
-                  << "'!" << std::endl;
+      failed(sName);
       reportErr() << "WARNING: Result image couldn't be saved. " << std::endl
                   << "Please make sure to enter a valid destination path." << std::endl;
-      return false;
     }
   }
-  if (!bWriteSegs) return true;
+  if (!bWriteSegs) return written;
   for (size_t k = 0; k < vImgSegment.size(); ++k) {
     if (k >= vImgPFig.size() || k >= vImgPGnd.size()) break;
     const std::string sName = sBase + "-obj" + std::to_string(k + 1) + ".mat";
     if (replacesInput(sName, inputs) ||
-        !ResultFiles::savePFigPGndMatlab(vImgPFig[k], vImgPGnd[k], sName)) {
-      reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't write file '" << sName
-                  << "'!" << std::endl;
-      return false;
-    }
+        !ResultFiles::savePFigPGndMatlab(vImgPFig[k], vImgPGnd[k], sName))
+      failed(sName);
   }
   int nLeftOut = 0;
   const OpGrayImage scene = sceneSegmentationMax(nGrayWidth, nGrayHeight, vImgSegment, nLeftOut);
@@ -396,10 +395,6 @@ bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgNa
     reportErr() << "  WARNING: " << nLeftOut
                 << " segmentation image(s) not of the test image's size left out of " << sScene
                 << "." << std::endl;
-  if (replacesInput(sScene, inputs) || !ResultFiles::saveImage(scene, sScene)) {
-    reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't write file '" << sScene
-                << "'!" << std::endl;
-    return false;
-  }
-  return true;
+  if (replacesInput(sScene, inputs) || !ResultFiles::saveImage(scene, sScene)) failed(sScene);
+  return written;
 }

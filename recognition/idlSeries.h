@@ -33,10 +33,10 @@ struct IDLSeriesFiles {
 bool askIDLSeriesFiles(QWidget *parent, const QString &qsImagesDir, const QString &qsResultsDir,
                        bool bWriting, IDLSeriesFiles &files);
 
-// How one image of a series went: done, its image could not be read (the
-// series goes on), or one of its result files could not be written (the
-// series ends).
-enum class SeriesImageOutcome { done, imageUnread, writeFailed };
+// How one image of a series went: done (also when its image could not be
+// read, which was reported and leaves its entry without boxes), or one of
+// its result files could not be written (the series ends).
+enum class SeriesImageOutcome { done, writeFailed };
 
 // One image of a series: path, 0-based number, result directory, the result
 // hypotheses and the image's entries of the initial and the tight list.
@@ -61,8 +61,8 @@ std::string resultStem(const std::string &sImgPath);
 // be written or is one of the inputs, and with bWriting two images whose
 // result files would have the same names; with bWriting the result
 // directory is created when missing (a failure stops the series) and the
-// text result file is emptied. False when the series failed: refused, an
-// image unread, or a result file not written (which ends the series).
+// text result file is emptied. False when the series failed: refused, or a
+// result file not written (which ends the series).
 bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                   const QString &qsResultFile, const QString &qsSaveDir,
                   const QString &qsTextResultFile, bool bWriting,
@@ -123,7 +123,7 @@ bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
 // "-scene-seg.png" (the maximum of the segmentations of the grey image's
 // size, at least 0). Each is written through a temporary file; a file that
 // cannot be written or would replace one of the inputs prints an error
-// naming it and ends the image's files with false.
+// naming it, and the result is false.
 bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
                         bool bWriteResults, bool bWriteSegs, const QPixmap &sourceView,
                         const std::vector<OpGrayImage> &vImgSegment,

@@ -130,8 +130,7 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
         m_bImageFilesFailed = false;
         processTestImgIDL(qsPath, i, qsDir, vHypos, idInitial, idTight, false);
         m_vHypos.clear();
-        if (m_bImageFilesFailed) return SeriesImageOutcome::writeFailed;
-        return m_qimgTest.isNull() ? SeriesImageOutcome::imageUnread : SeriesImageOutcome::done;
+        return m_bImageFilesFailed ? SeriesImageOutcome::writeFailed : SeriesImageOutcome::done;
       });
   m_vSeriesInputs.clear();
   if (!ok) m_bSeriesFailed = true;
