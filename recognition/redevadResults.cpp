@@ -162,8 +162,9 @@ void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsRe
   // Named from this image's path (what loadImage keeps as m_sImgName), so
   // that an image that could not be read never overwrites the files of the
   // image before it.
+  // An image that could not be read (reported) has no view to save.
   const std::string sImgName = QFileInfo(qsFileName).fileName().toStdString();
-  if (!m_bImageFilesFailed &&
+  if (!m_bImageFilesFailed && !m_qimgTest.isNull() &&
       !writeIDLImageFiles(qsResultDir.toStdString(), sImgName, m_bWriteResults, m_bWriteSegs,
                           m_imgSource->pixmap(), vImgSegment, vImgPFig, vImgPGnd,
                           m_imgGray.width(), m_imgGray.height(), m_vSeriesInputs))
