@@ -131,33 +131,29 @@ GrayImage loadImageAscii(const std::string &sFileName) {
 
 bool saveImageAscii(const GrayImage &img, const std::string &sFileName) {
   const std::string sGzName = sFileName + ".gz";
-  gzFile gz = gzopen(sGzName.c_str(), "wb");
-  if (!gz) {
-    reportErr() << "ERROR: Couldn't open file " << sGzName << "!" << std::endl;
-    return false;
-  }
-  bool ok = true;
-  auto put = [&](const std::string &text) {
-    if (ok && !text.empty())
-      ok = gzwrite(gz, text.data(), static_cast<unsigned>(text.size())) ==
-           static_cast<int>(text.size());
-  };
-  {
-    std::ostringstream head = classicStream();
-    head << img.width() << "\n" << img.height() << "\n";
-    put(head.str());
-  }
-  for (int y = 0; y < img.height() && ok; ++y) {
-    std::ostringstream row = classicStream();
-    for (int x = 0; x < img.width(); ++x) row << finiteOrZero(img(x, y)) << " ";
-    row << "\n";
-    put(row.str());
-  }
-  ok = (gzclose(gz) == Z_OK) && ok;
-  if (!ok) {
-    std::remove(sGzName.c_str());
-    reportErr() << "ERROR: Couldn't open file " << sGzName << "!" << std::endl;
-  }
+  const bool ok = writeOutput(sGzName, [&img](const char *path) {
+    gzFile gz = gzopen(path, "wb");
+    if (!gz) return false;
+    bool written = true;
+    auto put = [&](const std::string &text) {
+      if (written && !text.empty())
+        written = gzwrite(gz, text.data(), static_cast<unsigned>(text.size())) ==
+                  static_cast<int>(text.size());
+    };
+    {
+      std::ostringstream head = classicStream();
+      head << img.width() << "\n" << img.height() << "\n";
+      put(head.str());
+    }
+    for (int y = 0; y < img.height() && written; ++y) {
+      std::ostringstream row = classicStream();
+      for (int x = 0; x < img.width(); ++x) row << finiteOrZero(img(x, y)) << " ";
+      row << "\n";
+      put(row.str());
+    }
+    return (gzclose(gz) == Z_OK) && written;
+  });
+  if (!ok) reportErr() << "ERROR: Couldn't open file " << sGzName << "!" << std::endl;
   return ok;
 }
 
