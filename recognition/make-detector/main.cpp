@@ -13,7 +13,7 @@
 #include "ImageContent/toolMain.h"
 #include "recognition/outside/recoSettings.h"
 #include "recognition/outside/tokenReader.h"
-#include "tools/make-detector/training.h"
+#include "recognition/make-detector/training.h"
 
 namespace {
 
