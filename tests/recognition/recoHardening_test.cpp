@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMakeDetector = TEST_BINARY_DIR "/tools/make-detector/make-detector";
+const std::string kMakeDetector = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
 
 // A 20000 x 20000 grey PNG whose pixel data is cut after a few rows: a
 // reader learns the size from the header before it decodes anything.
