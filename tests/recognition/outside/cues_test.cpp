@@ -109,7 +109,7 @@ TEST(Cues, FeatureTypesAndMissingOnes) {
       {kExtHesAff, kFeatPatch, kCuePatchSize * kCuePatchSize},
       {kExtHarLap, kFeatGLOH, 128},
       {kExtEdgeLap, kFeatSIFT, 128},
-      {8, kFeatSIFT, 0},           // MSER
+      {kExtMSER, kFeatSIFT, 128},
       {kExtHesAff, 12, 0},         // SURF64
   };
   FloatPlane photo;
