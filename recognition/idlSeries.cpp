@@ -251,10 +251,11 @@ bool poseFacingAngle(const std::string &sPose, bool bFlipped, double &angle) {
   return true;
 }
 
-GroundPlaneResult groundPlaneConstruction(const Calibration &cal, const Hypothesis &h,
+GroundPlaneResult groundPlaneConstruction(Calibration &cal, const Hypothesis &h,
                                           float fObjHeight, const std::string &sPose,
                                           float fWorldScale) {
   GroundPlaneResult g;
+  // 1. The foot point and the ground under it.
   g.Fx = h.x;
   g.Fy = h.y + h.nBoxHeight / 2;
   FeatureVector F(3, 1.0f);
@@ -263,29 +264,37 @@ GroundPlaneResult groundPlaneConstruction(const Calibration &cal, const Hypothes
   FeatureVector G;
   if (!cal.posOnGroundPlane(F, G) || !finite3(G)) return g;
   g.G = G;
-  // Without a positive world scale the object height has no length in the world.
-  if (!(fWorldScale > 0) || !std::isfinite(fObjHeight)) return g;
-  const FeatureVector H = G + cal.m_vGPN * (fObjHeight / fWorldScale);
+  g.ground = G;
+  // 2. The ground's normal there.
+  const FeatureVector N = cal.projectIntoGroundPlane(F);
+  // 3. The head point at the object's height above the ground point.
+  // Without a positive world scale the height has no length in the world.
+  if (!(fWorldScale > 0) || !std::isfinite(fObjHeight) || !finite3(N)) return g;
+  const FeatureVector H = G + N * (fObjHeight / fWorldScale);
   if (!finite3(H)) return g;
   g.H = H;
+  // 4. Its image point.
   FeatureVector Hi;
   g.bHead = cal.world2Img(H, Hi);
   if (g.bHead) {
     g.Hix = Hi[0];
     g.Hiy = Hi[1];
   }
-
+  // 5. The top point seen on the upright plane through the ground point:
+  // G becomes the object's top as the box shows it.
+  FeatureVector T(3, 1.0f);
+  T[0] = static_cast<float>(h.x);
+  T[1] = static_cast<float>(h.y - h.nBoxHeight / 2);
+  cal.prepareMatrices();
+  const FeatureVector P = cal.m_vGP;
+  FeatureVector V(4);
+  FeatureVector top = g.G;
+  if (cal.intersectWithPlane(T, P, top, V) && finite3(top)) g.G = top;
+  // 6.-8. The facing direction from the pose's azimuth.
   double angle = 0;
   if (!poseFacingAngle(sPose, h.bFlipped, angle)) return g;
-  // The camera's horizontal axis, laid into the ground plane, is the
-  // direction of angle 0.
-  FeatureVector axis(3);
-  for (int i = 0; i < 3; ++i) axis[i] = cal.m_mR(i, 0);
-  axis = cal.projectIntoGroundPlane(axis);
-  const float len = std::sqrt(axis.compSSD(FeatureVector(3)));
-  if (!(len > 0)) return g;
   FeatureVector D;
-  cal.rotateInGroundPlane(static_cast<float>(angle), axis * (1.0f / len), D);
+  cal.rotateInGroundPlane(static_cast<float>(angle), N, D);
   if (!finite3(D)) return g;
   g.D = D;
   FeatureVector Ti;

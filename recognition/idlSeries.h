@@ -82,6 +82,7 @@ void fillResultEntries(const std::vector<Hypothesis> &vResult,
 // on the calibrated ground plane, and the image points to draw.
 struct GroundPlaneResult {
   FeatureVector G{3}, H{3}, D{3};
+  FeatureVector ground{3}; // the ground point under the foot (G until the top point replaces it)
   bool bHead = false; // H was built: draw F-Hi
   bool bFacing = false; // D was built: draw Hi-Ti
   double Fx = 0, Fy = 0, Hix = 0, Hiy = 0, Tix = 0, Tiy = 0;
@@ -92,12 +93,16 @@ struct GroundPlaneResult {
 // plus 90 degrees. False without "az".
 bool poseFacingAngle(const std::string &sPose, bool bFlipped, double &angle);
 
-// The construction for one hypothesis: G where the ray through the box's
-// foot point meets the ground, H = G + normal * objHeight / worldScale (so
-// that H - G stands upright on the ground), and D the camera's horizontal
-// direction laid into the ground plane and turned by the pose angle. Steps that cannot be done (no ground hit, no positive world scale,
-// no azimuth in the pose) leave the later vectors as constructed.
-GroundPlaneResult groundPlaneConstruction(const Calibration &cal, const Hypothesis &h,
+// The construction for one hypothesis, in this order: G where the viewing
+// ray through the box's foot point meets the ground; N the ground's unit
+// normal there; H = G + N * objHeight / worldScale (objHeight in world
+// units); then G is replaced by the point where the ray through the box's
+// top point meets the upright plane through G that faces the camera (the
+// object's top as the box shows it); D the direction on the ground that
+// points away from the camera, turned about N by the pose's facing angle.
+// Steps that cannot be done (no ground hit, no positive world scale, no
+// azimuth in the pose) leave the later vectors as constructed.
+GroundPlaneResult groundPlaneConstruction(Calibration &cal, const Hypothesis &h,
                                           float fObjHeight, const std::string &sPose,
                                           float fWorldScale);
 

@@ -278,6 +278,9 @@ public slots:
   void countPatches(Hypothesis &hypo, unsigned nIdx, const std::vector<HoughVote> &vSupporting);
   float computeBoundingBoxOverlap(Hypothesis h1, Hypothesis h2);
   Hypothesis computeTightBBox(OpGrayImage imgSeg, int nOffX = 0, int nOffY = 0);
+  // The tight box of a hypothesis' segmentation over the source view, in
+  // (250, 250, 0); nothing for an empty segmentation.
+  void drawTightBox(const Segmentation &seg);
   void processTestImgStd(QString qsFileName, int nImgNumber,
                          std::vector<Hypothesis> &vResultHyposSingle,
                          std::vector<OpGrayImage> &vImgSegment,

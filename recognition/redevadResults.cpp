@@ -187,12 +187,11 @@ GroundPlaneResult REDEvad::groundPlaneOf(const Hypothesis &h) {
   if (!m_bCalibLoaded) return GroundPlaneResult();
   float fObjHeight = 0.0f;
   std::string sPose;
-  if (h.nCategory >= 0 && h.nCategory < static_cast<int>(m_vDetectors.size())) {
-    if (const DetectorGUI *det = m_vDetectors[h.nCategory].params())
+  if (h.nCategory >= 0 && h.nCategory < static_cast<int>(m_vDetectors.size()))
+    if (const DetectorGUI *det = m_vDetectors[h.nCategory].params()) {
       sPose = det->m_qsPose.toStdString();
-    if (const RecoGUI *reco = getRecoParams(h.nCategory).params())
-      fObjHeight = static_cast<float>(reco->m_nObjHeight);
-  }
+      fObjHeight = det->m_fObjHeight;
+    }
   const GroundPlaneResult g = groundPlaneConstruction(m_calibration, h, fObjHeight, sPose, m_fWorldScale);
   drawGroundPlaneConstruction(*m_imgSource, g);
   return g;

@@ -25,6 +25,7 @@ void usage(const char *program) {
             << "  -step S         voting scale step (default 0.1)\n"
             << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7)\n"
             << "  -q Q            SSD normaliser per dimension (default 0.002)\n"
+            << "  -realheight H   the object's real height in world units (default 1)\n"
             << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n";
 }
 
@@ -112,6 +113,8 @@ int makeDetectorMain(int argc, char **argv) {
     else if (a == "-R")
       ok = parseFiniteFloat(v, o.cue.simThreshold) && o.cue.simThreshold > 0 &&
            o.cue.simThreshold < 1;
+    else if (a == "-realheight")
+      ok = parseFiniteFloat(v, o.realHeight) && o.realHeight > 0 && o.realHeight < 1e6f;
     else if (a == "-q") ok = parseFiniteFloat(v, o.cue.ssdNormalizer) && o.cue.ssdNormalizer > 0;
     else {
       usage(argv[0]);

@@ -177,6 +177,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   f.det.category = options.category;
   f.det.pose = options.pose;
   f.det.flipped = options.flipped;
+  f.det.realHeight = options.realHeight;
   f.reco.scaleStep = options.scaleStep;
   // MDL scores grow with the object's area; normalised, one threshold
   // serves every scale.

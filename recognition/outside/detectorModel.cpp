@@ -95,6 +95,10 @@ class KeyValues {
     out = t;
     return true;
   }
+  // An optional value: absent leaves `out` as it is.
+  bool optionalPositive(const std::string &key, float &out) {
+    return !m_values.count(key) || positive(key, out);
+  }
   bool failAt(const std::string &key, const std::string &why) {
     const Entry *e = find(key);
     return e ? bad(*e, key, why) : false;
@@ -158,6 +162,7 @@ bool readDetectorFile(const std::string &fileName, DetectorFile &out, std::strin
             kv.flag("flipped", f.det.flipped) &&
             kv.positive("minsav_divisor", f.det.minSavingsDivisor) &&
             kv.integer("cue_combination", f.det.cueCombination, 0, 2) &&
+            kv.optionalPositive("object_real_height", f.det.realHeight) &&
             kv.positive("scale_step", f.reco.scaleStep) &&
             kv.positive("scale_min", f.reco.scaleMin) &&
             kv.positive("scale_max", f.reco.scaleMax) &&
@@ -201,6 +206,12 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
     if (!detectorNameFits(c.codebookFile, "codebook file name", error) ||
         !detectorNameFits(c.occurrenceFile, "occurrence file name", error))
       return false;
+  // A file that could not be read back is not written.
+  if (!(f.det.realHeight > 0) || !std::isfinite(f.det.realHeight)) {
+    error = "The object height " + floatText(f.det.realHeight) + " of '" + fileName +
+            "' must be above 0";
+    return false;
+  }
   std::ofstream out(fileName.c_str());
   out.imbue(std::locale::classic());
   if (!out) {
@@ -213,6 +224,7 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
       << "flipped=" << (f.det.flipped ? 1 : 0) << "\n"
       << "minsav_divisor=" << floatText(f.det.minSavingsDivisor) << "\n"
       << "cue_combination=" << f.det.cueCombination << "\n"
+      << "object_real_height=" << floatText(f.det.realHeight) << "\n"
       << "scale_step=" << floatText(f.reco.scaleStep) << "\n"
       << "scale_min=" << floatText(f.reco.scaleMin) << "\n"
       << "scale_max=" << floatText(f.reco.scaleMax) << "\n"

@@ -17,6 +17,8 @@
 // Detector file, a keyword file of type "detector": one "key=value" line
 // per panel value, "cues=N" and per cue "cue<i>.<key>=value"; codebook and
 // occurrence file names are relative to the detector file's directory.
+// "object_real_height" (world units) may be missing: files written before
+// it existed get the default.
 struct DetectorFile {
   DetectorValues det;
   RecoValues reco;

@@ -89,6 +89,9 @@ struct DetectorValues {
   float minSavingsDivisor = 1.0f;
   bool flipped = false;
   int cueCombination = 0;  // 0 add, 1 average, 2 maximum
+  // The object's real height in world units (the ground plane's units
+  // before the world scale divides them).
+  float realHeight = 1.0f;
 };
 
 #endif

@@ -66,6 +66,16 @@ void VSM::addVote(const HoughVote &vote) {
   m_votes.push_back(vote);
 }
 
+FloatPlane VSM::positionDensity() const {
+  FloatPlane density(m_binsX, m_binsY);
+  for (int s = 0; s < m_steps; s++)
+    for (int by = 0; by < m_binsY; by++)
+      for (int bx = 0; bx < m_binsX; bx++)
+        density.at(bx, by) = std::max(density.at(bx, by),
+                                      m_bins[((size_t)s * m_binsY + by) * m_binsX + bx]);
+  return density;
+}
+
 std::vector<Hypothesis> VSM::findHypotheses(float threshold,
                                             std::vector<std::vector<HoughVote>> &support) const {
   std::vector<Hypothesis> hypos;
