@@ -182,3 +182,45 @@ bool OutputSet::commit() {
   pending_.clear();
   return true;
 }
+
+bool writeOutputs(const std::vector<OutputPart> &parts) {
+  std::vector<TemporaryFile> temps(parts.size());
+  for (size_t i = 0; i < parts.size(); i++) {
+    const std::string &name = parts[i].name;
+    struct stat info;
+    if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      std::cout << "error writing " << name << ": not a regular file" << std::endl;
+      return false;
+    }
+    temps[i].path = temporaryBeside(name);
+    const int fd = open(temps[i].path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+      std::cout << "error opening " << name << std::endl;
+      return false;
+    }
+    close(fd);
+    bool written;
+    std::string messages;
+    {
+      WriterMessages capture;
+      written = parts[i].write(temps[i].path.c_str());
+      messages = replaced(capture.text(), temps[i].path, name);
+    }
+    std::cout << messages << std::flush;
+    if (!written) {
+      if (messages.find("error writing " + name) == std::string::npos)
+        std::cout << "error writing " << name << std::endl;
+      return false;
+    }
+  }
+  // Renames within one directory do not fail for want of space; the last
+  // part, which names the others, goes last.
+  for (size_t i = 0; i < parts.size(); i++) {
+    if (rename(temps[i].path.c_str(), parts[i].name.c_str()) != 0) {
+      std::cout << "error writing " << parts[i].name << std::endl;
+      return false;
+    }
+    temps[i].kept = true;
+  }
+  return true;
+}

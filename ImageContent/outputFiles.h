@@ -77,4 +77,19 @@ private:
   std::vector<Pending> pending_;
 };
 
+// One output of a group written together (writeOutputs).
+struct OutputPart {
+  std::string name;
+  std::function<bool(const char *path)> write;
+};
+
+// Writes files that belong together (a detector and its companion files):
+// each under a temporary name beside it, and only when every writer
+// succeeded are they renamed to their names, in the given order (put the
+// file that names the others last). On a failure no file of the group is
+// replaced, "error writing <name>" names the part that failed, and false is
+// returned. Every part must be a regular file or a new name: a device
+// cannot take part in an all-or-nothing replacement.
+bool writeOutputs(const std::vector<OutputPart> &parts);
+
 #endif

@@ -99,7 +99,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   }
 
   const float lo = sMin - step / 2, hi = sMax + step / 2;
-  const int nSteps = (int)std::floor((hi - lo) / step + 0.5f) + 1;
+  const int nSteps = scaleStepCount(sMin, sMax, step);
   m_vsm.setRecoParams(reco);
   m_vsm.createVotingSpace(W, H, 10, lo, hi, nSteps, false);
 

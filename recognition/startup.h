@@ -39,6 +39,9 @@ struct RevovavOptions {
   bool verbose = false;
   bool veryVerbose = false;
   bool help = false; // a help option was met: nothing after it was read
+  // The first number option whose value is an infinity or NaN ("-maxsc inf"),
+  // with that value; such a run is refused.
+  QString nonFiniteOption, nonFiniteValue;
 };
 
 // Scans the elements after the program name. An option that takes a value

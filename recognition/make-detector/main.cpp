@@ -1,11 +1,17 @@
 // make-detector: learns a one-cue detector for revovav from one object
 // image (and optionally its mask) and writes the detector file with its
 // codebook and occurrence files next to it.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "ImageContent/fileNames.h"
+#include "ImageContent/outputFiles.h"
+#include "ImageContent/toolMain.h"
+#include "recognition/outside/recoSettings.h"
 #include "recognition/outside/tokenReader.h"
 #include "recognition/make-detector/training.h"
 
@@ -46,16 +52,43 @@ bool parseCue(const std::string &text, CueValues &cue) {
   return cue.extractor >= 0 && cue.feature >= 0;
 }
 
-std::string baseName(const std::string &file) {
-  std::string name = file.substr(directoryOf(file).size());
-  const std::string::size_type dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
-  return name;
+// A voting step whose scale range from the detector's lowest to its highest
+// scale fits the voting space.
+bool stepFits(float step) {
+  const RecoValues defaults;
+  return step > 0 && scaleStepCount(defaults.scaleMin, defaults.scaleMax, step) <= kMaxScaleSteps;
 }
 
-}  // namespace
+// The detector and its companion files must be new names or regular files
+// that can be replaced, and none may be one of the inputs. False after the
+// message.
+bool checkOutputs(const TrainingOptions &o) {
+  const std::string dir = directoryOf(o.outputFile);
+  const std::string outputs[] = {o.outputFile, dir + o.cue.codebookFile,
+                                 dir + o.cue.occurrenceFile};
+  for (const std::string &out : outputs) {
+    if (refuseLongName(out)) return false;
+    const std::string input = overwrittenInput(out, {o.imageFile, o.maskFile});
+    if (!input.empty()) {
+      std::cout << "Error: output file '" << out << "' would overwrite the input '" << input
+                << "'" << std::endl;
+      return false;
+    }
+    if (!canWriteOutput(out)) {
+      std::cout << "Error: can't write '" << out << "'" << std::endl;
+      return false;
+    }
+    struct stat info;
+    if (stat(out.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      std::cout << "Error: '" << out << "' is not a regular file; a detector and its files "
+                << "are replaced together" << std::endl;
+      return false;
+    }
+  }
+  return true;
+}
 
-int main(int argc, char **argv) {
+int makeDetectorMain(int argc, char **argv) {
   TrainingOptions o;
   o.cue.ssdNormalizer = 0.002f;
   o.cue.simThreshold = 0.7f;
@@ -84,7 +117,7 @@ int main(int argc, char **argv) {
     else if (a == "-pose") o.pose = v;
     else if (a == "-cue") ok = parseCue(v, o.cue);
     else if (a == "-scales") ok = parseScales(v, o.scales);
-    else if (a == "-step") ok = parseFiniteFloat(v, o.scaleStep) && o.scaleStep > 0;
+    else if (a == "-step") ok = parseFiniteFloat(v, o.scaleStep) && stepFits(o.scaleStep);
     else if (a == "-R") {
       ok = parseFiniteFloat(v, o.cue.simThreshold) && o.cue.simThreshold > 0 &&
            o.cue.simThreshold < 1;
@@ -116,10 +149,16 @@ int main(int argc, char **argv) {
               << " not available" << std::endl;
     return -1;
   }
-  const std::string base = baseName(o.outputFile) + "-" + kExtractorNames[o.cue.extractor] +
-                           "-" + kFeatureNames[o.cue.feature];
-  o.cue.codebookFile = base + ".codebook";
-  o.cue.occurrenceFile = base + ".occurrences";
+  if (!detectorNameFits(o.category, "category", error) ||
+      !detectorNameFits(o.pose, "pose", error)) {
+    std::cout << "Error: " << error << std::endl;
+    return -1;
+  }
+  // The companion files are named after the whole detector file name, so
+  // that another detector in the same folder never replaces them.
+  o.cue.codebookFile = companionFileName(o.outputFile, 0, o.cue, ".codebook");
+  o.cue.occurrenceFile = companionFileName(o.outputFile, 0, o.cue, ".occurrences");
+  if (!checkOutputs(o)) return -1;
 
   std::cout << "Learning a detector from '" << o.imageFile << "'..." << std::endl;
   TrainingObject object;
@@ -146,3 +185,7 @@ int main(int argc, char **argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return runToolMain(makeDetectorMain, argc, argv); }

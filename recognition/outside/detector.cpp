@@ -205,11 +205,16 @@ void DetectorObject::syncFromPanels() {
 
 bool DetectorObject::saveDetector(const std::string &fileName, bool verbose) {
   syncFromPanels();
+  // Saved under another name, the detector gets companion files of its own
+  // rather than replacing those another detector file names.
+  DetectorModel saved = m_model;
+  nameCompanionsAfter(saved.settings, fileName);
   std::string error;
-  if (!m_model.save(fileName, error)) {
+  if (!saved.save(fileName, error)) {
     reportErr() << "Error in Detector::saveDetector(): " << error << std::endl;
     return false;
   }
+  m_model.settings = saved.settings;
   if (verbose) reportOut() << "  Detector saved to '" << fileName << "'." << std::endl;
   return true;
 }

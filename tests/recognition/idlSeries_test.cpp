@@ -85,7 +85,10 @@ struct FakeImage {
 
 IDLImageRunner runner(FakeImage &fake) {
   return [&fake](const QString &p, int i, const QString &d, std::vector<Hypothesis> &v,
-                 ImgDescr &a, ImgDescr &b) { fake(p, i, d, v, a, b); };
+                 ImgDescr &a, ImgDescr &b) {
+    fake(p, i, d, v, a, b);
+    return SeriesImageOutcome::done;
+  };
 }
 
 TEST(IDLSeries, RelativeAbsoluteAndEmptyNames) {
@@ -100,7 +103,7 @@ TEST(IDLSeries, RelativeAbsoluteAndEmptyNames) {
   fake.resultFile = dir + "/r.idl";
   ReportCapture capture;
   runIDLSeries(list, QString::fromStdString(dir + "/"), QString::fromStdString(fake.resultFile),
-               "", "", false, runner(fake));
+               "", "", false, {}, runner(fake));
 
   EXPECT_EQ(fake.paths, std::vector<std::string>({dir + "/a.png", "/abs/b.png"}));
   // The result file is rewritten after every image: before the second image
@@ -133,7 +136,7 @@ TEST(IDLSeries, EmptyListWritesAnEmptyResult) {
   ImgDescrList list;
   FakeImage fake;
   ReportCapture capture;
-  runIDLSeries(list, "", QString::fromStdString(dir + "/r.idl"), "", "", false, runner(fake));
+  runIDLSeries(list, "", QString::fromStdString(dir + "/r.idl"), "", "", false, {}, runner(fake));
   EXPECT_TRUE(fake.paths.empty());
   EXPECT_TRUE(fileExists(dir + "/r.idl"));
   EXPECT_EQ(capture.text(), "    Debugging info for idlExperiment:\n================================\n");
@@ -150,7 +153,7 @@ TEST(IDLSeries, ResultDirectoryAndTextFile) {
   {
     ReportCapture capture;
     runIDLSeries(list, "", result, QString::fromStdString(dir + "/out"),
-                 QString::fromStdString(text), true, runner(fake));
+                 QString::fromStdString(text), true, {}, runner(fake));
     EXPECT_NE(capture.text().find("  Creating result directory...\n"), std::string::npos);
   }
   EXPECT_TRUE(fileExists(dir + "/out"));
@@ -169,13 +172,13 @@ TEST(IDLSeries, ResultDirectoryAndTextFile) {
   for (const auto &row : refused) {
     ReportCapture capture(true);
     runIDLSeries(list, "", result, QString::fromStdString(row.saveDir),
-                 QString::fromStdString(row.textFile), true, runner(fake));
+                 QString::fromStdString(row.textFile), true, {}, runner(fake));
     EXPECT_NE(capture.text().find(row.message), std::string::npos) << capture.text();
   }
   EXPECT_EQ(fake.paths.size(), 1u); // none of them ran an image
 
   ReportCapture capture(true);
-  runIDLSeries(list, "", QString::fromStdString(dir + "/missing/r.idl"), "", "", false,
+  runIDLSeries(list, "", QString::fromStdString(dir + "/missing/r.idl"), "", "", false, {},
                runner(fake));
   EXPECT_EQ(capture.text(), "ERROR: Couldn't open file " + dir + "/missing/r.idl!\n");
   EXPECT_EQ(fake.paths.size(), 1u);

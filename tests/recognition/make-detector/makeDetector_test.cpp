@@ -27,8 +27,8 @@ TEST(MakeDetector, FindsTheFishInItsOwnImage) {
                                           "fish", "-flipped", "-realheight", "0.35"});
   ASSERT_EQ(ok.status, 0) << ok.output;
   EXPECT_EQ(ok.output.find("descriptor"), std::string::npos) << ok.output;  // no progress lines
-  EXPECT_TRUE(fileExists(dir + "/det/fish-HesAff-SIFT.codebook"));
-  EXPECT_TRUE(fileExists(dir + "/det/fish-HesAff-SIFT.occurrences"));
+  EXPECT_TRUE(fileExists(dir + "/det/fish.det-HesAff-SIFT.codebook"));
+  EXPECT_TRUE(fileExists(dir + "/det/fish.det-HesAff-SIFT.occurrences"));
 
   // The detector read back finds one fish at the photo's centre, scale 1.
   DetectorModel model;
