@@ -18,7 +18,7 @@ void usage(const char *program) {
             << "  -scales LIST    training image scales, comma-separated (default 0.8,1,1.25)\n"
             << "  -step S         voting scale step (default 0.1)\n"
             << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7)\n"
-            << "  -q Q            SSD normaliser per dimension (default 0.002)\n"
+            << "  -q Q            SSD normaliser per dimension (default 0.004)\n"
             << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n";
 }
 
@@ -53,7 +53,7 @@ std::string baseName(const std::string &file) {
 
 int main(int argc, char **argv) {
   TrainingOptions o;
-  o.cue.ssdNormalizer = 0.002f;
+  o.cue.ssdNormalizer = 0.004f;
   o.cue.simThreshold = 0.7f;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
