@@ -32,6 +32,7 @@ RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes) {
         *notes << "WARNING: Parameter file not implemented yet => ignoring..." << std::endl;
     } else if (e == "-t" && hasValue) {
       o.threshold = textToFloat(value());
+      o.thresholdGiven = true;
     } else if (e == "-minsc" && hasValue) {
       o.minScale = textToFloat(value());
       o.scalesGiven = true;
@@ -184,8 +185,9 @@ void loadDetectors(REDEvad &w, const RevovavOptions &o) {
     }
   }
   // Every loaded detector sets the window's MDL threshold from its own
-  // values; the threshold of the command line is pushed again.
-  if (!o.detectorFiles.isEmpty()) {
+  // minimum savings, which then stand; a threshold given with -t is pushed
+  // again so that it wins over them.
+  if (!o.detectorFiles.isEmpty() && o.thresholdGiven) {
     w.slotSetMinPFig(number(o.threshold));
     w.slotUpdateMinPFig();
   }

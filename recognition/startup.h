@@ -18,6 +18,7 @@ struct RevovavOptions {
   bool windowMode = true;
   QString paramFile = "default.params";
   float threshold = 400.0f;
+  bool thresholdGiven = false;
   float minScale = 0.3f;
   float maxScale = 2.5f;
   bool scalesGiven = false;
