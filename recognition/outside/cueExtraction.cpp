@@ -10,7 +10,7 @@
 #include "descriptors/pipeline.h"
 #include "features/corner.h"
 #include "features/patchMask.h"
-#include "tools/featcraft/scaleDetectors.h"
+#include "descriptors/scaleDetectors.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ std::string makeFishFixture(const std::string &dir, const std::string &copies,
   std::vector<std::string> args{"-i", "fish.png", "-mask", "fish-mask.png", "-o", "fish.det",
                                 "-category", "fish"};
   args.insert(args.end(), options.begin(), options.end());
-  const ToolRun det = runTool(TEST_BINARY_DIR "/tools/make-detector/make-detector", dir, args);
+  const ToolRun det = runTool(TEST_BINARY_DIR "/recognition/make-detector/make-detector", dir, args);
   if (det.status != 0) return "make-detector: " + det.output;
   return "";
 }

@@ -19,7 +19,7 @@
 namespace {
 
 const std::string kSceneSuite = TEST_BINARY_DIR "/bench/recognition/scene-suite";
-const std::string kMakeDetector = TEST_BINARY_DIR "/tools/make-detector/make-detector";
+const std::string kMakeDetector = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
 const std::string kRevovavBinary = TEST_BINARY_DIR "/recognition/revovav";
 const std::string kPhotos = TEST_DATA_DIR "/scenes";
 

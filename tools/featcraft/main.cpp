@@ -16,12 +16,12 @@
 #include "descriptors/pipeline.h"
 #include "features/corner.h"
 #include "features/featureFiles.h"
-#include "scaleDetectors.h"
+#include "descriptors/scaleDetectors.h"
 #include "tools/common/cpuTimer.h"
 #include "tools/common/featureRun.h"
-#include "tools/common/fileNames.h"
-#include "tools/common/outputFiles.h"
-#include "tools/common/toolMain.h"
+#include "ImageContent/fileNames.h"
+#include "ImageContent/outputFiles.h"
+#include "ImageContent/toolMain.h"
 
 namespace {
 
