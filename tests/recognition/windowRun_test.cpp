@@ -125,10 +125,16 @@ TEST(WindowRun, ResamplingHasItsOwnThresholdAndMessages) {
   EXPECT_TRUE(hasLine(r.out, "      Matching to the codebook...  found ", "", " matches."));
   EXPECT_NE(r.out.find("\n  Resampling        : "), std::string::npos);
 
-  // With the resampled threshold at 0 the same hypotheses pass.
+  // With the resampled threshold at 0 both fish pass (and the weak maxima
+  // that t_S lets through, which no threshold rejects now).
   f.w.m_fMinPFigResampled = 0.0f;
   r = f.run();
-  EXPECT_EQ(r.single.size(), 2u) << r.out;
+  int fish = 0;
+  for (const Hypothesis &h : r.single)
+    if ((std::abs(h.x - 160) <= 8 && std::abs(h.y - 130) <= 8) ||
+        (std::abs(h.x - 440) <= 8 && std::abs(h.y - 310) <= 8))
+      fish++;
+  EXPECT_EQ(fish, 2) << r.out;
 
   // An unknown cue combination is reported; the hypothesis is scored on an
   // empty segmentation.
