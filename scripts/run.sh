@@ -16,12 +16,13 @@ cp tests/data/building_800x600.png out/building.png
 # without descriptors, drawn into a PNG beside the region file.
 build/tools/zerudiv/zerudiv -hesaff -i tests/data/building_800x600.png \
   -o out/building.hesaff -DR
-# Recognition demo: a fish detector learnt from the 160x120 fish, a scene with
-# two pasted copies (out/fish-scene/scene.png), and revovav listing them.
+# Recognition demo: a fish detector learnt with make-detector's defaults from
+# the 160x120 fish, a scene with two pasted copies (out/fish-scene/scene.png),
+# and revovav listing them.
 cmake --build build -j"$(nproc)" --target revovav make-detector fish-scene >/dev/null
 mkdir -p out/fish-scene
 QT_QPA_PLATFORM=offscreen build/tests/support/fish-scene tests/data/HappyFish.png \
   tests/data/stuff.png out/fish-scene two
 (cd out/fish-scene && ../../build/recognition/make-detector/make-detector -i fish.png \
-  -mask fish-mask.png -o fish.det -step 0.1 -cue HesLap/SIFT -category fish &&
+  -mask fish-mask.png -o fish.det -category fish &&
   ../../build/recognition/revovav -nw -det fish.det -img scene.png)

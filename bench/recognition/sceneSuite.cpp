@@ -303,13 +303,17 @@ int main(int argc, char **argv) {
   QStringList backgrounds = dir.entryList({"*.jpg"}, QDir::Files, QDir::Name);
   QStringList objects;
   for (const QString &f : dir.entryList({"*.png"}, QDir::Files, QDir::Name))
-    if (!f.endsWith("-mask.png") && (only.isEmpty() || only.contains(QFileInfo(f).completeBaseName())))
-      objects << f;
+    if (!f.endsWith("-mask.png")) objects << f;
   if (backgrounds.size() < kScenesPerObject || objects.isEmpty()) {
     std::cerr << "scene-suite: need object photos (*.png) and at least " << kScenesPerObject
               << " backgrounds (*.jpg) in '" << photos.toStdString() << "'" << std::endl;
     return 1;
   }
+  for (const QString &name : only)
+    if (!objects.contains(name + ".png")) {
+      std::cerr << "scene-suite: no object '" << name.toStdString() << "'" << std::endl;
+      return 1;
+    }
   if (!QDir().mkpath(out + "/objects") || !QDir().mkpath(out + "/scenes")) {
     std::cerr << "scene-suite: cannot make '" << out.toStdString() << "'" << std::endl;
     return 1;
@@ -332,6 +336,8 @@ int main(int argc, char **argv) {
   for (int oi = 0; oi < objects.size() && ok; oi++) {
     const QString file = objects[oi];
     const std::string name = baseName(file);
+    // A slice skips objects, but each keeps its place and its backgrounds.
+    if (!only.isEmpty() && !only.contains(QString::fromStdString(name))) continue;
     QImage object(dir.filePath(file));
     if (object.isNull()) {
       std::cerr << "scene-suite: cannot read '" << file.toStdString() << "'" << std::endl;

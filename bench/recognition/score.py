@@ -38,7 +38,8 @@ def read_log(path):
                 if m:
                     l, t, w, h = (int(m.group(i)) for i in range(4, 8))
                     hypos.append({"det": int(m.group(10)), "box": (l, t, l + w - 1, t + h - 1),
-                                  "score": float(m.group(8)), "s": float(m.group(3))})
+                                  "score": float(m.group(8)), "mdl": float(m.group(9)),
+                                  "s": float(m.group(3))})
             if line.startswith("WALL "):
                 wall = float(line.split()[1])
     return hypos, wall

@@ -25,7 +25,7 @@ void usage(const char *program) {
             << "  -step S         voting scale step (default 0.1)\n"
             << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7;\n"
             << "                  0.9 for Patch, whose similarity is the correlation)\n"
-            << "  -q Q            SSD normaliser per dimension (default 0.002)\n"
+            << "  -q Q            SSD normaliser per dimension (default 0.004)\n"
             << "  -realheight H   the object's real height in world units (default 1)\n"
             << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n"
             << "  -resample       re-examine every hypothesis top-down (revovav then keeps\n"
@@ -90,7 +90,7 @@ bool checkOutputs(const TrainingOptions &o) {
 
 int makeDetectorMain(int argc, char **argv) {
   TrainingOptions o;
-  o.cue.ssdNormalizer = 0.002f;
+  o.cue.ssdNormalizer = 0.004f;
   o.cue.simThreshold = 0.7f;
   bool similarityGiven = false;
   for (int i = 1; i < argc; i++) {

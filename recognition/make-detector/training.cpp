@@ -229,16 +229,11 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
   return true;
 }
 
-bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
-                   DetectorModel &model, std::string &error, std::ostream &log) {
-  RecoValues &r = model.settings.reco;
-  r.threshold = 0.0f;
-  model.ownVSM.setRecoParams(r);
-  std::vector<Hypothesis> hypos;
-  std::vector<Segmentation> segs;
-  if (!detectInPlane(model, object.image, hypos, segs, error)) return false;
-  // The object's own hypothesis: the strongest one near the box centre at
-  // about the training scale.
+namespace {
+
+// The object's own hypothesis in its photo: the strongest one near the box
+// centre at about the training scale; -1 when there is none.
+int ownHypothesis(const TrainingObject &object, const std::vector<Hypothesis> &hypos) {
   const float cx = object.boxX0 + object.boxWidth / 2.0f, cy = object.boxY0 + object.boxHeight / 2.0f;
   int best = -1;
   for (size_t i = 0; i < hypos.size(); i++) {
@@ -248,16 +243,48 @@ bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
       continue;
     if (best < 0 || h.dScore > hypos[(size_t)best].dScore) best = (int)i;
   }
-  if (best < 0) {
+  return best;
+}
+
+bool findOwnHypothesis(DetectorModel &model, const TrainingObject &object, Hypothesis &own,
+                       std::string &error) {
+  model.settings.reco.threshold = 0.0f;
+  std::vector<Hypothesis> hypos;
+  std::vector<Segmentation> segs;
+  if (!detectInPlane(model, object.image, hypos, segs, error)) return false;
+  const int best = ownHypothesis(object, hypos);
+  if (best < 0 || !(hypos[(size_t)best].dScoreMDL > 0)) {
     error = "The detector does not find the object in its own image";
     return false;
   }
-  r.threshold = options.thresholdFraction * hypos[(size_t)best].dScore;
-  r.minSavings = options.savingsFraction * hypos[(size_t)best].dScoreMDL;
+  own = hypos[(size_t)best];
+  return true;
+}
+
+}  // namespace
+
+bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
+                   DetectorModel &model, std::string &error, std::ostream &log) {
+  Hypothesis own;
+  if (!findOwnHypothesis(model, object, own, error)) return false;
+  // Every detector's votes are weighted so that the object scores the same
+  // MDL score in its own photo: then one minimum savings means the same
+  // share of the object for every detector, as it must, since revovav
+  // applies the lowest one of its detectors to all of them.
+  RecoValues &r = model.settings.reco;
+  const float factor = options.ownMDLScore / own.dScoreMDL;
+  for (VSM &v : model.cueVSMs)
+    for (std::vector<Occurrence> &list : v.m_occurrences.clusters)
+      for (Occurrence &o : list) o.weight *= factor;
+  r.maxVoteWeight *= factor;
+  for (VSM &v : model.cueVSMs) v.setRecoParams(r);
+  if (!findOwnHypothesis(model, object, own, error)) return false;
+
+  r.threshold = options.thresholdFraction * own.dScore;
+  r.minSavings = options.savingsFraction * own.dScoreMDL;
   for (VSM &v : model.cueVSMs) v.setRecoParams(r);
   model.ownVSM.setRecoParams(r);
-  log << "  own image: score " << hypos[(size_t)best].dScore << ", MDL "
-      << hypos[(size_t)best].dScoreMDL << "; t_S " << r.threshold << ", min savings "
-      << r.minSavings << std::endl;
+  log << "  own image: score " << own.dScore << ", MDL " << own.dScoreMDL << "; t_S "
+      << r.threshold << ", min savings " << r.minSavings << std::endl;
   return true;
 }

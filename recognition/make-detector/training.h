@@ -27,11 +27,14 @@ struct TrainingOptions {
   bool flipped = false;
   bool resample = false;  // the detector file asks revovav to resample
   float realHeight = DetectorValues().realHeight;  // world units
-  // t_S and the minimum savings as shares of the training image's own
-  // scores: an object in a scene scores far less than in its own photo
-  // (between a half and a sixth in the tests), clutter far less again.
-  float thresholdFraction = 0.1f;
-  float savingsFraction = 0.05f;
+  // The MDL score the object gets in its own photo once the vote weights are
+  // set; t_S and the minimum savings are shares of the own scores. On the
+  // scene suite an object at 0.4 to 1.5 of its size, turned, tilted, blurred
+  // and partly covered keeps from about 1% to 60% of its own MDL score,
+  // while hypotheses on clutter stay below 0.8%.
+  float ownMDLScore = 100000.0f;
+  float thresholdFraction = 0.005f;
+  float savingsFraction = 0.008f;
 };
 
 // The object: its mask (1 on the object) and bounding box.
@@ -52,8 +55,9 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
                    std::vector<Segmentation> &segs, std::string &error);
 
-// Sets t_S and the minimum savings to a fraction of the best hypothesis's
-// scores on the training image; false when the object is not found there.
+// Weights the votes so that the object's hypothesis in its own photo has
+// the MDL score ownMDLScore, then sets t_S and the minimum savings to shares
+// of that hypothesis's scores; false when the object is not found there.
 bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
                    DetectorModel &model, std::string &error, std::ostream &log);
 

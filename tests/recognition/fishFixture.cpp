@@ -8,14 +8,16 @@
 
 const std::string kRevovav = TEST_BINARY_DIR "/recognition/revovav";
 
-std::string makeFishFixture(const std::string &dir, const std::string &copies) {
+std::string makeFishFixture(const std::string &dir, const std::string &copies,
+                            const std::vector<std::string> &options) {
   const ToolRun scene = runTool(TEST_BINARY_DIR "/tests/support/fish-scene", dir,
                                 {TEST_DATA_DIR "/HappyFish.png", TEST_DATA_DIR "/stuff.png", ".",
                                  copies});
   if (scene.status != 0) return "fish-scene: " + scene.output;
-  const ToolRun det = runTool(TEST_BINARY_DIR "/recognition/make-detector/make-detector", dir,
-                              {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "fish.det",
-                               "-step", "0.1", "-cue", "HesLap/SIFT", "-category", "fish"});
+  std::vector<std::string> args{"-i", "fish.png", "-mask", "fish-mask.png", "-o", "fish.det",
+                                "-category", "fish"};
+  args.insert(args.end(), options.begin(), options.end());
+  const ToolRun det = runTool(TEST_BINARY_DIR "/recognition/make-detector/make-detector", dir, args);
   if (det.status != 0) return "make-detector: " + det.output;
   return "";
 }

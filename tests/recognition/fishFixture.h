@@ -6,9 +6,10 @@
 
 // The fish fixture in dir: fish.png (HappyFish at 160x120), fish-mask.png,
 // scene.png (stuff.png with the copies: "two", "mirror" or "none") and
-// fish.det, learnt by make-detector (HesLap/SIFT, scale step 0.1). Empty on success,
-// else what went wrong.
-std::string makeFishFixture(const std::string &dir, const std::string &copies);
+// fish.det, learnt by make-detector with its defaults and the given options.
+// Empty on success, else what went wrong.
+std::string makeFishFixture(const std::string &dir, const std::string &copies,
+                            const std::vector<std::string> &options = {});
 // A copy of the detector file with its mirrored-objects flag set.
 std::string flippedDetector(const std::string &dir);
 

@@ -25,7 +25,9 @@ struct FishVerification {
   FishVerification() {
     w.setShowGUI(false);
     dir = scratchDir();
-    EXPECT_EQ(makeFishFixture(dir, "two"), "");
+    // Hessian-Laplace regions, matched strictly: their segmentations outline
+    // the fish closely enough for the tight boxes checked below.
+    EXPECT_EQ(makeFishFixture(dir, "two", {"-cue", "HesLap/SIFT", "-q", "0.002"}), "");
     silhouetteFromMask(QImage(QString::fromStdString(dir + "/fish-mask.png")))
         .save(QString::fromStdString(dir + "/fish-silhouette.png"));
     ReportSilence quiet(true);

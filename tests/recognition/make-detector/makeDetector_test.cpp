@@ -234,14 +234,20 @@ TEST(MakeDetector, FindsMaskedFishInClutter) {
       for (int x = 0; x < f.width; x++)
         if (m.at(x, y) > 127) scene.at(cx[k] - f.width / 2 + x, cy[k] - f.height / 2 + y) = f.at(x, y);
   }
-  const ToolRun run = runTool(kTool, dir, {"-i", "fish.pgm", "-mask", "mask.pgm", "-o", "fish.det",
-                                           "-cue", "HesLap/SIFT"});
+  const ToolRun run = runTool(kTool, dir, {"-i", "fish.pgm", "-mask", "mask.pgm", "-o", "fish.det"});
   ASSERT_EQ(run.status, 0) << run.output;
   DetectorModel model;
   ASSERT_TRUE(model.load(dir + "/fish.det", error)) << error;
-  std::vector<Hypothesis> hypos;
+  std::vector<Hypothesis> found;
   std::vector<Segmentation> segs;
-  ASSERT_TRUE(detectInPlane(model, scene, hypos, segs, error)) << error;
+  ASSERT_TRUE(detectInPlane(model, scene, found, segs, error)) << error;
+  // t_S lets weak maxima through; the detector's minimum savings, applied
+  // by the MDL selection as revovav does, keeps the objects alone.
+  std::vector<int> indices;
+  for (size_t i = 0; i < found.size(); i++) indices.push_back((int)i);
+  const std::vector<Hypothesis> hypos = model.ownVSM.doMDLSelection(
+      found, segs, model.settings.reco.minSavings, model.settings.reco.weightPFig, indices, false,
+      false);
   ASSERT_EQ(hypos.size(), 2u);  // both fish, nothing in the clutter
   for (int k = 0; k < 2; k++) {
     bool found = false;

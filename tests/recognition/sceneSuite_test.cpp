@@ -1,0 +1,196 @@
+// A slice of the recognition scene suite end to end: scene-suite pastes three
+// objects of different kinds (a circuit board and a painting cut from
+// photos, the fish through its mask) at the smallest and the largest scale
+// of the suite into cluttered backgrounds, make-detector learns each object
+// with its defaults, and revovav -nw with all three detectors must list each
+// object where the truth file says it is and nothing else, also on
+// backgrounds alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+const std::string kSceneSuite = TEST_BINARY_DIR "/bench/recognition/scene-suite";
+const std::string kMakeDetector = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
+const std::string kRevovavBinary = TEST_BINARY_DIR "/recognition/revovav";
+const std::string kPhotos = TEST_DATA_DIR "/scenes";
+
+struct Box {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // corners inclusive
+};
+
+double iou(const Box &a, const Box &b) {
+  const int w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0) + 1;
+  const int h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0) + 1;
+  if (w <= 0 || h <= 0) return 0;
+  const double inter = (double)w * h;
+  auto area = [](const Box &r) { return (double)(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1); };
+  return inter / (area(a) + area(b) - inter);
+}
+
+struct TruthLine {
+  std::string scene, object;  // object "-": a background alone
+  Box box;
+  float scale = 0;
+};
+
+std::vector<TruthLine> readTruth(const std::string &file) {
+  std::vector<TruthLine> lines;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    TruthLine t;
+    s >> t.scene >> t.object;
+    if (t.object != "-") s >> t.box.x0 >> t.box.y0 >> t.box.x1 >> t.box.y1 >> t.scale;
+    lines.push_back(t);
+  }
+  return lines;
+}
+
+struct Listed {
+  int detector = -1;
+  Box box;
+};
+
+// The entries of revovav's "Final Hypotheses:" listing; ok false when the
+// listing is missing or a line does not parse.
+std::vector<Listed> listing(const std::string &text, bool &ok) {
+  ok = false;
+  const std::string header = "Final Hypotheses:\n";
+  const std::string::size_type start = text.rfind(header);
+  if (start == std::string::npos) return {};
+  std::istringstream lines(text.substr(start + header.size()));
+  std::vector<Listed> list;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("=====", 0) == 0) {
+      ok = true;
+      return list;
+    }
+    Listed h;
+    int n = 0, x = 0, y = 0, left = 0, top = 0, w = 0, hgt = 0;
+    float s = 0;
+    const std::string::size_type det = line.find(" det=");
+    if (std::sscanf(line.c_str(), " %d. (%d,%d) s=%f box=(%d,%d,%dx%d)", &n, &x, &y, &s, &left,
+                    &top, &w, &hgt) != 8 ||
+        det == std::string::npos)
+      return {};
+    h.detector = std::atoi(line.c_str() + det + 5);
+    h.box = {left, top, left + w - 1, top + hgt - 1};
+    list.push_back(h);
+  }
+  return list;
+}
+
+std::string fileText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(SceneSuite, ObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
+  const std::string dir = scratchDir();
+  const ToolRun suite = runTool(kSceneSuite, dir,
+                                {kPhotos, "suite", "-objects", "board,fish,starry", "-per", "2",
+                                 "-backgrounds", "2"});
+  ASSERT_EQ(suite.status, 0) << suite.output;
+  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
+  ASSERT_EQ(truth.size(), 8u);
+
+  const std::vector<std::string> objects{"board", "fish", "starry"};
+  std::vector<std::string> detArgs;
+  for (const std::string &o : objects) {
+    std::vector<std::string> args{"-i", "suite/objects/" + o + ".png", "-o", o + ".det"};
+    if (fileExists(dir + "/suite/objects/" + o + "-mask.png"))
+      args.insert(args.end(), {"-mask", "suite/objects/" + o + "-mask.png"});
+    const ToolRun make = runTool(kMakeDetector, dir, args);
+    ASSERT_EQ(make.status, 0) << make.output;
+    detArgs.insert(detArgs.end(), {"-det", o + ".det"});
+  }
+
+  int scenesWithObject = 0;
+  for (const TruthLine &t : truth) {
+    SCOPED_TRACE(t.scene);
+    std::vector<std::string> args{"-nw"};
+    args.insert(args.end(), detArgs.begin(), detArgs.end());
+    args.insert(args.end(), {"-img", "suite/scenes/" + t.scene});
+    const ToolRun run = runTool(kRevovavBinary, dir, args);
+    ASSERT_EQ(run.status, 0) << run.output;
+    bool ok = false;
+    const std::vector<Listed> list = listing(run.output, ok);
+    ASSERT_TRUE(ok) << run.output;
+    int found = 0, other = 0;
+    for (const Listed &h : list) {
+      const bool onTruth = t.object != "-" && h.detector >= 0 &&
+                           h.detector < (int)objects.size() &&
+                           objects[(size_t)h.detector] == t.object && iou(h.box, t.box) >= 0.5;
+      (onTruth ? found : other)++;
+    }
+    if (t.object != "-") {
+      scenesWithObject++;
+      EXPECT_GE(found, 1) << "scale " << t.scale << "\n" << run.output;
+    }
+    EXPECT_EQ(other, 0) << run.output;
+  }
+  EXPECT_EQ(scenesWithObject, 6);
+}
+
+TEST(SceneSuite, ScenesAreTheSameInASliceAndInTheWholeRun) {
+  const std::string dir = scratchDir();
+  const ToolRun all = runTool(kSceneSuite, dir, {kPhotos, "all", "-objects", "fish", "-backgrounds", "1"});
+  const ToolRun slice =
+      runTool(kSceneSuite, dir, {kPhotos, "slice", "-objects", "fish", "-per", "2", "-backgrounds", "1"});
+  ASSERT_EQ(all.status, 0) << all.output;
+  ASSERT_EQ(slice.status, 0) << slice.output;
+  const std::vector<TruthLine> whole = readTruth(dir + "/all/truth.txt");
+  const std::vector<TruthLine> part = readTruth(dir + "/slice/truth.txt");
+  ASSERT_EQ(whole.size(), 9u);  // eight scenes and one background alone
+  ASSERT_EQ(part.size(), 3u);
+  // The slice holds the smallest and the largest scale of the eight.
+  std::vector<float> scales;
+  for (const TruthLine &t : whole)
+    if (t.object == "fish") scales.push_back(t.scale);
+  EXPECT_GE(*std::min_element(scales.begin(), scales.end()), 0.4f);
+  EXPECT_LE(*std::max_element(scales.begin(), scales.end()), 1.5f);
+  for (const TruthLine &p : part) {
+    SCOPED_TRACE(p.scene);
+    auto same = std::find_if(whole.begin(), whole.end(),
+                             [&](const TruthLine &w) { return w.scene == p.scene; });
+    ASSERT_NE(same, whole.end());
+    EXPECT_EQ(same->box.x0, p.box.x0);
+    EXPECT_EQ(same->box.y1, p.box.y1);
+    EXPECT_EQ(fileText(dir + "/all/scenes/" + p.scene), fileText(dir + "/slice/scenes/" + p.scene));
+  }
+  EXPECT_EQ(part[0].scale, *std::min_element(scales.begin(), scales.end()));
+  EXPECT_EQ(part[1].scale, *std::max_element(scales.begin(), scales.end()));
+  // Every truth box lies inside the 640x480 scene.
+  for (const TruthLine &t : whole)
+    if (t.object != "-") {
+      EXPECT_GE(t.box.x0, 0);
+      EXPECT_GE(t.box.y0, 0);
+      EXPECT_LT(t.box.x1, 640);
+      EXPECT_LT(t.box.y1, 480);
+      EXPECT_LT(t.box.x0, t.box.x1);
+    }
+}
+
+TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
+  const std::string dir = scratchDir();
+  const ToolRun run = runTool(kSceneSuite, dir, {dir + "/no-such-folder", "out"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("scene-suite: "), std::string::npos) << run.output;
+  EXPECT_FALSE(fileExists(dir + "/out/truth.txt"));
+}
+
+}  // namespace
