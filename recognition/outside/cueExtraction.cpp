@@ -8,6 +8,7 @@
 #include "recognition/outside/quietOutput.h"
 #include "descriptors/descriptors.h"
 #include "descriptors/pipeline.h"
+#include "detectors/surf.h"
 #include "features/corner.h"
 #include "features/patchMask.h"
 #include "tools/featcraft/scaleDetectors.h"
@@ -44,6 +45,10 @@ PatchDescriptorRoutine patchRoutine(int feature) {
     case 8: return computeShapeContext;
     case 9: return computeSpin;
     case 10: return computeGradientPca;
+    case kFeatPatch2: return computePatchHalfZeroMean;
+    case kFeatPatch3: return computePatchHalfGradient;
+    case kFeatSURF64: return computeSurf64;
+    case kFeatSURF128: return computeSurf128;
     default: return nullptr;
   }
 }
@@ -112,6 +117,9 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
     case kExtEdgeLap:
       multi_scale_edgelap(image, list, kEdgeLapThreshold, kPyramidStep, computeSiftGrad, 0);
       break;
+    case kExtSURF:
+      detectSurf(image, list);  // oriented by its own Haar responses
+      break;
     default:
       return;
   }
@@ -173,6 +181,7 @@ bool extractorAvailable(int extractor) {
     case kExtHesAff:
     case kExtHarHesLap:
     case kExtEdgeLap:
+    case kExtSURF:
       return true;
     default:
       return false;
