@@ -166,8 +166,8 @@ int computeSurf128(ImageContent *patch, CornerDescriptor *record);
 // the codebook's unit length it compares like a correlation, indifferent
 // to brightness and contrast).
 int computePatchHalfZeroMean(ImageContent *patch, CornerDescriptor *record);
-// Patch3: the gradient magnitude of the patch (central differences, edge
-// pixels repeated) at half resolution (n * n values).
+// Patch3: the gradient magnitude of the patch (central differences,
+// one-sided at the edges) at half resolution (n * n values).
 int computePatchHalfGradient(ImageContent *patch, CornerDescriptor *record);
 
 #endif

@@ -76,8 +76,8 @@ int computePatchHalfGradient(ImageContent *patch, CornerDescriptor *record) {
     for (int x = 0; x < n; x++) {
       const int xl = std::max(x - 1, 0), xr = std::min(x + 1, n - 1);
       const int yu = std::max(y - 1, 0), yd = std::min(y + 1, n - 1);
-      const float gx = (plane[(size_t)y * n + xr] - plane[(size_t)y * n + xl]) / 2;
-      const float gy = (plane[(size_t)yd * n + x] - plane[(size_t)yu * n + x]) / 2;
+      const float gx = (plane[(size_t)y * n + xr] - plane[(size_t)y * n + xl]) / (float)(xr - xl);
+      const float gy = (plane[(size_t)yd * n + x] - plane[(size_t)yu * n + x]) / (float)(yd - yu);
       magnitude[(size_t)y * n + x] = std::sqrt(gx * gx + gy * gy);
     }
   store(halfResolution(magnitude, n), record);

@@ -11,7 +11,8 @@ namespace {
 double sumOfSquares(int n) { return n * (n + 1.0) * (2.0 * n + 1.0) / 3.0; }
 
 // Response of the raw Dyy box filter (whole box minus three times its
-// middle third) to the image y^2 / 2, whose second derivative is 1.
+// middle third, 2 lobe - 1 columns) to the image y^2 / 2, whose second
+// derivative is 1.
 double rawDyyGain(int side) {
   const int lobe = side / 3, half = (side - 1) / 2, middle = (lobe - 1) / 2;
   return (2.0 * lobe - 1) / 2.0 * (sumOfSquares(half) - 3 * sumOfSquares(middle));
@@ -22,6 +23,18 @@ double rawDyyGain(int side) {
 double rawDxyGain(int side) {
   const double lobe = side / 3;
   return lobe * lobe * (lobe + 1) * (lobe + 1);
+}
+
+// Sums of w(y) y^2 / 2 and w(y) y^4 / 24 over one column of the Dyy
+// filter (w = +1 on the outer lobes, -2 on the middle one).
+void columnMoments(int side, double &second, double &fourth) {
+  const int lobe = side / 3, half = (side - 1) / 2, middle = (lobe - 1) / 2;
+  second = fourth = 0;
+  for (int y = -half; y <= half; y++) {
+    const double w = std::abs(y) <= middle ? -2 : 1, y2 = (double)y * y;
+    second += w * y2 / 2;
+    fourth += w * y2 * y2 / 24;
+  }
 }
 
 int sideOf(int octave, int layer) { return 3 * ((1 << (octave + 1)) * (layer + 1) + 1); }
@@ -65,7 +78,7 @@ OctaveResponses octaveResponses(const IntegralImage &sums, int octave) {
 }
 
 // True when (c, r) of layer i is above the threshold and greater than its
-// 26 neighbours; the neighbours of layer i + 1 must have sound responses.
+// 26 neighbours (ties broken by scan order); the neighbours of layer i + 1 must have sound responses.
 bool isLocalMaximum(const OctaveResponses &o, int i, int c, int r, float threshold,
                     int width, int height) {
   const float v = o.at(i, c, r);
@@ -77,7 +90,11 @@ bool isLocalMaximum(const OctaveResponses &o, int i, int c, int r, float thresho
     for (int dr = -1; dr <= 1; dr++)
       for (int dc = -1; dc <= 1; dc++) {
         if (l == i && dr == 0 && dc == 0) continue;
-        if (!(v > o.at(l, c + dc, r + dr))) return false;
+        // On a plateau of equal values only the last sample in scan order
+        // (layer, row, column) counts as the maximum.
+        const bool earlier = l < i || (l == i && (dr < 0 || (dr == 0 && dc < 0)));
+        const float n = o.at(l, c + dc, r + dr);
+        if (earlier ? !(v >= n) : !(v > n)) return false;
       }
   return true;
 }
@@ -120,16 +137,19 @@ void addRefined(const OctaveResponses &o, int i, int c, int r, const IntegralIma
   for (int moves = 0; moves <= 5; moves++) {
     double offset[3], value = 0;
     if (!quadraticFit(o, i, c, r, offset, value)) return;
-    if (std::fabs(offset[0]) <= 0.5 && std::fabs(offset[1]) <= 0.5 &&
-        std::fabs(offset[2]) <= 0.5) {
+    // A little over half a step is still accepted: a peak midway between
+    // two samples would otherwise send the fit back and forth.
+    if (std::fabs(offset[0]) <= 0.6 && std::fabs(offset[1]) <= 0.6 &&
+        std::fabs(offset[2]) <= 0.6) {
       if (!(value > settings.threshold)) return;
       const float x = (float)((c + offset[0]) * o.step), y = (float)((r + offset[1]) * o.step);
-      const float side = (float)(o.sides[i] + offset[2] * (o.sides[i + 1] - o.sides[i]));
+      const float scale = (float)(surfScaleOfSide(o.sides[i]) +
+                                  offset[2] * (surfScaleOfSide(o.sides[i + 1]) - surfScaleOfSide(o.sides[i])));
       CornerDescriptor *region = new CornerDescriptor();
       region->point_type = 2;
       region->x = x;
       region->y = y;
-      region->cornerScale = surfScaleOfSide(side);
+      region->cornerScale = scale;
       region->cornerness = (float)value;
       region->extremum_type = o.traceSign[i][(size_t)r * o.cols + c];
       region->angle = surfOrientation(sums, x, y, region->cornerScale);
@@ -174,9 +194,20 @@ double IntegralImage::boxSum(int x0, int y0, int x1, int y1) const {
          sums_[(size_t)(y1 + 1) * w + x0] + sums_[(size_t)y0 * w + x0];
 }
 
+float surfScaleOfSide(int side) {
+  // A Gaussian second derivative scaled by sigma^2 answers y^4 / 24 with
+  // sigma^4 / 2 and x^2 y^2 / 4 with sigma^4 / 2: the box's answers give the
+  // sigma it stands for along and across its lobes.
+  double second = 0, fourth = 0;
+  columnMoments(side, second, fourth);
+  const int lobe = side / 3;
+  const double along = 2 * fourth / second, across = (lobe - 1.0) * lobe / 3;
+  return (float)std::sqrt((along + across) / 2);
+}
+
 BoxHessian boxHessianAt(const IntegralImage &s, int x, int y, int side) {
   const int lobe = side / 3, half = (side - 1) / 2, middle = (lobe - 1) / 2;
-  const double sigma = surfScaleOfSide((float)side);
+  const double sigma = surfScaleOfSide(side);
   const double dyyScale = sigma * sigma / rawDyyGain(side);
   const double dxyScale = sigma * sigma / rawDxyGain(side);
   BoxHessian h;

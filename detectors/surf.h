@@ -5,20 +5,25 @@
 // image, oriented by Haar-wavelet responses.
 //
 // Our choices, where the method leaves room:
+// - The scale of a filter of side L is the sigma of the Gaussian its Dyy
+//   box mimics, from the box's fourth moments along and across its lobes
+//   (1.44 for L = 9, about L / 5.6 for large L). The customary 1.2 L / 9
+//   would report a blob of sigma b at about 0.75 b.
 // - Each box response (Dxx, Dyy, Dxy) is scaled so that on any quadratic
-//   image it equals sigma^2 times the true second derivative, sigma = 1.2 L / 9
-//   for a filter of side L. The determinant Dxx Dyy - Dxy^2 then estimates
-//   the scale-normalised Gaussian Hessian determinant at every filter size
-//   and needs no extra weight on Dxy.
+//   image it equals sigma^2 times the true second derivative. The
+//   determinant Dxx Dyy - Dxy^2 then estimates the scale-normalised
+//   Gaussian Hessian determinant at every filter size and needs no extra
+//   weight on Dxy.
 // - Octave o samples every 2^o pixels with the four filter sides
 //   3 (2^(o+1) (i+1) + 1), i = 0..3 (9, 15, 21, 27; 15, 27, 39, 51; ...);
 //   octaves are added while their largest filter fits into the image.
 // - Maxima of the determinant above the threshold that are greater than
 //   their 26 neighbours in position and scale, with a positive Hessian (a
 //   blob, bright or dark), are refined by a quadratic fit in x, y and filter
-//   side; the sample moves to a neighbour when the fit lies more than half a
+//   side; the sample moves to a neighbour when the fit lies more than 0.6
 //   step away (at most five times), and a fit that never settles is dropped.
-// - The region is circular: cornerScale = 1.2 L / 9 for the fitted side L,
+// - The region is circular: cornerScale is the scale fitted between the
+//   layers' scales,
 //   the identity shape, cornerness the determinant, extremum_type +1 for a
 //   dark blob and -1 for a bright one (the sign of the trace).
 // - Orientation: Haar responses of side 4s at the samples of step s within
@@ -49,13 +54,13 @@ class IntegralImage {
 
 // Box-filter estimates of sigma^2 Lxx, sigma^2 Lyy and sigma^2 Lxy at pixel
 // (x, y) for the filter side L (9, 15, 21, ...: 3 times an odd lobe);
-// sigma = 1.2 L / 9.
+// sigma = surfScaleOfSide(L).
 struct BoxHessian {
   double dxx = 0, dyy = 0, dxy = 0;
 };
 BoxHessian boxHessianAt(const IntegralImage &sums, int x, int y, int side);
-// The scale a filter side stands for.
-inline float surfScaleOfSide(float side) { return 1.2f * side / 9.0f; }
+// The scale (Gaussian sigma) a filter side stands for.
+float surfScaleOfSide(int side);
 
 // Haar-wavelet responses of side 2 * half (rounded to the pixel) at (x, y):
 // right half minus left half, lower half minus upper half.
