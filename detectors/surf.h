@@ -23,9 +23,9 @@
 //   side; the sample moves to a neighbour when the fit lies more than 0.6
 //   step away (at most five times), and a fit that never settles is dropped.
 // - The region is circular: cornerScale is the scale fitted between the
-//   layers' scales,
-//   the identity shape, cornerness the determinant, extremum_type +1 for a
-//   dark blob and -1 for a bright one (the sign of the trace).
+//   layers' scales, the shape the identity, cornerness the determinant,
+//   extremum_type +1 for a dark blob and -1 for a bright one (the sign of
+//   the trace).
 // - Orientation: Haar responses of side 4s at the samples of step s within
 //   radius 6s, Gaussian weight sigma 2s; the 60-degree window (starting at
 //   each response's own angle, not at fixed steps) whose vector sum is the

@@ -110,7 +110,10 @@ TEST(Cues, FeatureTypesAndMissingOnes) {
       {kExtHarLap, kFeatGLOH, 128},
       {kExtEdgeLap, kFeatSIFT, 128},
       {8, kFeatSIFT, 0},           // MSER
-      {kExtHesAff, 12, 0},         // SURF64
+      {kExtHesAff, kFeatSURF64, 64},
+      {kExtSURF, kFeatSURF128, 128},
+      {kExtSURF, kFeatPatch2, 225},
+      {kExtHarLap, kFeatPatch3, 225},
   };
   FloatPlane photo;
   std::string loadError;
