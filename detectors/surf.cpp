@@ -41,6 +41,35 @@ int sideOf(int octave, int layer) { return 3 * ((1 << (octave + 1)) * (layer + 1
 
 const int kLayers = 4;
 
+// Factors that turn the raw box sums of one filter side into sigma^2 times
+// the second derivatives.
+struct BoxGains {
+  int side = 0;
+  double dyy = 0, dxy = 0;
+};
+
+BoxGains gainsOf(int side) {
+  const double sigma = surfScaleOfSide(side);
+  return {side, sigma * sigma / rawDyyGain(side), sigma * sigma / rawDxyGain(side)};
+}
+
+// The box Hessian; boxSum is IntegralImage::boxSum or, for a filter known
+// to lie inside the image, boxSumInside.
+template <class BoxSum>
+BoxHessian boxHessian(const BoxSum &box, int x, int y, const BoxGains &g) {
+  const int lobe = g.side / 3, half = (g.side - 1) / 2, middle = (lobe - 1) / 2;
+  BoxHessian h;
+  // Three lobes of lobe rows (columns), 2 lobe - 1 wide: +1, -2, +1.
+  h.dyy = (box(x - lobe + 1, y - half, x + lobe - 1, y + half) -
+           3 * box(x - lobe + 1, y - middle, x + lobe - 1, y + middle)) * g.dyy;
+  h.dxx = (box(x - half, y - lobe + 1, x + half, y + lobe - 1) -
+           3 * box(x - middle, y - lobe + 1, x + middle, y + lobe - 1)) * g.dyy;
+  // Four lobe x lobe squares around the centre row and column: + where x y > 0.
+  h.dxy = (box(x + 1, y + 1, x + lobe, y + lobe) + box(x - lobe, y - lobe, x - 1, y - 1) -
+           box(x + 1, y - lobe, x + lobe, y - 1) - box(x - lobe, y + 1, x - 1, y + lobe)) * g.dxy;
+  return h;
+}
+
 // The determinant responses of one octave, sampled every step pixels.
 struct OctaveResponses {
   int step = 1, cols = 0, rows = 0;
@@ -65,11 +94,15 @@ OctaveResponses octaveResponses(const IntegralImage &sums, int octave) {
     o.sides[i] = sideOf(octave, i);
     o.det[i].assign((size_t)o.cols * o.rows, 0.0f);
     o.traceSign[i].assign((size_t)o.cols * o.rows, 0);
+    const BoxGains gains = gainsOf(o.sides[i]);
+    const auto inside = [&sums](int x0, int y0, int x1, int y1) {
+      return sums.boxSumInside(x0, y0, x1, y1);
+    };
     for (int r = 0; r < o.rows; r++)
       for (int c = 0; c < o.cols; c++) {
         const int x = c * o.step, y = r * o.step;
         if (!filterFits(o.sides[i], x, y, sums.width(), sums.height())) continue;
-        const BoxHessian h = boxHessianAt(sums, x, y, o.sides[i]);
+        const BoxHessian h = boxHessian(inside, x, y, gains);
         o.det[i][(size_t)r * o.cols + c] = (float)(h.dxx * h.dyy - h.dxy * h.dxy);
         o.traceSign[i][(size_t)r * o.cols + c] = h.dxx + h.dyy > 0 ? 1 : -1;
       }
@@ -206,21 +239,8 @@ float surfScaleOfSide(int side) {
 }
 
 BoxHessian boxHessianAt(const IntegralImage &s, int x, int y, int side) {
-  const int lobe = side / 3, half = (side - 1) / 2, middle = (lobe - 1) / 2;
-  const double sigma = surfScaleOfSide(side);
-  const double dyyScale = sigma * sigma / rawDyyGain(side);
-  const double dxyScale = sigma * sigma / rawDxyGain(side);
-  BoxHessian h;
-  // Three lobes of lobe rows (columns), 2 lobe - 1 wide: +1, -2, +1.
-  h.dyy = (s.boxSum(x - lobe + 1, y - half, x + lobe - 1, y + half) -
-           3 * s.boxSum(x - lobe + 1, y - middle, x + lobe - 1, y + middle)) * dyyScale;
-  h.dxx = (s.boxSum(x - half, y - lobe + 1, x + half, y + lobe - 1) -
-           3 * s.boxSum(x - middle, y - lobe + 1, x + middle, y + lobe - 1)) * dyyScale;
-  // Four lobe x lobe squares around the centre row and column: + where x y > 0.
-  h.dxy = (s.boxSum(x + 1, y + 1, x + lobe, y + lobe) + s.boxSum(x - lobe, y - lobe, x - 1, y - 1) -
-           s.boxSum(x + 1, y - lobe, x + lobe, y - 1) - s.boxSum(x - lobe, y + 1, x - 1, y + lobe)) *
-          dxyScale;
-  return h;
+  const auto clipped = [&s](int x0, int y0, int x1, int y1) { return s.boxSum(x0, y0, x1, y1); };
+  return boxHessian(clipped, x, y, gainsOf(side));
 }
 
 double haarX(const IntegralImage &s, int x, int y, int half) {

@@ -46,6 +46,12 @@ class IntegralImage {
   // Sum of the pixels in columns x0..x1 and rows y0..y1 (inclusive); the
   // box is clipped to the image, an empty box sums to 0.
   double boxSum(int x0, int y0, int x1, int y1) const;
+  // The same for a box known to lie inside the image (no clipping).
+  double boxSumInside(int x0, int y0, int x1, int y1) const {
+    const size_t w = (size_t)width_ + 1;
+    return sums_[(size_t)(y1 + 1) * w + x1 + 1] - sums_[(size_t)y0 * w + x1 + 1] -
+           sums_[(size_t)(y1 + 1) * w + x0] + sums_[(size_t)y0 * w + x0];
+  }
 
  private:
   int width_ = 0, height_ = 0;
