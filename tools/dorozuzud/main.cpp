@@ -10,9 +10,9 @@
 #include "features/featureFiles.h"
 #include "tools/common/cpuTimer.h"
 #include "tools/common/featureRun.h"
-#include "tools/common/fileNames.h"
-#include "tools/common/outputFiles.h"
-#include "tools/common/toolMain.h"
+#include "ImageContent/fileNames.h"
+#include "ImageContent/outputFiles.h"
+#include "ImageContent/toolMain.h"
 #include "tools/dorozuzud/commandLine.h"
 #include "tools/dorozuzud/drivers.h"
 

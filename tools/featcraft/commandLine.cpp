@@ -5,7 +5,7 @@
 
 #include "descriptors/crossCorrelation.h"
 #include "descriptors/descriptors.h"
-#include "tools/common/fileNames.h"
+#include "ImageContent/fileNames.h"
 #include "tools/common/usageText.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "scaleDetectors.h"
 #include "tools/common/cpuTimer.h"
 #include "tools/common/featureRun.h"
-#include "tools/common/fileNames.h"
-#include "tools/common/outputFiles.h"
-#include "tools/common/toolMain.h"
+#include "ImageContent/fileNames.h"
+#include "ImageContent/outputFiles.h"
+#include "ImageContent/toolMain.h"
 
 namespace {
 

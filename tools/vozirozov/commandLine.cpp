@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "tools/common/fileNames.h"
+#include "ImageContent/fileNames.h"
 #include "tools/common/usageText.h"
 
 namespace {

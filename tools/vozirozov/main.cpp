@@ -6,13 +6,13 @@
 #include <iostream>
 #include <string>
 
-#include "tools/common/outputFiles.h"
-#include "tools/common/toolMain.h"
+#include "ImageContent/outputFiles.h"
+#include "ImageContent/toolMain.h"
 #include "ImageContent/imageContent.h"
 #include "commandLine.h"
 #include "tools/common/cpuTimer.h"
 #include "tools/common/featureRun.h"
-#include "tools/common/fileNames.h"
+#include "ImageContent/fileNames.h"
 #include "descriptorDispatch.h"
 #include "detectorDrivers.h"
 #include "voziDrawing.h"

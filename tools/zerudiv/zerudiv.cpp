@@ -21,8 +21,8 @@
 #include "features/featureFiles.h"
 #include "matching/similarRegions.h"
 #include "tools/common/cpuTimer.h"
-#include "tools/common/outputFiles.h"
-#include "tools/common/toolMain.h"
+#include "ImageContent/outputFiles.h"
+#include "ImageContent/toolMain.h"
 
 namespace {
 

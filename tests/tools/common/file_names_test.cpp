@@ -11,8 +11,8 @@
 #include <string>
 
 #include "tests/support/scratch.h"
-#include "tools/common/fileNames.h"
-#include "tools/common/outputFiles.h"
+#include "ImageContent/fileNames.h"
+#include "ImageContent/outputFiles.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef TOOLS_COMMON_FILENAMES_H
-#define TOOLS_COMMON_FILENAMES_H
+#ifndef IMAGECONTENT_FILENAMES_H
+#define IMAGECONTENT_FILENAMES_H
 
 // File names on the tools' command lines and the checks made before an
 // output is written:

@@ -1,5 +1,5 @@
-#ifndef TOOLS_COMMON_HEAPREUSE_H
-#define TOOLS_COMMON_HEAPREUSE_H
+#ifndef IMAGECONTENT_HEAPREUSE_H
+#define IMAGECONTENT_HEAPREUSE_H
 
 // Keeps freed memory in the process for reuse instead of handing it back to
 // the system. The detectors make and drop many image-sized blocks in turn;

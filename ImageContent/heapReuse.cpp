@@ -1,4 +1,4 @@
-#include "tools/common/heapReuse.h"
+#include "ImageContent/heapReuse.h"
 
 #include <cstdlib>  // defines __GLIBC__ with the C library
 #ifdef __GLIBC__

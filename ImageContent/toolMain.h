@@ -1,5 +1,5 @@
-#ifndef TOOLS_COMMON_TOOLMAIN_H
-#define TOOLS_COMMON_TOOLMAIN_H
+#ifndef IMAGECONTENT_TOOLMAIN_H
+#define IMAGECONTENT_TOOLMAIN_H
 
 // The frame of every tool's main: runs the tool's body and turns running
 // out of memory (and any other escaped exception) into a message and exit

@@ -1,7 +1,7 @@
-#ifndef TOOLS_COMMON_OUTPUTFILES_H
-#define TOOLS_COMMON_OUTPUTFILES_H
+#ifndef IMAGECONTENT_OUTPUTFILES_H
+#define IMAGECONTENT_OUTPUTFILES_H
 
-// Output files of the tools. An output is either complete under its name or
+// Output files of every program. An output is either complete under its name or
 // not there at all, and it never replaces one of the run's inputs:
 //   refuseLongName               a name longer than 511 characters
 //   sameFile / overwrittenInput  an output that is an input under another spelling

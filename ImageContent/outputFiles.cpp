@@ -1,4 +1,4 @@
-#include "tools/common/outputFiles.h"
+#include "ImageContent/outputFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "ImageContent/report.h"
-#include "tools/common/fileNames.h"
+#include "ImageContent/fileNames.h"
 
 namespace {
 

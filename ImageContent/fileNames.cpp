@@ -1,6 +1,6 @@
-#include "tools/common/fileNames.h"
+#include "ImageContent/fileNames.h"
 
-#include "tools/common/outputFiles.h"
+#include "ImageContent/outputFiles.h"
 
 #include <sys/stat.h>
 

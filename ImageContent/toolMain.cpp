@@ -1,6 +1,6 @@
-#include "tools/common/toolMain.h"
+#include "ImageContent/toolMain.h"
 
-#include "tools/common/heapReuse.h"
+#include "ImageContent/heapReuse.h"
 
 #include <exception>
 #include <iostream>

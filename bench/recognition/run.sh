@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Recognition bench on the scene suite: make-detector with its defaults on
+# each object photo (with its mask where it has one), then revovav -nw with
+# its defaults and all the object detectors on every scene; prints per cue
+# the detection rate (a listed hypothesis of the scene's object whose box has
+# IoU >= 0.5 with the truth box), the false positives per image (listed
+# hypotheses that match no truth, over all scenes including the backgrounds
+# alone) and the wall time of revovav per image.
+# Usage: bench/recognition/run.sh [-cue EXT/FEAT]... [-j N] [-build DIR]
+#          [-keep DIR] [-objects a,b,...] [-per N] [-- MAKE-DETECTOR OPTIONS]
+#   -cue      a cue of make-detector (repeatable); "default" (the default)
+#             runs make-detector without -cue
+#   -j        parallel revovav runs (default 4)
+#   -keep     work folder to keep (suite, detectors, logs, misses.txt)
+#   -objects, -per  a slice of the suite (see scene-suite)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+build=build
+jobs=4
+keep=""
+cues=()
+slice=()
+extra=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    -cue) cues+=("$2"); shift 2 ;;
+    -j) jobs=$2; shift 2 ;;
+    -build) build=$2; shift 2 ;;
+    -keep) keep=$2; shift 2 ;;
+    -objects | -per) slice+=("$1" "$2"); shift 2 ;;
+    --) shift; extra=("$@"); break ;;
+    *) echo "unknown option $1" >&2; exit 1 ;;
+  esac
+done
+[ ${#cues[@]} -eq 0 ] && cues=(default)
+if [ ! -x "$build/recognition/revovav" ] || [ ! -x "$build/tools/make-detector/make-detector" ] ||
+   [ ! -x "$build/bench/recognition/scene-suite" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target revovav make-detector scene-suite >/dev/null
+fi
+build=$(cd "$build" && pwd)
+if [ -n "$keep" ]; then
+  mkdir -p "$keep"
+  work=$(cd "$keep" && pwd)
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+export QT_QPA_PLATFORM=offscreen OMP_NUM_THREADS=1
+"$build/bench/recognition/scene-suite" "$root/tests/data/scenes" "$work/suite" ${slice[@]+"${slice[@]}"}
+objects=$(awk '$2 != "-" && !/^#/ {print $2}' "$work/suite/truth.txt" | sort -u)
+scenes=$(awk '!/^#/ {print $1}' "$work/suite/truth.txt")
+
+printf '%-18s %10s %8s %10s\n' cue detection "FP/img" "s/img"
+for cue in "${cues[@]}"; do
+  tag=${cue//\//-}
+  det="$work/$tag"
+  rm -rf "$det"
+  mkdir -p "$det/logs"
+  cueOption=()
+  [ "$cue" != default ] && cueOption=(-cue "$cue")
+  detArgs=()
+  for o in $objects; do
+    maskOption=()
+    [ -f "$work/suite/objects/$o-mask.png" ] && maskOption=(-mask "$work/suite/objects/$o-mask.png")
+    if ! (cd "$det" && "$build/tools/make-detector/make-detector" -i "$work/suite/objects/$o.png" \
+            ${maskOption[@]+"${maskOption[@]}"} -o "$o.det" -category "$o" \
+            ${cueOption[@]+"${cueOption[@]}"} ${extra[@]+"${extra[@]}"} >"logs/make-$o.txt" 2>&1); then
+      echo "make-detector failed for $o with cue $cue (see $det/logs/make-$o.txt)" >&2
+      detArgs+=(-det "$o.det")  # keeps the detector numbering; revovav reports the missing file
+      continue
+    fi
+    detArgs+=(-det "$o.det")
+  done
+  export build det work
+  export detLine="${detArgs[*]}"
+  # One revovav run per scene with every object's detector; its wall time
+  # goes on the log's last line.
+  printf '%s\n' $scenes | xargs -P "$jobs" -I{} bash -c '
+    cd "$det"
+    start=$(date +%s.%N)
+    "$build/recognition/revovav" -nw $detLine -img "$work/suite/scenes/{}" >"logs/{}.txt" 2>&1 || true
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" "BEGIN {print \"WALL\", b - a}" >>"logs/{}.txt"'
+  python3 "$root/bench/recognition/score.py" "$work/suite/truth.txt" "$det/logs" "$cue" \
+    $objects >"$det/score.txt"
+  head -1 "$det/score.txt"
+done

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Scores revovav's logs on the scene suite.
+
+score.py TRUTH LOGDIR CUE OBJECT... : OBJECT i is detector i of every run.
+Prints one summary line (cue, detection rate, false positives per image,
+seconds per image), then per object its detections, then every missed
+object and every false positive with its scene.
+"""
+import os
+import re
+import sys
+
+HYPO = re.compile(r"^\s*\d+\. \((-?\d+),(-?\d+)\) s=(\S+) box=\((-?\d+),(-?\d+),(\d+)x(\d+)\)"
+                  r" score=(\S+) mdl=(\S+) det=(\d+)")
+
+
+def iou(a, b):
+    """Boxes as (x0, y0, x1, y1), corners inclusive."""
+    w = min(a[2], b[2]) - max(a[0], b[0]) + 1
+    h = min(a[3], b[3]) - max(a[1], b[1]) + 1
+    if w <= 0 or h <= 0:
+        return 0.0
+    inter = w * h
+    area = lambda r: (r[2] - r[0] + 1) * (r[3] - r[1] + 1)
+    return inter / (area(a) + area(b) - inter)
+
+
+def read_log(path):
+    hypos, wall, final = [], None, False
+    with open(path, errors="replace") as f:
+        for line in f:
+            if line.startswith("Final Hypotheses:"):
+                final = True
+            elif line.startswith("=") and final and hypos:
+                final = False
+            elif final:
+                m = HYPO.match(line)
+                if m:
+                    l, t, w, h = (int(m.group(i)) for i in range(4, 8))
+                    hypos.append({"det": int(m.group(10)), "box": (l, t, l + w - 1, t + h - 1),
+                                  "score": float(m.group(8)), "s": float(m.group(3))})
+            if line.startswith("WALL "):
+                wall = float(line.split()[1])
+    return hypos, wall
+
+
+def main():
+    truth_file, log_dir, cue = sys.argv[1:4]
+    objects = sys.argv[4:]
+    scenes = []
+    with open(truth_file) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            p = line.split()
+            box = tuple(int(v) for v in p[2:6]) if p[1] != "-" else None
+            scale = float(p[6]) if p[1] != "-" else None
+            scenes.append((p[0], p[1], box, scale))
+    found, total, fps, walls, details = 0, 0, 0, [], []
+    per_object = {o: [0, 0] for o in objects}
+    for scene, obj, box, scale in scenes:
+        path = os.path.join(log_dir, scene + ".txt")
+        hypos, wall = read_log(path) if os.path.exists(path) else ([], None)
+        if wall is not None:
+            walls.append(wall)
+        hit = False
+        for h in hypos:
+            name = objects[h["det"]] if h["det"] < len(objects) else "?"
+            if box is not None and name == obj and iou(h["box"], box) >= 0.5:
+                hit = True
+            else:
+                fps += 1
+                details.append("false  %s %s box=%s score=%.2f s=%.2f" %
+                               (scene, name, h["box"], h["score"], h["s"]))
+        if box is not None:
+            total += 1
+            per_object[obj][1] += 1
+            if hit:
+                found += 1
+                per_object[obj][0] += 1
+            else:
+                details.append("missed %s scale=%.3f" % (scene, scale))
+    rate = found / total if total else 0.0
+    seconds = sum(walls) / len(walls) if walls else float("nan")
+    print("%-18s %4.2f %2d/%-3d %8.3f %10.2f" % (cue, rate, found, total, fps / len(scenes), seconds))
+    for o in objects:
+        print("  %-12s %d/%d" % (o, per_object[o][0], per_object[o][1]))
+    for d in details:
+        print("  " + d)
+
+
+if __name__ == "__main__":
+    main()
