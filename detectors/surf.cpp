@@ -85,8 +85,9 @@ bool filterFits(int side, int x, int y, int width, int height) {
   return x - half >= 0 && y - half >= 0 && x + half < width && y + half < height;
 }
 
-OctaveResponses octaveResponses(const IntegralImage &sums, int octave) {
-  OctaveResponses o;
+// Fills the octave's responses; the buffers of the previous (larger)
+// octave are reused rather than allocated afresh.
+void fillOctave(const IntegralImage &sums, int octave, OctaveResponses &o) {
   o.step = 1 << octave;
   o.cols = (sums.width() + o.step - 1) / o.step;
   o.rows = (sums.height() + o.step - 1) / o.step;
@@ -107,7 +108,6 @@ OctaveResponses octaveResponses(const IntegralImage &sums, int octave) {
         o.traceSign[i][(size_t)r * o.cols + c] = h.dxx + h.dyy > 0 ? 1 : -1;
       }
   }
-  return o;
 }
 
 // True when (c, r) of layer i is above the threshold and greater than its
@@ -302,11 +302,12 @@ void detectSurf(ImageContent *image, FeatureList &list, const SurfSettings &sett
   if (!image || !image->fel) return;
   const IntegralImage sums(image);
   const int width = sums.width(), height = sums.height();
+  OctaveResponses o;
   for (int octave = 0; octave < settings.maxOctaves; octave++) {
     // The two middle layers need the largest filter and one step around it.
     const int reach = sideOf(octave, kLayers - 1) + 2 * (1 << octave);
     if (reach >= width || reach >= height) break;
-    const OctaveResponses o = octaveResponses(sums, octave);
+    fillOctave(sums, octave, o);
     for (int i = 1; i < kLayers - 1; i++)
       for (int r = 1; r < o.rows - 1; r++)
         for (int c = 1; c < o.cols - 1; c++)
