@@ -22,6 +22,6 @@ cmake --build build -j"$(nproc)" --target revovav make-detector fish-scene >/dev
 mkdir -p out/fish-scene
 QT_QPA_PLATFORM=offscreen build/tests/support/fish-scene tests/data/HappyFish.png \
   tests/data/stuff.png out/fish-scene two
-(cd out/fish-scene && ../../build/tools/make-detector/make-detector -i fish.png \
+(cd out/fish-scene && ../../build/recognition/make-detector/make-detector -i fish.png \
   -mask fish-mask.png -o fish.det -step 0.1 -cue HesLap/SIFT -category fish &&
   ../../build/recognition/revovav -nw -det fish.det -img scene.png)

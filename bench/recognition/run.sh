@@ -34,7 +34,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ ${#cues[@]} -eq 0 ] && cues=(default)
-if [ ! -x "$build/recognition/revovav" ] || [ ! -x "$build/tools/make-detector/make-detector" ] ||
+if [ ! -x "$build/recognition/revovav" ] || [ ! -x "$build/recognition/make-detector/make-detector" ] ||
    [ ! -x "$build/bench/recognition/scene-suite" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j"$(nproc)" --target revovav make-detector scene-suite >/dev/null
@@ -64,7 +64,7 @@ for cue in "${cues[@]}"; do
   for o in $objects; do
     maskOption=()
     [ -f "$work/suite/objects/$o-mask.png" ] && maskOption=(-mask "$work/suite/objects/$o-mask.png")
-    if ! (cd "$det" && "$build/tools/make-detector/make-detector" -i "$work/suite/objects/$o.png" \
+    if ! (cd "$det" && "$build/recognition/make-detector/make-detector" -i "$work/suite/objects/$o.png" \
             ${maskOption[@]+"${maskOption[@]}"} -o "$o.det" -category "$o" \
             ${cueOption[@]+"${cueOption[@]}"} ${extra[@]+"${extra[@]}"} >"logs/make-$o.txt" 2>&1); then
       echo "make-detector failed for $o with cue $cue (see $det/logs/make-$o.txt)" >&2

@@ -10,7 +10,7 @@ source bench/common.sh
 root=$PWD
 build=${1:-build}
 runs=${2:-10}
-if [ ! -x "$build/recognition/revovav" ] || [ ! -x "$build/tools/make-detector/make-detector" ] ||
+if [ ! -x "$build/recognition/revovav" ] || [ ! -x "$build/recognition/make-detector/make-detector" ] ||
    [ ! -x "$build/tests/support/fish-scene" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j"$(nproc)" --target revovav make-detector fish-scene >/dev/null
@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export QT_QPA_PLATFORM=offscreen OMP_NUM_THREADS=1
 "$build/tests/support/fish-scene" "$root/tests/data/HappyFish.png" "$root/tests/data/stuff.png" . two
-"$build/tools/make-detector/make-detector" -i fish.png -mask fish-mask.png -o fish.det \
+"$build/recognition/make-detector/make-detector" -i fish.png -mask fish-mask.png -o fish.det \
   -step 0.1 -cue HesLap/SIFT -category fish >/dev/null
 command="$build/recognition/revovav -nw -q -det fish.det -img scene.png"
 time_commands "$runs" "$command"

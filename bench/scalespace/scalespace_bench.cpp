@@ -13,7 +13,7 @@
 #include "descriptors/descriptors.h"
 #include "detectors/scalePyramid.h"
 #include "features/corner.h"
-#include "tools/featcraft/scaleDetectors.h"
+#include "descriptors/scaleDetectors.h"
 
 namespace {
 

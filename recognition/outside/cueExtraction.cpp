@@ -11,7 +11,7 @@
 #include "detectors/surf.h"
 #include "features/corner.h"
 #include "features/patchMask.h"
-#include "tools/featcraft/scaleDetectors.h"
+#include "descriptors/scaleDetectors.h"
 
 namespace {
 

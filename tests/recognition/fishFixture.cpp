@@ -13,7 +13,7 @@ std::string makeFishFixture(const std::string &dir, const std::string &copies) {
                                 {TEST_DATA_DIR "/HappyFish.png", TEST_DATA_DIR "/stuff.png", ".",
                                  copies});
   if (scene.status != 0) return "fish-scene: " + scene.output;
-  const ToolRun det = runTool(TEST_BINARY_DIR "/tools/make-detector/make-detector", dir,
+  const ToolRun det = runTool(TEST_BINARY_DIR "/recognition/make-detector/make-detector", dir,
                               {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "fish.det",
                                "-step", "0.1", "-cue", "HesLap/SIFT", "-category", "fish"});
   if (det.status != 0) return "make-detector: " + det.output;

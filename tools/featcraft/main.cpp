@@ -16,7 +16,7 @@
 #include "descriptors/pipeline.h"
 #include "features/corner.h"
 #include "features/featureFiles.h"
-#include "scaleDetectors.h"
+#include "descriptors/scaleDetectors.h"
 #include "tools/common/cpuTimer.h"
 #include "tools/common/featureRun.h"
 #include "ImageContent/fileNames.h"

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "tools/featcraft/levelImages.h"
+#include "detectors/levelImages.h"
 #include "tools/vozirozov/commandLine.h"
 #include "tools/vozirozov/voziRecord.h"
 

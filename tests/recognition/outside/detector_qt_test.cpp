@@ -12,7 +12,7 @@
 #include "recognition/outside/fileDialogs.h"
 #include "recognition/outside/planeConversion.h"
 #include "tests/support/scratch.h"
-#include "tools/make-detector/training.h"
+#include "recognition/make-detector/training.h"
 
 namespace {
 

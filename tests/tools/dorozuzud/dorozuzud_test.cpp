@@ -6,12 +6,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "doroRun.h"
 #include "features/featureFiles.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -20,11 +20,6 @@ namespace {
 const char *const kSwitches[] = {"stf", "sift", "gloh", "mom", "dinv",
                                  "cf",  "sc",   "spin", "pca", "cc"};
 const int kLengths[] = {14, 128, 128, 20, 12, 15, 36, 50, 36, 81};
-
-std::string readAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A directory holding the photo a.png, its -hesaff regions in format 1
 // (a.hesaff) and in format 2 (a.hesaff2).
@@ -118,7 +113,7 @@ TEST_F(Dorozuzud, OutputNaming) {
   const ToolRun drawn = run({"-i", "a.png", "-p1", "a.hesaff", "-cc", "-DR", "-o1", "drawn"});
   ASSERT_EQ(drawn.status, 0) << drawn.output;
   EXPECT_NE(drawn.output.find("drawing points in: drawn.pgm\n"), std::string::npos);
-  EXPECT_EQ(readAll(path("drawn.pgm")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(readFile(path("drawn.pgm")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_TRUE(readFeatureFile(path("drawn"), 5).ok);
 
   // A value equal to an option name also acts as that option.
@@ -128,11 +123,11 @@ TEST_F(Dorozuzud, OutputNaming) {
 
   // -c with any number leaves the drawing as it is; -noangle twice is once.
   ASSERT_EQ(run({"-i", "a.png", "-p1", "a.hesaff", "-cc", "-DR", "-o1", "grey", "-c", "17"}).status, 0);
-  EXPECT_EQ(readAll(path("grey.pgm")), readAll(path("drawn.pgm")));
+  EXPECT_EQ(readFile(path("grey.pgm")), readFile(path("drawn.pgm")));
   ASSERT_EQ(run({"-i", "a.png", "-p1", "a.hesaff", "-noangle", "-sift", "-o1", "n1"}).status, 0);
   ASSERT_EQ(run({"-noangle", "-i", "a.png", "-p1", "a.hesaff", "-noangle", "-sift", "-o1", "n2"}).status, 0);
-  EXPECT_EQ(readAll(path("n1")), readAll(path("n2")));
-  EXPECT_NE(readAll(path("n1")), readAll(path("out")));
+  EXPECT_EQ(readFile(path("n1")), readFile(path("n2")));
+  EXPECT_NE(readFile(path("n1")), readFile(path("out")));
 }
 
 TEST_F(Dorozuzud, UsageText) {
@@ -151,7 +146,7 @@ TEST_F(Dorozuzud, UsageText) {
 TEST_F(Dorozuzud, RefusalsExitWith255AndWriteNothing) {
   fs::create_directory(path("adir"));
   std::ofstream(path("empty.png")).close();
-  std::ofstream(path("r.pgm")) << readAll(path("a.hesaff"));
+  std::ofstream(path("r.pgm")) << readFile(path("a.hesaff"));
   const struct {
     std::vector<std::string> args;
     const char *message;
@@ -174,7 +169,7 @@ TEST_F(Dorozuzud, RefusalsExitWith255AndWriteNothing) {
       {{"-sift", "-i", "a.png", "-p1", "a.hesaff", "-o1", "nodir/o"}, "nodir/o"},
       {{"-sift", "-i", "a.png", "-p1", "a.hesaff", "-o1", "o", "-DR", "-c", "x"}, "-c"},
   };
-  const std::string image = readAll(path("a.png")), regionsText = readAll(path("a.hesaff"));
+  const std::string image = readFile(path("a.png")), regionsText = readFile(path("a.hesaff"));
   for (const auto &k : cases) {
     std::string joined;
     for (const std::string &a : k.args) joined += a + " ";
@@ -184,8 +179,8 @@ TEST_F(Dorozuzud, RefusalsExitWith255AndWriteNothing) {
     EXPECT_FALSE(fs::exists(path("o"))) << joined;
     EXPECT_FALSE(fs::exists(path("o.pgm"))) << joined;
   }
-  EXPECT_EQ(readAll(path("a.png")), image);
-  EXPECT_EQ(readAll(path("a.hesaff")), regionsText);
+  EXPECT_EQ(readFile(path("a.png")), image);
+  EXPECT_EQ(readFile(path("a.hesaff")), regionsText);
   EXPECT_TRUE(fs::is_directory(path("adir")));
 }
 

@@ -11,8 +11,8 @@
 #include "descriptors/descriptors.h"
 #include "detectors/scalePyramid.h"
 #include "tests/support/synthetic.h"
-#include "tools/featcraft/descriptorLoops.h"
-#include "tools/featcraft/scaleDetectors.h"
+#include "descriptors/descriptorLoops.h"
+#include "descriptors/scaleDetectors.h"
 
 namespace {
 

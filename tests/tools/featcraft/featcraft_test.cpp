@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "featcraftRun.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -124,10 +124,7 @@ TEST(FeatcraftNames, TwoDetectorOptionsAppendBothAndTheLaterRuns) {
   EXPECT_TRUE(contains(run.output, "detector: haraff hesaff \n"));
   ASSERT_TRUE(fileExists(dir + "/a.png.haraff.hesaff.sift"));
   ASSERT_EQ(runFeatcraft(dir, {"-i", "a.png", "-hesaff", "-sift", "-o1", "ref"}).status, 0);
-  std::ifstream both(dir + "/a.png.haraff.hesaff.sift"), ref(dir + "/ref");
-  std::string bothText((std::istreambuf_iterator<char>(both)), std::istreambuf_iterator<char>());
-  std::string refText((std::istreambuf_iterator<char>(ref)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bothText, refText);
+  EXPECT_EQ(readFile(dir + "/a.png.haraff.hesaff.sift"), readFile(dir + "/ref"));
 }
 
 TEST(FeatcraftNames, ArgumentsMatchingNoOptionAreIgnored) {
@@ -172,9 +169,7 @@ TEST(FeatcraftRun, NoFeatureGivesAHeadWithTheCountZero) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "saving 0 feaures in output file: out\n descriptors nb 0\n"))
         << run.output;
-    std::ifstream in(dir + "/out");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "0\n0\n") << mode;
+    EXPECT_EQ(readFile(dir + "/out"), "0\n0\n") << mode;
   }
 }
 

@@ -1,10 +1,10 @@
-#include "tools/featcraft/scaleDetectors.h"
+#include "descriptors/scaleDetectors.h"
 
 #include "ImageContent/imageContent.h"
 #include "descriptors/edgeMap.h"
 #include "detectors/scalePyramid.h"
-#include "tools/featcraft/descriptorLoops.h"
-#include "tools/featcraft/driverSteps.h"
+#include "descriptors/descriptorLoops.h"
+#include "descriptors/driverSteps.h"
 
 namespace {
 

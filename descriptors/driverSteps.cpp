@@ -1,11 +1,11 @@
-#include "tools/featcraft/driverSteps.h"
+#include "descriptors/driverSteps.h"
 
 #include "ImageContent/imageContent.h"
 #include "detectors/pyramidAffine.h"
 #include "detectors/responses.h"
 #include "detectors/scalePyramid.h"
 #include "gauss_iir/fixed_kernels.h"
-#include "tools/featcraft/descriptorLoops.h"
+#include "descriptors/descriptorLoops.h"
 
 Pyramid::Pyramid(ImageContent *image, float step) {
   buildPyramid(image, levels.vec(), scales, step);

@@ -1,5 +1,5 @@
-#ifndef FEATCRAFT_SCALEDETECTORS_H
-#define FEATCRAFT_SCALEDETECTORS_H
+#ifndef DESCRIPTORS_SCALEDETECTORS_H
+#define DESCRIPTORS_SCALEDETECTORS_H
 
 // featcraft's six detectors. Each builds the scale pyramid of the grey float
 // image, finds regions with Laplacian scale selection, optionally adapts

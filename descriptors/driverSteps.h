@@ -1,5 +1,5 @@
-#ifndef FEATCRAFT_DRIVERSTEPS_H
-#define FEATCRAFT_DRIVERSTEPS_H
+#ifndef DESCRIPTORS_DRIVERSTEPS_H
+#define DESCRIPTORS_DRIVERSTEPS_H
 
 // Steps shared by featcraft's detector drivers: the per-level images they
 // compute from the pyramid, the level-by-level scans that free each level's
@@ -10,7 +10,7 @@
 
 #include "descriptors/pipeline.h"
 #include "features/corner.h"
-#include "tools/featcraft/levelImages.h"
+#include "detectors/levelImages.h"
 
 // The pyramid of the image with its scales.
 struct Pyramid {

@@ -10,11 +10,11 @@
 #include "recognition/outside/detectorModel.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
-#include "tools/make-detector/training.h"
+#include "recognition/make-detector/training.h"
 
 namespace {
 
-const std::string kTool = TEST_BINARY_DIR "/tools/make-detector/make-detector";
+const std::string kTool = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
 
 TEST(MakeDetector, FindsTheFishInItsOwnImage) {
   const std::string dir = scratchDir();

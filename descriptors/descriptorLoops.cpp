@@ -1,4 +1,4 @@
-#include "tools/featcraft/descriptorLoops.h"
+#include "descriptors/descriptorLoops.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "recognition/outside/tokenReader.h"
-#include "tools/make-detector/training.h"
+#include "recognition/make-detector/training.h"
 
 namespace {
 

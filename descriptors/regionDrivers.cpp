@@ -2,8 +2,8 @@
 #include "ImageContent/imageContent.h"
 #include "ImageContent/report.h"
 #include "detectors/pyramidAffine.h"
-#include "tools/featcraft/driverSteps.h"
-#include "tools/featcraft/scaleDetectors.h"
+#include "descriptors/driverSteps.h"
+#include "descriptors/scaleDetectors.h"
 
 void multi_scale_har2(ImageContent *image, FeatureList &list, float threshold, float step,
                       int iterations) {

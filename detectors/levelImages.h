@@ -1,5 +1,5 @@
-#ifndef FEATCRAFT_LEVELIMAGES_H
-#define FEATCRAFT_LEVELIMAGES_H
+#ifndef DETECTORS_LEVELIMAGES_H
+#define DETECTORS_LEVELIMAGES_H
 
 // One optional float image per pyramid level, owned: the drivers free each
 // image as soon as nothing reads it any more, and the rest on destruction.

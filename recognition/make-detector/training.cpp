@@ -1,4 +1,4 @@
-#include "tools/make-detector/training.h"
+#include "recognition/make-detector/training.h"
 
 #include <algorithm>
 #include <cmath>

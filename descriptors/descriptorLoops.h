@@ -1,5 +1,5 @@
-#ifndef FEATCRAFT_DESCRIPTORLOOPS_H
-#define FEATCRAFT_DESCRIPTORLOOPS_H
+#ifndef DESCRIPTORS_DESCRIPTORLOOPS_H
+#define DESCRIPTORS_DESCRIPTORLOOPS_H
 
 // The descriptor loops of featcraft's detectors: every record of the list is
 // replaced by new described records, and the old records are deleted with
