@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string kMakeDetector = TEST_BINARY_DIR "/tools/make-detector/make-detector";
+const std::string kMakeDetector = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
 
 bool listed(const std::vector<ListedHypothesis> &list, int x, int y, float scale) {
   for (const ListedHypothesis &h : list)
