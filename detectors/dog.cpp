@@ -14,9 +14,33 @@ void release(std::vector<ImageContent *> &images) {
   images.clear();
 }
 
-}  // namespace
+// The extrema search of FindMaxMin; without the dip test it also keeps the
+// extrema that lie on edges and ridges.
+void findExtrema(std::vector<ImageContent *> &magnitudes, std::vector<ImageContent *> &differences,
+                 std::vector<ImageContent *> &orientations, float scaleFactor, FeatureList &points,
+                 float threshold, bool dipTest) {
+  const int n = (int)differences.size();
+  // The finest level has no finer neighbour and the two top levels are left
+  // out: level k+2's images are handed on but not read.
+  for (int k = 1; k <= n - 3; k++) {
+    ImageContent *Dk = differences[k];
+    const int rows = (int)Dk->y(), cols = (int)Dk->x();
+    for (int r = 5; r <= rows - 6; r++) {
+      for (int c = 5; c <= cols - 6; c++) {
+        const float v = Dk->fel[r][c];
+        if (std::fabs(v) > threshold && LocalMaxMin(v, Dk, r, c, 0, 1.5f) &&
+            LocalMaxMin(v, differences[k - 1], r, c, -1, 1.5f) &&
+            LocalMaxMin(v, differences[k + 1], r, c, 1, 1.5f) &&
+            (!dipTest || CheckDip(v, Dk, r, c)))
+          InterpKeyPoint(k, Dk, magnitudes[k], orientations[k], magnitudes[k + 2],
+                         orientations[k + 2], r, c, scaleFactor, points);
+      }
+    }
+    reportOut() << "\rscale " << k * 1.414 << "      " << std::flush;
+  }
+}
 
-void dog(ImageContent *image, FeatureList &points) {
+void dogPyramid(ImageContent *image, FeatureList &points, bool dipTest) {
   if (!ImageContent::isGreyFloat(image)) return;
   const uint rows = image->y(), cols = image->x();
   ImageContent *base = new ImageContent(rows, cols);
@@ -42,12 +66,20 @@ void dog(ImageContent *image, FeatureList &points) {
     base = next;
     scratch = new ImageContent(base->y(), base->x());
   }
-  FindMaxMin(B, D, S, 1.414f, points, 0.1f);
+  findExtrema(B, D, S, 1.414f, points, 0.1f, dipTest);
   release(B);
   release(S);
   release(D);
   delete base;
   delete scratch;
+}
+
+}  // namespace
+
+void dog(ImageContent *image, FeatureList &points) { dogPyramid(image, points, true); }
+
+void dogKeepingEdges(ImageContent *image, FeatureList &points) {
+  dogPyramid(image, points, false);
 }
 
 ImageContent *ReduceSize(ImageContent *source) {
@@ -70,24 +102,7 @@ ImageContent *ReduceSize(ImageContent *source) {
 void FindMaxMin(std::vector<ImageContent *> &magnitudes, std::vector<ImageContent *> &differences,
                 std::vector<ImageContent *> &orientations, float scaleFactor,
                 FeatureList &points, float threshold) {
-  const int n = (int)differences.size();
-  // The finest level has no finer neighbour and the two top levels are left
-  // out: level k+2's images are handed on but not read.
-  for (int k = 1; k <= n - 3; k++) {
-    ImageContent *Dk = differences[k];
-    const int rows = (int)Dk->y(), cols = (int)Dk->x();
-    for (int r = 5; r <= rows - 6; r++) {
-      for (int c = 5; c <= cols - 6; c++) {
-        const float v = Dk->fel[r][c];
-        if (std::fabs(v) > threshold && LocalMaxMin(v, Dk, r, c, 0, 1.5f) &&
-            LocalMaxMin(v, differences[k - 1], r, c, -1, 1.5f) &&
-            LocalMaxMin(v, differences[k + 1], r, c, 1, 1.5f) && CheckDip(v, Dk, r, c))
-          InterpKeyPoint(k, Dk, magnitudes[k], orientations[k], magnitudes[k + 2],
-                         orientations[k + 2], r, c, scaleFactor, points);
-      }
-    }
-    reportOut() << "\rscale " << k * 1.414 << "      " << std::flush;
-  }
+  findExtrema(magnitudes, differences, orientations, scaleFactor, points, threshold, true);
 }
 
 int LocalMaxMin(float v, ImageContent *img, int row, int col, int direction, float) {

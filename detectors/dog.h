@@ -21,6 +21,11 @@ const int OriBins = 36;
 // stay unchanged and in front. Prints "\rscale " lines for the searched levels.
 void dog(ImageContent *image, FeatureList &points);
 
+// The same points without the dip test of CheckDip: extrema whose response
+// stays high along an edge or ridge are kept too (more, less well localised
+// points along contours). Otherwise as dog.
+void dogKeepingEdges(ImageContent *image, FeatureList &points);
+
 // New float image of floor(2 rows / 3) x floor(2 columns / 3): every 3x3
 // block of the source becomes a 2x2 block whose outputs lean towards the
 // block's corners (weights 9/16, 3/16, 3/16, 1/16). The caller owns it.

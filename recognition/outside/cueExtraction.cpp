@@ -9,6 +9,10 @@
 #include "descriptors/descriptors.h"
 #include "descriptors/pipeline.h"
 #include "detectors/surf.h"
+#include "detectors/denseGrid.h"
+#include "detectors/dog.h"
+#include "detectors/fixedScaleHarris.h"
+#include "detectors/mser.h"
 #include "features/corner.h"
 #include "features/patchMask.h"
 #include "descriptors/scaleDetectors.h"
@@ -117,6 +121,26 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
     case kExtEdgeLap:
       multi_scale_edgelap(image, list, kEdgeLapThreshold, kPyramidStep, computeSiftGrad, 0);
       break;
+    // Regions without an angle get their dominant orientation(s) from the
+    // descriptor pipeline; the DoG points come with theirs.
+    case kExtUniform:
+      denseGrid((int)image->x(), (int)image->y(), DenseGridSettings(), list);
+      break;
+    case kExtHarris:
+      fixedScaleHarris(image, list);
+      break;
+    case kExtLDoG:
+      dog(image, list);
+      break;
+    case kExtEDoG:
+      dogKeepingEdges(image, list);
+      break;
+    case kExtMSER:
+      mser(image, list, mserCueSettings());
+      break;
+    case kExtMSER2:
+      mser(image, list, mser2CueSettings());
+      break;
     case kExtSURF:
       detectSurf(image, list);  // oriented by its own Haar responses
       break;
@@ -175,6 +199,12 @@ bool finiteValues(const CornerDescriptor &r) {
 
 bool extractorAvailable(int extractor) {
   switch (extractor) {
+    case kExtUniform:
+    case kExtHarris:
+    case kExtLDoG:
+    case kExtEDoG:
+    case kExtMSER:
+    case kExtMSER2:
     case kExtHarLap:
     case kExtHesLap:
     case kExtHarAff:

@@ -10,11 +10,17 @@
 
 // Extractor types (index into the extractor names) the stand-in can run.
 enum ExtractorType {
+  kExtUniform = 0,
+  kExtHarris = 1,
   kExtHarLap = 2,
   kExtHesLap = 3,
+  kExtLDoG = 4,
+  kExtEDoG = 5,
   kExtHarAff = 6,
   kExtHesAff = 7,
+  kExtMSER = 8,
   kExtHarHesLap = 9,
+  kExtMSER2 = 10,
   kExtSURF = 11,
   kExtEdgeLap = 12
 };

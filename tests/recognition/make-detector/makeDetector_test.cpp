@@ -136,7 +136,7 @@ TEST(MakeDetector, RefusesBadArguments) {
       {},
       {"-i", "missing.png", "-o", "x.det"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-R", "1.5"},
-      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-cue", "MSER/SIFT"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-cue", "MSER3/SIFT"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-scales", "1,nan"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-mask", TEST_DATA_DIR "/home.pgm"},
   };
