@@ -128,7 +128,16 @@ void ImageContent::readPNM(const char *name, int code) {
   }
   const long long width = leadingInteger(widthWord), height = leadingInteger(heightWord);
   const long long channels = code == 3 ? 3 : 1;
-  const long long sampleBytes = leadingInteger(maxWord) > 255 ? 2 : 1;
+  // Binary PGM and PPM samples are one byte up to 255 and two up to 65535;
+  // any other maximum value gives samples that cannot be read.
+  const long long maxValue = leadingInteger(maxWord);
+  if (maxValue < 1 || maxValue > 65535) {
+    reportErr() << "invalid maximum value " << shown(maxValue, maxWord) << " in " << name
+                << std::endl;
+    fclose(f);
+    return;
+  }
+  const long long sampleBytes = maxValue > 255 ? 2 : 1;
   // Both sizes are at most 2^40, so the product is computed without overflow.
   if (width <= 0 || height <= 0 || width > kLargest || height > kLargest ||
       width * height > (long long)UINT32_MAX) {

@@ -121,7 +121,26 @@ bool canWriteOutput(const std::string &name) {
          access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
+bool refuseDrawingBesideDevice(const std::string &output, const std::string &drawing) {
+  struct stat info;
+  if (drawing.empty() || stat(output.c_str(), &info) != 0 || S_ISREG(info.st_mode) ||
+      S_ISDIR(info.st_mode))
+    return false;
+  std::cout << "drawing " << drawing << " refused: the output " << output
+            << " is not a regular file" << std::endl;
+  return true;
+}
+
 bool writeOutput(const std::string &name, const std::function<bool(const char *path)> &write) {
+  OutputSet output;
+  return output.write(name, write) && output.commit();
+}
+
+OutputSet::~OutputSet() {
+  for (const Pending &p : pending_) unlink(p.temporary.c_str());
+}
+
+bool OutputSet::write(const std::string &name, const std::function<bool(const char *path)> &write) {
   struct stat info;
   const bool special = stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
   TemporaryFile temp;
@@ -144,10 +163,64 @@ bool writeOutput(const std::string &name, const std::function<bool(const char *p
   }
   std::cout << messages << std::flush;
   if (written && !special) {
-    written = rename(temp.path.c_str(), name.c_str()) == 0;
-    temp.kept = written;
+    pending_.push_back({name, temp.path});
+    temp.kept = true;
   }
   if (!written && messages.find("error writing " + name) == std::string::npos)
     std::cout << "error writing " << name << std::endl;
   return written;
+}
+
+bool OutputSet::commit() {
+  for (size_t i = 0; i < pending_.size(); i++) {
+    if (rename(pending_[i].temporary.c_str(), pending_[i].name.c_str()) != 0) {
+      std::cout << "error writing " << pending_[i].name << std::endl;
+      pending_.erase(pending_.begin(), pending_.begin() + i);
+      return false;
+    }
+  }
+  pending_.clear();
+  return true;
+}
+
+bool writeOutputs(const std::vector<OutputPart> &parts) {
+  std::vector<TemporaryFile> temps(parts.size());
+  for (size_t i = 0; i < parts.size(); i++) {
+    const std::string &name = parts[i].name;
+    struct stat info;
+    if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      std::cout << "error writing " << name << ": not a regular file" << std::endl;
+      return false;
+    }
+    temps[i].path = temporaryBeside(name);
+    const int fd = open(temps[i].path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+      std::cout << "error opening " << name << std::endl;
+      return false;
+    }
+    close(fd);
+    bool written;
+    std::string messages;
+    {
+      WriterMessages capture;
+      written = parts[i].write(temps[i].path.c_str());
+      messages = replaced(capture.text(), temps[i].path, name);
+    }
+    std::cout << messages << std::flush;
+    if (!written) {
+      if (messages.find("error writing " + name) == std::string::npos)
+        std::cout << "error writing " << name << std::endl;
+      return false;
+    }
+  }
+  // Renames within one directory do not fail for want of space; the last
+  // part, which names the others, goes last.
+  for (size_t i = 0; i < parts.size(); i++) {
+    if (rename(temps[i].path.c_str(), parts[i].name.c_str()) != 0) {
+      std::cout << "error writing " << parts[i].name << std::endl;
+      return false;
+    }
+    temps[i].kept = true;
+  }
+  return true;
 }

@@ -6,11 +6,14 @@
 //   refuseLongName               a name longer than 511 characters
 //   sameFile / overwrittenInput  an output that is an input under another spelling
 //   canWriteOutput               an output that cannot be written, found before the work
+//   refuseDrawingBesideDevice    a drawing named after /dev/null or another device
 //   writeOutput                  the write itself, through a temporary file
+//   OutputSet                    several outputs of one run, kept all or none
 
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // True, after printing "file name longer than 511 characters: " and the
 // name's start, when the name is longer than a tool keeps. Such a name is
@@ -32,6 +35,11 @@ std::string overwrittenInput(const std::string &output, std::initializer_list<st
 // is complete.
 bool canWriteOutput(const std::string &name);
 
+// A drawing is named after the output file; when the output is a device or
+// pipe (/dev/null), that name is no file of the user's. True, after "drawing
+// NAME refused: the output OUTPUT is not a regular file", in that case.
+bool refuseDrawingBesideDevice(const std::string &output, const std::string &drawing);
+
 // Writes an output through write(path), which writes the whole file at
 // path and returns false when it could not. A regular file is written under
 // a temporary name beside it and renamed to its name only when the writer
@@ -41,5 +49,47 @@ bool canWriteOutput(const std::string &name);
 // Prints "error writing <name>" on failure (unless the writer said so) and
 // returns false.
 bool writeOutput(const std::string &name, const std::function<bool(const char *path)> &write);
+
+// The outputs of one run (a feature file and its drawing) as one result:
+// each is written as writeOutput does but left under its temporary name,
+// and commit() gives them all their names once every one was written. A
+// failed write leaves none of them: the temporaries are removed when the
+// set ends uncommitted, and files that were there before stay as they were.
+// Devices and pipes are written in place at once.
+class OutputSet {
+public:
+  OutputSet() = default;
+  OutputSet(const OutputSet &) = delete;
+  OutputSet &operator=(const OutputSet &) = delete;
+  ~OutputSet();
+
+  // Writes one output under its temporary name; false (reported) when it
+  // could not be written.
+  bool write(const std::string &name, const std::function<bool(const char *path)> &write);
+  // Renames every written output to its name; false, after "error writing
+  // NAME", for a rename that failed (the outputs renamed before it stay).
+  bool commit();
+
+private:
+  struct Pending {
+    std::string name, temporary;
+  };
+  std::vector<Pending> pending_;
+};
+
+// One output of a group written together (writeOutputs).
+struct OutputPart {
+  std::string name;
+  std::function<bool(const char *path)> write;
+};
+
+// Writes files that belong together (a detector and its companion files):
+// each under a temporary name beside it, and only when every writer
+// succeeded are they renamed to their names, in the given order (put the
+// file that names the others last). On a failure no file of the group is
+// replaced, "error writing <name>" names the part that failed, and false is
+// returned. Every part must be a regular file or a new name: a device
+// cannot take part in an all-or-nothing replacement.
+bool writeOutputs(const std::vector<OutputPart> &parts);
 
 #endif

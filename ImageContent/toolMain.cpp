@@ -2,12 +2,16 @@
 
 #include "ImageContent/heapReuse.h"
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <new>
 #include <stdexcept>
 
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 int runToolMain(int (*body)(int argc, char **argv), int argc, char **argv) {
+  ignoreFileSizeSignal();
   keepFreedMemory();
   try {
     return body(argc, argv);

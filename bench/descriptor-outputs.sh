@@ -22,12 +22,17 @@ clear_cases
 
 regions=$out/_regions
 make_region_files "$zerudiv" "$data" "$regions" "${photos[@]}"
+# vozirozov's format-2 records hold 13 values (extraType after point_type):
+# its -p2 cases read the same regions in that layout (PHOTO.v2).
+for p2 in "$regions"/*.p2; do
+  awk 'NR <= 2 { print; next } { $6 = $6 " 0"; print $0 " " }' "$p2" >"${p2%.p2}.v2"
+done
 
 run_case() {
   local name=$1 photo=$2 tool=$3
   shift 3
   run_in_case "$name" 's/^time [-+0-9.e]+$/time T/; s/^total time: .*$/total time: T/' \
-    "$data/$photo" "$regions/$photo.p1" "$regions/$photo.p2" -- "$tool" "$@"
+    "$data/$photo" "$regions/$photo.p1" "$regions/$photo.p2" "$regions/$photo.v2" -- "$tool" "$@"
 }
 
 descriptors=(stf sift gloh mom dinv cf sc spin pca cc)
@@ -37,7 +42,7 @@ for photo in "${photos[@]}"; do
     queue "d-$p-p1-$d" "$photo" "$dorozuzud" -i "$photo" -p1 "$photo.p1" -$d -o1 out
     queue "d-$p-p2-$d" "$photo" "$dorozuzud" -i "$photo" -p2 "$photo.p2" -$d -o2 out
     queue "v-$p-p1-$d" "$photo" "$vozirozov" -i "$photo" -p1 "$photo.p1" -$d -o1 out
-    queue "v-$p-p2-$d" "$photo" "$vozirozov" -i "$photo" -p2 "$photo.p2" -$d -o2 out
+    queue "v-$p-p2-$d" "$photo" "$vozirozov" -i "$photo" -p2 "$photo.v2" -$d -o2 out
   done
   queue "d-$p-noangle" "$photo" "$dorozuzud" -i "$photo" -p1 "$photo.p1" -sift -gloh -noangle -o1 out
   queue "v-$p-noangle" "$photo" "$vozirozov" -i "$photo" -p1 "$photo.p1" -sift -noangle -o1 out

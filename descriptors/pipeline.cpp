@@ -12,6 +12,10 @@
 namespace {
 
 const double kTwoPi = 6.2831853072;  // the circle the orientation bins divide
+// Beyond this distance from the origin a float position no longer tells
+// neighbouring pixels apart, so no window can be sampled around it; such a
+// centre lies far outside any image.
+const float kMaxCentreCoordinate = 1e7f;
 bool isSetAngle(float angle) { return (double)angle > -M_PI && (double)angle < M_PI; }
 
 // A fresh output record: creation defaults, then the source's fields.
@@ -189,7 +193,8 @@ void assignOrientationsGrad(ImageContent *magnitude, ImageContent *orientation,
 
 bool isDescribableRegion(const CornerDescriptor *record, double windowPerScale) {
   if (!record) return false;
-  if (!std::isfinite(record->x) || !std::isfinite(record->y)) return false;
+  if (!(std::fabs(record->x) < kMaxCentreCoordinate && std::fabs(record->y) < kMaxCentreCoordinate))
+    return false;
   if (!(record->cornerScale > 0) || affineWindowHalfWidth(record->cornerScale, windowPerScale) < 0)
     return false;
   return isSoundShape(record->mi11, record->mi12, record->mi21, record->mi22);

@@ -93,7 +93,8 @@ void assignOrientationsGrad(ImageContent *magnitude, ImageContent *orientation,
                             GradientDescriptorRoutine routine, CornerDescriptor *record,
                             FeatureList &out);
 
-// True when the record describes a sound region: finite centre, a finite
+// True when the record describes a sound region: a centre within 1e7 of the
+// origin (beyond, float positions no longer tell pixels apart), a finite
 // positive scale with a sound window and an invertible finite shape matrix.
 bool isDescribableRegion(const CornerDescriptor *record, double windowPerScale = 4.242);
 // An invertible, finite shape matrix.

@@ -4,11 +4,16 @@
 #include "features/featureFiles.h"
 
 #include <charconv>
+#include <climits>
+#include <cstring>
+#include <limits>
 #include <cmath>
 #include <fstream>
 #include <locale>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ImageContent/report.h"
 #include "features/recordFormats.h"
@@ -156,54 +161,203 @@ void writeDescriptorValues(std::ostream &out, const float *vec, int size, bool t
   out.write(buffer, p - buffer);
 }
 
-FeatureFileReading readFeatureFileLines(const char *name,
-                          const std::function<bool(std::istream &line, int n)> &addRecord) {
-  FeatureFileReading reading;
-  std::ifstream file;
-  if (!openFeatureFile(name, file, reading)) return reading;
+const char kEllipseRecordValues[] = "fffff";
+const char kFullRecordValues[] = "fffffififfff";
 
-  float length;
-  int count;
-  if (!(file >> length >> count)) {
-    reportOut() << "warning: cannot read the descriptor length and record count of " << name
-              << std::endl;
-    return reading;
+namespace {
+
+// Longest head line, and the room a record line may take per value: far
+// more than any writer uses, so that only a file that is no feature file
+// (a stream of bytes without line breaks) reaches the bound.
+const std::size_t kMaxHeadLine = 4096;
+const std::size_t kMaxCharactersPerValue = 128;
+
+enum class LineRead { kLine, kEnd, kTooLong };
+
+// Reads the next line (without its line break) of at most `limit`
+// characters; a longer line is not read further.
+LineRead readBoundedLine(std::istream &in, std::string &line, std::size_t limit) {
+  line.clear();
+  std::streambuf *buffer = in.rdbuf();
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) return line.empty() ? LineRead::kEnd : LineRead::kLine;
+    if (c == '\n') return LineRead::kLine;
+    if (line.size() >= limit) return LineRead::kTooLong;
+    line.push_back((char)c);
   }
-  if (!std::isfinite(length) || length > kMaxDescriptorLength) {
-    reportOut() << "warning: descriptor length " << length << " of " << name << " is out of range"
-              << std::endl;
-    return reading;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+using Words = std::vector<std::pair<const char *, const char *>>;
+
+// The words of a line, as [begin, end) pairs.
+void splitWords(const std::string &line, Words &words) {
+  words.clear();
+  const char *p = line.data(), *const end = p + line.size();
+  while (p < end) {
+    while (p < end && isBlank(*p)) p++;
+    const char *start = p;
+    while (p < end && !isBlank(*p)) p++;
+    if (p > start) words.emplace_back(start, p);
+  }
+}
+
+// A decimal number as the stream reads it whole: an optional sign, digits
+// with an optional decimal point (at least one digit), an optional
+// exponent. Words such as "nan", "inf", "0x10" or "1.5junk" are not.
+bool isNumberWord(const char *p, const char *end) {
+  if (p < end && (*p == '+' || *p == '-')) p++;
+  bool digits = false;
+  while (p < end && isDigit(*p)) p++, digits = true;
+  if (p < end && *p == '.') {
+    p++;
+    while (p < end && isDigit(*p)) p++, digits = true;
+  }
+  if (!digits) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    p++;
+    if (p < end && (*p == '+' || *p == '-')) p++;
+    if (p == end || !isDigit(*p)) return false;
+    while (p < end && isDigit(*p)) p++;
+  }
+  return p == end;
+}
+
+// An integer of the int range: an optional sign and decimal digits.
+bool isIntegerWord(const char *p, const char *end) {
+  const char *digits = p < end && (*p == '+' || *p == '-') ? p + 1 : p;
+  if (digits == end) return false;
+  long long value = 0;
+  for (const char *q = digits; q < end; q++) {
+    if (!isDigit(*q)) return false;
+    value = value * 10 + (*q - '0');
+    if (value > (long long)INT_MAX + 1) return false;
+  }
+  return *p == '-' ? value <= (long long)INT_MAX + 1 : value <= INT_MAX;
+}
+
+// A word as shown in a message, cut when long.
+std::string shownWord(const char *begin, const char *end) {
+  std::string word(begin, end);
+  return word.size() <= 24 ? word : word.substr(0, 24) + "...";
+}
+
+// Why the words are not a record of `recordValues` followed by n
+// descriptor values, or "" when they are.
+std::string recordLineProblem(const Words &words, const char *recordValues, int n) {
+  const std::size_t head = std::strlen(recordValues);
+  const std::size_t expected = head + (std::size_t)n;
+  if (words.size() != expected)
+    return std::to_string(words.size()) + " values where a record holds " +
+           std::to_string(expected) + " (" + std::to_string(head) + " region values and " +
+           std::to_string(n) + " descriptor values)";
+  for (std::size_t i = 0; i < words.size(); i++) {
+    const bool integer = i < head && recordValues[i] == 'i';
+    const char *begin = words[i].first, *end = words[i].second;
+    if (integer ? !isIntegerWord(begin, end) : !isNumberWord(begin, end))
+      return "value " + std::to_string(i + 1) + " is not " + (integer ? "an integer" : "a number") +
+             ": " + shownWord(begin, end);
+  }
+  return "";
+}
+
+// Reads line 1 (the descriptor length alone) and line 2 (the record count
+// alone) into `reading`; false, after a warning, when they are not.
+bool readHead(std::istream &file, const char *name, FeatureFileReading &reading, int &n) {
+  std::string lines[2];
+  Words words[2];
+  for (int i = 0; i < 2; i++) {
+    if (readBoundedLine(file, lines[i], kMaxHeadLine) != LineRead::kLine) break;
+    splitWords(lines[i], words[i]);
+  }
+  const bool shaped = words[0].size() == 1 && words[1].size() == 1 &&
+                      isNumberWord(words[0][0].first, words[0][0].second) &&
+                      isIntegerWord(words[1][0].first, words[1][0].second);
+  if (!shaped) {
+    reportOut() << "warning: cannot read the descriptor length and record count of " << name
+                << std::endl;
+    return false;
+  }
+  // The length is read as a float, as the stream reads it.
+  std::istringstream head(lines[0]);
+  head.imbue(std::locale::classic());
+  float length = 0;
+  if (!(head >> length)) length = std::numeric_limits<float>::infinity();  // beyond the float range
+  const long count = std::strtol(words[1][0].first, nullptr, 10);
+  if (!std::isfinite(length) || length > kMaxDescriptorLength || count < 0) {
+    reportOut() << "warning: descriptor length " << shownWord(words[0][0].first, words[0][0].second)
+                << " or record count " << count << " of " << name << " is out of range"
+                << std::endl;
+    return false;
   }
   reading.headed = true;
   reading.count = count;
   // A length of 1 or less means the records carry no descriptor.
-  int n = length > 1 ? (int)length : 0;
-  if (count == 0) return reading;
+  n = length > 1 ? (int)length : 0;
+  return true;
+}
 
+}  // namespace
+
+FeatureFileReading readFeatureFileLines(const char *name, const char *recordValues,
+                          const std::function<bool(std::istream &line, int n)> &addRecord) {
+  FeatureFileReading reading;
+  std::ifstream file;
+  if (!openFeatureFile(name, file, reading)) return reading;
+  int n = 0;
+  if (!readHead(file, name, reading, n)) return reading;
+
+  const std::size_t lineLimit =
+      (std::strlen(recordValues) + (std::size_t)n) * kMaxCharactersPerValue + kMaxHeadLine;
   std::string line;
-  std::getline(file, line);  // the rest of the count line
+  Words words;
+  // One stream for every line, in the "C" locale.
+  std::istringstream in;
+  in.imbue(std::locale::classic());
   long lineNumber = 2, kept = 0;
-  while (std::getline(file, line)) {
+  for (;;) {
+    const LineRead read = readBoundedLine(file, line, lineLimit);
+    if (read == LineRead::kEnd) break;
     lineNumber++;
-    if (line.find_first_not_of(" \t\r\f\v") == std::string::npos) continue;
-    std::istringstream in(line);
-    in.imbue(std::locale::classic());
-    if (addRecord(in, n)) {
-      kept++;
+    if (read == LineRead::kTooLong) {
+      reading.problem = "line " + std::to_string(lineNumber) + ": longer than any record";
+      break;
+    }
+    splitWords(line, words);
+    if (words.empty()) continue;
+    std::string problem;
+    if (reading.count == 0) {
+      problem = "a record after the record count 0";
     } else {
-      reportOut() << "warning: skipping " << (in.fail() ? "malformed" : "invalid") << " record in line "
-                << lineNumber << " of " << name << std::endl;
+      problem = recordLineProblem(words, recordValues, n);
+      if (problem.empty()) {
+        in.clear();
+        in.str(line);
+        if (addRecord(in, n))
+          kept++;
+        else
+          problem = "not a valid region: a value out of range or not finite, or a degenerate shape";
+      }
+    }
+    if (!problem.empty()) {
+      reading.problem = "line " + std::to_string(lineNumber) + ": " + problem;
+      break;
     }
   }
-  if (kept != count)
-    reportOut() << "warning:" << std::endl << "in header: " << count << ", in file: " << kept << std::endl;
   reading.kept = kept;
+  if (reading.problem.empty() && kept != reading.count)
+    reportOut() << "warning:" << std::endl
+                << "in header: " << reading.count << ", in file: " << kept << std::endl;
   return reading;
 }
 
 std::string featureFileProblem(const FeatureFileReading &reading) {
   if (!reading.opened) return "cannot be opened";
   if (!reading.headed) return "not a feature file: no valid descriptor length and record count";
+  if (!reading.problem.empty()) return reading.problem;
   if (reading.count != 0 && reading.kept == 0)
     return "none of its " + std::to_string(reading.count) + " records could be read";
   return "";
@@ -310,8 +464,8 @@ bool writeCorners(const FeatureList &list, const char *name, int format1) {
 }
 
 FeatureFileReading loadCorners(const char *name, FeatureList &list, int format1) {
-  if (format1) return loadFeatureFile(name, list, &CornerDescriptor::readCommon);
-  return loadFeatureFile(name, list, &CornerDescriptor::read);
+  if (format1) return loadFeatureFile(name, list, kEllipseRecordValues, &CornerDescriptor::readCommon);
+  return loadFeatureFile(name, list, kFullRecordValues, &CornerDescriptor::read);
 }
 
 FeatureFileReading loadQuillCorners(const char *name, FeatureList &list) {

@@ -12,11 +12,15 @@
 // divided by 3; featcraft and the later tools (loadCorners2 / writeCorners2)
 // store it as held. Numbers use the "C" locale and 6 significant digits.
 //
-// Loading is tolerant: a record line that is short, holds a non-number or
-// an invalid region is skipped with a warning; the last record is kept even
-// without a final line break; the "warning:" count report compares the
-// header with the records this call appended. Writing never puts a value
-// that is not finite into a file: such records are left out with a warning.
+// Loading is strict: every record line holds exactly the values of its
+// format and of the file's descriptor length, integer fields hold integers,
+// every value is a finite number and every region is valid; the first line
+// that is not such a record ends the reading and is named in
+// FeatureFileReading::problem. Blank lines are passed over, the last record
+// is kept even without a final line break, and the "warning:" count report
+// compares the header with the records this call appended. Writing never
+// puts a value that is not finite into a file: such records are left out
+// with a warning.
 
 #include <cstddef>
 #include <functional>
@@ -36,12 +40,14 @@ struct FeatureFileReading {
   bool headed = false;  // its head (descriptor length and count) was read and is in range
   long count = 0;       // the record count of the head
   long kept = 0;        // records appended to the list
+  std::string problem;  // "line N: ..." for the line that ended the reading, or ""
 };
 
 // Why a file cannot be read as a feature file, or "" when it can: it cannot
-// be opened, its head is missing or out of range, or it announces records
-// (any count but 0) of which none could be read. A head announcing no
-// records is a valid empty file.
+// be opened, its head is missing or out of range, a line is not a record of
+// the file's format (the reading's problem), or it announces records (any
+// count but 0) and holds none. A head announcing no records, followed by
+// none, is a valid empty file.
 std::string featureFileProblem(const FeatureFileReading &reading);
 
 // Region detector family.
@@ -50,6 +56,12 @@ FeatureFileReading loadCorners(const char *name, FeatureList &list, int format1)
 // Quill regions: line 1 "count length", then y x scale angle d1..dn per
 // record (scale as held).
 FeatureFileReading loadQuillCorners(const char *name, FeatureList &list);
+
+// The values of a record line before its descriptor values, one letter
+// each: 'f' a number, 'i' an integer (an optional sign and digits).
+extern const char kEllipseRecordValues[];  // x y a b c
+extern const char kFullRecordValues[];     // x y cornerness scale angle point_type
+                                           // laplacian extremum_type mi11 mi12 mi21 mi22
 
 // featcraft's family.
 bool writeCorners2(const FeatureList &list, const char *name, int format1);
@@ -130,12 +142,14 @@ bool writeEllipseRecord(const Record &r, std::ostream &out, double scaleDivisor)
   return true;
 }
 
-// Opens the file and reads its head, then hands every non-blank record line
-// to addRecord (a stream over the line and the number of descriptor
-// values); addRecord returns true when it kept a record. Prints the
-// warnings for skipped lines and the count report. A file that cannot be
-// opened is ignored silently.
-FeatureFileReading readFeatureFileLines(const char *name,
+// Opens the file and reads its head (line 1 the descriptor length alone,
+// line 2 the record count alone), then checks every non-blank record line
+// against recordValues (see kFullRecordValues) and the descriptor length
+// and hands it to addRecord (a stream over the line and the number of
+// descriptor values); addRecord returns true when it kept a valid record.
+// The first line that fails ends the reading with its problem. Prints the
+// count report. A file that cannot be opened is ignored silently.
+FeatureFileReading readFeatureFileLines(const char *name, const char *recordValues,
                           const std::function<bool(std::istream &line, int n)> &addRecord);
 // Writes the head and count records produced by writeRecord(stream, i)
 // (false: record i left out). An empty list reports " descriptors nb 0" and
@@ -168,10 +182,12 @@ bool callRecordWriter(Writer &writer, const Record &r, std::ostream &out) {
 }
 
 // Appends the records of a feature file to the list, each made with the
-// record's default constructor and read by reader.
+// record's default constructor and read by reader from a line that holds
+// recordValues and the descriptor values.
 template <class Record, class Reader>
-FeatureFileReading loadFeatureFile(const char *name, std::vector<Record *> &list, Reader reader) {
-  return readFeatureFileLines(name, [&](std::istream &in, int n) {
+FeatureFileReading loadFeatureFile(const char *name, std::vector<Record *> &list,
+                                   const char *recordValues, Reader reader) {
+  return readFeatureFileLines(name, recordValues, [&](std::istream &in, int n) {
     Record *r = new Record();
     if (callRecordReader(reader, *r, in, n)) {
       list.push_back(r);
@@ -192,15 +208,17 @@ bool writeFeatureFile(const std::vector<Record *> &list, const char *name, Write
 
 // featcraft's loader and writer for any record type: format 1 through the
 // shared ellipse record with the scale as held, format 2 through the
-// record's own reader / writer (e.g. &Record::read2, &Record::write2).
+// record's own reader / writer (e.g. &Record::read2, &Record::write2) with
+// the values format2Values before the descriptor.
 template <class Record, class Format2Reader>
 FeatureFileReading loadCorners2(const char *name, std::vector<Record *> &list, int format1,
-                                Format2Reader readFormat2) {
+                                Format2Reader readFormat2, const char *format2Values) {
   if (format1)
-    return loadFeatureFile(name, list, [](Record &r, std::istream &in, int n) {
-      return readEllipseRecord(r, in, n, 1.0f);
-    });
-  return loadFeatureFile(name, list, readFormat2);
+    return loadFeatureFile(name, list, kEllipseRecordValues,
+                           [](Record &r, std::istream &in, int n) {
+                             return readEllipseRecord(r, in, n, 1.0f);
+                           });
+  return loadFeatureFile(name, list, format2Values, readFormat2);
 }
 
 template <class Record, class Format2Writer>

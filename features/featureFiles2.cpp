@@ -16,7 +16,7 @@ bool CornerDescriptor::writeCommon2(std::ostream &out) const {
 }
 
 FeatureFileReading loadCorners2(const char *name, FeatureList &list, int format1) {
-  return loadCorners2(name, list, format1, &CornerDescriptor::read2);
+  return loadCorners2(name, list, format1, &CornerDescriptor::read2, kFullRecordValues);
 }
 
 bool writeCorners2(const FeatureList &list, const char *name, int format1) {

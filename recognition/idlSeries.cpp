@@ -1,5 +1,6 @@
 #include "recognition/idlSeries.h"
 
+#include "ImageContent/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/imageSeries.h"
 #include "recognition/outside/fileDialogs.h"
@@ -9,9 +10,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <fstream>
 #include <locale>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -58,38 +61,132 @@ bool askIDLSeriesFiles(QWidget *parent, const QString &qsImagesDir, const QStrin
   return true;
 }
 
-void runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
-                  const QString &qsResultFile, const QString &qsSaveDir,
-                  const QString &qsTextResultFile, bool bWriting, const IDLImageRunner &runImage) {
-  const std::string sResultFile = qsResultFile.toStdString();
-  {
-    std::ofstream result(sResultFile.c_str(), std::ios::trunc);
-    if (!result) {
-      reportErr() << "ERROR: Couldn't open file " << sResultFile << "!" << std::endl;
-      return;
+std::string replacedInput(const std::string &sOutput, const std::vector<std::string> &inputs) {
+  for (const std::string &in : inputs)
+    if (sameFile(sOutput, in)) return in;
+  return "";
+}
+
+std::string resultStem(const std::string &sImgPath) {
+  const std::string::size_type slash = sImgPath.rfind('/');
+  std::string sStem = slash == std::string::npos ? sImgPath : sImgPath.substr(slash + 1);
+  const std::string::size_type dot = sStem.rfind('.');
+  if (dot != std::string::npos) sStem.erase(dot);
+  return sStem;
+}
+
+namespace {
+
+std::string imagePath(const std::string &sName, const QString &qsImgDir) {
+  return sName[0] == '/' ? sName : qsImgDir.toStdString() + sName;
+}
+
+// A result file that would replace an input: reported, true.
+bool replacesInput(const std::string &sOutput, const std::vector<std::string> &inputs) {
+  const std::string in = replacedInput(sOutput, inputs);
+  if (in.empty()) return false;
+  reportErr() << "ERROR: Result file '" << sOutput << "' would overwrite the input '" << in
+              << "'!" << std::endl;
+  return true;
+}
+
+// Everything a series can find out before its first image: result files
+// that cannot be written or would replace an input, and images whose result
+// files would replace each other's. False after the message; nothing has
+// been written then.
+bool checkSeriesOutputs(const ImgDescrList &idl, const QString &qsImgDir,
+                        const std::string &sResultFile, const QString &qsSaveDir,
+                        const QString &qsTextResultFile, bool bWriting,
+                        const std::vector<std::string> &inputs) {
+  if (!canWriteOutput(sResultFile)) {
+    reportErr() << "ERROR: Couldn't open file " << sResultFile << "!" << std::endl;
+    return false;
+  }
+  if (replacesInput(sResultFile, inputs)) return false;
+  if (!bWriting) return true;
+  const std::string sTextFile = qsTextResultFile.toStdString();
+  if (!canWriteOutput(sTextFile)) {
+    reportErr() << "ERROR: Couldn't open file " << sTextFile << "!" << std::endl;
+    return false;
+  }
+  if (replacesInput(sTextFile, inputs)) return false;
+  if (sameFile(sTextFile, sResultFile)) {
+    reportErr() << "ERROR: Result file and text result file are the same file '" << sTextFile
+                << "'!" << std::endl;
+    return false;
+  }
+  const std::string sDir = qsSaveDir.toStdString();
+  std::map<std::string, std::string> stems;  // result name -> image path
+  for (unsigned i = 0; i < idl.size(); ++i) {
+    const std::string &sName = idl[i].m_sName;
+    if (sName.empty()) continue;
+    const std::string sPath = imagePath(sName, qsImgDir);
+    const std::string sStem = resultStem(sPath);
+    const auto seen = stems.find(sStem);
+    if (seen != stems.end() && !sameFile(seen->second, sPath)) {
+      reportErr() << "ERROR: Images '" << seen->second << "' and '" << sPath
+                  << "' would write the same result files '" << sDir << "/" << sStem
+                  << "-...' (give the images distinct names)!" << std::endl;
+      return false;
+    }
+    stems[sStem] = sPath;
+    for (const char *suffix : {"-detect.png", "-scene-seg.png", "-obj1.mat"}) {
+      const std::string sOut = sDir + "/" + sStem + suffix;
+      if (replacesInput(sOut, inputs)) return false;
+      if (sameFile(sOut, sResultFile) || sameFile(sOut, sTextFile)) {
+        reportErr() << "ERROR: Result file '" << sOut << "' is also the result list!"
+                    << std::endl;
+        return false;
+      }
     }
   }
+  return true;
+}
+
+bool saveResultList(const ImgDescrList &list, const std::string &sResultFile) {
+  if (writeOutput(sResultFile, [&list](const char *path) { return list.save(path); }))
+    return true;
+  reportErr() << "ERROR: Couldn't write file " << sResultFile << "!" << std::endl;
+  return false;
+}
+
+}  // namespace
+
+bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
+                  const QString &qsResultFile, const QString &qsSaveDir,
+                  const QString &qsTextResultFile, bool bWriting,
+                  const std::vector<std::string> &inputs, const IDLImageRunner &runImage) {
+  const std::string sResultFile = qsResultFile.toStdString();
   if (bWriting) {
     if (qsSaveDir.isEmpty()) {
       reportErr() << "ERROR: Result dir requested, but dir name is empty!" << std::endl;
-      return;
+      return false;
     }
     if (!QFileInfo(qsSaveDir).isDir()) {
       reportOut() << "  Creating result directory..." << std::endl;
       if (!QDir().mkdir(qsSaveDir)) {
         reportErr() << "Error in REDEvad::performIDLTestSeries(): Couldn't create result directory '"
                     << qsSaveDir.toStdString() << "'!" << std::endl;
-        return;
+        return false;
       }
     }
     if (qsTextResultFile.isEmpty()) {
       reportErr() << "ERROR: Result dir requested, but text result file is empty!" << std::endl;
-      return;
+      return false;
     }
-    std::ofstream text(qsTextResultFile.toStdString().c_str(), std::ios::trunc);
-    if (!text)
-      reportErr() << "Error in REDEvad::performIDLTestSeries(): Couldn't open file '"
-                  << qsTextResultFile.toStdString() << "'!" << std::endl;
+  }
+  if (!checkSeriesOutputs(idlExperiment, qsImgDir, sResultFile, qsSaveDir, qsTextResultFile,
+                          bWriting, inputs))
+    return false;
+  // The text results start empty; every image rewrites the whole file.
+  if (bWriting && !writeOutput(qsTextResultFile.toStdString(), [](const char *path) {
+        std::ofstream text(path, std::ios::trunc);
+        text.close();
+        return !text.fail();
+      })) {
+    reportErr() << "Error in REDEvad::performIDLTestSeries(): Couldn't open file '"
+                << qsTextResultFile.toStdString() << "'!" << std::endl;
+    return false;
   }
 
   ImgDescrList idInitial = idlExperiment;
@@ -104,15 +201,20 @@ void runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                 << std::endl;
     const std::string sName = idlExperiment[i].m_sName;
     if (sName.empty()) continue;
-    const std::string sPath = sName[0] == '/' ? sName : qsImgDir.toStdString() + sName;
+    const std::string sPath = imagePath(sName, qsImgDir);
     idInitial[i].m_sName = sPath;
     idTight[i].m_sName = sPath;
-    runImage(QString::fromStdString(sPath), static_cast<int>(i), qsSaveDir, vvHypos[i],
-             idInitial[i], idTight[i]);
-    idInitial.save(sResultFile);
+    const SeriesImageOutcome outcome =
+        runImage(QString::fromStdString(sPath), static_cast<int>(i), qsSaveDir, vvHypos[i],
+                 idInitial[i], idTight[i]);
+    // A result file that could not be written ends the series: the disk
+    // is full or the folder gone.
+    if (outcome == SeriesImageOutcome::writeFailed) return false;
+    if (!saveResultList(idInitial, sResultFile)) return false;
   }
-  idInitial.save(sResultFile);
+  if (!saveResultList(idInitial, sResultFile)) return false;
   reportOut() << "================================" << std::endl;
+  return true;
 }
 
 Rect rectFromHypothesis(const Hypothesis &h, double score) {
@@ -149,10 +251,11 @@ bool poseFacingAngle(const std::string &sPose, bool bFlipped, double &angle) {
   return true;
 }
 
-GroundPlaneResult groundPlaneConstruction(const Calibration &cal, const Hypothesis &h,
+GroundPlaneResult groundPlaneConstruction(Calibration &cal, const Hypothesis &h,
                                           float fObjHeight, const std::string &sPose,
                                           float fWorldScale) {
   GroundPlaneResult g;
+  // 1. The foot point and the ground under it.
   g.Fx = h.x;
   g.Fy = h.y + h.nBoxHeight / 2;
   FeatureVector F(3, 1.0f);
@@ -161,29 +264,37 @@ GroundPlaneResult groundPlaneConstruction(const Calibration &cal, const Hypothes
   FeatureVector G;
   if (!cal.posOnGroundPlane(F, G) || !finite3(G)) return g;
   g.G = G;
-  // Without a positive world scale the object height has no length in the world.
-  if (!(fWorldScale > 0) || !std::isfinite(fObjHeight)) return g;
-  const FeatureVector H = G + cal.m_vGPN * (fObjHeight / fWorldScale);
+  g.ground = G;
+  // 2. The ground's normal there.
+  const FeatureVector N = cal.projectIntoGroundPlane(F);
+  // 3. The head point at the object's height above the ground point.
+  // Without a positive world scale the height has no length in the world.
+  if (!(fWorldScale > 0) || !std::isfinite(fObjHeight) || !finite3(N)) return g;
+  const FeatureVector H = G + N * (fObjHeight / fWorldScale);
   if (!finite3(H)) return g;
   g.H = H;
+  // 4. Its image point.
   FeatureVector Hi;
   g.bHead = cal.world2Img(H, Hi);
   if (g.bHead) {
     g.Hix = Hi[0];
     g.Hiy = Hi[1];
   }
-
+  // 5. The top point seen on the upright plane through the ground point:
+  // G becomes the object's top as the box shows it.
+  FeatureVector T(3, 1.0f);
+  T[0] = static_cast<float>(h.x);
+  T[1] = static_cast<float>(h.y - h.nBoxHeight / 2);
+  cal.prepareMatrices();
+  const FeatureVector P = cal.m_vGP;
+  FeatureVector V(4);
+  FeatureVector top = g.G;
+  if (cal.intersectWithPlane(T, P, top, V) && finite3(top)) g.G = top;
+  // 6.-8. The facing direction from the pose's azimuth.
   double angle = 0;
   if (!poseFacingAngle(sPose, h.bFlipped, angle)) return g;
-  // The camera's horizontal axis, laid into the ground plane, is the
-  // direction of angle 0.
-  FeatureVector axis(3);
-  for (int i = 0; i < 3; ++i) axis[i] = cal.m_mR(i, 0);
-  axis = cal.projectIntoGroundPlane(axis);
-  const float len = std::sqrt(axis.compSSD(FeatureVector(3)));
-  if (!(len > 0)) return g;
   FeatureVector D;
-  cal.rotateInGroundPlane(static_cast<float>(angle), axis * (1.0f / len), D);
+  cal.rotateInGroundPlane(static_cast<float>(angle), N, D);
   if (!finite3(D)) return g;
   g.D = D;
   FeatureVector Ti;
@@ -220,50 +331,71 @@ std::string idlTextLine(int nImgNumber, int k, const Hypothesis &h, const Featur
   return s.str();
 }
 
-void appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
+bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
                         const std::vector<Hypothesis> &vHypos,
                         const std::function<GroundPlaneResult(const Hypothesis &)> &ground) {
-  std::ofstream file(sTextFile.c_str(), std::ios::app);
-  if (!file) {
-    reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't open file '" << sTextFile
-                << "'!" << std::endl;
-    return;
+  // The lines so far and this image's, written whole through a temporary
+  // file: a full disk never leaves a cut line behind.
+  std::string sText;
+  struct stat info;
+  if (stat(sTextFile.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    std::ifstream in(sTextFile.c_str(), std::ios::binary);
+    if (!in) {
+      reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't open file '" << sTextFile
+                  << "'!" << std::endl;
+      return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    sText = all.str();
   }
   for (size_t k = 0; k < vHypos.size(); ++k) {
     const GroundPlaneResult g = ground ? ground(vHypos[k]) : GroundPlaneResult();
-    file << idlTextLine(nImgNumber, static_cast<int>(k), vHypos[k], g.G, g.H, g.D);
+    sText += idlTextLine(nImgNumber, static_cast<int>(k), vHypos[k], g.G, g.H, g.D);
   }
-  file.flush();
-  if (!file)
+  const bool written = writeOutput(sTextFile, [&sText](const char *path) {
+    std::ofstream file(path, std::ios::trunc | std::ios::binary);
+    file << sText;
+    file.close();
+    return !file.fail();
+  });
+  if (!written)
     reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't write file '" << sTextFile
                 << "'!" << std::endl;
+  return written;
 }
 
-void writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
+bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
                         bool bWriteResults, bool bWriteSegs, const QPixmap &sourceView,
                         const std::vector<OpGrayImage> &vImgSegment,
                         const std::vector<OpGrayImage> &vImgPFig,
                         const std::vector<OpGrayImage> &vImgPGnd, int nGrayWidth,
-                        int nGrayHeight) {
-  std::string sStem = sImgName;
-  const std::string::size_type dot = sStem.rfind('.');
-  if (dot != std::string::npos) sStem.erase(dot);
-  const std::string sBase = sResultDir + "/" + sStem;
+                        int nGrayHeight, const std::vector<std::string> &inputs) {
+  const std::string sBase = sResultDir + "/" + resultStem(sImgName);
+  bool written = true;
+  auto failed = [&written](const std::string &sName) {
+    reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't write file '" << sName << "'!"
+                << std::endl;
+    written = false;
+  };
 
   if (bWriteResults) {
     const std::string sName = sBase + "-detect.png";
-    if (!sourceView.toImage().save(QString::fromStdString(sName), "PNG")) {
-      reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't write file '" << sName
-                  << "'!" << std::endl;
+    const QImage image = sourceView.toImage();
+    if (replacesInput(sName, inputs) ||
+        !writeOutput(sName, [&image](const char *path) { return image.save(QString(path), "PNG"); })) {
+      failed(sName);
       reportErr() << "WARNING: Result image couldn't be saved. " << std::endl
                   << "Please make sure to enter a valid destination path." << std::endl;
     }
   }
-  if (!bWriteSegs) return;
+  if (!bWriteSegs) return written;
   for (size_t k = 0; k < vImgSegment.size(); ++k) {
     if (k >= vImgPFig.size() || k >= vImgPGnd.size()) break;
     const std::string sName = sBase + "-obj" + std::to_string(k + 1) + ".mat";
-    ResultFiles::savePFigPGndMatlab(vImgPFig[k], vImgPGnd[k], sName); // reports its own failure
+    if (replacesInput(sName, inputs) ||
+        !ResultFiles::savePFigPGndMatlab(vImgPFig[k], vImgPGnd[k], sName))
+      failed(sName);
   }
   int nLeftOut = 0;
   const OpGrayImage scene = sceneSegmentationMax(nGrayWidth, nGrayHeight, vImgSegment, nLeftOut);
@@ -272,7 +404,6 @@ void writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgNa
     reportErr() << "  WARNING: " << nLeftOut
                 << " segmentation image(s) not of the test image's size left out of " << sScene
                 << "." << std::endl;
-  if (!ResultFiles::saveImage(scene, sScene))
-    reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't write file '" << sScene
-                << "'!" << std::endl;
+  if (replacesInput(sScene, inputs) || !ResultFiles::saveImage(scene, sScene)) failed(sScene);
+  return written;
 }

@@ -33,20 +33,40 @@ struct IDLSeriesFiles {
 bool askIDLSeriesFiles(QWidget *parent, const QString &qsImagesDir, const QString &qsResultsDir,
                        bool bWriting, IDLSeriesFiles &files);
 
+// How one image of a series went: done (also when its image could not be
+// read, which was reported and leaves its entry without boxes), or one of
+// its result files could not be written (the series ends).
+enum class SeriesImageOutcome { done, writeFailed };
+
 // One image of a series: path, 0-based number, result directory, the result
 // hypotheses and the image's entries of the initial and the tight list.
-typedef std::function<void(const QString &qsPath, int nImgNumber, const QString &qsResultDir,
-                           std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
-                           ImgDescr &idTight)>
+typedef std::function<SeriesImageOutcome(const QString &qsPath, int nImgNumber,
+                                         const QString &qsResultDir,
+                                         std::vector<Hypothesis> &vResultHypos,
+                                         ImgDescr &idInitial, ImgDescr &idTight)>
     IDLImageRunner;
+
+// The first of the inputs that writing sOutput would replace (the same file
+// under any spelling), "" when none.
+std::string replacedInput(const std::string &sOutput, const std::vector<std::string> &inputs);
+
+// The name a series image's result files start with: the file name without
+// directory, cut before its last ".".
+std::string resultStem(const std::string &sImgPath);
 
 // Runs the series over the list (names relative to qsImgDir unless they
 // start with "/"), saving the initial-box list to qsResultFile after every
-// image. With bWriting the result directory is created when missing (a
-// failure stops the series) and the text result file is emptied.
-void runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
+// image, each time whole through a temporary file. Before the first image
+// it refuses (and writes nothing) a result or text result file that cannot
+// be written or is one of the inputs, and with bWriting two images whose
+// result files would have the same names; with bWriting the result
+// directory is created when missing (a failure stops the series) and the
+// text result file is emptied. False when the series failed: refused, or a
+// result file not written (which ends the series).
+bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                   const QString &qsResultFile, const QString &qsSaveDir,
-                  const QString &qsTextResultFile, bool bWriting, const IDLImageRunner &runImage);
+                  const QString &qsTextResultFile, bool bWriting,
+                  const std::vector<std::string> &inputs, const IDLImageRunner &runImage);
 
 // The result list entry of a hypothesis: its box (x2 = x1 + width, y2 = y1 +
 // height), the score and the hypothesis' tag.
@@ -62,6 +82,7 @@ void fillResultEntries(const std::vector<Hypothesis> &vResult,
 // on the calibrated ground plane, and the image points to draw.
 struct GroundPlaneResult {
   FeatureVector G{3}, H{3}, D{3};
+  FeatureVector ground{3}; // the ground point under the foot (G until the top point replaces it)
   bool bHead = false; // H was built: draw F-Hi
   bool bFacing = false; // D was built: draw Hi-Ti
   double Fx = 0, Fy = 0, Hix = 0, Hiy = 0, Tix = 0, Tiy = 0;
@@ -72,12 +93,16 @@ struct GroundPlaneResult {
 // plus 90 degrees. False without "az".
 bool poseFacingAngle(const std::string &sPose, bool bFlipped, double &angle);
 
-// The construction for one hypothesis: G where the ray through the box's
-// foot point meets the ground, H = G + normal * objHeight / worldScale (so
-// that H - G stands upright on the ground), and D the camera's horizontal
-// direction laid into the ground plane and turned by the pose angle. Steps that cannot be done (no ground hit, no positive world scale,
-// no azimuth in the pose) leave the later vectors as constructed.
-GroundPlaneResult groundPlaneConstruction(const Calibration &cal, const Hypothesis &h,
+// The construction for one hypothesis, in this order: G where the viewing
+// ray through the box's foot point meets the ground; N the ground's unit
+// normal there; H = G + N * objHeight / worldScale (objHeight in world
+// units); then G is replaced by the point where the ray through the box's
+// top point meets the upright plane through G that faces the camera (the
+// object's top as the box shows it); D the direction on the ground that
+// points away from the camera, turned about N by the pose's facing angle.
+// Steps that cannot be done (no ground hit, no positive world scale, no
+// azimuth in the pose) leave the later vectors as constructed.
+GroundPlaneResult groundPlaneConstruction(Calibration &cal, const Hypothesis &h,
                                           float fObjHeight, const std::string &sPose,
                                           float fWorldScale);
 
@@ -91,8 +116,9 @@ std::string idlTextLine(int nImgNumber, int k, const Hypothesis &h, const Featur
 
 // Appends the text lines of one image's hypotheses (k from 0); ground, when
 // given, builds each hypothesis' G, H and D, else they stay as constructed.
-// A file that cannot be opened is reported and gets no lines.
-void appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
+// The file is rewritten whole through a temporary file; false after a
+// message when it cannot be, and the file stays as it was.
+bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
                         const std::vector<Hypothesis> &vHypos,
                         const std::function<GroundPlaneResult(const Hypothesis &)> &ground);
 
@@ -100,12 +126,14 @@ void appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
 // its last extension. With bWriteResults the source view as "-detect.png";
 // with bWriteSegs "-obj<k>.mat" per figure/ground pair (k from 1) and
 // "-scene-seg.png" (the maximum of the segmentations of the grey image's
-// size, at least 0). Failures print an error naming the file.
-void writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
+// size, at least 0). Each is written through a temporary file; a file that
+// cannot be written or would replace one of the inputs prints an error
+// naming it, and the result is false.
+bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
                         bool bWriteResults, bool bWriteSegs, const QPixmap &sourceView,
                         const std::vector<OpGrayImage> &vImgSegment,
                         const std::vector<OpGrayImage> &vImgPFig,
                         const std::vector<OpGrayImage> &vImgPGnd, int nGrayWidth,
-                        int nGrayHeight);
+                        int nGrayHeight, const std::vector<std::string> &inputs = {});
 
 #endif

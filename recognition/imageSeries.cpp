@@ -1,5 +1,6 @@
 #include "recognition/imageSeries.h"
 
+#include "ImageContent/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/fileDialogs.h"
 #include "recognition/resultFiles.h"
@@ -117,7 +118,9 @@ void writeSeriesImageResults(const std::string &sResultDir, const std::string &s
                              const SeriesImageResult &result) {
   const std::string sStem = pathStem(sImgPath);
   const std::string sBase = sResultDir + "/" + sStem;
-  result.sourceView.save(QString::fromStdString(sBase + "-detections.png"), "PNG");
+  const QImage detections = result.sourceView.toImage();
+  writeOutput(sBase + "-detections.png",
+              [&detections](const char *path) { return detections.save(QString(path), "PNG"); });
 
   const size_t n = result.vHypos.size();
   for (size_t j = 0; j < n; ++j) {

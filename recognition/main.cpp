@@ -1,4 +1,10 @@
 // revovav: category-level object detection in still images.
+#include "ImageContent/toolMain.h"
 #include "recognition/startup.h"
 
-int main(int argc, char **argv) { return revovavStartup(argc, argv); }
+namespace {
+int revovavMain(int argc, char **argv) { return revovavStartup(argc, argv); }
+}  // namespace
+
+// Running out of memory ends the run with "out of memory" and 255.
+int main(int argc, char **argv) { return runToolMain(revovavMain, argc, argv); }

@@ -64,8 +64,14 @@ MATWriter::MATWriter(const char *path, const char *text) : m_file(nullptr) {
   fwrite(header, 1, sizeof header, m_file);
 }
 
-MATWriter::~MATWriter() {
-  if (m_file) fclose(m_file);
+MATWriter::~MATWriter() { close(); }
+
+bool MATWriter::close() {
+  if (!m_file) return false;
+  const bool written = !ferror(m_file);
+  const bool closed = fclose(m_file) == 0;
+  m_file = nullptr;
+  return written && closed;
 }
 
 void MATWriter::writeTag(FILE *file, int type, int bytes) {

@@ -33,6 +33,9 @@ public:
   MATWriter &operator=(const MATWriter &) = delete;
 
   bool isOpen() const { return m_file != nullptr; }
+  // Closes the file; true when it was open and every write reached it
+  // (a full disk or a file-size limit gives false).
+  bool close();
 
   // One tag: data type and byte count as 32-bit little-endian integers.
   static void writeTag(FILE *file, int type, int bytes);

@@ -157,6 +157,11 @@ public:
   // ---- Recognition run ----
   VSM m_vsm;                        // the window's own voting space (MDL selection)
   std::vector<Hypothesis> m_vHypos; // result of the last single-image run
+  // The last IDL series failed: its list could not be read, a result file
+  // not written or an image not read (a headless run then ends with 255).
+  bool m_bSeriesFailed = false;
+  bool m_bImageFilesFailed = false;            // a result file of this image was not written
+  std::vector<std::string> m_vSeriesInputs;    // files the running series must not replace
 
   // The recognition parameters of detector nIdx (an empty handle when
   // there is none).
@@ -273,6 +278,9 @@ public slots:
   void countPatches(Hypothesis &hypo, unsigned nIdx, const std::vector<HoughVote> &vSupporting);
   float computeBoundingBoxOverlap(Hypothesis h1, Hypothesis h2);
   Hypothesis computeTightBBox(OpGrayImage imgSeg, int nOffX = 0, int nOffY = 0);
+  // The tight box of a hypothesis' segmentation over the source view, in
+  // (250, 250, 0); nothing for an empty segmentation.
+  void drawTightBox(const Segmentation &seg);
   void processTestImgStd(QString qsFileName, int nImgNumber,
                          std::vector<Hypothesis> &vResultHyposSingle,
                          std::vector<OpGrayImage> &vImgSegment,
@@ -352,6 +360,14 @@ private:
   // G, H and D of a hypothesis on the loaded calibration's ground plane,
   // drawn into the source view; fresh vectors without a calibration.
   GroundPlaneResult groundPlaneOf(const Hypothesis &h);
+  void removeLastDetector();
+  // The series over a list: its inputs (list file, images, detector files)
+  // are kept from every result file.
+  void runSeries(ImgDescrList &idlList, const QString &sImgDir, const QString &sResultFile,
+                 const QString &sResultDir, const QString &sTextResultFile,
+                 const std::string &sListFile);
+  std::vector<std::string> seriesInputs(const ImgDescrList &list, const QString &qsImgDir,
+                                        const std::string &sListFile) const;
   QCheckBox *addCheckBox(QWidget *parent, const QString &text, const char *objectName, bool on,
                          bool &setting, void (REDEvad::*slot)(int));
   QLineEdit *addEdit(QWidget *parent, const QString &text, const char *objectName,

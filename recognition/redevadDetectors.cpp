@@ -82,7 +82,22 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
   connect(obj, &DetectorObject::sigDetectorChanged, this, &REDEvad::updateDetectorTable);
 
   if (m_bShowGUI) window->show();
-  if (!sDetFile.isEmpty()) det.loadDetector(latin1(sDetFile), bVerbose);
+  if (!sDetFile.isEmpty() && !det.loadDetector(latin1(sDetFile), bVerbose))
+    removeLastDetector();
+}
+
+// A detector whose file could not be loaded leaves no trace: its window,
+// table row and parameters go, and the window's parameters follow the
+// detector added before it again.
+void REDEvad::removeLastDetector() {
+  if (m_vDetectors.empty()) return;
+  m_vDetectors.pop_back();
+  m_vRecoParams.pop_back();
+  delete m_vDetectorWidgets.back();
+  m_vDetectorWidgets.pop_back();
+  m_recoParams = m_vRecoParams.empty() ? RecoParams() : m_vRecoParams.back();
+  m_nNumDetectors = (unsigned)m_vDetectors.size();
+  m_tblDetectors->setRowCount((int)m_nNumDetectors);
 }
 
 void REDEvad::addDetectorTableEntry(std::string sCategory, std::string sPose,

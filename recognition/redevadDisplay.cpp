@@ -55,8 +55,11 @@ void REDEvad::displayRecoResults(const std::vector<Hypothesis> &vResultHypos,
     segs.push_back(m.getQtImage(true));
     const OpGrayImage weighted = OpGrayImage(m_imgGray.mul(m, 0, 0)).div(255.0f);
     segs.push_back(weighted.getQtImage(true));
-    m_imgResult->loadImage(m.getQtImage(true));
-    m_imgResult->display();
+    // A voting space shown by this run keeps the result view.
+    if (!m_bDisplayVS) {
+      m_imgResult->loadImage(m.getQtImage(true));
+      m_imgResult->display();
+    }
 
     // The object: combined segmentation 100..255.
     m.opThresholdOutside(100.0f, 255.0f, 1.0f, 0.0f);

@@ -10,6 +10,7 @@
 
 #include "recognition/constants.h"
 #include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/imageReading.h"
 #include "recognition/outside/qtResizeImg.h"
 #include "libs/duzudazeviv/opRGBImage.h"
 
@@ -35,15 +36,15 @@ std::string calibrationFileName(const std::string &sImgName, int nGPFrame) {
 
 void REDEvad::loadImage(QString qsFileName) {
   if (m_bShowTxtSteps) reportOut() << "  Loading image '" << qsFileName.toStdString() << "'..." << std::endl;
-  const bool read = m_qimgTest.load(qsFileName);
+  std::string sReadError;
+  const bool read = readImageFile(qsFileName, m_qimgTest, sReadError);
   m_sImgPath = qsFileName.toLatin1().toStdString();
   const std::string::size_type slash = m_sImgPath.rfind('/');
   // The whole name when there is no directory part, so that result files
   // named after the image never come out empty.
   m_sImgName = slash == std::string::npos ? m_sImgPath : m_sImgPath.substr(slash + 1);
   if (!read) {
-    reportErr() << "Error in REDEvad::loadImage(): Couldn't read image '" << m_sImgPath << "'!"
-              << std::endl;
+    reportErr() << "Error in REDEvad::loadImage(): " << sReadError << "!" << std::endl;
     m_qimgTest = QImage();
   }
 
@@ -55,7 +56,17 @@ void REDEvad::loadImage(QString qsFileName) {
   const std::string mapFile = dir + "maps/" + base + "-map.png";
   if (m_bShowTxtDetails) reportOut() << "    Searching for file '" << mapFile << "'..." << std::endl;
   QImage qimgMap;
-  if (QFile::exists(QString::fromStdString(mapFile)) && qimgMap.load(QString::fromStdString(mapFile))) {
+  const QString qsMap = QString::fromStdString(mapFile);
+  // A map must cover the image pixel for pixel; one of another size is
+  // refused before it is decoded.
+  const bool mapExists = !m_qimgTest.isNull() && QFile::exists(qsMap);
+  const QSize mapSize = mapExists ? imageFileSize(qsMap) : QSize();
+  const bool mapFits = mapSize.isValid() && mapSize == m_qimgTest.size();
+  if (mapExists && !mapFits)
+    reportErr() << "WARNING: Segmentation map '" << mapFile << "' is not of the image's size; "
+                << "ignored." << std::endl;
+  std::string sMapError;
+  if (mapFits && readImageFile(qsMap, qimgMap, sMapError) && qimgMap.size() == m_qimgTest.size()) {
     if (m_bShowTxtDetails) reportOut() << "    Corresponding segmentation map found." << std::endl;
     m_imgSegMap = OpGrayImage(qimgMap);
     const float area = (float)(m_imgSegMap.getSum() / 255.0);

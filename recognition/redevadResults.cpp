@@ -85,21 +85,55 @@ void REDEvad::performIDLTestSeries() {
 
 void REDEvad::performIDLTestSeries(QString sIDLFile, QString sResultFile, QString sResultDir,
                                    QString sTextResultFile) {
-  ImgDescrList idlExperiment(sIDLFile.toStdString());
+  // A list that cannot be read whole fails the series before any result
+  // file is touched.
+  ImgDescrList idlExperiment;
+  std::string sError;
+  if (!idlExperiment.load(sIDLFile.toStdString(), sError)) {
+    reportErr() << "ERROR: " << sError << "!" << std::endl;
+    m_bSeriesFailed = true;
+    return;
+  }
   const QString qsImgDir = QString::fromStdString(pathDirectory(sIDLFile.toStdString()));
-  performIDLTestSeries(idlExperiment, qsImgDir, sResultFile, sResultDir, sTextResultFile);
+  runSeries(idlExperiment, qsImgDir, sResultFile, sResultDir, sTextResultFile,
+            sIDLFile.toStdString());
 }
 
 void REDEvad::performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QString sResultFile,
                                    QString sResultDir, QString sTextResultFile) {
+  runSeries(idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, std::string());
+}
+
+std::vector<std::string> REDEvad::seriesInputs(const ImgDescrList &list, const QString &qsImgDir,
+                                               const std::string &sListFile) const {
+  std::vector<std::string> inputs;
+  if (!sListFile.empty()) inputs.push_back(sListFile);
+  for (unsigned i = 0; i < list.size(); ++i) {
+    const std::string &sName = list[i].m_sName;
+    if (!sName.empty()) inputs.push_back(sName[0] == '/' ? sName : qsImgDir.toStdString() + sName);
+  }
+  for (const Detector &d : m_vDetectors)
+    for (const std::string &f : d->model().sourceFiles) inputs.push_back(f);
+  return inputs;
+}
+
+void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QString &sResultFile,
+                        const QString &sResultDir, const QString &sTextResultFile,
+                        const std::string &sListFile) {
   m_qsTextResultFile = sTextResultFile; // read by every image of the series
-  runIDLSeries(idlList, sImgDir, sResultFile, sResultDir, sTextResultFile,
-               m_bWriteResults || m_bWriteSegs,
-               [this](const QString &qsPath, int i, const QString &qsDir,
-                      std::vector<Hypothesis> &vHypos, ImgDescr &idInitial, ImgDescr &idTight) {
-                 processTestImgIDL(qsPath, i, qsDir, vHypos, idInitial, idTight, false);
-                 m_vHypos.clear();
-               });
+  m_vSeriesInputs = seriesInputs(idlList, sImgDir, sListFile);
+  const bool ok = runIDLSeries(
+      idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, m_bWriteResults || m_bWriteSegs,
+      m_vSeriesInputs,
+      [this](const QString &qsPath, int i, const QString &qsDir, std::vector<Hypothesis> &vHypos,
+             ImgDescr &idInitial, ImgDescr &idTight) {
+        m_bImageFilesFailed = false;
+        processTestImgIDL(qsPath, i, qsDir, vHypos, idInitial, idTight, false);
+        m_vHypos.clear();
+        return m_bImageFilesFailed ? SeriesImageOutcome::writeFailed : SeriesImageOutcome::done;
+      });
+  m_vSeriesInputs.clear();
+  if (!ok) m_bSeriesFailed = true;
 }
 
 void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsResultDir,
@@ -112,9 +146,10 @@ void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsRe
                         vImgPGnd, bDisplayResults);
 
   fillResultEntries(vResultHypos, vTight, m_bDoMDL || m_bRejectPFig, idInitial, idTight);
-  if (m_bWriteResults || m_bWriteSegs)
-    appendIDLTextLines(m_qsTextResultFile.toStdString(), nImgNumber, vResultHypos,
-                       [this](const Hypothesis &h) { return groundPlaneOf(h); });
+  if ((m_bWriteResults || m_bWriteSegs) &&
+      !appendIDLTextLines(m_qsTextResultFile.toStdString(), nImgNumber, vResultHypos,
+                          [this](const Hypothesis &h) { return groundPlaneOf(h); }))
+    m_bImageFilesFailed = true;
   displayRecoResults(vResultHypos, vImgSegment, vImgPFig, vImgPGnd, bDisplayResults);
 
   // With verification on, the result entries hold the verified boxes only.
@@ -127,10 +162,13 @@ void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsRe
   // Named from this image's path (what loadImage keeps as m_sImgName), so
   // that an image that could not be read never overwrites the files of the
   // image before it.
+  // An image that could not be read (reported) has no view to save.
   const std::string sImgName = QFileInfo(qsFileName).fileName().toStdString();
-  writeIDLImageFiles(qsResultDir.toStdString(), sImgName, m_bWriteResults, m_bWriteSegs,
-                     m_imgSource->pixmap(), vImgSegment, vImgPFig, vImgPGnd, m_imgGray.width(),
-                     m_imgGray.height());
+  if (!m_bImageFilesFailed && !m_qimgTest.isNull() &&
+      !writeIDLImageFiles(qsResultDir.toStdString(), sImgName, m_bWriteResults, m_bWriteSegs,
+                          m_imgSource->pixmap(), vImgSegment, vImgPFig, vImgPGnd,
+                          m_imgGray.width(), m_imgGray.height(), m_vSeriesInputs))
+    m_bImageFilesFailed = true;
 }
 
 void REDEvad::processImageSeries() {
@@ -149,12 +187,11 @@ GroundPlaneResult REDEvad::groundPlaneOf(const Hypothesis &h) {
   if (!m_bCalibLoaded) return GroundPlaneResult();
   float fObjHeight = 0.0f;
   std::string sPose;
-  if (h.nCategory >= 0 && h.nCategory < static_cast<int>(m_vDetectors.size())) {
-    if (const DetectorGUI *det = m_vDetectors[h.nCategory].params())
+  if (h.nCategory >= 0 && h.nCategory < static_cast<int>(m_vDetectors.size()))
+    if (const DetectorGUI *det = m_vDetectors[h.nCategory].params()) {
       sPose = det->m_qsPose.toStdString();
-    if (const RecoGUI *reco = getRecoParams(h.nCategory).params())
-      fObjHeight = static_cast<float>(reco->m_nObjHeight);
-  }
+      fObjHeight = det->m_fObjHeight;
+    }
   const GroundPlaneResult g = groundPlaneConstruction(m_calibration, h, fObjHeight, sPose, m_fWorldScale);
   drawGroundPlaneConstruction(*m_imgSource, g);
   return g;

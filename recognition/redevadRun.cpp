@@ -99,7 +99,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   }
 
   const float lo = sMin - step / 2, hi = sMax + step / 2;
-  const int nSteps = (int)std::floor((hi - lo) / step + 0.5f) + 1;
+  const int nSteps = scaleStepCount(sMin, sMax, step);
   m_vsm.setRecoParams(reco);
   m_vsm.createVotingSpace(W, H, 10, lo, hi, nSteps, false);
 
@@ -179,8 +179,8 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   QApplication::processEvents();
 
   // Earlier hypotheses win: each one is checked against those accepted
-  // before it. "Draw Tight BBoxes" adds nothing here, since the tight list
-  // only gets its copy after this step.
+  // before it. With "Draw Tight BBoxes" each accepted hypothesis also shows
+  // the tight box of its segmentation.
   std::vector<Hypothesis> vAccepted;
   std::vector<int> vAcceptedIdx;
   for (size_t i = 0; i < vResultHyposSingle.size() && i < vIdx.size(); i++) {
@@ -195,6 +195,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     drawnObjectBox(h, w0, h0, left, top, wd, hd);
     const QColor colour = d.params() ? d.params()->m_qcColor : QColor(Qt::red);
     m_imgSource->drawRect(left, top, wd, hd, colour, true);
+    if (m_bDrawTightBB) drawTightBox(vSegs[(size_t)idx]);
     vAccepted.push_back(h);
     vAcceptedIdx.push_back(idx);
   }

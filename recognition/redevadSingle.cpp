@@ -43,6 +43,14 @@ Hypothesis REDEvad::computeTightBBox(OpGrayImage imgSeg, int nOffX, int nOffY) {
   return h;
 }
 
+void REDEvad::drawTightBox(const Segmentation &seg) {
+  // An empty segmentation has no extent to box.
+  const OpGrayImage img = seg.getSegImg();
+  if (!(img.getMax() > 0)) return;
+  const Hypothesis t = computeTightBBox(img, seg.x0, seg.y0);
+  m_imgSource->drawRect(t.nBoxX1, t.nBoxY1, t.nBoxWidth, t.nBoxHeight, QColor(250, 250, 0), true);
+}
+
 // Silhouette verification of a run's result when it is switched on: prints
 // the verified hypotheses, redraws the source view with their tight boxes and
 // silhouettes and lets the view repaint. False (outputs untouched) when

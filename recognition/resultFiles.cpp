@@ -1,5 +1,6 @@
 #include "recognition/resultFiles.h"
 
+#include "ImageContent/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/matWriter.h"
 #include "recognition/outside/fileDialogs.h"
@@ -80,7 +81,8 @@ void writeMask(MATWriter &writer, const std::string &name, const GrayImage &mask
 } // namespace
 
 bool saveImage(const OpGrayImage &img, const std::string &sFileName) {
-  return img.getQtImage(true).save(QString::fromStdString(sFileName), "PNG");
+  const QImage q = img.getQtImage(true);
+  return writeOutput(sFileName, [&q](const char *path) { return q.save(QString(path), "PNG"); });
 }
 
 void imagePairNames(const std::string &sAnswer, std::string &sSrc, std::string &sDest) {
@@ -129,33 +131,29 @@ GrayImage loadImageAscii(const std::string &sFileName) {
 
 bool saveImageAscii(const GrayImage &img, const std::string &sFileName) {
   const std::string sGzName = sFileName + ".gz";
-  gzFile gz = gzopen(sGzName.c_str(), "wb");
-  if (!gz) {
-    reportErr() << "ERROR: Couldn't open file " << sGzName << "!" << std::endl;
-    return false;
-  }
-  bool ok = true;
-  auto put = [&](const std::string &text) {
-    if (ok && !text.empty())
-      ok = gzwrite(gz, text.data(), static_cast<unsigned>(text.size())) ==
-           static_cast<int>(text.size());
-  };
-  {
-    std::ostringstream head = classicStream();
-    head << img.width() << "\n" << img.height() << "\n";
-    put(head.str());
-  }
-  for (int y = 0; y < img.height() && ok; ++y) {
-    std::ostringstream row = classicStream();
-    for (int x = 0; x < img.width(); ++x) row << finiteOrZero(img(x, y)) << " ";
-    row << "\n";
-    put(row.str());
-  }
-  ok = (gzclose(gz) == Z_OK) && ok;
-  if (!ok) {
-    std::remove(sGzName.c_str());
-    reportErr() << "ERROR: Couldn't open file " << sGzName << "!" << std::endl;
-  }
+  const bool ok = writeOutput(sGzName, [&img](const char *path) {
+    gzFile gz = gzopen(path, "wb");
+    if (!gz) return false;
+    bool written = true;
+    auto put = [&](const std::string &text) {
+      if (written && !text.empty())
+        written = gzwrite(gz, text.data(), static_cast<unsigned>(text.size())) ==
+                  static_cast<int>(text.size());
+    };
+    {
+      std::ostringstream head = classicStream();
+      head << img.width() << "\n" << img.height() << "\n";
+      put(head.str());
+    }
+    for (int y = 0; y < img.height() && written; ++y) {
+      std::ostringstream row = classicStream();
+      for (int x = 0; x < img.width(); ++x) row << finiteOrZero(img(x, y)) << " ";
+      row << "\n";
+      put(row.str());
+    }
+    return (gzclose(gz) == Z_OK) && written;
+  });
+  if (!ok) reportErr() << "ERROR: Couldn't open file " << sGzName << "!" << std::endl;
   return ok;
 }
 
@@ -214,11 +212,13 @@ bool readMatrix(const std::string &sFileName, std::vector<FeatureVector> &mMatri
 
 bool savePFigPGndMatlab(const GrayImage &imgPFig, const GrayImage &imgPGnd,
                         const std::string &sFileName) {
-  MATWriter writer(sFileName.c_str(), "VSM pfig/pgnd masks");
-  if (!writer.isOpen()) return false;
-  writeMask(writer, "pfig", imgPFig);
-  writeMask(writer, "pgnd", imgPGnd);
-  return true;
+  return writeOutput(sFileName, [&](const char *path) {
+    MATWriter writer(path, "VSM pfig/pgnd masks");
+    if (!writer.isOpen()) return false;
+    writeMask(writer, "pfig", imgPFig);
+    writeMask(writer, "pgnd", imgPGnd);
+    return writer.close();
+  });
 }
 
 void writeResultsToDiskScore(std::ostream &ofile, int nImgNumber,

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "ImageContent/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/constants.h"
 #include "recognition/outside/imgDescrList.h"
@@ -21,6 +22,16 @@ RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes) {
     const bool hasValue = i + 1 < args.size();
     // Options with a value consume the next element.
     auto value = [&]() { return args[++i]; };
+    // A number option's value; text that is no number reads as 0, an
+    // infinity or NaN is kept for refusal.
+    auto number = [&]() {
+      const QString &v = args[++i];
+      if (o.nonFiniteOption.isEmpty() && textIsNonFinite(v)) {
+        o.nonFiniteOption = e;
+        o.nonFiniteValue = v;
+      }
+      return textToFloat(v);
+    };
     if (e == "-h" || e == "-help" || e == "--help") {
       o.help = true;
       return o;
@@ -31,17 +42,18 @@ RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes) {
       if (notes)
         *notes << "WARNING: Parameter file not implemented yet => ignoring..." << std::endl;
     } else if (e == "-t" && hasValue) {
-      o.threshold = textToFloat(value());
+      o.threshold = number();
+      o.thresholdGiven = true;
     } else if (e == "-minsc" && hasValue) {
-      o.minScale = textToFloat(value());
+      o.minScale = number();
       o.scalesGiven = true;
     } else if (e == "-maxsc" && hasValue) {
-      o.maxScale = textToFloat(value());
+      o.maxScale = number();
       o.scalesGiven = true;
     } else if (e == "-imagesc" && hasValue) {
-      o.imageScale = textToFloat(value());
+      o.imageScale = number();
     } else if (e == "-worldsc" && hasValue) {
-      o.worldScale = textToFloat(value());
+      o.worldScale = number();
     } else if (e == "-nomdl") {
       o.doMDL = false;
     } else if (e == "-det" && hasValue) {
@@ -118,8 +130,14 @@ bool checkCombination(RevovavOptions &o) {
 // A name taken by something that is not a directory cannot hold the results.
 bool prepareResultDir(const QString &dir) {
   const QFileInfo info(dir);
-  if (info.exists() && info.isDir())
-    return true;
+  if (info.exists() && info.isDir()) {
+    // The results are written into it: it must take new files.
+    if (canWriteOutput(dir.toStdString() + "/results.txt"))
+      return true;
+    reportErr() << "ERROR: Result directory '" << dir.toStdString() << "' is not writable!"
+                << std::endl;
+    return false;
+  }
   if (!info.exists()) {
     reportErr() << "Creating result directory '" << dir.toStdString() << "'..." << std::endl;
     if (QDir().mkdir(dir))
@@ -168,31 +186,55 @@ void pushSettings(REDEvad &w, const RevovavOptions &o) {
          &REDEvad::slotSetShowTxtDetailsOnOff);
 }
 
-void loadDetectors(REDEvad &w, const RevovavOptions &o) {
+// Loads the detectors in command-line order; a detector that cannot be
+// loaded leaves no trace in the window. False when one could not be loaded;
+// scalesRefused when the scale range of the command line does not fit a
+// detector's voting space (the loading stops there). Both after a message.
+bool loadDetectors(REDEvad &w, const RevovavOptions &o, bool &scalesRefused) {
+  scalesRefused = false;
+  bool allLoaded = true;
   for (int i = 0; i < o.detectorFiles.size(); ++i) {
     if (!o.quiet)
       reportOut() << std::endl
                   << "Loading detector " << i << ": '" << o.detectorFiles[i].toStdString()
                   << "'..." << std::endl;
+    const unsigned before = w.m_nNumDetectors;
     w.addDetector(o.detectorFiles[i], o.verbose && !o.quiet);
+    if (w.m_nNumDetectors == before) {
+      reportErr() << "ERROR: Couldn't load detector '" << o.detectorFiles[i].toStdString()
+                  << "'!" << std::endl;
+      allLoaded = false;
+      continue;
+    }
     if (o.scalesGiven) {
-      RecoGUI *reco = w.getRecoParams(i).params();
+      RecoGUI *reco = w.getRecoParams((int)before).params();
       reco->slotSetScaleMin(QString::number(o.minScale));
       reco->slotUpdateScaleMin();
       reco->slotSetScaleMax(QString::number(o.maxScale));
       reco->slotUpdateScaleMax();
+      std::string why;
+      if (!scaleRangeFits(reco->values(), why)) {
+        reportErr() << "ERROR: Scale range " << o.minScale << " to " << o.maxScale
+                    << " of detector " << before << " refused: " << why << "!" << std::endl;
+        scalesRefused = true;
+        return false;
+      }
     }
   }
   // Every loaded detector sets the window's MDL threshold from its own
-  // values; the threshold of the command line is pushed again.
-  if (!o.detectorFiles.isEmpty()) {
+  // minimum savings, which then stand; a threshold given with -t is pushed
+  // again so that it wins over them.
+  if (!o.detectorFiles.isEmpty() && o.thresholdGiven) {
     w.slotSetMinPFig(number(o.threshold));
     w.slotUpdateMinPFig();
   }
+  return allLoaded;
 }
 
-// False when a headless single-image run could not read its image.
+// False when a headless run failed: its single image could not be read, or
+// its series failed (list unread, result file refused or not written).
 bool runBatchJob(REDEvad &w, const RevovavOptions &o) {
+  w.m_bSeriesFailed = false;
   const QString dir = o.resultDirGiven ? o.resultDir : QString();
   const QString textResults = o.resultDirGiven ? o.resultDir + "/results.txt" : QString();
   if (o.imageGiven && o.resultFileGiven) {
@@ -206,7 +248,7 @@ bool runBatchJob(REDEvad &w, const RevovavOptions &o) {
   } else if (o.idlGiven) {
     w.performIDLTestSeries(o.idlFile, o.resultFile, dir, textResults);
   }
-  return true;
+  return o.windowMode || !w.m_bSeriesFailed;
 }
 
 } // namespace
@@ -239,6 +281,11 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
     QtImgBrowser::verbosity = 0;
   if (qtArgc > 1 && !checkCombination(o))
     return -1;
+  if (!o.nonFiniteOption.isEmpty()) {
+    reportErr() << "ERROR: Value '" << o.nonFiniteValue.toStdString() << "' of "
+                << o.nonFiniteOption.toStdString() << " is not a finite number!" << std::endl;
+    return -1;
+  }
   if (o.resultDirGiven && !prepareResultDir(o.resultDir))
     return -1;
 
@@ -246,7 +293,12 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
     window->show();
   window->setShowGUI(o.windowMode);
   pushSettings(*window, o);
-  loadDetectors(*window, o);
+  // Headless, a detector that cannot be loaded ends the run before any
+  // image is processed or result file touched; in the window the others
+  // stay loaded.
+  bool scalesRefused = false;
+  if (!loadDetectors(*window, o, scalesRefused) && (scalesRefused || !o.windowMode))
+    return -1;
   if (!runBatchJob(*window, o))
     return -1;
 

@@ -18,6 +18,7 @@ struct RevovavOptions {
   bool windowMode = true;
   QString paramFile = "default.params";
   float threshold = 400.0f;
+  bool thresholdGiven = false;
   float minScale = 0.3f;
   float maxScale = 2.5f;
   bool scalesGiven = false;
@@ -38,6 +39,9 @@ struct RevovavOptions {
   bool verbose = false;
   bool veryVerbose = false;
   bool help = false; // a help option was met: nothing after it was read
+  // The first number option whose value is an infinity or NaN ("-maxsc inf"),
+  // with that value; such a run is refused.
+  QString nonFiniteOption, nonFiniteValue;
 };
 
 // Scans the elements after the program name. An option that takes a value

@@ -41,6 +41,8 @@ echo "saved $out"
 # The result display and the ground-plane grid: a QTest program drives the
 # window on real X windows, answers its file dialogs itself and saves the
 # screen (fish.png: the fish scene recognised with verification on;
-# grid.png: a calibrated scene with its grid).
+# grid.png: a calibrated scene with its grid; votes.png: the voting space in
+# the result view and tight boxes; ground.png: the fish on the ground plane
+# of their shipped calibration, with height posts and facing directions).
 xvfb-run -a -s "-screen 0 1600x1000x24" env -u QT_QPA_PLATFORM \
   build/tests/recognition/revovav-screenshots "$(pwd)/out/screenshots"

@@ -1,11 +1,17 @@
 // make-detector: learns a one-cue detector for revovav from one object
 // image (and optionally its mask) and writes the detector file with its
 // codebook and occurrence files next to it.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "ImageContent/fileNames.h"
+#include "ImageContent/outputFiles.h"
+#include "ImageContent/toolMain.h"
+#include "recognition/outside/recoSettings.h"
 #include "recognition/outside/tokenReader.h"
 #include "recognition/make-detector/training.h"
 
@@ -17,9 +23,13 @@ void usage(const char *program) {
             << "  -cue EXT/FEAT   interest regions and features (default HesAff/SIFT)\n"
             << "  -scales LIST    training image scales, comma-separated (default 0.8,1,1.25)\n"
             << "  -step S         voting scale step (default 0.1)\n"
-            << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7)\n"
+            << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7;\n"
+            << "                  0.9 for Patch, whose similarity is the correlation)\n"
             << "  -q Q            SSD normaliser per dimension (default 0.002)\n"
-            << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n";
+            << "  -realheight H   the object's real height in world units (default 1)\n"
+            << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n"
+            << "  -resample       re-examine every hypothesis top-down (revovav then keeps\n"
+            << "                  hypotheses whose resampled savings reach 45000)\n";
 }
 
 bool parseScales(const std::string &text, std::vector<float> &scales) {
@@ -42,19 +52,47 @@ bool parseCue(const std::string &text, CueValues &cue) {
   return cue.extractor >= 0 && cue.feature >= 0;
 }
 
-std::string baseName(const std::string &file) {
-  std::string name = file.substr(directoryOf(file).size());
-  const std::string::size_type dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
-  return name;
+// A voting step whose scale range from the detector's lowest to its highest
+// scale fits the voting space.
+bool stepFits(float step) {
+  const RecoValues defaults;
+  return step > 0 && scaleStepCount(defaults.scaleMin, defaults.scaleMax, step) <= kMaxScaleSteps;
 }
 
-}  // namespace
+// The detector and its companion files must be new names or regular files
+// that can be replaced, and none may be one of the inputs. False after the
+// message.
+bool checkOutputs(const TrainingOptions &o) {
+  const std::string dir = directoryOf(o.outputFile);
+  const std::string outputs[] = {o.outputFile, dir + o.cue.codebookFile,
+                                 dir + o.cue.occurrenceFile};
+  for (const std::string &out : outputs) {
+    if (refuseLongName(out)) return false;
+    const std::string input = overwrittenInput(out, {o.imageFile, o.maskFile});
+    if (!input.empty()) {
+      std::cout << "Error: output file '" << out << "' would overwrite the input '" << input
+                << "'" << std::endl;
+      return false;
+    }
+    if (!canWriteOutput(out)) {
+      std::cout << "Error: can't write '" << out << "'" << std::endl;
+      return false;
+    }
+    struct stat info;
+    if (stat(out.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      std::cout << "Error: '" << out << "' is not a regular file; a detector and its files "
+                << "are replaced together" << std::endl;
+      return false;
+    }
+  }
+  return true;
+}
 
-int main(int argc, char **argv) {
+int makeDetectorMain(int argc, char **argv) {
   TrainingOptions o;
   o.cue.ssdNormalizer = 0.002f;
   o.cue.simThreshold = 0.7f;
+  bool similarityGiven = false;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -62,6 +100,10 @@ int main(int argc, char **argv) {
     bool ok = true;
     if (a == "-flipped") {
       o.flipped = true;
+      continue;
+    }
+    if (a == "-resample") {
+      o.resample = true;
       continue;
     }
     if (!hasValue) {
@@ -75,10 +117,14 @@ int main(int argc, char **argv) {
     else if (a == "-pose") o.pose = v;
     else if (a == "-cue") ok = parseCue(v, o.cue);
     else if (a == "-scales") ok = parseScales(v, o.scales);
-    else if (a == "-step") ok = parseFiniteFloat(v, o.scaleStep) && o.scaleStep > 0;
-    else if (a == "-R")
+    else if (a == "-step") ok = parseFiniteFloat(v, o.scaleStep) && stepFits(o.scaleStep);
+    else if (a == "-R") {
       ok = parseFiniteFloat(v, o.cue.simThreshold) && o.cue.simThreshold > 0 &&
            o.cue.simThreshold < 1;
+      similarityGiven = true;
+    }
+    else if (a == "-realheight")
+      ok = parseFiniteFloat(v, o.realHeight) && o.realHeight > 0 && o.realHeight < 1e6f;
     else if (a == "-q") ok = parseFiniteFloat(v, o.cue.ssdNormalizer) && o.cue.ssdNormalizer > 0;
     else {
       usage(argv[0]);
@@ -94,16 +140,25 @@ int main(int argc, char **argv) {
     usage(argv[0]);
     return -1;
   }
+  // Patches are compared by correlation, which edges and smooth ramps reach
+  // easily: 0.7 lets them match clusters all over a cluttered photo.
+  if (!similarityGiven && o.cue.feature == kFeatPatch) o.cue.simThreshold = 0.9f;
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {
     std::cout << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]
               << " not available" << std::endl;
     return -1;
   }
-  const std::string base = baseName(o.outputFile) + "-" + kExtractorNames[o.cue.extractor] +
-                           "-" + kFeatureNames[o.cue.feature];
-  o.cue.codebookFile = base + ".codebook";
-  o.cue.occurrenceFile = base + ".occurrences";
+  if (!detectorNameFits(o.category, "category", error) ||
+      !detectorNameFits(o.pose, "pose", error)) {
+    std::cout << "Error: " << error << std::endl;
+    return -1;
+  }
+  // The companion files are named after the whole detector file name, so
+  // that another detector in the same folder never replaces them.
+  o.cue.codebookFile = companionFileName(o.outputFile, 0, o.cue, ".codebook");
+  o.cue.occurrenceFile = companionFileName(o.outputFile, 0, o.cue, ".occurrences");
+  if (!checkOutputs(o)) return -1;
 
   std::cout << "Learning a detector from '" << o.imageFile << "'..." << std::endl;
   TrainingObject object;
@@ -130,3 +185,7 @@ int main(int argc, char **argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return runToolMain(makeDetectorMain, argc, argv); }

@@ -55,7 +55,9 @@ struct TrainingFeature {
 };
 
 // The clustering's similarity is minus the mean squared distance of the
-// members; a cluster stays within the match similarity R of its members.
+// members (features in matching form); a cluster stays within the match
+// similarity R of its members: correlation R is a distance 2 (1 - R) for
+// "Patch" features, exp(-SSD / (D q)) = R one of -ln(R) D q for the others.
 double clusterLimit(const CueValues &cue, int dimension) {
   if (cue.feature == kFeatPatch) return -2.0 * (1.0 - cue.simThreshold);
   return std::log((double)cue.simThreshold) * dimension * cue.ssdNormalizer;
@@ -122,7 +124,9 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
     const FloatPlane mask = rescalePlane(object.mask, s);
     CueExtraction ex;
     if (!extractCue(image, cue, false, ex, error)) return false;
-    normalizeFeatureValues(ex.features);
+    // Clustered in the form where distances follow the matching measure:
+    // a codebook of un-centred patches collapses under correlation.
+    matchingForm(ex.features, cue.feature);
     int kept = 0;
     for (size_t i = 0; i < ex.points.size(); i++) {
       const InterestPoint &p = ex.points[i];
@@ -170,13 +174,17 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
     const int k = clustering.vPointCluster[i];
     if (k >= 0 && k < (int)centres.size()) occ.clusters[(size_t)k].push_back(training[i].occurrence);
   }
-  for (const std::vector<Occurrence> &list : occ.clusters)
-    occ.normalizer.push_back(std::max((float)list.size(), 1.0f));
+  // Voting shares a matched feature's vote among its cluster's occurrences
+  // by itself; a feature sampled at one occurrence's place speaks for that
+  // occurrence alone.
+  occ.normalizer.assign(occ.clusters.size(), 1.0f);
 
   DetectorFile f;
   f.det.category = options.category;
   f.det.pose = options.pose;
   f.det.flipped = options.flipped;
+  f.reco.resample = options.resample;
+  f.det.realHeight = options.realHeight;
   f.reco.scaleStep = options.scaleStep;
   // MDL scores grow with the object's area; normalised, one threshold
   // serves every scale.

@@ -25,6 +25,8 @@ struct TrainingOptions {
   std::vector<float> backgrounds{0.0f, 128.0f};
   float scaleStep = 0.1f;
   bool flipped = false;
+  bool resample = false;  // the detector file asks revovav to resample
+  float realHeight = DetectorValues().realHeight;  // world units
   // t_S and the minimum savings as shares of the training image's own
   // scores: an object in a scene scores far less than in its own photo
   // (between a half and a sixth in the tests), clutter far less again.

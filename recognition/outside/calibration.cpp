@@ -1,5 +1,7 @@
 #include "recognition/outside/calibration.h"
 
+#include <cmath>
+
 #include "ImageContent/report.h"
 
 namespace {
@@ -75,21 +77,42 @@ bool Calibration::posOnGroundPlane(const FeatureVector &foot, FeatureVector &gro
   return true;
 }
 
-FeatureVector Calibration::projectIntoGroundPlane(const FeatureVector &v) const {
-  return feature3(m_data.projectIntoGroundPlane(vec3(v)));
+FeatureVector Calibration::projectIntoGroundPlane(const FeatureVector &) const {
+  return feature3(m_data.upNormal());
 }
 
-bool Calibration::intersectWithPlane(const FeatureVector &origin, const FeatureVector &dir,
-                                     FeatureVector &hit) const {
-  Vec3 h;
-  if (!CalibrationData::intersectWithPlane(vec3(origin), vec3(dir), m_data.n, m_data.d, h))
+bool Calibration::intersectWithPlane(const FeatureVector &imgPt, const FeatureVector &plane,
+                                     FeatureVector &point, FeatureVector &vertical) const {
+  // The vertical is the plane's normal (its sign does not matter here).
+  Vec3 up = vec3(plane);
+  const double len = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+  if (!(len > 0) || !std::isfinite(len)) return false;
+  for (double &c : up) c /= len;
+
+  Vec3 normal, dir, hit;
+  double planeOffset = 0;
+  if (!m_data.verticalPlaneFacingCamera(vec3(point), up, normal, planeOffset)) return false;
+  if (!m_data.viewingRay(imgPt.numDims() > 0 ? imgPt[0] : 0, imgPt.numDims() > 1 ? imgPt[1] : 0,
+                         m_fImgScale, dir) ||
+      !CalibrationData::intersectWithPlane(m_data.o, dir, normal, planeOffset, hit))
     return false;
-  hit = feature3(h);
+  point = feature3(hit);
+  vertical = FeatureVector(4);
+  for (int i = 0; i < 3; i++) vertical[i] = (float)normal[(size_t)i];
+  vertical[3] = (float)planeOffset;
   return true;
 }
 
-void Calibration::rotateInGroundPlane(float angle, const FeatureVector &v, FeatureVector &out) const {
-  out = feature3(m_data.rotateInGroundPlane(angle, vec3(v)));
+void Calibration::rotateInGroundPlane(float angle, const FeatureVector &normal,
+                                      FeatureVector &out) const {
+  Vec3 up = vec3(normal);
+  const double len = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+  if (!(len > 0) || !std::isfinite(len)) {
+    out = FeatureVector(3);
+    return;
+  }
+  for (double &c : up) c /= len;
+  out = feature3(CalibrationData::rotateAbout(up, angle, m_data.awayOnGround(up)));
 }
 
 float Calibration::distFromGround(const FeatureVector &p) const {

@@ -30,12 +30,28 @@ class Calibration {
   // Recomputes the members from the calibration (after clear or load).
   void prepareMatrices();
 
+  // Image point of a world point (img[0] = x, img[1] = y); false behind
+  // the camera.
   bool world2Img(const FeatureVector &world, FeatureVector &img) const;
+  // Where the viewing ray through the image point foot (x, y) meets the
+  // ground; false when it never does in front of the camera.
   bool posOnGroundPlane(const FeatureVector &foot, FeatureVector &ground) const;
-  FeatureVector projectIntoGroundPlane(const FeatureVector &v) const;
-  bool intersectWithPlane(const FeatureVector &origin, const FeatureVector &dir,
-                          FeatureVector &hit) const;
-  void rotateInGroundPlane(float angle, const FeatureVector &v, FeatureVector &out) const;
+  // The ground's unit normal at the ground point seen at the image point:
+  // the same everywhere on the planar ground, pointing to the camera's side
+  // ("up" for an object standing in view).
+  FeatureVector projectIntoGroundPlane(const FeatureVector &imgPt) const;
+  // The viewing ray through the image point imgPt meets the vertical plane
+  // (upright on the ground plane `plane`: normal and offset) through
+  // `point` that faces the camera: `point` becomes the hit and `vertical`
+  // that plane (normal and offset). False, both left alone, when there is
+  // no such plane (camera straight above the point, no ground normal) or
+  // the ray does not meet it in front of the camera.
+  bool intersectWithPlane(const FeatureVector &imgPt, const FeatureVector &plane,
+                          FeatureVector &point, FeatureVector &vertical) const;
+  // A direction in the ground plane, perpendicular to the ground normal:
+  // the one pointing away from the camera turned by angle (radians) about
+  // the normal (counter-clockwise seen from its tip); unit length.
+  void rotateInGroundPlane(float angle, const FeatureVector &normal, FeatureVector &out) const;
   float distFromGround(const FeatureVector &p) const;
 
  private:

@@ -108,23 +108,60 @@ bool CalibrationData::intersectWithPlane(const Vec3 &origin, const Vec3 &dir,
   return true;
 }
 
-bool CalibrationData::posOnGroundPlane(double x, double y, double imageScale,
-                                       Vec3 &ground) const {
+bool CalibrationData::viewingRay(double x, double y, double imageScale, Vec3 &dir) const {
   if (!(imageScale > 0)) return false;
   const Vec3 pixel{{x / imageScale, y / imageScale, 1}};
-  const Vec3 dir = times(R, times(inverse3(K), pixel));
-  return intersectWithPlane(o, dir, n, d, ground);
+  dir = times(R, times(inverse3(K), pixel));
+  return std::isfinite(dir[0]) && std::isfinite(dir[1]) && std::isfinite(dir[2]);
 }
 
-Vec3 CalibrationData::projectIntoGroundPlane(const Vec3 &v) const {
-  const double k = dot(n, v);
-  return {{v[0] - k * n[0], v[1] - k * n[1], v[2] - k * n[2]}};
+bool CalibrationData::posOnGroundPlane(double x, double y, double imageScale,
+                                       Vec3 &ground) const {
+  Vec3 dir;
+  return viewingRay(x, y, imageScale, dir) && intersectWithPlane(o, dir, n, d, ground);
 }
 
-Vec3 CalibrationData::rotateInGroundPlane(double angle, const Vec3 &v) const {
-  // Rodrigues' rotation about the unit normal.
-  const double c = std::cos(angle), s = std::sin(angle), k = dot(n, v) * (1 - c);
-  const Vec3 x = cross(n, v);
-  return {{v[0] * c + x[0] * s + n[0] * k, v[1] * c + x[1] * s + n[1] * k,
-           v[2] * c + x[2] * s + n[2] * k}};
+Vec3 CalibrationData::upNormal() const {
+  const double side = distFromGround(o) < 0 ? -1.0 : 1.0;
+  return {{side * n[0], side * n[1], side * n[2]}};
+}
+
+namespace {
+
+// v without its component along the unit vector u, scaled to unit length;
+// false when nothing is left.
+bool perpendicularUnit(const Vec3 &v, const Vec3 &u, Vec3 &out) {
+  const double k = dot(v, u);
+  Vec3 p{{v[0] - k * u[0], v[1] - k * u[1], v[2] - k * u[2]}};
+  const double len = std::sqrt(dot(p, p));
+  if (!(len > 1e-9) || !std::isfinite(len)) return false;
+  for (double &c : p) c /= len;
+  out = p;
+  return true;
+}
+
+}  // namespace
+
+bool CalibrationData::verticalPlaneFacingCamera(const Vec3 &through, const Vec3 &up,
+                                                Vec3 &normal, double &offset) const {
+  const Vec3 toCamera{{o[0] - through[0], o[1] - through[1], o[2] - through[2]}};
+  if (!perpendicularUnit(toCamera, up, normal)) return false;
+  offset = dot(normal, through);
+  return true;
+}
+
+Vec3 CalibrationData::awayOnGround(const Vec3 &up) const {
+  const Vec3 viewing{{R[2], R[5], R[8]}};  // the camera's z axis in the world
+  const Vec3 imageUp{{-R[1], -R[4], -R[7]}};  // image rows grow downwards
+  Vec3 away{{0, 0, 0}};
+  if (!perpendicularUnit(viewing, up, away)) perpendicularUnit(imageUp, up, away);
+  return away;
+}
+
+Vec3 CalibrationData::rotateAbout(const Vec3 &axis, double angle, const Vec3 &v) {
+  // Rodrigues' rotation.
+  const double c = std::cos(angle), s = std::sin(angle), k = dot(axis, v) * (1 - c);
+  const Vec3 x = cross(axis, v);
+  return {{v[0] * c + x[0] * s + axis[0] * k, v[1] * c + x[1] * s + axis[1] * k,
+           v[2] * c + x[2] * s + axis[2] * k}};
 }

@@ -33,17 +33,31 @@ struct CalibrationData {
   bool world2Img(const Vec3 &world, double imageScale, double &x, double &y) const;
   // Signed height of a point over the ground.
   double distFromGround(const Vec3 &p) const;
+  // Direction of the viewing ray through the image point (world
+  // coordinates, not normalised); false for an image scale <= 0.
+  bool viewingRay(double x, double y, double imageScale, Vec3 &dir) const;
   // Ground point seen at the image point; false when the viewing ray never
   // meets the ground in front of the camera.
   bool posOnGroundPlane(double x, double y, double imageScale, Vec3 &ground) const;
-  // The vector without its component along the normal.
-  Vec3 projectIntoGroundPlane(const Vec3 &v) const;
+  // The ground's unit normal on the camera's side: "up" for an object
+  // standing on the ground in view.
+  Vec3 upNormal() const;
+  // The vertical plane through `through` that faces the camera (its normal
+  // is the horizontal direction from the point to the camera; `up` gives
+  // the vertical) as normal and offset, normal . X = offset; false when the
+  // camera stands straight above or below the point.
+  bool verticalPlaneFacingCamera(const Vec3 &through, const Vec3 &up, Vec3 &normal,
+                                 double &offset) const;
   // Point where the ray from `origin` along `dir` meets the plane
   // normal . X = offset; false when it runs parallel or points away.
   static bool intersectWithPlane(const Vec3 &origin, const Vec3 &dir, const Vec3 &normal,
                                  double offset, Vec3 &hit);
-  // The vector turned by `angle` (radians) about the ground normal.
-  Vec3 rotateInGroundPlane(double angle, const Vec3 &v) const;
+  // Unit direction on the ground pointing away from the camera: its viewing
+  // axis laid into the plane perpendicular to `up` (the image's up axis
+  // when the camera looks straight down).
+  Vec3 awayOnGround(const Vec3 &up) const;
+  // The vector turned by `angle` (radians) about the unit axis.
+  static Vec3 rotateAbout(const Vec3 &axis, double angle, const Vec3 &v);
 };
 
 #endif

@@ -78,6 +78,9 @@ bool Codebook::load(const std::string &fileName, std::string &error) {
   if (in.expect("codebook") && in.count(k, kMaxClusters, "number of clusters") &&
       in.count(d, kMaxDimension, "dimension")) {
     if (k * d > 200000000L) in.fail("codebook too large");
+    else if ((size_t)(k * d) > in.remaining())
+      in.fail("the header announces " + std::to_string(k * d) + " values, the file holds " +
+              std::to_string(in.remaining()));
   }
   std::vector<FeatureValues> read;
   for (long i = 0; in.ok() && i < k; i++) {
@@ -137,10 +140,25 @@ void normalizeFeatureValues(std::vector<FeatureValues> &features) {
   }
 }
 
+void matchingForm(std::vector<FeatureValues> &features, int featureType) {
+  if (featureType == kFeatPatch)
+    for (FeatureValues &f : features) {
+      if (f.empty()) continue;
+      double mean = 0;
+      for (float v : f) mean += v;
+      mean /= (double)f.size();
+      for (float &v : f) v = (float)(v - mean);
+    }
+  normalizeFeatureValues(features);
+}
+
 bool OccurrenceTable::load(const std::string &fileName, std::string &error) {
   TokenReader in(fileName);
   long k = 0;
-  in.expect("occurrences") && in.count(k, kMaxClusters, "number of clusters");
+  if (in.expect("occurrences") && in.count(k, kMaxClusters, "number of clusters") &&
+      (size_t)k > in.remaining() / 4)
+    in.fail("the header announces " + std::to_string(k) + " clusters, the file holds at most " +
+            std::to_string(in.remaining() / 4));
   std::vector<std::vector<Occurrence>> readClusters;
   std::vector<float> readNorm;
   long total = 0;
@@ -162,6 +180,13 @@ bool OccurrenceTable::load(const std::string &fileName, std::string &error) {
     total += n;
     if (total > kMaxOccurrences) {
       in.fail("too many occurrences");
+      break;
+    }
+    // Six values per occurrence: a count the file cannot hold is refused
+    // before anything is allocated for it.
+    if ((size_t)n > in.remaining() / 6) {
+      in.fail("the cluster announces " + std::to_string(n) + " occurrences, the file holds " +
+              "at most " + std::to_string(in.remaining() / 6));
       break;
     }
     std::vector<Occurrence> list((size_t)n);

@@ -36,6 +36,13 @@ class Codebook {
 // Scales every feature to unit length (a zero vector stays zero).
 void normalizeFeatureValues(std::vector<FeatureValues> &features);
 
+// Puts features into the form in which squared Euclidean distances follow
+// the matching measure of their type, as clustering needs: unit length, and
+// for "Patch" features (matched by correlation) also zero mean, so that
+// their squared distance is 2 * (1 - correlation). A constant feature
+// becomes zero.
+void matchingForm(std::vector<FeatureValues> &features, int featureType);
+
 // Cells per side of an occurrence's figure-ground patch.
 const int kOccurrencePatchSize = 16;
 // Largest cell value of a patch (the cell is wholly on the object).
@@ -71,7 +78,11 @@ struct Occurrence {
 class OccurrenceTable {
  public:
   std::vector<std::vector<Occurrence>> clusters;
-  std::vector<float> normalizer;  // per cluster; votes are divided by it
+  // Per cluster: the divisor of a vote for one known occurrence of the
+  // cluster, as a feature sampled at that occurrence's place casts it. A
+  // matched test feature does not know which occurrence it is: its votes
+  // for the cluster's occurrences are also divided by their number.
+  std::vector<float> normalizer;
 
   int numClusters() const { return (int)clusters.size(); }
   bool load(const std::string &fileName, std::string &error);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "ImageContent/imageContent.h"
 #include "recognition/outside/quietOutput.h"
+#include "recognition/outside/regionSampler.h"
 #include "descriptors/descriptors.h"
 #include "descriptors/pipeline.h"
 #include "detectors/surf.h"
@@ -265,26 +268,32 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
   kept.clear();
   features.clear();
   if (!checkTypes(cue, error)) return false;
-  if (grey.empty()) return true;
+  if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
 
   QuietOutput quiet;
   preparePatchMask();
-  initPatchMask(kCuePatchSize);
   std::unique_ptr<ImageContent> image = toImage(grey);
-  ImageContent patch(kCuePatchSize, kCuePatchSize);
-  const PatchDescriptorRoutine routine = patchRoutine(cue.feature);
+  RegionSampler sampler(image.get(), cue.extractor, patchRoutine(cue.feature));
+  // Occurrences of one training feature seen in several training views
+  // predict the same region: it is described once.
+  std::map<std::tuple<int, int, float>, std::vector<FeatureValues>> described;
   for (size_t i = 0; i < points.size(); i++) {
     const InterestPoint &p = points[i];
-    CornerDescriptor region((float)p.x, (float)p.y);
-    region.cornerScale = p.scale;
-    FeatureList described;
-    computeDescriptor(image.get(), &patch, routine, &region, described);
-    // One feature per region: the first dominant orientation.
-    if (!described.empty() && finiteValues(*described[0])) {
-      kept.push_back((int)i);
-      features.push_back(FeatureValues(described[0]->vec, described[0]->vec + described[0]->size));
+    const std::tuple<int, int, float> key(p.x, p.y, p.scale);
+    auto found = described.find(key);
+    if (found == described.end()) {
+      FeatureList list;
+      sampler.describe((float)p.x, (float)p.y, p.scale, list);
+      std::vector<FeatureValues> values;
+      for (CornerDescriptor *r : list)
+        if (finiteValues(*r)) values.push_back(FeatureValues(r->vec, r->vec + r->size));
+      deleteAll(list);
+      found = described.emplace(key, values).first;
     }
-    deleteAll(described);
+    for (const FeatureValues &f : found->second) {
+      kept.push_back((int)i);
+      features.push_back(f);
+    }
   }
   return true;
 }

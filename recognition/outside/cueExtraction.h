@@ -36,10 +36,12 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
 bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
                         std::string &error);
 
-// Describes given circular regions (x, y, scale) with the cue's feature
-// type, one feature per region at its dominant orientation. kept receives,
-// for every feature, the index of its region; regions that cannot be
-// described (outside the image, no orientation) are left out.
+// Describes given regions (x, y, scale) as the cue's extractor describes the
+// regions it finds itself (their shape adapted on the image for the affine
+// extractors), with one feature per dominant orientation. kept receives,
+// for every feature, the index of its region, so that an index repeats for
+// a region with several orientations; regions that cannot be described
+// (outside the image, no orientation, no affine shape) are left out.
 bool describePoints(const FloatPlane &grey, const CueValues &cue,
                     const std::vector<InterestPoint> &points, std::vector<int> &kept,
                     std::vector<FeatureValues> &features, std::string &error);

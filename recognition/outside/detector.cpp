@@ -12,11 +12,13 @@
 #include "ImageContent/report.h"
 #include "recognition/outside/fileDialogs.h"
 #include "recognition/outside/planeConversion.h"
+#include "recognition/outside/votingSpaceView.h"
 
 // ------------------------------------------------------------ DetectorGUI
 
 DetectorGUI::DetectorGUI(QWidget *parent, const char *name)
-    : QWidget(parent), m_fMinSavDivisor(1.0f), m_bFlipped(false), m_nCueCombination(0) {
+    : QWidget(parent), m_fMinSavDivisor(1.0f), m_bFlipped(false), m_nCueCombination(0),
+      m_fObjHeight(DetectorValues().realHeight) {
   if (name) setObjectName(name);
   QFormLayout *form = new QFormLayout(this);
   m_edCategory = new QLineEdit;
@@ -25,13 +27,19 @@ DetectorGUI::DetectorGUI(QWidget *parent, const char *name)
   m_edPose->setObjectName("edPose");
   m_chkFlipped = new QCheckBox("Also detect mirrored objects");
   m_chkFlipped->setObjectName("chkFlipped");
+  m_edObjHeight = new QLineEdit;
+  m_edObjHeight->setObjectName("edObjHeight");
   m_lblCues = new QLabel("no cues");
   form->addRow("Category:", m_edCategory);
   form->addRow("Pose:", m_edPose);
   form->addRow(m_chkFlipped);
+  form->addRow("Object height (world):", m_edObjHeight);
   form->addRow("Cues:", m_lblCues);
   connect(m_edCategory, &QLineEdit::textChanged, [this](const QString &t) { m_qsCategory = t; });
   connect(m_edPose, &QLineEdit::textChanged, [this](const QString &t) { m_qsPose = t; });
+  connect(m_edObjHeight, &QLineEdit::textChanged,
+          [this](const QString &t) { m_fObjHeight = panelNumber(t); });
+  connect(m_edObjHeight, &QLineEdit::returnPressed, [this] { showAll(); });
   connect(m_chkFlipped, &QCheckBox::stateChanged, [this](int s) {
     m_bFlipped = s != 0;
     emit sigCuesChanged();
@@ -49,6 +57,7 @@ DetectorValues DetectorGUI::values() const {
   v.minSavingsDivisor = m_fMinSavDivisor;
   v.flipped = m_bFlipped;
   v.cueCombination = m_nCueCombination;
+  v.realHeight = m_fObjHeight;
   return v;
 }
 
@@ -58,13 +67,15 @@ void DetectorGUI::setValues(const DetectorValues &v) {
   m_fMinSavDivisor = v.minSavingsDivisor;
   m_bFlipped = v.flipped;
   m_nCueCombination = v.cueCombination;
+  m_fObjHeight = v.realHeight;
   showAll();
 }
 
 void DetectorGUI::showAll() {
-  const QSignalBlocker a(m_edCategory), b(m_edPose), c(m_chkFlipped);
+  const QSignalBlocker a(m_edCategory), b(m_edPose), c(m_chkFlipped), d(m_edObjHeight);
   m_edCategory->setText(m_qsCategory);
   m_edPose->setText(m_qsPose);
+  m_edObjHeight->setText(QString::number(m_fObjHeight, 'f', 2));
   m_chkFlipped->setChecked(m_bFlipped);
   m_lblCues->setText(QString::number(m_vCueWidgets.size()) + " cue(s)");
 }
@@ -194,11 +205,16 @@ void DetectorObject::syncFromPanels() {
 
 bool DetectorObject::saveDetector(const std::string &fileName, bool verbose) {
   syncFromPanels();
+  // Saved under another name, the detector gets companion files of its own
+  // rather than replacing those another detector file names.
+  DetectorModel saved = m_model;
+  nameCompanionsAfter(saved.settings, fileName);
   std::string error;
-  if (!m_model.save(fileName, error)) {
+  if (!saved.save(fileName, error)) {
     reportErr() << "Error in Detector::saveDetector(): " << error << std::endl;
     return false;
   }
+  m_model.settings = saved.settings;
   if (verbose) reportOut() << "  Detector saved to '" << fileName << "'." << std::endl;
   return true;
 }
@@ -265,8 +281,10 @@ void DetectorObject::processTestImg(int width, int height, int binSize,
     if (std::isfinite(dist)) h.dDist = (float)dist;
     if (focal > 0 && std::isfinite(dist)) h.dSize = (float)(h.nBoxHeight * dist / focal);
   }
+  // The voting space with its hypotheses, for the window's result view.
   if (bDisplayVS) {
     const QColor col = m_pGUI ? m_pGUI->m_qcColor : QColor(255, 0, 0);
-    for (const Hypothesis &h : hypos) emit sigDrawHypothesis(h, col, false);
+    const OpGrayImage density = votingSpaceDensity(m_model.ownVSM);
+    emit sigDisplayResultImg(votingSpaceImage(density, hypos, col), density);
   }
 }

@@ -38,6 +38,7 @@ class DetectorGUI : public QWidget {
   std::vector<CueWidget *> m_vCueWidgets;  // one window per cue, owned
   bool m_bFlipped;          // also detect mirrored objects
   int m_nCueCombination;    // 0 add, 1 average, 2 maximum
+  float m_fObjHeight;       // the object's real height in world units
   QString m_qsDefaultDir;
 
   void setDefaultDir(QString dir) { m_qsDefaultDir = dir; }
@@ -55,6 +56,7 @@ class DetectorGUI : public QWidget {
   QLineEdit *m_edCategory;
   QLineEdit *m_edPose;
   QCheckBox *m_chkFlipped;
+  QLineEdit *m_edObjHeight;
   QLabel *m_lblCues;
   void showAll();
 };
@@ -116,7 +118,9 @@ class DetectorObject : public QObject {
   void compareFeatures(int nCue, const std::vector<FeatureVector> &features, bool);
   void compareFeaturesLeft(int nCue, const std::vector<FeatureVector> &features, bool);
 
-  // Votes, finds the hypotheses and gives each its segmentation.
+  // Votes, finds the hypotheses and gives each its segmentation. With
+  // bDisplayVS the voting space is sent as a picture (sigDisplayResultImg:
+  // vote density over position, strongest scale, hypotheses marked).
   void processTestImg(int width, int height, int binSize, std::vector<Hypothesis> &hypos,
                       std::vector<Segmentation> &segs, bool bDisplayVS, bool, bool bShowVoting,
                       bool bShowTimings);

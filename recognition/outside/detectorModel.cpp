@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <locale>
 #include <sstream>
 
+#include "ImageContent/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/tokenReader.h"
 
@@ -18,25 +20,33 @@ class KeyValues {
  public:
   bool read(const std::string &fileName, const char *type, std::string &error) {
     m_file = fileName;
-    std::ifstream in(fileName.c_str());
-    if (!in) {
-      error = "Couldn't open file '" + fileName + "'";
-      return false;
-    }
-    std::string word;
-    if (!(in >> word) || word != type) {
+    std::ifstream in;
+    if (!openTextFile(in, fileName, error)) return false;
+    std::string line;
+    int number = 1;
+    LineRead r = readTextLine(in, line);
+    std::istringstream first(r == LineRead::line ? line : std::string());
+    std::string word, rest;
+    if (!(first >> word) || word != type || (first >> rest)) {
       error = fileName + ", line 1: not a " + type + " file";
       return false;
     }
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
+    while ((r = readTextLine(in, line)) != LineRead::end) {
       number++;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (r == LineRead::tooLong) {
+        error = fileName + ", line " + std::to_string(number) + ": line longer than " +
+                std::to_string(kMaxTextLine) + " characters";
+        return false;
+      }
       const std::string::size_type eq = line.find('=');
       if (eq == std::string::npos) continue;
       const std::string key = line.substr(0, eq);
-      if (!m_values.count(key)) m_values[key] = Entry{line.substr(eq + 1), number};
+      if (m_values.count(key)) {
+        error = fileName + ", line " + std::to_string(number) + ": key '" + key +
+                "' given twice";
+        return false;
+      }
+      m_values[key] = Entry{line.substr(eq + 1), number};
     }
     return true;
   }
@@ -84,6 +94,10 @@ class KeyValues {
     if (t < 0) return bad(*e, key, "unknown type");
     out = t;
     return true;
+  }
+  // An optional value: absent leaves `out` as it is.
+  bool optionalPositive(const std::string &key, float &out) {
+    return !m_values.count(key) || positive(key, out);
   }
   bool failAt(const std::string &key, const std::string &why) {
     const Entry *e = find(key);
@@ -148,6 +162,7 @@ bool readDetectorFile(const std::string &fileName, DetectorFile &out, std::strin
             kv.flag("flipped", f.det.flipped) &&
             kv.positive("minsav_divisor", f.det.minSavingsDivisor) &&
             kv.integer("cue_combination", f.det.cueCombination, 0, 2) &&
+            kv.optionalPositive("object_real_height", f.det.realHeight) &&
             kv.positive("scale_step", f.reco.scaleStep) &&
             kv.positive("scale_min", f.reco.scaleMin) &&
             kv.positive("scale_max", f.reco.scaleMax) &&
@@ -164,6 +179,11 @@ bool readDetectorFile(const std::string &fileName, DetectorFile &out, std::strin
             kv.integer("cues", numCues, 0, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
+  if (ok && f.reco.scaleMax > kMaxObjectScale)
+    ok = kv.failAt("scale_max", "above the largest object scale " + floatText(kMaxObjectScale));
+  if (ok && scaleStepCount(f.reco.scaleMin, f.reco.scaleMax, f.reco.scaleStep) > kMaxScaleSteps)
+    ok = kv.failAt("scale_step", "more than " + std::to_string(kMaxScaleSteps) +
+                                     " voting scale steps from scale_min to scale_max");
   for (int i = 0; ok && i < numCues; i++) {
     CueValues c;
     ok = readCue(kv, i, c);
@@ -178,6 +198,20 @@ bool readDetectorFile(const std::string &fileName, DetectorFile &out, std::strin
 }
 
 bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::string &error) {
+  // Every value is one line: a line break in a name would add keys.
+  if (!detectorNameFits(f.det.category, "category", error) ||
+      !detectorNameFits(f.det.pose, "pose", error))
+    return false;
+  for (const CueValues &c : f.cues)
+    if (!detectorNameFits(c.codebookFile, "codebook file name", error) ||
+        !detectorNameFits(c.occurrenceFile, "occurrence file name", error))
+      return false;
+  // A file that could not be read back is not written.
+  if (!(f.det.realHeight > 0) || !std::isfinite(f.det.realHeight)) {
+    error = "The object height " + floatText(f.det.realHeight) + " of '" + fileName +
+            "' must be above 0";
+    return false;
+  }
   std::ofstream out(fileName.c_str());
   out.imbue(std::locale::classic());
   if (!out) {
@@ -190,6 +224,7 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
       << "flipped=" << (f.det.flipped ? 1 : 0) << "\n"
       << "minsav_divisor=" << floatText(f.det.minSavingsDivisor) << "\n"
       << "cue_combination=" << f.det.cueCombination << "\n"
+      << "object_real_height=" << floatText(f.det.realHeight) << "\n"
       << "scale_step=" << floatText(f.reco.scaleStep) << "\n"
       << "scale_min=" << floatText(f.reco.scaleMin) << "\n"
       << "scale_max=" << floatText(f.reco.scaleMax) << "\n"
@@ -242,6 +277,7 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
   if (!readDetectorFile(fileName, f, error)) return false;
   std::vector<SharedContainer<Codebook>> books;
   std::vector<std::string> paths;
+  std::vector<std::string> sources{fileName};
   std::vector<VSM> vsms;
   for (const CueValues &c : f.cues) {
     const std::string cbName = besides(fileName, c.codebookFile);
@@ -266,6 +302,8 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
     vsm.setRecoParams(f.reco);
     books.push_back(book);
     paths.push_back(cbName);
+    sources.push_back(cbName);
+    sources.push_back(occName);
     vsms.push_back(vsm);
   }
   if (cache)
@@ -274,6 +312,7 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
   settings = f;
   codebooks = books;
   codebookPaths = paths;
+  sourceFiles = sources;
   cueVSMs = vsms;
   ownVSM = VSM();
   ownVSM.setRecoParams(f.reco);
@@ -286,16 +325,78 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
 }
 
 bool DetectorModel::save(const std::string &fileName, std::string &error) const {
+  // The codebooks and occurrence tables first, the detector file that names
+  // them last; all are replaced together or none is.
+  std::vector<OutputPart> parts;
   for (size_t i = 0; i < settings.cues.size(); i++) {
     const CueValues &c = settings.cues[i];
-    if (i < codebooks.size() && !codebooks[i].isNull() &&
-        !codebooks[i]->save(besides(fileName, c.codebookFile), error))
-      return false;
-    if (i < cueVSMs.size() &&
-        !cueVSMs[i].m_occurrences.save(besides(fileName, c.occurrenceFile), error))
-      return false;
+    if (i < codebooks.size() && !codebooks[i].isNull()) {
+      const Codebook &book = *codebooks[i];
+      parts.push_back({besides(fileName, c.codebookFile), [&book](const char *path) {
+                         std::string why;
+                         if (book.save(path, why)) return true;
+                         reportOut() << why << std::endl;
+                         return false;
+                       }});
+    }
+    if (i < cueVSMs.size()) {
+      const OccurrenceTable &occ = cueVSMs[i].m_occurrences;
+      parts.push_back({besides(fileName, c.occurrenceFile), [&occ](const char *path) {
+                         std::string why;
+                         if (occ.save(path, why)) return true;
+                         reportOut() << why << std::endl;
+                         return false;
+                       }});
+    }
   }
-  return writeDetectorFile(fileName, settings, error);
+  const DetectorFile &f = settings;
+  parts.push_back({fileName, [&f](const char *path) {
+                     std::string why;
+                     if (writeDetectorFile(path, f, why)) return true;
+                     reportOut() << why << std::endl;
+                     return false;
+                   }});
+  std::ostringstream messages;
+  bool written;
+  {
+    std::streambuf *old = std::cout.rdbuf(messages.rdbuf());
+    written = writeOutputs(parts);
+    std::cout.rdbuf(old);
+  }
+  if (!written) {
+    std::string text = messages.str();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    std::string joined;
+    for (char ch : text) joined += ch == '\n' ? std::string("; ") : std::string(1, ch);
+    error = "Couldn't write the detector '" + fileName + "' (" + joined + ")";
+  }
+  return written;
+}
+
+std::string companionFileName(const std::string &detectorFile, int cueIndex, const CueValues &cue,
+                              const char *suffix) {
+  std::string name = detectorFile.substr(directoryOf(detectorFile).size());
+  if (cueIndex > 0) name += "-" + std::to_string(cueIndex);
+  return name + "-" + kExtractorNames[cue.extractor] + "-" + kFeatureNames[cue.feature] + suffix;
+}
+
+void nameCompanionsAfter(DetectorFile &file, const std::string &detectorFile) {
+  for (size_t j = 0; j < file.cues.size(); j++) {
+    CueValues &c = file.cues[j];
+    c.codebookFile = companionFileName(detectorFile, (int)j, c, ".codebook");
+    c.occurrenceFile = companionFileName(detectorFile, (int)j, c, ".occurrences");
+  }
+}
+
+bool detectorNameFits(const std::string &text, const char *what, std::string &error) {
+  for (unsigned char ch : text)
+    if (ch < 0x20 || ch == 0x7f) {
+      error = std::string("the ") + what + " '" + text.substr(0, 60) +
+              "' holds a line break or another control character, which a detector file "
+              "cannot hold";
+      return false;
+    }
+  return true;
 }
 
 void DetectorModel::compareFeatures(int cue, const std::vector<FeatureValues> &features,
@@ -356,7 +457,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   segs.clear();
   const RecoValues &r = settings.reco;
   const float lo = r.scaleMin - r.scaleStep / 2, hi = r.scaleMax + r.scaleStep / 2;
-  const int steps = (int)std::floor((hi - lo) / r.scaleStep + 0.5f) + 1;
+  const int steps = scaleStepCount(r.scaleMin, r.scaleMax, r.scaleStep);
   ownVSM.setRecoParams(r);
   ownVSM.createVotingSpace(width, height, binSize, lo, hi, steps, false);
   for (VSM &v : cueVSMs) v.setImageSize(width, height);
@@ -377,7 +478,8 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
           for (size_t o = 0; o < list.size(); o++) {
             const Occurrence &oc = list[o];
             const float w = voteWeight(m.similarity, c.simThreshold, r.exponentFactor, oc.weight,
-                                       occ.normalizer[(size_t)m.cluster], r.maxVoteWeight);
+                                       occ.normalizer[(size_t)m.cluster] * (float)list.size(),
+                                       r.maxVoteWeight);
             const float S = p.scale / oc.ratio;
             const float dx = mirrored ? -oc.dx : oc.dx;
             ownVSM.addVote(HoughVote(p.x - S * dx, p.y - S * oc.dy, S, w, mirrored ? -1.0f : 1.0f,

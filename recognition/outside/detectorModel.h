@@ -17,6 +17,8 @@
 // Detector file, a keyword file of type "detector": one "key=value" line
 // per panel value, "cues=N" and per cue "cue<i>.<key>=value"; codebook and
 // occurrence file names are relative to the detector file's directory.
+// "object_real_height" (world units) may be missing: files written before
+// it existed get the default.
 struct DetectorFile {
   DetectorValues det;
   RecoValues reco;
@@ -30,6 +32,20 @@ bool readDetectorFile(const std::string &fileName, DetectorFile &out, std::strin
 bool writeDetectorFile(const std::string &fileName, const DetectorFile &file,
                        std::string &error);
 
+// Companion file names that belong to one detector file alone: its whole
+// file name (without directory), the cue's number when it is not the first,
+// extractor and feature, and the suffix ("fish.det-HesLap-SIFT.codebook").
+// Another detector in the same folder ("fish.v2") never shares them.
+std::string companionFileName(const std::string &detectorFile, int cueIndex, const CueValues &cue,
+                              const char *suffix);
+// Gives every cue of the file the companion names of detectorFile.
+void nameCompanionsAfter(DetectorFile &file, const std::string &detectorFile);
+
+// A category or pose name is one line of the detector file: true when the
+// text holds no line break or other control character; else false with
+// the reason (what names the field).
+bool detectorNameFits(const std::string &text, const char *what, std::string &error);
+
 // The directory part of a file name, with its final "/" ("" when none).
 std::string directoryOf(const std::string &fileName);
 
@@ -41,6 +57,9 @@ class DetectorModel {
   DetectorFile settings;
   std::vector<SharedContainer<Codebook>> codebooks;  // per cue
   std::vector<std::string> codebookPaths;             // per cue, as opened
+  // The detector file and every codebook and occurrence file it was loaded
+  // from (outputs must never replace them).
+  std::vector<std::string> sourceFiles;
   std::vector<VSM> cueVSMs;                              // per cue: its occurrences
   VSM ownVSM;                                            // the detector's voting space
 
@@ -55,7 +74,9 @@ class DetectorModel {
   // Codebooks already in the cache (by file name) are shared.
   bool load(const std::string &fileName, std::string &error, CodebookCache *cache = nullptr);
   // Writes the detector file and, next to it, every cue's codebook and
-  // occurrence file under the names of the cue values.
+  // occurrence file under the names of the cue values: each through a
+  // temporary file, all renamed together once every one is complete, so
+  // that a failed save leaves the earlier files as they were.
   bool save(const std::string &fileName, std::string &error) const;
 
   // Matches the features of cue j (of the image, or of the mirror image) to

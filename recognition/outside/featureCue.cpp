@@ -7,6 +7,7 @@
 
 #include "ImageContent/report.h"
 #include "recognition/outside/cueExtraction.h"
+#include "recognition/outside/foregroundMap.h"
 #include "recognition/outside/planeConversion.h"
 #include "recognition/outside/recoParams.h"
 
@@ -112,7 +113,7 @@ CueValues FeatureCue::values() const {
   return v;
 }
 
-void FeatureCue::processImage(std::string, const OpGrayImage &imgGray, const OpGrayImage &,
+void FeatureCue::processImage(std::string, const OpGrayImage &imgGray, const OpGrayImage &imgMap,
                               const QImage &, int &, std::vector<InterestPoint> &vAllPoints,
                               std::vector<InterestPoint> &vPoints,
                               std::vector<OpGrayImage> &vPatches,
@@ -126,6 +127,7 @@ void FeatureCue::processImage(std::string, const OpGrayImage &imgGray, const OpG
     vAllPoints.clear();
     return;
   }
+  keepForeground(imgMap, imgGray.width(), imgGray.height(), ex);
   vPoints = ex.points;
   vAllPoints = ex.points;
   vFeatures = toFeatureVectors(ex.features);
@@ -133,7 +135,7 @@ void FeatureCue::processImage(std::string, const OpGrayImage &imgGray, const OpG
   if (bVerbose) reportOut() << "    Extracted " << vFeatures.size() << " features." << std::endl;
 }
 
-void FeatureCue::getMirroredFeatures(const OpGrayImage &imgGray, const OpGrayImage &,
+void FeatureCue::getMirroredFeatures(const OpGrayImage &imgGray, const OpGrayImage &imgMap,
                                      const std::vector<InterestPoint> &,
                                      const std::vector<FeatureVector> &,
                                      std::vector<InterestPoint> &vPointsMirrored,
@@ -146,6 +148,7 @@ void FeatureCue::getMirroredFeatures(const OpGrayImage &imgGray, const OpGrayIma
     reportErr() << "  " << error << std::endl;
     return;
   }
+  keepForeground(imgMap, imgGray.width(), imgGray.height(), ex);
   vPointsMirrored = ex.points;
   vFeaturesMirrored = toFeatureVectors(ex.features);
 }

@@ -84,14 +84,16 @@ class FeatureCue {
 
   // Extracts the cue from the grey image: points and features (feature i
   // of point i), the normalised patches appended to `patches`. allPoints
-  // receives the same points. A cue the stand-in cannot run prints
+  // receives the same points. A segmentation map of the image's size that
+  // marks a foreground (pixels above 0) keeps only the points on it; an
+  // all-zero map keeps all. A cue the stand-in cannot run prints
   // "... not available" and delivers nothing.
   void processImage(std::string sImgPath, const OpGrayImage &imgGray, const OpGrayImage &imgMap,
                     const QImage &qimg, int &nFeatureType, std::vector<InterestPoint> &vAllPoints,
                     std::vector<InterestPoint> &vPoints, std::vector<OpGrayImage> &vPatches,
                     std::vector<FeatureVector> &vFeatures, bool bVerbose, bool) const;
   // The cue on the mirror image: its points (x mapped back into the image)
-  // and features.
+  // and features, limited by the map like processImage's.
   void getMirroredFeatures(const OpGrayImage &imgGray, const OpGrayImage &imgMap,
                            const std::vector<InterestPoint> &vPoints,
                            const std::vector<FeatureVector> &vFeatures,

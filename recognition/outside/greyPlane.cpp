@@ -3,30 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ImageContent/imageContent.h"
-#include "recognition/outside/quietOutput.h"
+#include <QImage>
+
+#include "recognition/outside/imageReading.h"
 
 bool loadGreyPlane(const std::string &fileName, FloatPlane &out, std::string &error) {
-  QuietOutput quiet;
-  ImageContent image(fileName.c_str());
-  if (image.getType() == ImageContent::kColourBytes && image.x() > 0 && image.y() > 0) {
-    // Colour photos are converted the way revovav converts its test images
-    // (0.3 R + 0.59 G + 0.11 B), so that a detector learns the grey values
-    // it will meet.
-    FloatPlane plane((int)image.x(), (int)image.y());
-    const unsigned char *r = image.belr[0], *g = image.belg[0], *b = image.belb[0];
-    for (size_t i = 0; i < plane.px.size(); i++)
-      plane.px[i] = (float)(0.3 * r[i] + 0.59 * g[i] + 0.11 * b[i]);
-    out = plane;
-    return true;
+  QImage image;
+  if (!readImageFile(QString::fromStdString(fileName), image, error)) return false;
+  // Colour photos are converted the way revovav converts its test images
+  // (0.3 R + 0.59 G + 0.11 B), so that a detector learns the grey values
+  // it will meet; grey images keep their values.
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  FloatPlane plane(rgb.width(), rgb.height());
+  for (int y = 0; y < rgb.height(); y++) {
+    const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+    for (int x = 0; x < rgb.width(); x++)
+      plane.px[(size_t)y * rgb.width() + x] =
+          (float)(0.3 * qRed(line[x]) + 0.59 * qGreen(line[x]) + 0.11 * qBlue(line[x]));
   }
-  if (image.getType() == ImageContent::kGreyBytes) image.char2float();
-  if (image.getType() != ImageContent::kGreyFloats || image.x() == 0 || image.y() == 0) {
-    error = "Couldn't read image '" + fileName + "'";
-    return false;
-  }
-  FloatPlane plane((int)image.x(), (int)image.y());
-  for (size_t i = 0; i < plane.px.size(); i++) plane.px[i] = image.fel[0][i];
   out = plane;
   return true;
 }

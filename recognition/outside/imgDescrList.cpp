@@ -140,15 +140,24 @@ ImgDescrList::ImgDescrList(const std::string &fileName) {
 }
 
 bool ImgDescrList::load(const std::string &fileName, std::string &error) {
-  std::ifstream in(fileName.c_str());
-  if (!in) {
-    error = "Couldn't open file '" + fileName + "'";
-    return false;
+  std::ifstream in;
+  if (!openTextFile(in, fileName, error)) return false;
+  // Line by line, each of bounded length: a binary file or /dev/zero is
+  // refused instead of being read whole.
+  std::string all, line;
+  int number = 0;
+  for (LineRead r; (r = readTextLine(in, line)) != LineRead::end;) {
+    number++;
+    if (r == LineRead::tooLong) {
+      error = fileName + ", line " + std::to_string(number) + ": line longer than " +
+              std::to_string(kMaxTextLine) + " characters";
+      return false;
+    }
+    all += line;
+    all += '\n';
   }
-  std::stringstream all;
-  all << in.rdbuf();
   std::vector<ImgDescr> entries;
-  IdlParser parser(fileName, all.str());
+  IdlParser parser(fileName, all);
   if (!parser.parse(entries)) {
     error = parser.error();
     return false;

@@ -48,6 +48,7 @@ void QtImgBrowser::load(const std::vector<QImage> &images,
   m_images = images;
   m_grays = grays;
   m_fit = fitToWindow;
+  m_view->setFitMode(fitToWindow ? QtResizeImg::KeepAspect : QtResizeImg::ShrinkOnly);
   if (verbosity > 0)
     reportOut() << "  Browser '" << objectName().toStdString() << "': " << images.size()
               << " images." << std::endl;
@@ -68,8 +69,6 @@ void QtImgBrowser::showImage(int index) {
   else
     m_view->loadImage(img);
   m_view->display();
-  if (!m_fit)
-    m_view->setFixedSize(img.size());
   m_info->setText(QString("%1 / %2").arg(m_current + 1).arg(count()));
 }
 

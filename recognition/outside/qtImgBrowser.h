@@ -19,7 +19,9 @@ class QtImgBrowser : public QWidget {
 public:
   QtImgBrowser(QWidget *parent, const char *name, const char *caption);
 
-  // fitToWindow: scale every image to the window; otherwise show it at its size.
+  // Every image is scaled to fit the window with its aspect ratio kept;
+  // fitToWindow also enlarges images smaller than the window, otherwise
+  // they keep their own size.
   void load(const std::vector<QImage> &images, bool fitToWindow);
   void load(const std::vector<QImage> &images, const std::vector<OpGrayImage> &grays,
             bool fitToWindow);

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 QtResizeImg::QtResizeImg(QWidget *parent, const char *name) : QWidget(parent) {
@@ -86,20 +87,40 @@ void QtResizeImg::drawEllipse(int x, int y, float a, float b, float angle, const
       col, permanent);
 }
 
+void QtResizeImg::setFitMode(FitMode mode) {
+  m_fit = mode;
+  update();
+}
+
+QRect QtResizeImg::imageRect() const {
+  if (m_fit == Stretch || m_shown.isNull() || width() <= 0 || height() <= 0)
+    return rect();
+  double f = std::min(static_cast<double>(width()) / m_shown.width(),
+                      static_cast<double>(height()) / m_shown.height());
+  if (m_fit == ShrinkOnly)
+    f = std::min(f, 1.0);
+  const int w = std::max(1, static_cast<int>(std::lround(m_shown.width() * f)));
+  const int h = std::max(1, static_cast<int>(std::lround(m_shown.height() * f)));
+  return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
 void QtResizeImg::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  if (m_shown.isNull()) {
+  const QRect target = imageRect();
+  if (m_shown.isNull() || target != rect())
     p.fillRect(rect(), palette().window());
-    return;
-  }
-  p.drawImage(rect(), m_shown);
+  if (!m_shown.isNull())
+    p.drawImage(target, m_shown);
 }
 
 bool QtResizeImg::toImage(const QPoint &pos, int &x, int &y) const {
-  if (m_shown.isNull() || width() <= 0 || height() <= 0)
+  const QRect target = imageRect();
+  if (m_shown.isNull() || target.width() <= 0 || target.height() <= 0)
     return false;
-  x = static_cast<int>(std::floor(pos.x() * static_cast<double>(m_shown.width()) / width()));
-  y = static_cast<int>(std::floor(pos.y() * static_cast<double>(m_shown.height()) / height()));
+  x = static_cast<int>(
+      std::floor((pos.x() - target.x()) * static_cast<double>(m_shown.width()) / target.width()));
+  y = static_cast<int>(
+      std::floor((pos.y() - target.y()) * static_cast<double>(m_shown.height()) / target.height()));
   return x >= 0 && y >= 0 && x < m_shown.width() && y < m_shown.height();
 }
 

@@ -36,6 +36,15 @@ public:
   void drawEllipse(int x, int y, float a, float b, float angle, const QColor &col,
                    bool permanent = false);
 
+  // How the image fills the widget: stretched over all of it (the
+  // default), scaled to fit with its aspect ratio kept and centred, or the
+  // same but never enlarged beyond its own size.
+  enum FitMode { Stretch, KeepAspect, ShrinkOnly };
+  void setFitMode(FitMode mode);
+  FitMode fitMode() const { return m_fit; }
+  // Where in the widget the image is painted.
+  QRect imageRect() const;
+
   // What the view shows now (image size, with its drawings).
   QPixmap pixmap() const { return QPixmap::fromImage(m_shown); }
   QImage shownImage() const { return m_shown; }
@@ -58,6 +67,7 @@ private:
   QImage m_base;  // the loaded image with the permanent drawings
   QImage m_shown; // m_base with the drawings since the last display()
   OpGrayImage m_gray;
+  FitMode m_fit = Stretch;
 };
 
 #endif

@@ -60,6 +60,23 @@ struct RecoValues {
   float exponentFactor = 1.0f;   // e of the match weight pow(sim, -1/(ln R * e))
 };
 
+// The voting space of a detector holds (width / bin) x (height / bin) x
+// scale steps bins, the scale steps running from scaleMin - step / 2 to
+// scaleMax + step / 2. Scale ranges beyond kMaxObjectScale and steps that
+// would need more than kMaxScaleSteps bins are refused where they are read
+// (detector files, the command line) and cut where a panel sets them.
+const int kMaxScaleSteps = 256;
+const float kMaxObjectScale = 100.0f;
+
+// The number of scale bins of the range lo .. hi (the object scales) at the
+// given step, at least 1; a step that is not positive, or a count beyond
+// what an int holds, gives INT_MAX.
+int scaleStepCount(float lo, float hi, float step);
+
+// True when the values' scale range fits the voting space; else false with
+// the reason.
+bool scaleRangeFits(const RecoValues &values, std::string &why);
+
 // One cue of a detector: extractor, feature type, scale range and the
 // codebook it matches against.
 struct CueValues {
@@ -81,6 +98,9 @@ struct DetectorValues {
   float minSavingsDivisor = 1.0f;
   bool flipped = false;
   int cueCombination = 0;  // 0 add, 1 average, 2 maximum
+  // The object's real height in world units (the ground plane's units
+  // before the world scale divides them).
+  float realHeight = 1.0f;
 };
 
 #endif

@@ -12,6 +12,11 @@
 double textToDouble(const QString &text);
 inline float textToFloat(const QString &text) { return static_cast<float>(textToDouble(text)); }
 
+// True when the text's leading number is an infinity, NaN or beyond what a
+// float holds ("inf", "nan", "1e999"): a setting refuses it rather than
+// reading it as 0.
+bool textIsNonFinite(const QString &text);
+
 // Like strtol in base 10: the leading integer, 0 when there is none.
 long textToLong(const QString &text);
 

@@ -9,16 +9,54 @@
 #include <locale>
 #include <sstream>
 
-TokenReader::TokenReader(const std::string &fileName) : m_file(fileName) {
-  std::ifstream in(fileName.c_str());
-  if (!in) {
-    m_error = "Couldn't open file '" + fileName + "'";
-    return;
+#include <sys/stat.h>
+
+LineRead readTextLine(std::istream &in, std::string &line) {
+  line.clear();
+  std::streambuf *buf = in.rdbuf();
+  if (!buf || !in.good()) return LineRead::end;
+  for (;;) {
+    const int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return line.empty() ? LineRead::end : LineRead::line;
+    }
+    if (c == '\n') break;
+    if (line.size() >= kMaxTextLine) return LineRead::tooLong;
+    line.push_back((char)c);
   }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return LineRead::line;
+}
+
+bool openTextFile(std::ifstream &in, const std::string &fileName, std::string &error) {
+  struct stat info;
+  if (stat(fileName.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = "Couldn't open file '" + fileName + "' (a directory)";
+    return false;
+  }
+  in.open(fileName.c_str());
+  if (!in) {
+    error = "Couldn't open file '" + fileName + "'";
+    return false;
+  }
+  return true;
+}
+
+TokenReader::TokenReader(const std::string &fileName) : m_file(fileName) {
+  std::ifstream in;
+  if (!openTextFile(in, fileName, m_error)) return;
   std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  for (;;) {
+    const LineRead r = readTextLine(in, line);
+    if (r == LineRead::end) break;
     number++;
+    if (r == LineRead::tooLong) {
+      m_error = m_file + ", line " + std::to_string(number) + ": line longer than " +
+                std::to_string(kMaxTextLine) + " characters";
+      return;
+    }
     std::istringstream words(line);
     std::string w;
     while (words >> w) m_tokens.push_back(Token{w, number});

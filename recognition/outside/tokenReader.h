@@ -4,8 +4,23 @@
 // Strict reading of the stand-in's text files: every value is checked, and
 // a refusal names the file and the line.
 
+#include <istream>
 #include <string>
 #include <vector>
+
+// Longest line of the stand-in's text files (detector, codebook, occurrence
+// and IDL files). A longer line (a binary file, /dev/zero) is refused
+// instead of being read into memory whole.
+const size_t kMaxTextLine = 1 << 20;
+
+enum class LineRead { line, end, tooLong };
+// Reads the next line without its end ("\n", and a "\r" before it) into
+// line; tooLong when it holds more than kMaxTextLine characters.
+LineRead readTextLine(std::istream &in, std::string &line);
+
+// Opens a text file for reading; false with "Couldn't open file 'NAME'" for a
+// missing or unreadable file and for a directory.
+bool openTextFile(std::ifstream &in, const std::string &fileName, std::string &error);
 
 class TokenReader {
  public:
@@ -15,6 +30,9 @@ class TokenReader {
   bool ok() const { return m_error.empty(); }
   const std::string &error() const { return m_error; }
   bool atEnd() const { return m_pos >= m_tokens.size(); }
+  // Tokens not yet read: a count announced by the file is checked against
+  // them before anything is allocated for it.
+  size_t remaining() const { return m_pos < m_tokens.size() ? m_tokens.size() - m_pos : 0; }
   // The next token begins with prefix (for optional values); false at the end.
   bool nextStartsWith(const char *prefix) const;
 

@@ -31,7 +31,13 @@ void VSM::createVotingSpace(int width, int height, int binSize, float lo, float 
   m_binSize = std::max(binSize, 1);
   m_lo = lo;
   m_hi = hi;
-  m_steps = std::max(nSteps, 1);
+  // Panels can be typed into anything: the space never grows beyond its
+  // stated size (the scale bins then become wider).
+  m_steps = std::min(std::max(nSteps, 1), kMaxScaleSteps);
+  if (!std::isfinite(lo) || !std::isfinite(hi) || hi > kMaxObjectScale + 1) {
+    m_lo = 0;
+    m_hi = 0;  // an empty range: no vote is counted
+  }
   m_binsX = (m_width + m_binSize - 1) / m_binSize;
   m_binsY = (m_height + m_binSize - 1) / m_binSize;
   m_bins.assign((size_t)m_binsX * m_binsY * m_steps, 0.0f);
@@ -58,6 +64,16 @@ void VSM::addVote(const HoughVote &vote) {
   if (b < 0) return;
   m_bins[(size_t)b] += vote.getWeight();
   m_votes.push_back(vote);
+}
+
+FloatPlane VSM::positionDensity() const {
+  FloatPlane density(m_binsX, m_binsY);
+  for (int s = 0; s < m_steps; s++)
+    for (int by = 0; by < m_binsY; by++)
+      for (int bx = 0; bx < m_binsX; bx++)
+        density.at(bx, by) = std::max(density.at(bx, by),
+                                      m_bins[((size_t)s * m_binsY + by) * m_binsX + bx]);
+  return density;
 }
 
 std::vector<Hypothesis> VSM::findHypotheses(float threshold,

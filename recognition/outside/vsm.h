@@ -40,6 +40,14 @@ class VSM {
   void addVote(const HoughVote &vote);
   const std::vector<HoughVote> &votes() const { return m_votes; }
 
+  // The summed vote weight of every position bin, the maximum over the
+  // scales: binsX x binsY values, bin (bx, by) covering the pixels
+  // bx * binSize .. (bx + 1) * binSize - 1 (likewise in y).
+  FloatPlane positionDensity() const;
+  int binSize() const { return m_binSize; }
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+
   // Local maxima of at least `threshold`, refined by mean-shift; support[i]
   // receives the votes of hypothesis i. Box and scale come from the object
   // size of the recognition values.

@@ -354,74 +354,136 @@ TEST(QuillFile, RecordsWithDescriptors) {
 }
 
 // ---------------------------------------------------------------------------
-// Damaged files: the whole, valid records are kept and the problem is told.
+// Files read strictly: every record line holds exactly the values of its
+// format and of the file's descriptor length; the first line that does not
+// ends the reading and is named.
 
-struct MalformedCase {
+const char kRecord[] = "1 2 3 6 1000 0 0 0 1 0 0 1 \n";
+const char kTwoRecords[] = "1 2 3 6 1000 0 0 0 1 0 0 1 \n4 5 6 6 1000 0 0 0 1 0 0 1 \n";
+
+struct AcceptedCase {
   const char *name;
-  const char *content;
+  std::string content;
   int format1;
   size_t loaded;
-  const char *printed;  // expected substring of the output, "" for silence
+  int values;           // descriptor values of each record
+  const char *printed;  // the whole report, "" for silence
 };
 
-class MalformedFile : public ::testing::TestWithParam<MalformedCase> {};
+class AcceptedFile : public ::testing::TestWithParam<AcceptedCase> {};
 
-TEST_P(MalformedFile, LoadsWhatIsWholeAndTellsTheRest) {
-  const MalformedCase &c = GetParam();
-  std::string path = tempPath(std::string("malformed_") + c.name);
+TEST_P(AcceptedFile, LoadsEveryRecord) {
+  const AcceptedCase &c = GetParam();
+  std::string path = tempPath(std::string("accepted_") + c.name);
   writeFile(path, c.content);
   OwnedList list;
   ReportCapture capture;
-  loadCorners2(path.c_str(), list.list, c.format1);
-  std::string printed = capture.text();
-  EXPECT_EQ(list.list.size(), c.loaded);
-  if (c.printed[0] == '\0') {
-    EXPECT_EQ(printed, "");
-  } else {
-    EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
-  }
+  const FeatureFileReading reading = loadCorners2(path.c_str(), list.list, c.format1);
+  EXPECT_EQ(featureFileProblem(reading), "");
+  EXPECT_EQ(capture.text(), c.printed);
+  ASSERT_EQ(list.list.size(), c.loaded);
   for (const CornerDescriptor *r : list.list) {
+    EXPECT_EQ(r->size, c.values);
     EXPECT_TRUE(std::isfinite(r->x) && std::isfinite(r->cornerScale));
-    EXPECT_TRUE(std::isfinite(r->mi11) && std::isfinite(r->mi22));
   }
 }
 
-const char kTwoRecords[] = "1 2 3 6 1000 0 0 0 1 0 0 1 \n4 5 6 6 1000 0 0 0 1 0 0 1 \n";
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptedFile,
+    ::testing::Values(
+        AcceptedCase{"no_final_line_break",
+                     "0\n2\n1 2 3 6 1000 0 0 0 1 0 0 1\n4 5 6 6 1000 0 0 0 1 0 0 1", 0, 2, 0, ""},
+        AcceptedCase{"fewer_than_header", std::string("0\n3\n") + kRecord, 0, 1, 0,
+                     "warning:\nin header: 3, in file: 1\n"},
+        AcceptedCase{"more_than_header", std::string("0\n1\n") + kTwoRecords, 0, 2, 0,
+                     "warning:\nin header: 1, in file: 2\n"},
+        AcceptedCase{"count_zero_alone", "0\n0\n\n", 0, 0, 0, ""},
+        AcceptedCase{"blank_lines_between",
+                     "0\n2\n\n1 2 3 6 1000 0 0 0 1 0 0 1 \n  \n4 5 6 6 1000 0 0 0 1 0 0 1 \n\n", 0,
+                     2, 0, ""},
+        AcceptedCase{"length_one_means_no_values", "1\n2\n1 2 0.25 0 0.25\n3 4 0.25 0 0.25\n", 1, 2,
+                     0, ""},
+        AcceptedCase{"length_truncated", "2.7\n1\n1 2 0.25 0 0.25 7 -8\n", 1, 1, 2, ""},
+        AcceptedCase{"signs_points_and_exponents", "2\n1\n+1 2. .5e1 6 1E3 -0 0 +1 1 0 0 1 -1.5e-3 +7\n",
+                     0, 1, 2, ""},
+        AcceptedCase{"value_below_the_float_range", "0\n1\n1 2 3 6 1000 0 0 0 1 1e-50 0 1 \n", 0, 1,
+                     0, ""},
+        AcceptedCase{"crlf_line_ends",
+                     "0\r\n2\r\n1 2 3 6 1000 0 0 0 1 0 0 1 \r\n4 5 6 6 1000 0 0 0 1 0 0 1 \r\n", 0, 2,
+                     0, ""}),
+    [](const ::testing::TestParamInfo<AcceptedCase> &info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+  const char *name;
+  std::string content;
+  int format1;
+  const char *problem;  // expected start of featureFileProblem
+  size_t loaded;        // the records before the line that ended the reading
+};
+
+class RefusedFile : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedFile, NamesTheLineThatIsNoRecord) {
+  const RefusedCase &c = GetParam();
+  std::string path = tempPath(std::string("refused_") + c.name);
+  writeFile(path, c.content);
+  OwnedList list;
+  ReportCapture capture;
+  const std::string problem = featureFileProblem(loadCorners2(path.c_str(), list.list, c.format1));
+  EXPECT_EQ(problem.substr(0, std::string(c.problem).size()), c.problem) << problem;
+  EXPECT_EQ(list.list.size(), c.loaded);
+  // A line that ends the reading gets no count report: the problem says what is wrong.
+  if (problem.compare(0, 5, "line ") == 0) {
+    EXPECT_EQ(capture.text().find("in header"), std::string::npos) << capture.text();
+  }
+}
+
+const char kNoHead[] = "not a feature file: no valid descriptor length and record count";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MalformedFile,
+    Table, RefusedFile,
     ::testing::Values(
-        MalformedCase{"no_final_line_break", "0\n2\n1 2 3 6 1000 0 0 0 1 0 0 1\n4 5 6 6 1000 0 0 0 1 0 0 1",
-                      0, 2, ""},
-        MalformedCase{"fewer_than_header", "0\n3\n1 2 3 6 1000 0 0 0 1 0 0 1 \n", 0, 1,
-                      "warning:\nin header: 3, in file: 1\n"},
-        MalformedCase{"count_zero", "0\n0\n1 2 3 6 1000 0 0 0 1 0 0 1 \n", 0, 0, ""},
-        MalformedCase{"not_a_number", "0\n2\n1 2 x 6 1000 0 0 0 1 0 0 1 \n4 5 6 6 1000 0 0 0 1 0 0 1 \n",
-                      0, 1, "malformed record in line 3"},
-        MalformedCase{"short_line", "0\n2\n1 2 3 6 1000 0\n4 5 6 6 1000 0 0 0 1 0 0 1 \n", 0, 1,
-                      "in header: 2, in file: 1"},
-        MalformedCase{"short_descriptor", "3\n2\n1 2 0.25 0 0.25 1 2\n1 2 0.25 0 0.25 1 2 3\n", 1, 1,
-                      "malformed record in line 3"},
-        MalformedCase{"negative_count", "0\n-5\n1 2 3 6 1000 0 0 0 1 0 0 1 \n", 0, 1,
-                      "in header: -5, in file: 1"},
-        MalformedCase{"count_too_large_for_int", "0\n99999999999999\n1 2 3 6 1000 0 0 0 1 0 0 1 \n", 0,
-                      0, "cannot read"},
-        MalformedCase{"huge_length", "1e30\n1\n1 2 3 6 1000 0 0 0 1 0 0 1 \n", 0, 0, "out of range"},
-        MalformedCase{"empty_file", "", 0, 0, "cannot read"},
-        MalformedCase{"text_header", "dim\ncount\n", 0, 0, "cannot read"},
-        MalformedCase{"not_positive_definite", "0\n3\n1 2 -0.25 0 0.25\n1 2 0.25 1 0.25\n1 2 0.25 0 0.25\n",
-                      1, 1, "invalid record in line 3"},
-        MalformedCase{"zero_ellipse", "0\n1\n1 2 0 0 0\n", 1, 0, "invalid record in line 3"},
-        MalformedCase{"tiny_ellipse_overflows_scale", "0\n1\n1 2 1e-300 0 1e-300\n", 1, 0,
-                      "invalid record"},
-        MalformedCase{"nan_text", "0\n1\nnan 2 3 6 1000 0 0 0 1 0 0 1 \n", 0, 0, "malformed"},
-        MalformedCase{"blank_lines_between", "0\n2\n\n1 2 3 6 1000 0 0 0 1 0 0 1 \n  \n4 5 6 6 1000 0 0 0 1 0 0 1 \n\n",
-                      0, 2, ""},
-        MalformedCase{"length_one_means_no_values", "1\n2\n1 2 0.25 0 0.25 9\n3 4 0.25 0 0.25 9\n", 1, 2,
-                      ""},
-        MalformedCase{"crlf_line_ends", "0\r\n2\r\n1 2 3 6 1000 0 0 0 1 0 0 1 \r\n4 5 6 6 1000 0 0 0 1 0 0 1 \r\n",
-                      0, 2, ""}),
-    [](const ::testing::TestParamInfo<MalformedCase> &info) { return std::string(info.param.name); });
+        RefusedCase{"not_a_number", "0\n2\n1 2 x 6 1000 0 0 0 1 0 0 1 \n", 0,
+                    "line 3: value 3 is not a number: x", 0},
+        RefusedCase{"second_line", std::string("0\n3\n") + kRecord + "4 5 6 6 1000 0 0\n" + kRecord,
+                    0, "line 4: 7 values where a record holds 12 (12 region values and 0 descriptor "
+                    "values)", 1},
+        RefusedCase{"word_after_the_ellipse", "0\n1\n10 10 0.1 0 0.1 junk\n", 1,
+                    "line 3: 6 values where a record holds 5", 0},
+        RefusedCase{"glued_word", "0\n1\n10 10 0.1 0 0.1junk\n", 1,
+                    "line 3: value 5 is not a number: 0.1junk", 0},
+        RefusedCase{"short_descriptor", "3\n1\n1 2 0.25 0 0.25 1 2\n", 1,
+                    "line 3: 7 values where a record holds 8", 0},
+        RefusedCase{"value_beyond_length_one", "1\n1\n1 2 0.25 0 0.25 9\n", 1,
+                    "line 3: 6 values where a record holds 5", 0},
+        RefusedCase{"fractional_point_type", "0\n1\n1 2 3 6 1000 1.5 0 0 1 0 0 1 \n", 0,
+                    "line 3: value 6 is not an integer: 1.5", 0},
+        RefusedCase{"extremum_type_beyond_int", "0\n1\n1 2 3 6 1000 0 0 99999999999 1 0 0 1 \n", 0,
+                    "line 3: value 8 is not an integer: 99999999999", 0},
+        RefusedCase{"records_after_count_zero", std::string("0\n0\n") + kRecord, 0,
+                    "line 3: a record after the record count 0", 0},
+        RefusedCase{"nan_text", "0\n1\nnan 2 3 6 1000 0 0 0 1 0 0 1 \n", 0,
+                    "line 3: value 1 is not a number: nan", 0},
+        RefusedCase{"beyond_the_float_range", "0\n1\n1e39 2 3 6 1000 0 0 0 1 0 0 1 \n", 0,
+                    "line 3: not a valid region", 0},
+        RefusedCase{"not_positive_definite", "0\n2\n1 2 0.25 0 0.25\n1 2 0.25 1 0.25\n", 1,
+                    "line 4: not a valid region", 1},
+        RefusedCase{"zero_ellipse", "0\n1\n1 2 0 0 0\n", 1, "line 3: not a valid region", 0},
+        RefusedCase{"tiny_ellipse_overflows_scale", "0\n1\n1 2 1e-300 0 1e-300\n", 1,
+                    "line 3: not a valid region", 0},
+        RefusedCase{"endless_line", "0\n1\n" + std::string(100000, '1'), 1,
+                    "line 3: longer than any record", 0},
+        RefusedCase{"head_only", "0\n5\n", 0, "none of its 5 records could be read", 0},
+        RefusedCase{"negative_count", std::string("0\n-5\n") + kRecord, 0, kNoHead, 0},
+        RefusedCase{"count_too_large_for_int", std::string("0\n99999999999999\n") + kRecord, 0,
+                    kNoHead, 0},
+        RefusedCase{"fractional_count", std::string("0\n1.5\n") + kRecord, 0, kNoHead, 0},
+        RefusedCase{"head_on_one_line", std::string("0 1\n") + kRecord, 0, kNoHead, 0},
+        RefusedCase{"record_on_the_count_line", std::string("0\n1 ") + kRecord, 0, kNoHead, 0},
+        RefusedCase{"huge_length", std::string("1e30\n1\n") + kRecord, 0, kNoHead, 0},
+        RefusedCase{"empty_file", "", 0, kNoHead, 0},
+        RefusedCase{"text_header", "dim\ncount\n", 0, kNoHead, 0}),
+    [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
 
 TEST(QuillFile, MalformedRecordStopsReading) {
   std::string path = tempPath("quill_bad");
@@ -475,14 +537,14 @@ TEST(GenericFeatureFile, AnotherRecordTypeWithItsOwnReaderAndWriter) {
   std::string path = tempPath("other_record");
   writeCorners2(list, path.c_str(), 0, &OtherRecord::write3);
   EXPECT_EQ(readFile(path), "2\n1\n3 4 6 7 0 9 \n");
-  loadCorners2(path.c_str(), back, 0, &OtherRecord::read3);
+  loadCorners2(path.c_str(), back, 0, &OtherRecord::read3, "fffi");
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0]->extraType, 7);
   EXPECT_EQ(back[0]->vec[1], 9.0f);
 
   writeCorners2(list, path.c_str(), 1, &OtherRecord::write3);
   EXPECT_EQ(readFile(path), "2\n1\n3 4 0.0277778 0 0.0277778 0 9\n");
-  loadCorners2(path.c_str(), ellipses, 1, &OtherRecord::read3);
+  loadCorners2(path.c_str(), ellipses, 1, &OtherRecord::read3, "fffi");
   ASSERT_EQ(ellipses.size(), 1u);
   EXPECT_NEAR(ellipses[0]->cornerScale, 6, 1e-4);
   for (auto *lists : {&list, &back, &ellipses})

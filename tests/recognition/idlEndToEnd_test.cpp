@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -83,6 +86,61 @@ TEST(IDLEndToEnd, FishScenesAndAnEmptyScene) {
   for (const char *name : {"fish1-detect.png", "fish1-obj1.mat", "fish1-scene-seg.png",
                            "empty-detect.png", "fish2-detect.png"})
     EXPECT_TRUE(fileExists(sets + "/out/" + name)) << name;
+}
+
+// The fish scene with the shipped calibration beside it: a level camera 1.5
+// units over the ground y = 0, looking along -z, horizon at row 20. For a
+// box (centre x, y, height h) and with a = (x - 320) / 500, the ray through
+// the foot point meets the ground at depth t = 750 / (y + h/2 - 20), at
+// (t a, 0, -t); the ray through the top point meets the upright plane there
+// at height 1.5 - t (y - h/2 - 20) / 500. The detector's object is 0.5
+// units high, the world scale 2: H lies 0.25 above the ground point. The
+// pose az000 faces (-1, 0, 0), to the image's left.
+TEST(IDLEndToEnd, GroundPlaneOfTheFishOnTheShippedCalibration) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "two"), "");
+  ASSERT_EQ(std::system(("mkdir '" + dir + "/maps' && cp '" TEST_DATA_DIR
+                         "/ground/maps/camera.default' '" + dir + "/maps/'")
+                            .c_str()),
+            0);
+  std::string det = readFile(dir + "/fish.det");
+  for (const auto &edit : {std::make_pair(std::string("pose=any\n"), std::string("pose=az000\n")),
+                           std::make_pair(std::string("object_real_height=1\n"),
+                                          std::string("object_real_height=0.5\n"))}) {
+    const std::string::size_type at = det.find(edit.first);
+    ASSERT_NE(at, std::string::npos) << edit.first;
+    det.replace(at, edit.first.size(), edit.second);
+  }
+  writeFile(dir, "fish-az.det", det);
+
+  const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "fish-az.det", "-img", "scene.png",
+                                              "-worldsc", "2", "-out", "r.idl", "-odir", "out"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("distance="), std::string::npos) << run.output;
+  const std::vector<std::vector<std::string>> lines = textLines(dir + "/out/results.txt");
+  ASSERT_EQ(lines.size(), 2u);
+  const QImage detect(QString::fromStdString(dir + "/out/scene-detect.png"));
+  ASSERT_EQ(detect.size(), QSize(640, 480));
+  for (const auto &c : lines) {
+    ASSERT_EQ(c.size(), 23u);
+    const int x = std::stoi(c[2]), y = std::stoi(c[3]), h = std::stoi(c[9]);
+    std::vector<double> v;
+    for (size_t i = 14; i < 23; i++) v.push_back(std::stod(c[i]));
+    const double a = (x - 320) / 500.0, t = 750.0 / (y + h / 2 - 20);
+    const double expected[9] = {t * a, 1.5 - t * (y - h / 2 - 20) / 500.0, -t,  // G
+                                t * a, 0.25, -t,                                // H
+                                -1, 0, 0};                                      // D
+    for (int i = 0; i < 9; i++)
+      EXPECT_NEAR(v[(size_t)i], expected[i], 2e-3 * (1 + std::fabs(expected[i]))) << i;
+
+    // White from the foot point up to the head point, then to the left.
+    const double hiy = 20 + 500 * 1.25 / t, tix = x - 500 / t;
+    const int footY = y + h / 2, headY = (int)std::lround(hiy);
+    EXPECT_EQ(QColor(detect.pixel(x, (footY + headY) / 2)), QColor(255, 255, 255)) << x;
+    EXPECT_EQ(QColor(detect.pixel((int)std::lround((x + tix) / 2), headY)),
+              QColor(255, 255, 255)) << x;
+    EXPECT_EQ(QColor(detect.pixel(x + 2, headY)), QColor(200, 200, 200)) << x;  // the head's cross
+  }
 }
 
 TEST(ImageSeriesEndToEnd, SeriesThroughTheDialogsWithoutDisplayedSegmentations) {

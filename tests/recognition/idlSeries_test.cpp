@@ -85,7 +85,10 @@ struct FakeImage {
 
 IDLImageRunner runner(FakeImage &fake) {
   return [&fake](const QString &p, int i, const QString &d, std::vector<Hypothesis> &v,
-                 ImgDescr &a, ImgDescr &b) { fake(p, i, d, v, a, b); };
+                 ImgDescr &a, ImgDescr &b) {
+    fake(p, i, d, v, a, b);
+    return SeriesImageOutcome::done;
+  };
 }
 
 TEST(IDLSeries, RelativeAbsoluteAndEmptyNames) {
@@ -100,7 +103,7 @@ TEST(IDLSeries, RelativeAbsoluteAndEmptyNames) {
   fake.resultFile = dir + "/r.idl";
   ReportCapture capture;
   runIDLSeries(list, QString::fromStdString(dir + "/"), QString::fromStdString(fake.resultFile),
-               "", "", false, runner(fake));
+               "", "", false, {}, runner(fake));
 
   EXPECT_EQ(fake.paths, std::vector<std::string>({dir + "/a.png", "/abs/b.png"}));
   // The result file is rewritten after every image: before the second image
@@ -133,7 +136,7 @@ TEST(IDLSeries, EmptyListWritesAnEmptyResult) {
   ImgDescrList list;
   FakeImage fake;
   ReportCapture capture;
-  runIDLSeries(list, "", QString::fromStdString(dir + "/r.idl"), "", "", false, runner(fake));
+  runIDLSeries(list, "", QString::fromStdString(dir + "/r.idl"), "", "", false, {}, runner(fake));
   EXPECT_TRUE(fake.paths.empty());
   EXPECT_TRUE(fileExists(dir + "/r.idl"));
   EXPECT_EQ(capture.text(), "    Debugging info for idlExperiment:\n================================\n");
@@ -150,7 +153,7 @@ TEST(IDLSeries, ResultDirectoryAndTextFile) {
   {
     ReportCapture capture;
     runIDLSeries(list, "", result, QString::fromStdString(dir + "/out"),
-                 QString::fromStdString(text), true, runner(fake));
+                 QString::fromStdString(text), true, {}, runner(fake));
     EXPECT_NE(capture.text().find("  Creating result directory...\n"), std::string::npos);
   }
   EXPECT_TRUE(fileExists(dir + "/out"));
@@ -169,13 +172,13 @@ TEST(IDLSeries, ResultDirectoryAndTextFile) {
   for (const auto &row : refused) {
     ReportCapture capture(true);
     runIDLSeries(list, "", result, QString::fromStdString(row.saveDir),
-                 QString::fromStdString(row.textFile), true, runner(fake));
+                 QString::fromStdString(row.textFile), true, {}, runner(fake));
     EXPECT_NE(capture.text().find(row.message), std::string::npos) << capture.text();
   }
   EXPECT_EQ(fake.paths.size(), 1u); // none of them ran an image
 
   ReportCapture capture(true);
-  runIDLSeries(list, "", QString::fromStdString(dir + "/missing/r.idl"), "", "", false,
+  runIDLSeries(list, "", QString::fromStdString(dir + "/missing/r.idl"), "", "", false, {},
                runner(fake));
   EXPECT_EQ(capture.text(), "ERROR: Couldn't open file " + dir + "/missing/r.idl!\n");
   EXPECT_EQ(fake.paths.size(), 1u);
@@ -226,12 +229,13 @@ TEST(IDLResults, PoseAngles) {
   }
 }
 
-// A camera 1.5 units over the ground (y up, ground y = 0), looking along z.
+// A camera 1.5 units over the ground (world y up, ground y = 0), level,
+// looking along -z: image x along world x, image y along -y.
 Calibration camera(const std::string &dir) {
   const std::string path = writeFile(dir, "camera.default",
                                    "calibration\n"
                                    "K 500 0 320 0 500 240 0 0 1\n"
-                                   "R 1 0 0 0 -1 0 0 0 1\n"
+                                   "R 1 0 0 0 -1 0 0 0 -1\n"
                                    "o 0 1.5 0\n"
                                    "n 0 1 0\n"
                                    "d 0\n");
@@ -240,6 +244,7 @@ Calibration camera(const std::string &dir) {
   return c;
 }
 
+// Centre (300, 290), box 120 high: foot (300, 350), top (300, 230).
 Hypothesis person() {
   Hypothesis h;
   h.x = 300;
@@ -248,40 +253,73 @@ Hypothesis person() {
   return h;
 }
 
-double dot(const FeatureVector &a, const FeatureVector &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+void expectVector(const FeatureVector &v, std::vector<double> expected, const char *what) {
+  ASSERT_EQ(v.numDims(), 3) << what;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], expected[(size_t)i], 1e-4) << what << "[" << i << "]";
+}
 
-TEST(IDLGroundPlane, GroundPointHeadAlongTheNormalAndDirectionInThePlane) {
-  const Calibration cal = camera(scratchDir());
-  const float height = 1.8f, worldScale = 2.0f;
-  const GroundPlaneResult g = groundPlaneConstruction(cal, person(), height, "az090deg", worldScale);
-  EXPECT_NEAR(dot(g.G, cal.m_vGPN), 0, 1e-5); // on the ground
-  const FeatureVector up = g.H - g.G;
-  EXPECT_NEAR(dot(up, cal.m_vGPN), height / worldScale, 1e-5);
-  EXPECT_NEAR(std::sqrt(up.compSSD(FeatureVector(3))), height / worldScale, 1e-5);
-  EXPECT_NEAR(dot(g.D, cal.m_vGPN), 0, 1e-6); // in the plane
-  EXPECT_NEAR(std::sqrt(g.D.compSSD(FeatureVector(3))), 1, 1e-5);
-  EXPECT_NEAR(g.D[0], 1, 1e-5); // az 90: along the camera's horizontal axis
-  // The foot point (300, 350) is where G projects back to.
-  FeatureVector foot;
-  ASSERT_TRUE(cal.world2Img(g.G, foot));
-  EXPECT_NEAR(foot[0], 300, 1e-2);
-  EXPECT_NEAR(foot[1], 350, 1e-2);
-  EXPECT_TRUE(g.bHead);
-  EXPECT_TRUE(g.bFacing);
-  EXPECT_LT(g.Hiy, 350);
+// By hand: the foot ray (-0.04, -0.22, -1) from (0, 1.5, 0) meets y = 0 at
+// t = 1.5 / 0.22, so the ground point is (-3/11, 0, -75/11). The top ray
+// (-0.04, 0.02, -1) meets the upright plane z = -75/11 at the same t:
+// (-3/11, 18/11, -75/11), the box's 120 pixels at that distance. H rises
+// height / worldScale along the normal (0, 1, 0). D starts from "away from
+// the camera" (0, 0, -1) and turns about the normal by 90 - az degrees
+// (az 0: (-1, 0, 0), to the image's left; mirrored: 180 + 90, to the right).
+TEST(IDLGroundPlane, ConstructionAgainstTheHandComputation) {
+  const std::string dir = scratchDir();
+  const double g0x = -3.0 / 11, g0z = -75.0 / 11, topY = 18.0 / 11;
+  const struct {
+    const char *pose;
+    bool flipped;
+    float height, worldScale;
+    std::vector<double> H, D;
+    double hix, hiy, tix, tiy;
+  } cases[] = {
+      {"az000", false, 1.8f, 2.0f, {g0x, 0.9, g0z}, {-1, 0, 0}, 300, 284, 320 - 1400.0 / 15, 284},
+      {"az000", true, 1.8f, 1.0f, {g0x, 1.8, g0z}, {1, 0, 0}, 300, 218, 320 + 1900.0 / 15, 218},
+      {"car-az090", false, 1.8f, 2.0f, {g0x, 0.9, g0z}, {0, 0, -1}, 300, 284,
+       320 - 500 * (3.0 / 11) / (86.0 / 11), 240 + 500 * 0.6 / (86.0 / 11)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.pose) + (c.flipped ? " flipped" : ""));
+    Calibration cal = camera(dir);
+    Hypothesis h = person();
+    h.bFlipped = c.flipped;
+    const GroundPlaneResult g = groundPlaneConstruction(cal, h, c.height, c.pose, c.worldScale);
+    expectVector(g.ground, {g0x, 0, g0z}, "ground");
+    expectVector(g.G, {g0x, topY, g0z}, "G");
+    expectVector(g.H, c.H, "H");
+    expectVector(g.D, c.D, "D");
+    EXPECT_EQ(g.Fx, 300);
+    EXPECT_EQ(g.Fy, 350);
+    ASSERT_TRUE(g.bHead);
+    ASSERT_TRUE(g.bFacing);
+    EXPECT_NEAR(g.Hix, c.hix, 1e-3);
+    EXPECT_NEAR(g.Hiy, c.hiy, 1e-3);
+    EXPECT_NEAR(g.Tix, c.tix, 1e-3);
+    EXPECT_NEAR(g.Tiy, c.tiy, 1e-3);
+  }
+}
 
-  // Without an azimuth, or with no world scale, the later vectors stay zero.
-  const GroundPlaneResult noPose = groundPlaneConstruction(cal, person(), height, "side", worldScale);
+TEST(IDLGroundPlane, StepsThatCannotBeDoneLeaveTheLaterVectors) {
+  Calibration cal = camera(scratchDir());
+  // Without an azimuth there is no direction, but the top point replaces G.
+  const GroundPlaneResult noPose = groundPlaneConstruction(cal, person(), 1.8f, "side", 2.0f);
   EXPECT_EQ(noPose.D.getData(), std::vector<float>({0, 0, 0}));
+  EXPECT_NEAR(noPose.G[1], 18.0 / 11, 1e-4);
+  EXPECT_TRUE(noPose.bHead);
   EXPECT_FALSE(noPose.bFacing);
-  const GroundPlaneResult noScale = groundPlaneConstruction(cal, person(), height, "az090", 0.0f);
+  // No world scale: the ground point only.
+  const GroundPlaneResult noScale = groundPlaneConstruction(cal, person(), 1.8f, "az090", 0.0f);
   EXPECT_EQ(noScale.H.getData(), std::vector<float>({0, 0, 0}));
+  EXPECT_NEAR(noScale.G[1], 0, 1e-6);
   EXPECT_FALSE(noScale.bHead);
   // A foot point above the horizon never meets the ground.
   Hypothesis sky = person();
   sky.y = 50;
-  const GroundPlaneResult none = groundPlaneConstruction(cal, sky, height, "az090", worldScale);
+  const GroundPlaneResult none = groundPlaneConstruction(cal, sky, 1.8f, "az090", 2.0f);
   EXPECT_EQ(none.G.getData(), std::vector<float>({0, 0, 0}));
+  EXPECT_FALSE(none.bHead);
 }
 
 std::vector<std::string> columns(const std::string &line) {
@@ -311,7 +349,8 @@ TEST(IDLResults, TextLinesHave23Columns) {
 
   const std::string dir = scratchDir();
   const std::string path = dir + "/results.txt";
-  const GroundPlaneResult g = groundPlaneConstruction(camera(dir), person(), 1.8f, "az090", 1.0f);
+  Calibration cal = camera(dir);
+  const GroundPlaneResult g = groundPlaneConstruction(cal, person(), 1.8f, "az090", 1.0f);
   appendIDLTextLines(path, 0, {h, person()}, [&g](const Hypothesis &) { return g; });
   appendIDLTextLines(path, 1, {h}, nullptr);
   std::istringstream in(readFile(path));

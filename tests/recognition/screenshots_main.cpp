@@ -7,7 +7,14 @@
 //             segmentation and the cut-out in the result views, browsers.
 //   grid.png  a photo with a synthetic camera calibration and its
 //             ground-plane grid in the source view.
+//   votes.png the fish scene with "Display Voting Space" and "Draw Tight
+//             BBoxes" on: the vote density in the result view, tight boxes
+//             in the source view, the result browser fitting its images.
+//   ground.png the fish scene with the shipped calibration run as a series
+//             that writes results: each fish's post from its foot point to
+//             its height and its facing direction in the source view.
 #include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/imgDescrList.h"
 #include "recognition/outside/qtImgBrowser.h"
 #include "recognition/redevad.h"
 #include "fishFixture.h"
@@ -51,6 +58,37 @@ bool gridScene(const QString &work, QString &image) {
            "R 1 0 0 0 0.9950042 0.0998334 0 -0.0998334 0.9950042\n"
            "o 0 0 0\nn 0 -1 0\nd -1.6\n";
   return (bool)calib;
+}
+
+// Ticks the window's check box with this text as the user would.
+void tick(REDEvad &w, const QString &text) {
+  for (QCheckBox *box : w.findChildren<QCheckBox *>())
+    if (box->text() == text) box->setChecked(true);
+}
+
+// Hides every other top-level window but the image browsers.
+void hideOthers(REDEvad &w) {
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (top != &w && !qobject_cast<QtImgBrowser *>(top)) top->hide();
+}
+
+void closeBrowsers() {
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (qobject_cast<QtImgBrowser *>(top)) top->close();
+}
+
+// The fish detector facing az000 with a real height of 0.5, in work/fish/.
+bool facingDetector(const QString &fish, QString &det) {
+  std::ifstream in((fish + "fish.det").toStdString());
+  det = fish + "fish-az.det";
+  std::ofstream out(det.toStdString());
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("pose=", 0) == 0) line = "pose=az000";
+    if (line.rfind("object_real_height=", 0) == 0) line = "object_real_height=0.5";
+    out << line << "\n";
+  }
+  return (bool)out;
 }
 
 } // namespace
@@ -113,6 +151,47 @@ int main(int argc, char **argv) {
       return 1;
     }
     if (!saveScreen(out + "/grid.png")) return 1;
+  }
+
+  {
+    REDEvad w;
+    w.setGeometry(0, 0, 1000, 800);
+    w.show();
+    w.addDetector(fish + "fish.det", false);
+    tick(w, "Display Voting Space");
+    tick(w, "Draw Tight BBoxes");
+    DialogScript script;
+    script.answer(fish + "scene.png");
+    w.processTestImgStd();
+    hideOthers(w);
+    if (!saveScreen(out + "/votes.png")) return 1;
+    closeBrowsers();
+  }
+
+  // The fish scene with the calibration shipped for it.
+  QString det;
+  const QString ground = work + "/ground/";
+  QDir().mkpath(ground + "maps");
+  QFile::remove(ground + "scene.png");
+  QFile::remove(ground + "maps/camera.default");
+  if (!facingDetector(fish, det) || !QFile::copy(fish + "scene.png", ground + "scene.png") ||
+      !QFile::copy(TEST_DATA_DIR "/ground/maps/camera.default", ground + "maps/camera.default")) {
+    std::cerr << "revovav-screenshots: cannot prepare the ground-plane scene" << std::endl;
+    return 1;
+  }
+  {
+    REDEvad w;
+    w.setGeometry(0, 0, 1000, 800);
+    w.show();
+    w.addDetector(det, false);
+    tick(w, "Write Result Images");
+    ImgDescrList list;
+    list.findOrCreate((ground + "scene.png").toStdString());
+    w.performIDLTestSeries(list, "", ground + "result.idl", ground + "out",
+                           ground + "out/results.txt");
+    hideOthers(w);
+    if (!saveScreen(out + "/ground.png")) return 1;
+    closeBrowsers();
   }
   return 0;
 }

@@ -111,13 +111,15 @@ TEST(Startup, ResultDirectoryIsCreatedAndSwitchesOutputsOn) {
 
 TEST(Startup, DetectorsAreAnnouncedInOrder) {
   StartupRun r({"-nw", "-idl", "list.idl", "-det", "a.det", "-det", "-q"});
-  ASSERT_EQ(r.status, 0);
+  // Neither detector file exists: every one is tried, then the headless run
+  // ends before the series.
+  ASSERT_EQ(r.status, -1);
   EXPECT_NE(r.output.find("No result file specified. Writing results to 'result.idl'..."),
             std::string::npos);
   EXPECT_NE(r.output.find("\nLoading detector 0: 'a.det'...\n"), std::string::npos);
   // "-q" was the value of the second -det, so the run is not quiet.
   EXPECT_NE(r.output.find("\nLoading detector 1: '-q'...\n"), std::string::npos);
-  EXPECT_TRUE(r.window->m_bShowTxtSteps);
+  EXPECT_NE(r.output.find("ERROR: Couldn't load detector '-q'!"), std::string::npos);
 }
 
 TEST(CommandLine, ValuesAreNeverReadAsOptions) {

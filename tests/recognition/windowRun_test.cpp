@@ -7,10 +7,12 @@
 #include <cmath>
 #include <sstream>
 
+#include <QDir>
 #include <QPushButton>
 
 #include "ImageContent/report.h"
 #include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/qtResizeImg.h"
 #include "fishFixture.h"
 #include "recognition/redevad.h"
 #include "tests/support/scratch.h"
@@ -111,24 +113,49 @@ TEST(WindowRun, ResultImagesWindowOrFullSize) {
   EXPECT_EQ(r.single.size(), 2u);
 }
 
-TEST(WindowRun, ResamplingHasItsOwnThresholdAndMessages) {
+// A hypothesis at (x, y) and scale s of detector 0, resampled.
+Hypothesis resampled(FishWindow &f, int x, int y, float s) {
+  Hypothesis h;
+  h.x = x;
+  h.y = y;
+  h.dScale = s;
+  h.nCategory = 0;
+  Segmentation seg;
+  ReportSilence quiet(true);
+  f.w.resampleHypothesis(h, seg);
+  return h;
+}
+
+TEST(WindowRun, ResampledTrueHypothesesSurviveAndFalseOnesDoNot) {
   FishWindow f;
   f.w.m_bDoMDL = true;
   f.w.m_bShowTimings = true;
-  f.w.m_fMinPFig = 1.0f;
   f.w.getRecoParams(0).params()->m_bResample = true;
   EXPECT_FLOAT_EQ(f.w.m_fMinPFigResampled, 45000.0f);
   FishWindow::Result r = f.run();
-  // The resampled scores stay far below 45000: nothing is selected.
-  EXPECT_TRUE(r.single.empty()) << r.out;
+  // Both fish keep their place and pass the selection of resampled
+  // hypotheses.
+  ASSERT_EQ(r.single.size(), 2u) << r.out;
+  for (const Hypothesis &h : r.single) {
+    EXPECT_GE(h.dScoreMDL, 45000.0f);
+    EXPECT_TRUE((std::abs(h.x - 160) <= 5 && std::abs(h.y - 130) <= 5) ||
+                (std::abs(h.x - 440) <= 5 && std::abs(h.y - 310) <= 5))
+        << h.x << "," << h.y;
+  }
   EXPECT_TRUE(hasLine(r.out, "      Resampling ", " regions... sampled ", " features.")) << r.out;
   EXPECT_TRUE(hasLine(r.out, "      Matching to the codebook...  found ", "", " matches."));
   EXPECT_NE(r.out.find("\n  Resampling        : "), std::string::npos);
 
-  // With the resampled threshold at 0 the same hypotheses pass.
-  f.w.m_fMinPFigResampled = 0.0f;
-  r = f.run();
-  EXPECT_EQ(r.single.size(), 2u) << r.out;
+  // Hypotheses placed by hand: on a fish the samples match, on the clutter
+  // beside it they do not.
+  const Hypothesis onFish = resampled(f, 160, 130, 0.8f);
+  EXPECT_GE(onFish.dScoreMDL, 45000.0f);
+  for (const Hypothesis &off : {resampled(f, 540, 110, 1.0f), resampled(f, 300, 400, 0.8f),
+                                resampled(f, 440, 310, 0.5f)}) {
+    SCOPED_TRACE(std::to_string(off.x) + "," + std::to_string(off.y));
+    EXPECT_LT(off.dScoreMDL, 45000.0f / 3);
+    EXPECT_LT(off.dScore, onFish.dScore / 3);
+  }
 
   // An unknown cue combination is reported; the hypothesis is scored on an
   // empty segmentation.
@@ -262,6 +289,93 @@ TEST(WindowRun, TightBoxFromTheSegmentation) {
   h1.nBoxWidth = h1.nBoxHeight = h2.nBoxWidth = h2.nBoxHeight = 10;
   h2.nBoxX1 = h2.nBoxY1 = 5;
   EXPECT_FLOAT_EQ(w.computeBoundingBoxOverlap(h1, h2), 0.25f);
+}
+
+int countColour(const QImage &img, const QColor &col) {
+  int n = 0;
+  for (int y = 0; y < img.height(); y++)
+    for (int x = 0; x < img.width(); x++) n += QColor(img.pixel(x, y)) == col;
+  return n;
+}
+
+TEST(WindowRun, TightBoxesAndTheVotingSpaceOnlyWhenSwitchedOn) {
+  FishWindow f;
+  f.w.m_veriParams.params()->m_bDoVerif = false;
+  const QColor tightColour(250, 250, 0);
+  const QColor detColour = f.w.m_vDetectors[0].params()->m_qcColor;
+
+  // Both off: no tight box; the result view shows the combined segmentation.
+  const FishWindow::Result off = f.run();
+  ASSERT_EQ(off.single.size(), 2u) << off.out;
+  EXPECT_EQ(countColour(f.w.m_imgSource->shownImage(), tightColour), 0);
+  EXPECT_EQ(countColour(f.w.m_imgResult->shownImage(), detColour), 0);
+
+  f.w.m_bDrawTightBB = true;
+  f.w.m_bDisplayVS = true;
+  const FishWindow::Result on = f.run();
+  ASSERT_EQ(on.single.size(), 2u) << on.out;
+  const QImage src = f.w.m_imgSource->shownImage();
+  EXPECT_GT(countColour(src, tightColour), 100);
+  for (size_t i = 0; i < on.single.size(); i++) {
+    // The tight box of each segmentation, around the hypothesis' centre.
+    const Hypothesis t = f.w.computeTightBBox(on.seg[i]);
+    const Hypothesis &h = on.single[i];
+    EXPECT_LE(t.nBoxX1, h.x);
+    EXPECT_GE(t.nBoxX1 + t.nBoxWidth, h.x);
+    EXPECT_LE(t.nBoxY1, h.y);
+    EXPECT_GE(t.nBoxY1 + t.nBoxHeight, h.y);
+    // Drawn from the window-size segmentation: within a pixel of the box
+    // computed from the full-size one.
+    auto tightNear = [&](int x, int y) {
+      for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+          if (src.valid(x + dx, y + dy) && QColor(src.pixel(x + dx, y + dy)) == tightColour)
+            return true;
+      return false;
+    };
+    EXPECT_TRUE(tightNear(t.nBoxX1, t.y)) << i;
+    EXPECT_TRUE(tightNear(t.nBoxX1 + t.nBoxWidth - 1, t.y)) << i;
+    EXPECT_TRUE(tightNear(t.x, t.nBoxY1)) << i;
+    EXPECT_TRUE(tightNear(t.x, t.nBoxY1 + t.nBoxHeight - 1)) << i;
+  }
+
+  // The voting space stays in the result view: its density peaks at a
+  // hypothesis, and the hypotheses are marked in the detector's colour.
+  const OpGrayImage &density = f.w.m_imgResultGray;
+  ASSERT_EQ(density.width(), 640);
+  ASSERT_EQ(density.height(), 480);
+  int bestX = 0, bestY = 0;
+  for (int y = 0; y < density.height(); y++)
+    for (int x = 0; x < density.width(); x++)
+      if (density(x, y) > density(bestX, bestY)) bestX = x, bestY = y;
+  double nearest = 1e9;
+  for (const Hypothesis &h : on.single) nearest = std::min(nearest, std::hypot(h.x - bestX, h.y - bestY));
+  EXPECT_LT(nearest, 15.0) << bestX << "," << bestY;
+  const QImage view = f.w.m_imgResult->shownImage();
+  for (const Hypothesis &h : on.single) EXPECT_EQ(QColor(view.pixel(h.x + 3, h.y)), detColour);
+}
+
+// maps/scene-map.png next to the scene keeps the features, and so the
+// detections, to its white left half.
+TEST(WindowRun, SegmentationMapLimitsTheFeatures) {
+  FishWindow f;
+  f.w.m_veriParams.params()->m_bDoVerif = false;
+  const FishWindow::Result all = f.run();
+  ASSERT_EQ(all.single.size(), 2u) << all.out;
+  const size_t allPoints = f.w.m_vvPoints[0].size();
+
+  QDir().mkpath(QString::fromStdString(f.dir + "/maps"));
+  QImage map(640, 480, QImage::Format_RGB32);
+  map.fill(Qt::black);
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 320; x++) map.setPixel(x, y, qRgb(255, 255, 255));
+  ASSERT_TRUE(map.save(QString::fromStdString(f.dir + "/maps/scene-map.png")));
+  const FishWindow::Result left = f.run();
+  ASSERT_GT(f.w.m_vvPoints[0].size(), 0u);
+  EXPECT_LT(f.w.m_vvPoints[0].size(), allPoints);
+  for (const InterestPoint &p : f.w.m_vvPoints[0]) EXPECT_LT(p.x, 320);
+  ASSERT_EQ(left.single.size(), 1u) << left.out;
+  EXPECT_LT(left.single[0].x, 320);
 }
 
 }  // namespace

@@ -177,22 +177,45 @@ std::unique_ptr<REDEvad> startup(std::vector<std::string> args) {
   return window;
 }
 
-TEST(DetectorManagement, CommandLineScalesReachEveryDetectorAndTheThresholdStays) {
+TEST(DetectorManagement, CommandLineScalesReachEveryDetector) {
   const std::string dir = scratchDir();
   const std::string a = writeDetector(dir, "a", {{kExtHesLap, kFeatSIFT, 1, 3}});
   const std::string b = writeDetector(dir, "b", {{kExtHesLap, kFeatSIFT, 1, 3}});
   std::unique_ptr<REDEvad> w =
       startup({"-nw", "-img", TEST_DATA_DIR "/fish_128x96.png", "-det", a, "-det", b, "-minsc",
-               "0.5", "-t", "300"});
+               "0.5"});
   ASSERT_TRUE(w);
   ASSERT_EQ(w->m_nNumDetectors, 2u);
   for (int i = 0; i < 2; i++) {
     EXPECT_FLOAT_EQ(w->m_vRecoParams[i].params()->m_fScaleMin, 0.5f);
     EXPECT_FLOAT_EQ(w->m_vRecoParams[i].params()->m_fScaleMax, 2.5f);
   }
-  // Loading the detectors set the MDL threshold from them; -t wins.
-  EXPECT_FLOAT_EQ(w->m_fMinPFig, 300.0f);
-  EXPECT_EQ(w->findChild<QLineEdit *>("edpfig")->text(), "300");
+}
+
+// The detectors' own minimum savings (the smallest of them) stand unless -t
+// is given; a given -t wins, above or below them.
+TEST(DetectorManagement, DetectorsMinimumSavingsStandUnlessTheThresholdIsGiven) {
+  const std::string dir = scratchDir();
+  const std::string a =
+      writeDetector(dir, "a", {{kExtHesLap, kFeatSIFT, 1, 3}}, false, 900.0f, 0.8f);
+  const std::string b =
+      writeDetector(dir, "b", {{kExtHesLap, kFeatSIFT, 1, 3}}, false, 2500.0f, 0.9f);
+  const struct {
+    std::vector<std::string> threshold;
+    float expected;
+    const char *shown;
+  } cases[] = {{{}, 900.0f, "900"}, {{"-t", "300"}, 300.0f, "300"},
+               {{"-t", "5000"}, 5000.0f, "5000"}, {{"-t", "400"}, 400.0f, "400"}};
+  for (const auto &c : cases) {
+    std::vector<std::string> args = {"-nw", "-img", TEST_DATA_DIR "/fish_128x96.png",
+                                     "-det", a, "-det", b};
+    args.insert(args.end(), c.threshold.begin(), c.threshold.end());
+    SCOPED_TRACE(c.shown);
+    std::unique_ptr<REDEvad> w = startup(args);
+    ASSERT_TRUE(w);
+    EXPECT_FLOAT_EQ(w->m_fMinPFig, c.expected);
+    EXPECT_EQ(w->findChild<QLineEdit *>("edpfig")->text(), c.shown);
+  }
 }
 
 TEST(TestImage, CalibrationNames) {

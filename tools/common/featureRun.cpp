@@ -43,13 +43,14 @@ bool readRegionFile(const std::string &name, bool announced,
   return true;
 }
 
-bool saveFeatures(const std::string &name, std::size_t count,
+bool saveFeatures(OutputSet &outputs, const std::string &name, std::size_t count,
                   const std::function<bool(const char *path)> &write) {
   std::cout << "saving " << count << " feaures in output file: " << name << std::endl;
-  return writeOutput(name, write);
+  return outputs.write(name, write);
 }
 
-bool saveDrawing(const std::string &name, const std::function<bool(const char *path)> &draw) {
+bool saveDrawing(OutputSet &outputs, const std::string &name,
+                 const std::function<bool(const char *path)> &draw) {
   std::cout << "drawing points in: " << name << std::endl;
-  return writeOutput(name, draw);
+  return outputs.write(name, draw);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "features/featureFiles.h"
+#include "ImageContent/outputFiles.h"
 
 class ImageContent;
 
@@ -31,12 +32,15 @@ bool readRegionFile(const std::string &name, bool announced,
                     const std::function<FeatureFileReading(const char *path)> &load);
 
 // "saving N feaures in output file: NAME", then the file written whole by
-// write(path).
-bool saveFeatures(const std::string &name, std::size_t count,
+// write(path) into the run's outputs, which keep it until they are
+// committed together with the drawing.
+bool saveFeatures(OutputSet &outputs, const std::string &name, std::size_t count,
                   const std::function<bool(const char *path)> &write);
 
-// "drawing points in: NAME", then the drawing written whole by draw(path).
-bool saveDrawing(const std::string &name, const std::function<bool(const char *path)> &draw);
+// "drawing points in: NAME", then the drawing written whole by draw(path)
+// into the run's outputs.
+bool saveDrawing(OutputSet &outputs, const std::string &name,
+                 const std::function<bool(const char *path)> &draw);
 
 // featcraft's and vozirozov's region file: "loading points from NAME... ",
 // the file read by load(path, list, format1) and its record count; with

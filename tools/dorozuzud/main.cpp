@@ -61,6 +61,7 @@ int dorozuzudMain(int argc, char **argv) {
     return -1;
   }
   const std::string drawing = s.draw ? drawingName(s) : std::string();
+  if (refuseDrawingBesideDevice(s.outputName, drawing)) return -1;
   if (!outputsWritable({s.outputName, drawing})) return -1;
   std::cout << "computing descriptors in image " << s.imageName << " for points in "
             << s.regionsName << "..." << std::endl;
@@ -85,7 +86,9 @@ int dorozuzudMain(int argc, char **argv) {
   // file still tells the reader that no region was described.
   if (list.empty()) std::cout << " descriptors nb 0" << std::endl;
   const int format1 = s.outputMode == 2 ? 0 : 1;
-  if (!writeOutput(s.outputName, [&](const char *path) {
+  // The feature file and the drawing are kept together or not at all.
+  OutputSet outputs;
+  if (!outputs.write(s.outputName, [&](const char *path) {
         if (!list.empty()) return writeCorners(list, path, format1);
         std::ofstream file(path);
         file << "0\n0\n";
@@ -94,11 +97,11 @@ int dorozuzudMain(int argc, char **argv) {
       }))
     return finish(image, list, -1);
 
-  if (s.draw && !saveDrawing(drawing, [&](const char *path) {
+  if (s.draw && !saveDrawing(outputs, drawing, [&](const char *path) {
         return drawAffineCorners(image, list, path, (float)s.drawValue);
       }))
     return finish(image, list, -1);
-  return finish(image, list, 0);
+  return finish(image, list, outputs.commit() ? 0 : -1);
 }
 
 int main(int argc, char **argv) { return runToolMain(dorozuzudMain, argc, argv); }

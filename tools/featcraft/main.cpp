@@ -163,6 +163,7 @@ int featcraftMain(int argc, char **argv) {
     std::cout << "drawing " << drawing << " would overwrite an input" << std::endl;
     return finish(image, list, -1);
   }
+  if (refuseDrawingBesideDevice(s.outputName, drawing)) return finish(image, list, -1);
   if (!outputsWritable({s.outputName, drawing})) return finish(image, list, -1);
   if (s.pointsFormat != kNoPointsFile &&
       !loadPointsFile(s.pointsName, s.pointsFormat, s.noangle, list, loadCorners2))
@@ -178,14 +179,16 @@ int featcraftMain(int argc, char **argv) {
   timer.print();
 
   const int format1 = s.outputMode == 2 ? 0 : 1;
-  if (!saveFeatures(s.outputName, list.size(),
+  // The feature file and the drawing are kept together or not at all.
+  OutputSet outputs;
+  if (!saveFeatures(outputs, s.outputName, list.size(),
                     [&](const char *path) { return writeCorners2(list, path, format1); }))
     return finish(image, list, -1);
-  if (s.draw && !saveDrawing(drawing, [&](const char *path) {
+  if (s.draw && !saveDrawing(outputs, drawing, [&](const char *path) {
         return drawAffineCorners2(image, list, path, (float)s.drawValue);
       }))
     return finish(image, list, -1);
-  return finish(image, list, 0);
+  return finish(image, list, outputs.commit() ? 0 : -1);
 }
 
 int main(int argc, char **argv) { return runToolMain(featcraftMain, argc, argv); }

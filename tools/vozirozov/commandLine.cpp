@@ -105,6 +105,7 @@ std::string nameClash(const VoziSettings &s, const std::string &inputImage) {
 }
 
 void printUsage(const char *program, std::ostream &out) {
+  // Only detectors that readDetectors accepts are listed.
   static const char *const kDetectorLines[] = {
       "Options:",
       "     -harlap - harris-laplace detector",
@@ -113,7 +114,6 @@ void printUsage(const char *program, std::ostream &out) {
       "     -hesaff - hessian-affine detector",
       "     -harhes - harris-hessian-laplace detector",
       "     -sedgelap - edge-laplace detector",
-      "     -sedgeaff - edge-laplace detector with affine output",
   };
   for (const char *line : kDetectorLines) out << line << std::endl;
   printDescriptorUsage(program, out);

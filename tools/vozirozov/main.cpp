@@ -84,6 +84,7 @@ int vozirozovMain(int argc, char **argv) {
       return finish(image, list, -1);
     }
   const std::string drawing = s.draw ? drawingName(s) : std::string();
+  if (refuseDrawingBesideDevice(s.outputName, drawing)) return finish(image, list, -1);
   if (!outputsWritable({s.outputName, drawing})) return finish(image, list, -1);
   if (s.pointsFormat != kNoPointsFile &&
       !loadPointsFile(s.pointsName, s.pointsFormat, s.noangle, list, loadCorners2))
@@ -98,14 +99,16 @@ int vozirozovMain(int argc, char **argv) {
   timer.printTimes();
 
   const int format1 = s.outputMode == 2 ? 0 : 1;
-  if (!saveFeatures(s.outputName, list.size(),
+  // The feature file and the drawing are kept together or not at all.
+  OutputSet outputs;
+  if (!saveFeatures(outputs, s.outputName, list.size(),
                     [&](const char *path) { return writeCorners2(list, path, format1); }))
     return finish(image, list, -1);
-  if (s.draw && !saveDrawing(drawing, [&](const char *path) {
+  if (s.draw && !saveDrawing(outputs, drawing, [&](const char *path) {
         return drawAffineCorners(image, list, path, (float)s.drawValue);
       }))
     return finish(image, list, -1);
-  return finish(image, list, 0);
+  return finish(image, list, outputs.commit() ? 0 : -1);
 }
 
 int main(int argc, char **argv) { return runToolMain(vozirozovMain, argc, argv); }

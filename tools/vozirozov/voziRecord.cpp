@@ -11,6 +11,9 @@
 
 namespace {
 const int kLabelSize = 512;
+// The thirteen values of a format-2 line before the descriptor: 'i' marks
+// point_type, extraType and extremum_type.
+const char kVoziRecordValues[] = "fffffiififfff";
 }
 
 VoziRecord::VoziRecord() { initd2(); }
@@ -155,7 +158,7 @@ void deleteCorners2(VoziList &list) {
 }
 
 FeatureFileReading loadCorners2(const char *name, VoziList &list, int format1) {
-  return loadCorners2(name, list, format1, &VoziRecord::read3);
+  return loadCorners2(name, list, format1, &VoziRecord::read3, kVoziRecordValues);
 }
 
 bool writeCorners2(const VoziList &list, const char *name, int format1) {

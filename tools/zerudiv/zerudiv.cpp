@@ -152,6 +152,7 @@ int zerudivMain(int argc, char **argv) {
     final.output = output;
     if (!namesAreUsable(final, drawing)) return -1;
   }
+  if (refuseDrawingBesideDevice(output, drawing)) return -1;
   for (const std::string &name : {output, drawing})
     if (!name.empty() && !canWriteOutput(name)) {
       std::cout << (s.outputMode == 2 && name == output ? "error opening " : "error opening: ")
@@ -199,19 +200,21 @@ int zerudivMain(int argc, char **argv) {
   }
 
   std::cout << "output file: " << s.output << std::endl;
-  if (!writeOutput(s.output,
-                   [&](const char *path) { return writeRegions(list, s.outputMode, path); }))
+  // The region file and the drawing are kept together or not at all.
+  OutputSet outputs;
+  if (!outputs.write(s.output,
+                     [&](const char *path) { return writeRegions(list, s.outputMode, path); }))
     return finish(list, -1);
 
   if (s.draw) {
     std::cout << "drawing points in: " << drawing << std::endl;
-    if (!writeOutput(drawing, [&](const char *path) {
+    if (!outputs.write(drawing, [&](const char *path) {
           return drawAffineCorners(&image, list, path, (float)s.color);
         }))
       return finish(list, -1);
   }
 
-  return finish(list, 0);
+  return finish(list, outputs.commit() ? 0 : -1);
 }
 
 int main(int argc, char **argv) { return runToolMain(zerudivMain, argc, argv); }

@@ -24,11 +24,11 @@ TEST(MakeDetector, FindsTheFishInItsOwnImage) {
   EXPECT_NE(run.status, 0);  // the output directory does not exist
   std::filesystem::create_directories(dir + "/det");
   const ToolRun ok = runTool(kTool, dir, {"-i", "fish.png", "-o", "det/fish.det", "-category",
-                                          "fish", "-flipped"});
+                                          "fish", "-flipped", "-realheight", "0.35"});
   ASSERT_EQ(ok.status, 0) << ok.output;
   EXPECT_EQ(ok.output.find("descriptor"), std::string::npos) << ok.output;  // no progress lines
-  EXPECT_TRUE(fileExists(dir + "/det/fish-HesAff-SIFT.codebook"));
-  EXPECT_TRUE(fileExists(dir + "/det/fish-HesAff-SIFT.occurrences"));
+  EXPECT_TRUE(fileExists(dir + "/det/fish.det-HesAff-SIFT.codebook"));
+  EXPECT_TRUE(fileExists(dir + "/det/fish.det-HesAff-SIFT.occurrences"));
 
   // The detector read back finds one fish at the photo's centre, scale 1.
   DetectorModel model;
@@ -36,6 +36,7 @@ TEST(MakeDetector, FindsTheFishInItsOwnImage) {
   ASSERT_TRUE(model.load(dir + "/det/fish.det", error)) << error;
   EXPECT_EQ(model.settings.det.category, "fish");
   EXPECT_TRUE(model.settings.det.flipped);
+  EXPECT_FLOAT_EQ(model.settings.det.realHeight, 0.35f);
   EXPECT_EQ(model.settings.reco.objWidth, 259);
   FloatPlane image;
   ASSERT_TRUE(loadGreyPlane(dir + "/fish.png", image, error));
@@ -138,6 +139,8 @@ TEST(MakeDetector, RefusesBadArguments) {
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-R", "1.5"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-cue", "MSER3/SIFT"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-scales", "1,nan"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-realheight", "0"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-realheight", "inf"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-mask", TEST_DATA_DIR "/home.pgm"},
   };
   for (const auto &args : cases) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "features/featureFiles.h"
+#include "recognition/outside/codebook.h"
 #include "recognition/outside/cueExtraction.h"
 #include "recognition/outside/greyPlane.h"
 #include "tests/support/runTool.h"
@@ -136,18 +137,67 @@ TEST(Cues, FeatureTypesAndMissingOnes) {
   }
 }
 
-TEST(Cues, DescribesGivenRegionsAndSaysWhichWereKept) {
+// The share of the image's own features that the description of their
+// regions, given by centre and scale only, reproduces: some feature of the
+// region within the matching similarity exp(-SSD / (D q)) >= R.
+float reproducedShare(const FloatPlane &image, const CueValues &cue) {
+  CueExtraction own;
+  std::string error;
+  EXPECT_TRUE(extractCue(image, cue, false, own, error)) << error;
+  std::vector<int> kept;
+  std::vector<FeatureValues> described;
+  EXPECT_TRUE(describePoints(image, cue, own.points, kept, described, error)) << error;
+  EXPECT_EQ(kept.size(), described.size());
+  normalizeFeatureValues(own.features);
+  normalizeFeatureValues(described);
+  int reproduced = 0;
+  for (size_t i = 0; i < own.points.size(); i++) {
+    float best = 0;
+    for (size_t f = 0; f < described.size(); f++)
+      if (kept[f] == (int)i)
+        best = std::max(best, featureSimilarity(own.features[i], described[f], cue.feature,
+                                                (float)own.features[i].size() * 0.002f));
+    if (best >= 0.7f) reproduced++;
+  }
+  EXPECT_GT(own.points.size(), 10u);
+  return own.points.empty() ? 0.0f : (float)reproduced / (float)own.points.size();
+}
+
+TEST(Cues, GivenRegionsAreDescribedAsTheCueDescribesItsOwn) {
+  FloatPlane image;
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(kHappyFish, image, error)) << error;
+  const struct {
+    int extractor;
+    float least;  // share of the own features reproduced at least
+  } cases[] = {{kExtHesLap, 0.95f}, {kExtHarLap, 0.95f}, {kExtHesAff, 0.7f}, {kExtHarAff, 0.7f}};
+  for (const auto &c : cases)
+    EXPECT_GE(reproducedShare(image, cueOf(c.extractor, kFeatSIFT)), c.least) << c.extractor;
+}
+
+TEST(Cues, DescribingGivenRegionsSaysWhichWereKept) {
   const FloatPlane image = fish();
   std::vector<InterestPoint> points = {InterestPoint{64, 48, 4.0f, 1, 0, 4, 4},
                                        InterestPoint{30, 30, 0.0f, 1, 0, 0, 0},
-                                       InterestPoint{50, 40, 6.0f, 1, 0, 6, 6}};
+                                       InterestPoint{50, 40, 6.0f, 1, 0, 6, 6},
+                                       InterestPoint{-500, 40, 6.0f, 1, 0, 6, 6}};
   std::vector<int> kept;
   std::vector<FeatureValues> features;
   std::string error;
-  ASSERT_TRUE(describePoints(image, cueOf(kExtHesAff, kFeatSIFT), points, kept, features, error));
-  EXPECT_EQ(kept, (std::vector<int>{0, 2}));  // scale 0 describes nothing
-  ASSERT_EQ(features.size(), 2u);
-  EXPECT_EQ(features[0].size(), 128u);
+  ASSERT_TRUE(describePoints(image, cueOf(kExtHesLap, kFeatSIFT), points, kept, features, error));
+  ASSERT_FALSE(kept.empty());
+  ASSERT_EQ(features.size(), kept.size());
+  // Scale 0 describes nothing; a region has one feature per orientation,
+  // so an index may repeat, in the order of the regions.
+  for (size_t i = 0; i < kept.size(); i++) {
+    EXPECT_NE(kept[i], 1);
+    if (i > 0) {
+      EXPECT_GE(kept[i], kept[i - 1]);
+    }
+    EXPECT_EQ(features[i].size(), 128u);
+  }
+  EXPECT_FALSE(describePoints(image, cueOf(99, kFeatSIFT), points, kept, features, error));
+  EXPECT_NE(error.find("not available"), std::string::npos);
 }
 
 TEST(GreyPlanes, RescaleKeepsAConstantAndFailsCleanly) {
@@ -161,6 +211,36 @@ TEST(GreyPlanes, RescaleKeepsAConstantAndFailsCleanly) {
   std::string error;
   EXPECT_FALSE(loadGreyPlane("/nonexistent.png", out, error));
   EXPECT_NE(error.find("/nonexistent.png"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Clustering sees features in matching form: squared distances of Patch
+// features follow their correlation, those of the other types their SSD.
+TEST(Cues, MatchingFormFollowsTheMatchingMeasure) {
+  const FeatureValues a = {10, 12, 15, 11, 30, 9}, b = {20, 25, 28, 21, 50, 22};
+  for (int type : {(int)kFeatPatch, (int)kFeatSIFT}) {
+    SCOPED_TRACE(type);
+    std::vector<FeatureValues> f = {a, b};
+    matchingForm(f, type);
+    double lengthA = 0, meanA = 0;
+    for (float v : f[0]) {
+      lengthA += (double)v * v;
+      meanA += v;
+    }
+    EXPECT_NEAR(lengthA, 1.0, 1e-5);
+    if (type == kFeatPatch) {
+      EXPECT_NEAR(meanA, 0.0, 1e-5);
+      EXPECT_NEAR(sumSquaredDifference(f[0], f[1]), 2 * (1 - correlation(a, b)), 1e-5);
+    } else {
+      EXPECT_GT(meanA, 0.5);
+    }
+  }
+  std::vector<FeatureValues> flat = {FeatureValues(5, 7.0f)};
+  matchingForm(flat, kFeatPatch);
+  for (float v : flat[0]) EXPECT_EQ(v, 0.0f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // whole detection through the program's types.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <sstream>
@@ -54,6 +55,14 @@ TEST(DetectorHandle, LoadFillsThePanelsAndSignalsOnce) {
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(p.det->m_qsCategory, "fish");
   EXPECT_EQ(p.detector->m_nNumCues, 1u);
+  // The object's real height: the default of make-detector, shown and edited in the panel.
+  EXPECT_FLOAT_EQ(p.det->m_fObjHeight, 1.0f);
+  QLineEdit *height = p.det->findChild<QLineEdit *>("edObjHeight");
+  ASSERT_NE(height, nullptr);
+  EXPECT_EQ(height->text(), "1.00");
+  height->setText("1.75");
+  EXPECT_FLOAT_EQ(p.det->m_fObjHeight, 1.75f);
+  EXPECT_FLOAT_EQ(p.det->values().realHeight, 1.75f);
   ASSERT_EQ(p.det->m_vCueWidgets.size(), 1u);
   EXPECT_EQ(p.detector->m_vCues[0].params(), p.det->m_vCueWidgets[0]->params());
   EXPECT_EQ(p.det->m_vCueWidgets[0]->params()->m_nPatchExtType, kExtHesAff);

@@ -54,6 +54,8 @@ TEST(DetectorFiles, LoadsEveryValue) {
   EXPECT_EQ(f.det.category, "car");
   EXPECT_TRUE(f.det.flipped);
   EXPECT_FLOAT_EQ(f.det.minSavingsDivisor, 2);
+  // A file without the object's real height gets the default.
+  EXPECT_FLOAT_EQ(f.det.realHeight, 1.0f);
   EXPECT_EQ(f.reco.objWidth, 64);
   EXPECT_FLOAT_EQ(f.reco.threshold, 3.5f);
   EXPECT_TRUE(f.reco.normalizeScale);
@@ -96,6 +98,9 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
        "car.det, line 12: bad value 'nan' of 'threshold'"},
       {"not a number", replaced(kDetector, "scale_min=0.5", "scale_min=0.5x"), kCodebook,
        kOccurrences, "car.det, line 8: bad value '0.5x'"},
+      {"zero real height",
+       replaced(kDetector, "cue_combination=0\n", "cue_combination=0\nobject_real_height=0\n"),
+       kCodebook, kOccurrences, "'object_real_height' (must be above 0)"},
       {"step zero", replaced(kDetector, "scale_step=0.1", "scale_step=0"), kCodebook,
        kOccurrences, "'scale_step' (must be above 0)"},
       {"min above max", replaced(kDetector, "scale_min=0.5", "scale_min=3"), kCodebook,
@@ -117,7 +122,7 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
       {"huge K", kDetector, "codebook\n99999999 3\n", kOccurrences,
        "car.codebook, line 2: bad number of clusters"},
       {"short codebook", kDetector, "codebook\n2 3\n1 0 0\n0 0.5\n", kOccurrences,
-       "car.codebook, line 4: file ends before centre value"},
+       "car.codebook, line 3: the header announces 6 values, the file holds 5"},
       {"codebook NaN", kDetector, "codebook\n2 3\n1 0 0\n0 nan 0\n", kOccurrences,
        "car.codebook, line 4: bad centre value 'nan'"},
       {"extra values", kDetector, "codebook\n2 3\n1 0 0\n0 0 0\n7\n", kOccurrences,
@@ -125,7 +130,7 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
       {"occurrence NaN", kDetector, kCodebook, replaced(kOccurrences, "2 0 -1", "nan 0 -1"),
        "car.occurrences, line 7: bad scale ratio 'nan'"},
       {"occurrence count", kDetector, kCodebook, replaced(kOccurrences, "cluster 1 1 1", "cluster 1 2 1"),
-       "car.occurrences, line 7: file ends before scale ratio"},
+       "the cluster announces 2 occurrences, the file holds at most 1"},
       {"short patch", kDetector, kCodebook, replaced(kOccurrences, "f8\n", "f\n"),
        "car.occurrences, line 7: patch of 255 cells, not 256"},
       {"bad patch cell", kDetector, kCodebook, replaced(kOccurrences, "f8\n", "fg\n"),
@@ -159,9 +164,16 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   std::string error;
   ASSERT_TRUE(a.load(writeDetector(dir), error)) << error;
   a.settings.reco.threshold = 1.0f / 3.0f;  // needs all float digits
+  a.settings.det.realHeight = 1.75f;
   ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
   ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
   EXPECT_EQ(b.settings.reco.threshold, 1.0f / 3.0f);
+  EXPECT_EQ(b.settings.det.realHeight, 1.75f);
+  // A height that could not be read back is not written.
+  a.settings.det.realHeight = 0.0f;
+  EXPECT_FALSE(a.save(dir + "/zero.det", error));
+  EXPECT_NE(error.find("must be above 0"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/zero.det"));
   EXPECT_EQ(b.settings.det.pose, "side");
   EXPECT_EQ(b.settings.cues[0].codebookFile, "car.codebook");
   EXPECT_EQ(b.codebooks[0]->centres, a.codebooks[0]->centres);

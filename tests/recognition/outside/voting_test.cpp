@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "recognition/outside/detectorModel.h"
+#include "recognition/outside/votingSpaceView.h"
 
 namespace {
 
@@ -48,6 +49,50 @@ TEST(Voting, MeanShiftFindsTheVotedCentre) {
 
   EXPECT_EQ(vsm.findHypotheses(0.3f, support).size(), 2u);
   EXPECT_TRUE(vsm.findHypotheses(2.6f, support).empty());
+}
+
+// The voting space as a picture: density over position, the strongest scale
+// at each place, peaking at the hypothesis, which is marked.
+TEST(Voting, PictureOfTheSpacePeaksAtTheHypothesis) {
+  VSM vsm;
+  vsm.setRecoParams(smallObject());
+  vsm.createVotingSpace(200, 100, 10, 0.45f, 2.05f, 17, false);
+  for (int i = 0; i < 4; i++) vsm.addVote(HoughVote(125, 55, 1.0f, 0.5f, 1.0f, i, 0, 0, 0, 0));
+  // Weaker votes at one place but three scales: the maximum over the
+  // scales shows one of them, not their sum.
+  for (float s : {0.6f, 1.2f, 1.8f}) vsm.addVote(HoughVote(35, 25, s, 0.6f, 1.0f, 9, 0, 0, 0, 0));
+  const FloatPlane bins = vsm.positionDensity();
+  ASSERT_EQ(bins.width, 20);
+  ASSERT_EQ(bins.height, 10);
+  EXPECT_FLOAT_EQ(bins.at(12, 5), 2.0f);
+  EXPECT_FLOAT_EQ(bins.at(3, 2), 0.6f);
+
+  const OpGrayImage density = votingSpaceDensity(vsm);
+  ASSERT_EQ(density.width(), 200);
+  ASSERT_EQ(density.height(), 100);
+  int bx = 0, by = 0;
+  for (int y = 0; y < 100; y++)
+    for (int x = 0; x < 200; x++)
+      if (density(x, y) > density(bx, by)) bx = x, by = y;
+  EXPECT_NEAR(bx, 125, 1);
+  EXPECT_NEAR(by, 55, 1);
+  // Near a bin's centre the bin's weight (interpolated half a pixel off it).
+  EXPECT_NEAR(density(125, 55), 2.0f, 0.2f);
+  EXPECT_NEAR(density(35, 25), 0.6f, 0.06f);
+
+  std::vector<std::vector<HoughVote>> support;
+  const std::vector<Hypothesis> hypos = vsm.findHypotheses(1.0f, support);
+  ASSERT_EQ(hypos.size(), 1u);
+  const QImage img = votingSpaceImage(density, hypos, QColor(0, 255, 0));
+  ASSERT_EQ(img.size(), QSize(200, 100));
+  EXPECT_EQ(QColor(img.pixel(hypos[0].x + 3, hypos[0].y)), QColor(0, 255, 0));  // the cross
+  EXPECT_EQ(QColor(img.pixel(hypos[0].nBoxX1, hypos[0].y)), QColor(0, 255, 0));  // the box
+  EXPECT_EQ(qGray(img.pixel(35, 25)), (int)std::lround(255 * std::sqrt(0.3)));
+  EXPECT_EQ(qGray(img.pixel(190, 90)), 0);  // no votes: black
+  // An empty space gives an empty density and a black picture.
+  VSM none;
+  EXPECT_EQ(votingSpaceDensity(none).width(), 0);
+  EXPECT_EQ(qGray(votingSpaceImage(OpGrayImage(), {}, Qt::red).pixel(0, 0)), 0);
 }
 
 TEST(Voting, MatchWeight) {

@@ -3,6 +3,7 @@
 #include "recognition/outside/qtImgBrowser.h"
 #include "recognition/outside/qtResizeImg.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -122,6 +123,57 @@ TEST(QtImgBrowser, PagesThroughItsImages) {
   browser->next();
   EXPECT_EQ(browser->current(), 0);
   EXPECT_TRUE(browser->isWindow());
+  delete browser;
+}
+
+// Four quadrants: red, green / blue, white.
+QImage quadrants(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      img.setPixel(x, y, y < h / 2 ? (x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                   : (x < w / 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+  return img;
+}
+
+TEST(QtImgBrowser, ScalesEachImageToTheWindowKeepingItsAspectRatio) {
+  QtImgBrowser::verbosity = 0;
+  auto *browser = new QtImgBrowser(nullptr, "Reco Results(Ref)", "");
+  browser->setGeometry(950, 600, 300, 350);
+  browser->load({quadrants(640, 480), quadrants(40, 30)}, false);
+  browser->show();
+  QApplication::processEvents();
+  QtResizeImg *view = browser->findChild<QtResizeImg *>("browser image");
+  ASSERT_NE(view, nullptr);
+  ASSERT_LE(view->width(), 300);
+
+  // The large image fills the view's width, 4:3, centred, whole.
+  const QRect r = view->imageRect();
+  EXPECT_EQ(r.width(), view->width());
+  EXPECT_NEAR(r.height(), view->width() * 0.75, 1.0);
+  EXPECT_NEAR(r.center().y(), view->height() / 2.0, 1.0);
+  const QImage shot = view->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(r.left() + 2, r.top() + 2)), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(shot.pixel(r.right() - 2, r.top() + 2)), QColor(0, 255, 0));
+  EXPECT_EQ(QColor(shot.pixel(r.left() + 2, r.bottom() - 2)), QColor(0, 0, 255));
+  EXPECT_EQ(QColor(shot.pixel(r.right() - 2, r.bottom() - 2)), QColor(255, 255, 255));
+  if (r.top() > 2) {
+    EXPECT_NE(QColor(shot.pixel(r.left() + 2, r.top() - 2)), QColor(255, 0, 0));
+  }
+
+  // A small image keeps its size unless the browser is asked to enlarge it.
+  browser->showImage(1);
+  EXPECT_EQ(view->imageRect().size(), QSize(40, 30));
+  browser->load({quadrants(40, 30)}, true);
+  EXPECT_EQ(view->imageRect().width(), view->width());
+  EXPECT_NEAR(view->imageRect().height(), view->width() * 0.75, 1.0);
+  // A click maps through the scaled image: its bottom-right pixel.
+  const QRect big = view->imageRect();
+  QSignalSpy clicks(view, SIGNAL(leftClickOnPixel(int, int)));
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, big.bottomRight());
+  ASSERT_EQ(clicks.count(), 1);
+  EXPECT_EQ(clicks[0][0].toInt(), 39);
+  EXPECT_EQ(clicks[0][1].toInt(), 29);
   delete browser;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -120,6 +121,51 @@ TEST(OutputFiles, WrittenWholeOrNotAtAll) {
   }), std::bad_alloc);
   EXPECT_NE(stat(seen.c_str(), &info), 0);
   EXPECT_NE(stat((dir + "/thrown").c_str(), &info), 0);
+}
+
+// Outputs of one run appear together once all were written, or none does.
+TEST(OutputFiles, OutputSetKeepsAllOrNone) {
+  const std::string dir = scratchDir();
+  std::ofstream(dir + "/features") << "earlier features";
+  std::ofstream(dir + "/drawing") << "earlier drawing";
+  const auto writing = [](const char *text) {
+    return [text](const char *path) { return (bool)(std::ofstream(path) << text); };
+  };
+  const auto files = [&] {
+    std::string all;
+    for (const char *name : {"features", "drawing"}) all += readFile(dir + "/" + name) + ";";
+    return all;
+  };
+  testing::internal::CaptureStdout();
+  {
+    OutputSet outputs;
+    EXPECT_TRUE(outputs.write(dir + "/features", writing("new features")));
+    EXPECT_EQ(files(), "earlier features;earlier drawing;");  // not yet under its name
+    EXPECT_FALSE(outputs.write(dir + "/drawing", [](const char *) { return false; }));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "error writing " + dir + "/drawing\n");
+  EXPECT_EQ(files(), "earlier features;earlier drawing;");
+  {
+    OutputSet outputs;
+    EXPECT_TRUE(outputs.write(dir + "/features", writing("new features")));
+    EXPECT_TRUE(outputs.write(dir + "/drawing", writing("new drawing")));
+    EXPECT_TRUE(outputs.commit());
+  }
+  EXPECT_EQ(files(), "new features;new drawing;");
+  int entries = 0;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) entries += e.exists();
+  EXPECT_EQ(entries, 2) << "temporary files left";
+}
+
+// A drawing named after a device would be a stray file beside it.
+TEST(OutputFiles, DrawingBesideADeviceIsRefused) {
+  const std::string dir = scratchDir();
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(refuseDrawingBesideDevice("/dev/null", "/dev/null.png"));
+  EXPECT_FALSE(refuseDrawingBesideDevice(dir + "/new", dir + "/new.png"));
+  EXPECT_FALSE(refuseDrawingBesideDevice("/dev/null", ""));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "drawing /dev/null.png refused: the output /dev/null is not a regular file\n");
 }
 
 TEST(FileNames, ReadableFilesAreNotDirectories) {

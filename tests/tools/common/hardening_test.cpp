@@ -27,8 +27,9 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 }
 
 // Files the case may add besides the ones it starts with: none for a
-// refusal, the named ones for a run that succeeds.
-void runCase(const Case &c, void (*prepare)(const std::string &dir),
+// refusal, the named ones for a run that succeeds. Returns the case's
+// directory.
+std::string runCase(const Case &c, void (*prepare)(const std::string &dir),
              const std::vector<std::string> &created = {}) {
   SCOPED_TRACE(c.name + ": " + c.line);
   const std::string dir = scratchDir(c.name);
@@ -43,6 +44,7 @@ void runCase(const Case &c, void (*prepare)(const std::string &dir),
     after.erase(name);
   }
   EXPECT_EQ(after, before) << "files added or changed\n" << run.output;
+  return dir;
 }
 
 // ---------------------------------------------------------------------------
@@ -70,16 +72,64 @@ TEST(WriteFailures, EndWith255AndLeaveNoFile) {
   };
   for (const Case &c : cases) runCase(c, photoAndRegions);
   // The region file fits under 3 KB, the drawing does not: libpng's write
-  // error ends the run with 255 and no drawing, the regions stay written.
+  // error ends the run with 255, and the region file goes with the drawing.
   runCase({"zerudiv_png", "zerudiv -hesaff -i a.png -o out -DR", "error writing out.png", 255,
            "ulimit -f 6; trap '' XFSZ"},
-          photoAndRegions, {"out"});
+          photoAndRegions);
   // Writing to /dev/null succeeds: the stream, not the file size, is checked.
   runCase({"zerudiv_null", "zerudiv -hesaff -i a.png -o2 /dev/null", "output file: /dev/null", 0},
           photoAndRegions);
   runCase({"featcraft_null", "featcraft -i a.png -hesaff -sift -o1 /dev/null",
            "feaures in output file: /dev/null", 0},
           photoAndRegions);
+}
+
+// Under a file-size limit with the signal at its default, which would kill
+// the process, the tools still end with 255 and leave no file: they ignore
+// the signal, so that the write fails instead.
+TEST(WriteFailures, FileSizeLimitWithTheDefaultSignal) {
+  const Case cases[] = {
+      {"zerudiv_o1", "zerudiv -hesaff -i a.png -o out", "error writing out", 255, "ulimit -f 1"},
+      {"zerudiv_o2", "zerudiv -hesaff -i a.png -o2 out", "error writing out", 255, "ulimit -f 1"},
+      {"featcraft", "featcraft -i a.png -hesaff -sift -o1 out", "error writing out", 255,
+       "ulimit -f 4"},
+      {"dorozuzud", "dorozuzud -i a.png -p1 r1 -sift -o2 out", "error writing out", 255,
+       "ulimit -f 1"},
+      {"vozirozov", "vozirozov -i a.png -hesaff -sift -o2 out", "error writing out", 255,
+       "ulimit -f 4"},
+  };
+  for (const Case &c : cases) runCase(c, photoAndRegions);
+}
+
+// Files of an earlier run, which a failed run leaves as they were.
+void photoRegionsAndEarlierOutputs(const std::string &dir) {
+  addPhotoAndRegions(dir);
+  writeFile(dir + "/out", "earlier result\n");
+  writeFile(dir + "/out.png", "earlier drawing\n");
+  writeFile(dir + "/out.pgm", "earlier drawing\n");
+}
+
+// The feature file fits under the limit, its drawing does not: the run
+// ends with 255 and keeps neither new file, with or without the signal
+// ignored, whether earlier files stood under the names or not.
+TEST(WriteFailures, FailedDrawingTakesTheFeatureFileWithIt) {
+  const std::string lines[] = {
+      "zerudiv -hesaff -i a.png -o out -DR",
+      "featcraft -i a.png -p1 r1 -sift -o1 out -DR",
+      "dorozuzud -i a.png -p1 r1 -sift -o1 out -DR",
+      "vozirozov -i a.png -p1 r1 -sift -o1 out -DR",
+  };
+  for (const std::string &line : lines) {
+    const std::string tool = line.substr(0, line.find(' '));
+    const std::string drawing = tool == "dorozuzud" ? "out.pgm" : "out.png";
+    for (const char *signal : {"", "; trap '' XFSZ"}) {
+      const std::string setup = std::string("ulimit -f 6") + signal;
+      const std::string name = tool + (signal[0] ? "_ignored" : "_default");
+      runCase({name, line, "error writing " + drawing, 255, setup}, photoAndRegions);
+      runCase({name + "_earlier", line, "error writing " + drawing, 255, setup},
+              photoRegionsAndEarlierOutputs);
+    }
+  }
 }
 
 // An earlier output survives a failed run whole.
@@ -178,14 +228,21 @@ TEST(RegionFiles, UnreadableFileIsAnError) {
       {"nan", "-p1", "not a feature file"},
       {"huge", "-p2", "not a feature file"},
       {"headonly", "-p1", "none of its 5 records could be read"},
-      {"r1", "-p2", "none of its 3 records could be read"},  // format 1 read as format 2
+      // format 1 read as format 2
+      {"r1", "-p2", "line 3: 5 values where a record holds 12"},
   };
   for (const char *tool : tools)
-    for (const auto &f : files)
+    for (const auto &f : files) {
+      if (std::string(tool) == "vozirozov" && std::string(f.file) == "r1")
+        continue;  // its format-2 records hold 13 values: see the next table
       runCase({std::string(tool) + "_" + f.file,
                std::string(tool) + " -i a.png " + f.format + " " + f.file + " -sift -o1 out",
                std::string("error reading ") + f.file + ": " + f.problem},
               badRegionFiles);
+    }
+  runCase({"vozirozov_r1", "vozirozov -i a.png -p2 r1 -sift -o1 out",
+           "error reading r1: line 3: 5 values where a record holds 13"},
+          badRegionFiles);
   // The same regions, readable, give descriptors.
   for (const char *tool : {"featcraft", "dorozuzud"})
     runCase({std::string(tool) + "_good", std::string(tool) + " -i a.png -p1 r1 -sift -o1 out",
@@ -218,6 +275,9 @@ void craftedHeaders(const std::string &dir) {
   writeFile(dir + "/beyond16.pgm", "P5\n64 64\n1023\n" + pixels);
   writeFile(dir + "/cut.pgm", "P5\n64 64\n255");
   writeFile(dir + "/ppm.ppm", "P6\n3000000000 3000000000\n255\n" + pixels);
+  writeFile(dir + "/max0.pgm", "P5\n64 64\n0\n" + pixels);
+  writeFile(dir + "/max65536.pgm", "P5\n64 64\n65536\n" + pairs);
+  writeFile(dir + "/max70000.ppm", "P6\n32 64\n70000\n" + pairs + pairs + pairs);
 }
 
 TEST(ImageHeaders, CraftedSizesAreRefusedAndValidFormsRead) {
@@ -230,6 +290,9 @@ TEST(ImageHeaders, CraftedSizesAreRefusedAndValidFormsRead) {
       {"beyond16.pgm", "is shorter than its header says"},
       {"cut.pgm", "incomplete image header"},
       {"ppm.ppm", "invalid image size 3000000000 x 3000000000"},
+      {"max0.pgm", "invalid maximum value 0 in max0.pgm"},
+      {"max65536.pgm", "invalid maximum value 65536 in max65536.pgm"},
+      {"max70000.ppm", "invalid maximum value 70000 in max70000.ppm"},
   };
   for (const auto &r : refused) {
     runCase({std::string("zerudiv_") + r.file, std::string("zerudiv -hesaff -i ") + r.file + " -o out",
@@ -252,6 +315,48 @@ TEST(ImageHeaders, CraftedSizesAreRefusedAndValidFormsRead) {
     EXPECT_GT(found.size(), 20u) << file;
     if (regions.empty()) regions = found;
     EXPECT_EQ(found, regions) << file;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A drawing is named after the output file: after a device such as
+// /dev/null it would be a stray file beside the device.
+
+TEST(Drawings, NamedAfterADeviceAreRefused) {
+  const Case cases[] = {
+      {"zerudiv", "zerudiv -hesaff -i a.png -o /dev/null -DR", "/dev/null.png"},
+      {"featcraft", "featcraft -i a.png -hesaff -sift -o1 /dev/null -DR", "/dev/null.png"},
+      {"dorozuzud", "dorozuzud -i a.png -p1 r1 -sift -o1 /dev/null -DR", "/dev/null.pgm"},
+      {"vozirozov", "vozirozov -i a.png -p1 r1 -sift -o1 /dev/null -DR", "/dev/null.png"},
+  };
+  for (const Case &c : cases) {
+    runCase({c.name, c.line,
+             "drawing " + c.message + " refused: the output /dev/null is not a regular file"},
+            photoAndRegions);
+    EXPECT_FALSE(fileExists(c.message)) << c.message;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Regions whose centre lies beyond any image are dropped with a warning;
+// the others are described.
+
+void farRegion(const std::string &dir) {
+  addPhotoAndRegions(dir);
+  writeFile(dir + "/far", "0\n3\n1e30 40 0.02 0 0.02\n60 40 0.02 0 0.02\n40 -2e7 0.02 0 0.02\n");
+}
+
+TEST(RegionFiles, RegionsFarOutsideAreDroppedWithAWarning) {
+  const Case cases[] = {
+      {"featcraft", "featcraft -i a.png -p1 far -sift -o1 out", "skipped: not a valid region", 0},
+      {"dorozuzud", "dorozuzud -i a.png -p1 far -sift -o1 out", "dropped: no sound window", 0},
+      {"vozirozov", "vozirozov -i a.png -p1 far -sift -o1 out", "skipped: not a valid region", 0},
+  };
+  for (const Case &c : cases) {
+    const std::string out = readFile(runCase(c, farRegion, {"out"}) + "/out");
+    EXPECT_EQ(out.find("e+30"), std::string::npos) << c.name;
+    EXPECT_EQ(out.find("e+07"), std::string::npos) << c.name;
+    EXPECT_NE(out.find("\n60 40 "), std::string::npos) << c.name;
   }
 }
 

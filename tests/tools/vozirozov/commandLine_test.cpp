@@ -73,6 +73,27 @@ TEST(VoziCommandLine, OutputNamesFollowTheDetectorAndDescriptorOptions) {
   EXPECT_EQ(selectionError(runPasses({"-i", "a", "-heslap", "-mom"}).s), "");
 }
 
+// Every detector option the usage lists selects a detector; -sedgeaff,
+// which selects none, is not listed.
+TEST(VoziCommandLine, UsageListsOnlyAcceptedDetectors) {
+  std::ostringstream usage;
+  printUsage("vozirozov", usage);
+  std::istringstream lines(usage.str());
+  std::string line;
+  std::vector<std::string> listed;
+  std::getline(lines, line);  // "Options:"
+  while (std::getline(lines, line) && line.find("detector") != std::string::npos) {
+    std::istringstream words(line);
+    std::string option;
+    words >> option;
+    listed.push_back(option);
+  }
+  EXPECT_EQ(listed.size(), 6u) << usage.str();
+  for (const std::string &option : listed)
+    EXPECT_NE(runPasses({"-i", "im.png", option}).s.detector, kNoDetector) << option;
+  EXPECT_EQ(usage.str().find("-sedgeaff"), std::string::npos);
+}
+
 TEST(VoziCommandLine, ValuesNumbersAndLongNames) {
   Passes p = runPasses({"-i", "a", "-filter", "0.5", "-thres", "1e3", "-c", "17", "-noangle",
                         "-p2", "pts"});

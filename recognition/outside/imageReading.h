@@ -1,0 +1,26 @@
+#ifndef RECOGNITION_OUTSIDE_IMAGEREADING_H
+#define RECOGNITION_OUTSIDE_IMAGEREADING_H
+
+// The one image reader of revovav and make-detector, so that a detector can
+// be learnt from every photo it can be tested on: every format Qt reads
+// (PNG, JPEG, PGM/PPM, BMP, ...).
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <string>
+
+// Largest image processed, in pixels: the grey planes, feature scales and
+// voting spaces of a larger one take more memory than a run can hold.
+const long long kMaxImagePixels = 50000000;
+
+// The image's size from its header, without decoding it; an invalid size
+// when the header cannot be read.
+QSize imageFileSize(const QString &fileName);
+
+// Reads the image. False with the error "Couldn't read image 'NAME'" when it
+// cannot be read, or "Image 'NAME' too large: W x H pixels (at most N)" when
+// its header announces more than kMaxImagePixels (refused before decoding).
+bool readImageFile(const QString &fileName, QImage &image, std::string &error);
+
+#endif

@@ -1,0 +1,58 @@
+#ifndef RECOGNITION_OUTSIDE_REGIONSAMPLER_H
+#define RECOGNITION_OUTSIDE_REGIONSAMPLER_H
+
+// Describes regions known only by centre and scale (the regions a
+// hypothesis predicts) the way the cue's own detector describes the regions
+// it finds, so that their features can meet the codebook on equal terms:
+// - Laplace extractors (HarLap, HesLap, HarHesLap, EdgeLap): orientations
+//   from the gradient window of the pyramid level below the region's scale,
+//   one feature per dominant orientation on the region's normalised patch;
+// - affine extractors (HarAff, HesAff): the affine shape adapted on the
+//   region's pyramid level, one feature per dominant orientation of the
+//   affine-normalised patch of that level;
+// - any other extractor: the circular region, one feature per dominant
+//   orientation of its normalised patch.
+
+#include <memory>
+#include <vector>
+
+#include "descriptors/pipeline.h"
+#include "features/corner.h"
+
+class ImageContent;
+struct Pyramid;
+class LevelImages;
+
+class RegionSampler {
+ public:
+  // The image (grey float) must outlive the sampler.
+  RegionSampler(ImageContent *image, int extractor, PatchDescriptorRoutine routine);
+  ~RegionSampler();
+  RegionSampler(const RegionSampler &) = delete;
+  RegionSampler &operator=(const RegionSampler &) = delete;
+
+  // Appends the described records of the region at (x, y) with the given
+  // region scale (as the cue's features carry it): none when the region
+  // cannot be described (no orientation, failed shape adaptation, outside
+  // the pyramid).
+  void describe(float x, float y, float scale, FeatureList &out);
+
+ private:
+  enum class Family { Laplace, Affine, Circular };
+
+  ImageContent *m_image;
+  Family m_family;
+  float m_levelScalePerRegion;  // the selected level scale over the region scale
+  PatchDescriptorRoutine m_routine;
+  std::unique_ptr<Pyramid> m_pyramid;
+  std::unique_ptr<LevelImages> m_magnitudes, m_orientations;
+  std::unique_ptr<ImageContent> m_patch;
+
+  // The pyramid level whose scale is nearest to the scale the detector
+  // selects for such a region; -1 without a pyramid.
+  int levelOf(float scale) const;
+  void describeLaplace(CornerDescriptor &region, FeatureList &out);
+  void describeAffine(CornerDescriptor &region, FeatureList &out);
+};
+
+#endif

@@ -1,0 +1,459 @@
+// make-detector and revovav under hostile input and limits, end to end on
+// the real binaries: every failure ends with 255 and a message, leaves every
+// input as it was and no partial or stray file behind.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fishFixture.h"
+#include "recognition/redevad.h"
+#include "recognition/startup.h"
+#include "ImageContent/report.h"
+#include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMakeDetector = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
+
+// A 20000 x 20000 grey PNG whose pixel data is cut after a few rows: a
+// reader learns the size from the header before it decodes anything.
+const std::string kHugePng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20\x00\x00"
+    "\x4e\x20\x08\x00\x00\x00\x00\xc6\x1b\x19\xe5\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63"
+    "\x60\xa0\x0c\x00\x00\x00\x40\x00\x01\xb7\x34\x7c\xef\x00\x00\x00\x00\x49\x45\x4e\x44\xae"
+    "\x42\x60\x82",
+    69);
+
+// The fish fixture, made once (make-detector takes a few seconds) and
+// copied into every case's directory.
+const std::string &fixtureDir() {
+  static const std::string dir = [] {
+    const std::string d = scratchDir("fixture");
+    const std::string error = makeFishFixture(d, "two");
+    if (!error.empty()) ADD_FAILURE() << error;
+    return d;
+  }();
+  return dir;
+}
+
+std::string freshCopy(const std::string &name) {
+  const std::string dir = scratchDir(name);
+  fs::copy(fixtureDir(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  return dir;
+}
+
+// Every file under dir (relative name -> bytes; directories as "/").
+std::map<std::string, std::string> snapshot(const std::string &dir) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry &e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    files[name] = e.is_regular_file() ? readFile(e.path().string()) : "/";
+  }
+  return files;
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+struct Case {
+  std::string name;
+  std::string tool;                // kMakeDetector or kRevovav
+  std::vector<std::string> args;   // "DIR" stands for the case's directory
+  std::string message;             // expected in the output
+  int status = 255;
+  std::string setup = "";          // shell commands before the run (limits)
+  std::function<void(const std::string &dir)> prepare = nullptr;
+};
+
+// Runs the case in a fresh copy of the fixture: the status and message as
+// expected, and no file of the directory added, changed or removed.
+void expectRefused(const Case &c) {
+  SCOPED_TRACE(c.name);
+  const std::string dir = freshCopy(c.name);
+  if (c.prepare) c.prepare(dir);
+  const auto before = snapshot(dir);
+  std::vector<std::string> args;
+  for (const std::string &a : c.args) args.push_back(replaced(a, "DIR", dir));
+  const ToolRun run = runTool(c.tool, dir, args, c.setup);
+  EXPECT_EQ(run.status, c.status) << run.output;
+  EXPECT_NE(run.output.find(replaced(c.message, "DIR", dir)), std::string::npos) << run.output;
+  EXPECT_EQ(snapshot(dir), before) << "files added, changed or removed\n" << run.output;
+}
+
+const std::vector<std::string> kTrain = {"-i", "fish.png", "-mask", "fish-mask.png", "-cue",
+                                         "HesLap/SIFT", "-step", "0.1"};
+
+std::vector<std::string> train(std::vector<std::string> more) {
+  std::vector<std::string> args = kTrain;
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+void writeText(const std::string &path, const std::string &text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The detector file with one line replaced.
+std::function<void(const std::string &)> detectorLine(const std::string &from,
+                                                      const std::string &to) {
+  return [from, to](const std::string &dir) {
+    writeText(dir + "/fish.det", replaced(readFile(dir + "/fish.det"), from, to));
+  };
+}
+
+// ---------------------------------------------------------------------------
+// 1. No output may be one of the run's inputs, under any spelling.
+
+TEST(RecoHardening, OutputsNeverReplaceInputs) {
+  const Case cases[] = {
+      {"md_image", kMakeDetector, train({"-o", "fish.png"}), "would overwrite the input"},
+      {"md_mask", kMakeDetector, train({"-o", "./fish-mask.png"}),
+       "would overwrite the input 'fish-mask.png'"},
+      {"md_absolute", kMakeDetector, train({"-o", "DIR/fish.png"}), "would overwrite the input"},
+      {"rv_image", kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "scene.png"},
+       "ERROR: Result file 'scene.png' would overwrite the input 'scene.png'!"},
+      {"rv_detector", kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "./fish.det"},
+       "would overwrite the input 'fish.det'"},
+      {"rv_codebook", kRevovav,
+       {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "fish.det-HesLap-SIFT.codebook"},
+       "would overwrite the input"},
+      {"rv_list", kRevovav, {"-nw", "-q", "-det", "fish.det", "-idl", "list.idl", "-out", "list.idl"},
+       "would overwrite the input 'list.idl'", 255, "",
+       [](const std::string &dir) { writeText(dir + "/list.idl", "\"scene.png\".\n"); }},
+      {"rv_default_result", kRevovav, {"-nw", "-q", "-det", "fish.det", "-idl", "result.idl"},
+       "would overwrite the input 'result.idl'", 255, "",
+       [](const std::string &dir) { writeText(dir + "/result.idl", "\"scene.png\".\n"); }},
+      // The result image of scene.png would be the list's second image.
+      {"rv_detect_png", kRevovav,
+       {"-nw", "-q", "-det", "fish.det", "-idl", "list.idl", "-out", "r.idl", "-odir", "."},
+       "ERROR: Result file './scene-detect.png' would overwrite the input", 255, "",
+       [](const std::string &dir) {
+         fs::copy_file(dir + "/scene.png", dir + "/scene-detect.png");
+         writeText(dir + "/list.idl", "\"scene.png\";\n\"scene-detect.png\".\n");
+       }},
+  };
+  for (const Case &c : cases) expectRefused(c);
+}
+
+// ---------------------------------------------------------------------------
+// 2. A detector's companion files belong to it alone.
+
+TEST(RecoHardening, CompanionFilesBelongToOneDetector) {
+  const std::string dir = freshCopy("companions");
+  const ToolRun before = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png"});
+  ASSERT_EQ(before.status, 0) << before.output;
+  const std::string codebook = readFile(dir + "/fish.det-HesLap-SIFT.codebook");
+  // Another detector of the same cue in the same folder, from other scales.
+  const ToolRun v2 = runTool(kMakeDetector, dir,
+                             {"-i", "fish.png", "-cue", "HesLap/SIFT", "-scales", "1", "-o",
+                              "fish.v2", "-category", "fish"});
+  ASSERT_EQ(v2.status, 0) << v2.output;
+  EXPECT_TRUE(fileExists(dir + "/fish.v2-HesLap-SIFT.codebook"));
+  EXPECT_EQ(readFile(dir + "/fish.det-HesLap-SIFT.codebook"), codebook);
+  const ToolRun after = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png"});
+  ASSERT_EQ(after.status, 0) << after.output;
+  bool okBefore = false, okAfter = false;
+  const auto listBefore = finalListing(before.output, okBefore);
+  const auto listAfter = finalListing(after.output, okAfter);
+  ASSERT_TRUE(okBefore && okAfter);
+  ASSERT_EQ(listAfter.size(), listBefore.size());
+  for (size_t i = 0; i < listBefore.size(); i++) {
+    EXPECT_EQ(listAfter[i].x, listBefore[i].x);
+    EXPECT_EQ(listAfter[i].y, listBefore[i].y);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 3. Headless failures end with 255 and leave the earlier result file alone.
+
+void previousResult(const std::string &dir) { writeText(dir + "/prev.idl", "\"old.png\".\n"); }
+
+TEST(RecoHardening, HeadlessFailuresEndWith255) {
+  const std::vector<std::string> run = {"-nw", "-q", "-img", "scene.png", "-out", "prev.idl"};
+  // Options after the run's own: a later -out wins.
+  auto with = [&run](std::vector<std::string> more) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  auto withDet = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), {"-det", "fish.det"});
+    return with(more);
+  };
+  auto series = [](const std::string &list, const std::string &out) {
+    return std::vector<std::string>{"-nw", "-q", "-det", "fish.det", "-idl", list, "-out", out};
+  };
+  auto both = [](std::function<void(const std::string &)> a,
+                 std::function<void(const std::string &)> b) {
+    return [a, b](const std::string &dir) {
+      a(dir);
+      b(dir);
+    };
+  };
+  const Case cases[] = {
+      {"det_missing", kRevovav, with({"-det", "missing.det"}),
+       "ERROR: Couldn't load detector 'missing.det'!", 255, "", previousResult},
+      {"det_png", kRevovav, with({"-det", "scene.png"}), "not a detector file", 255, "",
+       previousResult},
+      {"det_directory", kRevovav, with({"-det", "."}), "(a directory)", 255, "", previousResult},
+      {"det_truncated", kRevovav, withDet({}), "missing key", 255, "",
+       both(previousResult, [](const std::string &dir) {
+         const std::string text = readFile(dir + "/fish.det");
+         writeText(dir + "/fish.det", text.substr(0, text.size() / 2));
+       })},
+      {"det_nan", kRevovav, withDet({}), "bad value 'nan' of 'threshold'", 255, "",
+       both(previousResult, [](const std::string &dir) {
+         std::string text = readFile(dir + "/fish.det");
+         const size_t at = text.find("threshold=");
+         text.replace(at, text.find('\n', at) - at, "threshold=nan");
+         writeText(dir + "/fish.det", text);
+       })},
+      {"codebook_truncated", kRevovav, withDet({}), "fish.det-HesLap-SIFT.codebook", 255, "",
+       both(previousResult, [](const std::string &dir) {
+         const std::string book = dir + "/fish.det-HesLap-SIFT.codebook";
+         const std::string text = readFile(book);
+         writeText(book, text.substr(0, text.size() / 2));
+       })},
+      {"occurrences_nan", kRevovav, withDet({}), "fish.det-HesLap-SIFT.occurrences", 255, "",
+       both(previousResult, [](const std::string &dir) {
+         const std::string occ = dir + "/fish.det-HesLap-SIFT.occurrences";
+         std::string text = readFile(occ);
+         const size_t line = text.find('\n', text.find("cluster 0 ")) + 1;
+         text.replace(line, text.find(' ', line) - line, "nan");
+         writeText(occ, text);
+       })},
+      {"list_missing", kRevovav, series("none.idl", "prev.idl"), "Couldn't open file 'none.idl'",
+       255, "", previousResult},
+      {"list_directory", kRevovav, series(".", "prev.idl"), "(a directory)", 255, "",
+       previousResult},
+      {"list_malformed", kRevovav, series("bad.idl", "prev.idl"), "ERROR: bad.idl, line 1", 255,
+       "", both(previousResult, [](const std::string &dir) {
+         writeText(dir + "/bad.idl", "scene.png (1,2\n");
+       })},
+      {"out_missing_folder", kRevovav, withDet({"-out", "none/r.idl"}),
+       "ERROR: Couldn't open file none/r.idl!", 255, "", previousResult},
+      // Tests run as root, for whom every folder is writable: a path under a
+      // regular file stands for a folder that cannot take the file.
+      {"out_under_file", kRevovav, withDet({"-out", "fish.png/r.idl"}), "Couldn't open file", 255,
+       "", previousResult},
+      {"out_full", kRevovav, withDet({"-out", "/dev/full"}), "Couldn't write file /dev/full", 255,
+       "", previousResult},
+      {"odir_under_file", kRevovav, withDet({"-odir", "fish.png/res"}),
+       "ERROR: Couldn't create result directory!", 255, "", previousResult},
+      {"odir_device", kRevovav, withDet({"-odir", "/dev/full"}),
+       "ERROR: Couldn't create result directory!", 255, "", previousResult},
+  };
+  for (const Case &c : cases) expectRefused(c);
+}
+
+// ---------------------------------------------------------------------------
+// 4. Partial files: a write cut by a full disk or a file-size limit leaves
+// the earlier files whole and no temporary file behind.
+
+TEST(RecoHardening, CutWritesLeaveEarlierFilesWhole) {
+  // Blocks of 512 bytes; the signal ignored so that the limit is a write error.
+  const std::string limit = "ulimit -f 40; trap '' XFSZ";
+  const Case cases[] = {
+      {"md_rebuild_limit", kMakeDetector, train({"-o", "fish.det", "-category", "fish"}),
+       "error writing fish.det-HesLap-SIFT.codebook", 255, limit},
+      {"md_full", kMakeDetector, train({"-o", "/dev/full"}), "is not a regular file"},
+  };
+  for (const Case &c : cases) expectRefused(c);
+}
+
+// A series whose result image is cut by a file-size limit ends there with
+// 255: no cut image, no temporary file and no result list are left.
+TEST(RecoHardening, CutResultImageEndsTheSeries) {
+  const std::string dir = freshCopy("odir_limit");
+  const ToolRun run = runTool(kRevovav, dir,
+                              {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-odir", "res"},
+                              // Qt's PNG writer keeps a row buffer when libpng
+                              // fails a write; leak checks (sanitizer tree) are off
+                              // for this one run.
+                              "ulimit -f 8; trap '' XFSZ; export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"");
+  EXPECT_EQ(run.status, 255) << run.output;
+  EXPECT_NE(run.output.find("Couldn't write file '" + std::string("res/scene-detect.png")),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fileExists(dir + "/res/scene-detect.png"));
+  EXPECT_FALSE(fileExists(dir + "/result.idl"));
+  for (const fs::directory_entry &e : fs::directory_iterator(dir + "/res"))
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+}
+
+// A run whose result list is written after its image files: the result
+// directory is filled, the list on /dev/full fails the run.
+TEST(RecoHardening, ResultListOnAFullDevice) {
+  const std::string dir = freshCopy("list_full");
+  const ToolRun run = runTool(kRevovav, dir,
+                              {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out",
+                               "/dev/full", "-odir", "res"});
+  EXPECT_EQ(run.status, 255) << run.output;
+  EXPECT_NE(run.output.find("error writing /dev/full"), std::string::npos) << run.output;
+  for (const fs::directory_entry &e : fs::directory_iterator(dir + "/res"))
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+}
+
+// ---------------------------------------------------------------------------
+// 5. A detector that fails to load leaves no trace in the window.
+
+std::string finalHypotheses(std::vector<std::string> args) {
+  args.insert(args.begin(), "revovav");
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  std::unique_ptr<REDEvad> window;
+  ReportCapture capture(true);
+  const int status = revovavStartup((int)args.size(), argv.data(), &window);
+  EXPECT_EQ(status, 0);
+  const std::string text = capture.text();
+  // The window and the result browsers it opened go with the run.
+  window.reset();
+  for (QWidget *w : QApplication::topLevelWidgets()) w->deleteLater();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const size_t at = text.rfind("Final Hypotheses:");
+  return at == std::string::npos ? "" : text.substr(at, text.find("\n\n", at) - at);
+}
+
+TEST(RecoHardening, FailedDetectorLeavesNoTrace) {
+  const std::string dir = freshCopy("no_trace");
+  const std::string det = dir + "/fish.det", scene = dir + "/scene.png";
+  const std::string alone = finalHypotheses({"-det", det, "-img", scene});
+  ASSERT_NE(alone.find("mdl="), std::string::npos) << alone;
+  EXPECT_EQ(finalHypotheses({"-det", det, "-det", dir + "/missing.det", "-img", scene}), alone);
+  EXPECT_EQ(finalHypotheses({"-det", dir + "/missing.det", "-det", det, "-img", scene}), alone);
+}
+
+// ---------------------------------------------------------------------------
+// 6. Inputs that would take unbounded time or memory are refused.
+
+TEST(RecoHardening, UnboundedWorkIsRefused) {
+  const std::vector<std::string> img = {"-nw", "-q", "-det", "fish.det", "-img", "scene.png"};
+  auto with = [&img](std::vector<std::string> more) {
+    std::vector<std::string> args = img;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const Case cases[] = {
+      {"maxsc_huge", kRevovav, with({"-maxsc", "1e6"}), "maximum scale above 100"},
+      {"maxsc_inf", kRevovav, with({"-maxsc", "inf"}),
+       "ERROR: Value 'inf' of -maxsc is not a finite number!"},
+      {"minsc_nan", kRevovav, with({"-minsc", "nan"}), "ERROR: Value 'nan' of -minsc"},
+      {"threshold_overflow", kRevovav, with({"-t", "1e999"}), "of -t is not a finite number"},
+      {"det_scale_max", kRevovav, img, "bad value '1e6' of 'scale_max'", 255, "",
+       detectorLine("scale_max=2.5", "scale_max=1e6")},
+      {"det_scale_step", kRevovav, img, "bad value '1e-05' of 'scale_step'", 255, "",
+       detectorLine("scale_step=0.100000001", "scale_step=1e-05")},
+      {"occurrence_count", kRevovav, img, "the file holds at most", 255, "",
+       [](const std::string &dir) {
+         writeText(dir + "/fish.det-HesLap-SIFT.occurrences",
+                   "occurrences\n1\ncluster 0 10000000 1\n1 0 0 0 1 1\n");
+       }},
+      {"det_zero", kRevovav, {"-nw", "-q", "-det", "/dev/zero", "-img", "scene.png"},
+       "ERROR: Couldn't load detector '/dev/zero'!"},
+      {"idl_zero", kRevovav, {"-nw", "-q", "-det", "fish.det", "-idl", "/dev/zero", "-out", "r.idl"},
+       "line longer than"},
+      {"rv_huge_image", kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "huge.png"},
+       "too large: 20000 x 20000 pixels", 255, "",
+       [](const std::string &dir) { writeText(dir + "/huge.png", kHugePng); }},
+      {"md_huge_image", kMakeDetector, {"-i", "huge.png", "-o", "huge.det"},
+       "too large: 20000 x 20000 pixels", 255, "",
+       [](const std::string &dir) { writeText(dir + "/huge.png", kHugePng); }},
+      {"md_step", kMakeDetector, train({"-o", "tiny.det", "-step", "1e-6"}),
+       "bad value '1e-6' for -step"},
+      {"md_step_inf", kMakeDetector, train({"-o", "tiny.det", "-step", "inf"}),
+       "bad value 'inf' for -step"},
+  };
+  for (const Case &c : cases) expectRefused(c);
+}
+
+// A segmentation map of another size than its image is ignored, not read.
+TEST(RecoHardening, SegmentationMapOfAnotherSizeIsIgnored) {
+  const std::string dir = freshCopy("map_size");
+  fs::create_directories(dir + "/maps");
+  writeText(dir + "/maps/scene-map.png", kHugePng);
+  const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("is not of the image's size; ignored."), std::string::npos)
+      << run.output;
+}
+
+// ---------------------------------------------------------------------------
+// 8. Names the detector format cannot hold.
+
+TEST(RecoHardening, DetectorNamesWithLineBreaksAreRefused) {
+  const Case cases[] = {
+      {"category_newline", kMakeDetector, train({"-o", "x.det", "-category", "fish\nscale_max=1e6"}),
+       "holds a line break"},
+      {"pose_return", kMakeDetector, train({"-o", "x.det", "-pose", "side\rflipped=1"}),
+       "holds a line break"},
+      {"category_tab", kMakeDetector, train({"-o", "x.det", "-category", "a\tb"}),
+       "holds a line break or another control character"},
+  };
+  for (const Case &c : cases) expectRefused(c);
+}
+
+// ---------------------------------------------------------------------------
+// 9. Series images whose result files would have the same names.
+
+TEST(RecoHardening, CollidingSeriesResultsAreRefused) {
+  auto twoFolders = [](const std::string &dir) {
+    for (const char *d : {"/d1", "/d2"}) {
+      fs::create_directories(dir + d);
+      fs::copy_file(dir + "/scene.png", dir + d + "/x.png");
+    }
+    writeText(dir + "/list.idl", "\"d1/x.png\";\n\"d2/x.png\".\n");
+  };
+  const Case cases[] = {
+      {"same_stem", kRevovav,
+       {"-nw", "-q", "-det", "fish.det", "-idl", "list.idl", "-out", "r.idl", "-odir", "res"},
+       "ERROR: Images '", 255, "",
+       [twoFolders](const std::string &dir) {
+         twoFolders(dir);
+         fs::create_directories(dir + "/res");
+       }},
+  };
+  for (const Case &c : cases) expectRefused(c);
+  // Without a result directory nothing collides: the list runs.
+  const std::string dir = freshCopy("no_odir");
+  twoFolders(dir);
+  const ToolRun run = runTool(kRevovav, dir,
+                              {"-nw", "-q", "-det", "fish.det", "-idl", "list.idl", "-out", "r.idl"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(readFile(dir + "/r.idl").find("d2/x.png"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// 11. make-detector reads what revovav reads.
+
+TEST(RecoHardening, MakeDetectorLearnsFromAJpegPhoto) {
+  const std::string dir = freshCopy("jpeg");
+  ASSERT_TRUE(QImage(QString::fromStdString(dir + "/fish.png"))
+                  .save(QString::fromStdString(dir + "/fish.jpg"), "JPEG", 95));
+  const ToolRun run = runTool(kMakeDetector, dir,
+                              {"-i", "fish.jpg", "-mask", "fish-mask.png", "-cue", "HesLap/SIFT",
+                               "-o", "jpeg.det", "-category", "fish"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fileExists(dir + "/jpeg.det-HesLap-SIFT.codebook"));
+  const ToolRun found = runTool(kRevovav, dir, {"-nw", "-det", "jpeg.det", "-img", "fish.jpg"});
+  ASSERT_EQ(found.status, 0) << found.output;
+  bool ok = false;
+  EXPECT_FALSE(finalListing(found.output, ok).empty()) << found.output;
+}
+
+}  // namespace
