@@ -143,4 +143,31 @@ void gradientPcaInput(ImageContent *patch, float *g);
 void edgeGradientImages(ImageContent *image, ImageContent *magnitude, ImageContent *orientation,
                         float low, float high);
 
+// SURF on the normalised patch: box differences of side 3 (right column
+// minus left, lower row minus upper) at every pixel whose 3 x 3
+// neighbourhood lies in the patch, Gaussian-weighted (sigma a quarter of
+// that square's side) and shared bilinearly among 4 x 4 cells over it.
+// Our choice: the descriptor is taken on the affine-normalised, oriented
+// patch (so it describes any extractor's regions, affine ones included),
+// not from integral-image wavelets of side 2s on the image.
+// SURF64: per cell (row by row) sum dx, sum dy, sum |dx|, sum |dy|; 64
+// values of unit length (a flat patch gives zeros).
+int computeSurf64(ImageContent *patch, CornerDescriptor *record);
+// SURF128: the sums split by the sign of the other component; per cell
+// sum dx (dy < 0), sum dx (dy >= 0), sum |dx| (dy < 0), sum |dx| (dy >= 0),
+// then the same four for dy split by the sign of dx; 128 values of unit
+// length.
+int computeSurf128(ImageContent *patch, CornerDescriptor *record);
+
+// Patch variants (side n = (patch side - 1) / 2, 15 for a 31 x 31 patch):
+// the patch smoothed by [1 2 1] / 4 in both directions and sampled at its
+// odd pixels, so that the centre pixel stays the centre.
+// Patch2: that half-resolution patch minus its mean (n * n values; after
+// the codebook's unit length it compares like a correlation, indifferent
+// to brightness and contrast).
+int computePatchHalfZeroMean(ImageContent *patch, CornerDescriptor *record);
+// Patch3: the gradient magnitude of the patch (central differences,
+// one-sided at the edges) at half resolution (n * n values).
+int computePatchHalfGradient(ImageContent *patch, CornerDescriptor *record);
+
 #endif

@@ -11,6 +11,7 @@
 #include "recognition/outside/regionSampler.h"
 #include "descriptors/descriptors.h"
 #include "descriptors/pipeline.h"
+#include "detectors/surf.h"
 #include "detectors/denseGrid.h"
 #include "detectors/dog.h"
 #include "detectors/fixedScaleHarris.h"
@@ -51,6 +52,10 @@ PatchDescriptorRoutine patchRoutine(int feature) {
     case 8: return computeShapeContext;
     case 9: return computeSpin;
     case 10: return computeGradientPca;
+    case kFeatPatch2: return computePatchHalfZeroMean;
+    case kFeatPatch3: return computePatchHalfGradient;
+    case kFeatSURF64: return computeSurf64;
+    case kFeatSURF128: return computeSurf128;
     default: return nullptr;
   }
 }
@@ -139,6 +144,9 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
     case kExtMSER2:
       mser(image, list, mser2CueSettings());
       break;
+    case kExtSURF:
+      detectSurf(image, list);  // oriented by its own Haar responses
+      break;
     default:
       return;
   }
@@ -206,6 +214,7 @@ bool extractorAvailable(int extractor) {
     case kExtHesAff:
     case kExtHarHesLap:
     case kExtEdgeLap:
+    case kExtSURF:
       return true;
     default:
       return false;

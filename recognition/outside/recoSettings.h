@@ -21,10 +21,19 @@ enum ExtractorType {
   kExtMSER = 8,
   kExtHarHesLap = 9,
   kExtMSER2 = 10,
+  kExtSURF = 11,
   kExtEdgeLap = 12
 };
 // Feature types (index into the feature names); 0 is the patch itself.
-enum FeatureType { kFeatPatch = 0, kFeatSIFT = 3, kFeatGLOH = 4 };
+enum FeatureType {
+  kFeatPatch = 0,
+  kFeatSIFT = 3,
+  kFeatGLOH = 4,
+  kFeatPatch2 = 1,
+  kFeatPatch3 = 11,
+  kFeatSURF64 = 12,
+  kFeatSURF128 = 13
+};
 
 const int kNumExtractorNames = 13;
 const int kNumFeatureNames = 14;

@@ -105,13 +105,18 @@ TEST(Cues, MirroredPointsMapBackIntoTheImage) {
 TEST(Cues, FeatureTypesAndMissingOnes) {
   const struct {
     int extractor, feature;
-    int dimension;  // 0: not available
+    int dimension;  // 0: refused as not available
   } cases[] = {
       {kExtHesAff, kFeatPatch, kCuePatchSize * kCuePatchSize},
       {kExtHarLap, kFeatGLOH, 128},
       {kExtEdgeLap, kFeatSIFT, 128},
       {kExtMSER, kFeatSIFT, 128},
-      {kExtHesAff, 12, 0},         // SURF64
+      {kExtHesAff, kFeatSURF64, 64},
+      {kExtSURF, kFeatSURF128, 128},
+      {kExtSURF, kFeatPatch2, 225},
+      {kExtHarLap, kFeatPatch3, 225},
+      {13, kFeatSIFT, 0},  // outside the name tables
+      {kExtHesAff, 14, 0},
   };
   FloatPlane photo;
   std::string loadError;
