@@ -184,43 +184,19 @@ bool OutputSet::commit() {
 }
 
 bool writeOutputs(const std::vector<OutputPart> &parts) {
-  std::vector<TemporaryFile> temps(parts.size());
-  for (size_t i = 0; i < parts.size(); i++) {
-    const std::string &name = parts[i].name;
+  // A device would be written in place at once, outside the all-or-nothing
+  // replacement: refuse it before anything is written.
+  for (const OutputPart &part : parts) {
     struct stat info;
-    if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      std::cout << "error writing " << name << ": not a regular file" << std::endl;
-      return false;
-    }
-    temps[i].path = temporaryBeside(name);
-    const int fd = open(temps[i].path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-      std::cout << "error opening " << name << std::endl;
-      return false;
-    }
-    close(fd);
-    bool written;
-    std::string messages;
-    {
-      WriterMessages capture;
-      written = parts[i].write(temps[i].path.c_str());
-      messages = replaced(capture.text(), temps[i].path, name);
-    }
-    std::cout << messages << std::flush;
-    if (!written) {
-      if (messages.find("error writing " + name) == std::string::npos)
-        std::cout << "error writing " << name << std::endl;
+    if (stat(part.name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      std::cout << "error writing " << part.name << ": not a regular file" << std::endl;
       return false;
     }
   }
-  // Renames within one directory do not fail for want of space; the last
-  // part, which names the others, goes last.
-  for (size_t i = 0; i < parts.size(); i++) {
-    if (rename(temps[i].path.c_str(), parts[i].name.c_str()) != 0) {
-      std::cout << "error writing " << parts[i].name << std::endl;
-      return false;
-    }
-    temps[i].kept = true;
-  }
-  return true;
+  // The set renames in the given order once every part was written, so the
+  // last part, which names the others, goes last.
+  OutputSet outputs;
+  for (const OutputPart &part : parts)
+    if (!outputs.write(part.name, part.write)) return false;
+  return outputs.commit();
 }

@@ -28,7 +28,10 @@ TEST(CueTypesEndToEnd, EveryNewTypeFindsBothFish) {
                                   {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "cue.det",
                                    "-step", "0.1", "-cue", cue, "-category", "fish"});
     ASSERT_EQ(learn.status, 0) << learn.output;
-    const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "cue.det", "-img", "scene.png"});
+    // The default minimum savings is set for make-detector's default cue;
+    // these cues want a stricter one (5% of the object's own score).
+    const ToolRun run =
+        runTool(kRevovav, dir, {"-nw", "-det", "cue.det", "-img", "scene.png", "-t", "5000"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("not available"), std::string::npos) << run.output;
     bool complete = false;

@@ -130,7 +130,7 @@ TEST(RecoHardening, OutputsNeverReplaceInputs) {
       {"rv_detector", kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "./fish.det"},
        "would overwrite the input 'fish.det'"},
       {"rv_codebook", kRevovav,
-       {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "fish.det-HesLap-SIFT.codebook"},
+       {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "fish.det-HesAff-SIFT.codebook"},
        "would overwrite the input"},
       {"rv_list", kRevovav, {"-nw", "-q", "-det", "fish.det", "-idl", "list.idl", "-out", "list.idl"},
        "would overwrite the input 'list.idl'", 255, "",
@@ -157,14 +157,14 @@ TEST(RecoHardening, CompanionFilesBelongToOneDetector) {
   const std::string dir = freshCopy("companions");
   const ToolRun before = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png"});
   ASSERT_EQ(before.status, 0) << before.output;
-  const std::string codebook = readFile(dir + "/fish.det-HesLap-SIFT.codebook");
+  const std::string codebook = readFile(dir + "/fish.det-HesAff-SIFT.codebook");
   // Another detector of the same cue in the same folder, from other scales.
   const ToolRun v2 = runTool(kMakeDetector, dir,
                              {"-i", "fish.png", "-cue", "HesLap/SIFT", "-scales", "1", "-o",
                               "fish.v2", "-category", "fish"});
   ASSERT_EQ(v2.status, 0) << v2.output;
   EXPECT_TRUE(fileExists(dir + "/fish.v2-HesLap-SIFT.codebook"));
-  EXPECT_EQ(readFile(dir + "/fish.det-HesLap-SIFT.codebook"), codebook);
+  EXPECT_EQ(readFile(dir + "/fish.det-HesAff-SIFT.codebook"), codebook);
   const ToolRun after = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png"});
   ASSERT_EQ(after.status, 0) << after.output;
   bool okBefore = false, okAfter = false;
@@ -214,7 +214,8 @@ TEST(RecoHardening, HeadlessFailuresEndWith255) {
       {"det_truncated", kRevovav, withDet({}), "missing key", 255, "",
        both(previousResult, [](const std::string &dir) {
          const std::string text = readFile(dir + "/fish.det");
-         writeText(dir + "/fish.det", text.substr(0, text.size() / 2));
+         // Cut after the line that holds the middle: the later keys are missing.
+         writeText(dir + "/fish.det", text.substr(0, text.find('\n', text.size() / 2) + 1));
        })},
       {"det_nan", kRevovav, withDet({}), "bad value 'nan' of 'threshold'", 255, "",
        both(previousResult, [](const std::string &dir) {
@@ -223,15 +224,15 @@ TEST(RecoHardening, HeadlessFailuresEndWith255) {
          text.replace(at, text.find('\n', at) - at, "threshold=nan");
          writeText(dir + "/fish.det", text);
        })},
-      {"codebook_truncated", kRevovav, withDet({}), "fish.det-HesLap-SIFT.codebook", 255, "",
+      {"codebook_truncated", kRevovav, withDet({}), "fish.det-HesAff-SIFT.codebook", 255, "",
        both(previousResult, [](const std::string &dir) {
-         const std::string book = dir + "/fish.det-HesLap-SIFT.codebook";
+         const std::string book = dir + "/fish.det-HesAff-SIFT.codebook";
          const std::string text = readFile(book);
          writeText(book, text.substr(0, text.size() / 2));
        })},
-      {"occurrences_nan", kRevovav, withDet({}), "fish.det-HesLap-SIFT.occurrences", 255, "",
+      {"occurrences_nan", kRevovav, withDet({}), "fish.det-HesAff-SIFT.occurrences", 255, "",
        both(previousResult, [](const std::string &dir) {
-         const std::string occ = dir + "/fish.det-HesLap-SIFT.occurrences";
+         const std::string occ = dir + "/fish.det-HesAff-SIFT.occurrences";
          std::string text = readFile(occ);
          const size_t line = text.find('\n', text.find("cluster 0 ")) + 1;
          text.replace(line, text.find(' ', line) - line, "nan");
@@ -361,7 +362,7 @@ TEST(RecoHardening, UnboundedWorkIsRefused) {
        detectorLine("scale_step=0.100000001", "scale_step=1e-05")},
       {"occurrence_count", kRevovav, img, "the file holds at most", 255, "",
        [](const std::string &dir) {
-         writeText(dir + "/fish.det-HesLap-SIFT.occurrences",
+         writeText(dir + "/fish.det-HesAff-SIFT.occurrences",
                    "occurrences\n1\ncluster 0 10000000 1\n1 0 0 0 1 1\n");
        }},
       {"det_zero", kRevovav, {"-nw", "-q", "-det", "/dev/zero", "-img", "scene.png"},

@@ -59,8 +59,11 @@ int countNear(const std::vector<ListedHypothesis> &list, const Truth &t) {
 }
 
 std::vector<ListedHypothesis> detect(const std::string &dir, const std::string &detector,
-                                     const std::string &image) {
-  const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", detector, "-img", image});
+                                     const std::string &image,
+                                     const std::vector<std::string> &more = {}) {
+  std::vector<std::string> args = {"-nw", "-det", detector, "-img", image};
+  args.insert(args.end(), more.begin(), more.end());
+  const ToolRun run = runTool(kRevovav, dir, args);
   EXPECT_EQ(run.status, 0) << run.output;
   bool ok = false;
   std::vector<ListedHypothesis> list = finalListing(run.output, ok);
@@ -85,13 +88,13 @@ std::vector<ObjectScene> objectScenes() {
   const std::string fish = scratchDir("fish");
   EXPECT_EQ(makeFishFixture(fish, "two"), "");
   scenes.push_back({fish,
-                    {"-i", "fish.png", "-mask", "fish-mask.png", "-cue", "HesLap/SIFT"},
+                    {"-i", "fish.png", "-mask", "fish-mask.png", "-cue", "HesLap/SIFT", "-q", "0.002"},
                     {{160, 130, 0.8f}, {440, 310, 1.4f}}});
   const std::string house = scratchDir("house");
   EXPECT_EQ(pastedObject(house, TEST_DATA_DIR "/home.pgm", QRect(150, 100, 200, 150),
                          TEST_DATA_DIR "/stuff.png", 1.2f, 330, 220),
             "");
-  scenes.push_back({house, {"-i", "object.png", "-cue", "HesLap/SIFT"}, {{330, 220, 1.2f}}});
+  scenes.push_back({house, {"-i", "object.png", "-cue", "HesLap/SIFT", "-q", "0.002"}, {{330, 220, 1.2f}}});
   return scenes;
 }
 
@@ -135,14 +138,17 @@ TEST(PatchCue, ManyClustersFindTheFishAndNothingElse) {
   ASSERT_EQ(made.status, 0) << made.output;
   EXPECT_GE(clustersOf(made.output), 50) << made.output;
   const std::string resampling = resamplingDetector(dir, "patch.det");
+  // make-detector's minimum savings is set for its default cue; patches
+  // want a stricter one (5% of the object's own score).
+  const std::vector<std::string> threshold = {"-t", "5000"};
   for (const std::string &detector : {std::string("patch.det"), resampling}) {
     SCOPED_TRACE(detector);
-    const std::vector<ListedHypothesis> list = detect(dir, detector, "scene.png");
+    const std::vector<ListedHypothesis> list = detect(dir, detector, "scene.png", threshold);
     EXPECT_EQ(countNear(list, {160, 130, 0.8f}), 1);
     EXPECT_EQ(countNear(list, {440, 310, 1.4f}), 1);
     EXPECT_EQ(list.size(), 2u);
     for (const char *photo : {TEST_DATA_DIR "/stuff.png", TEST_DATA_DIR "/smarties.png"})
-      EXPECT_TRUE(detect(dir, detector, photo).empty()) << photo;
+      EXPECT_TRUE(detect(dir, detector, photo, threshold).empty()) << photo;
   }
 }
 

@@ -22,10 +22,10 @@ namespace {
 struct FishWindow {
   std::string dir;
   REDEvad w;
-  FishWindow() {
+  explicit FishWindow(const std::vector<std::string> &training = {}) {
     w.setShowGUI(false);
     dir = scratchDir();
-    const std::string error = makeFishFixture(dir, "two");
+    const std::string error = makeFishFixture(dir, "two", training);
     EXPECT_EQ(error, "");
     ReportSilence quiet(true);
     w.addDetector(QString::fromStdString(dir + "/fish.det"), false);
@@ -127,7 +127,10 @@ Hypothesis resampled(FishWindow &f, int x, int y, float s) {
 }
 
 TEST(WindowRun, ResampledTrueHypothesesSurviveAndFalseOnesDoNot) {
-  FishWindow f;
+  // Resampling predicts upright regions; the Hessian-Laplace cue with the
+  // stricter SSD normaliser keeps the fish's resampled scores above the
+  // fixed threshold.
+  FishWindow f({"-cue", "HesLap/SIFT", "-q", "0.002"});
   f.w.m_bDoMDL = true;
   f.w.m_bShowTimings = true;
   f.w.getRecoParams(0).params()->m_bResample = true;
