@@ -1,6 +1,7 @@
 #include "fishFixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -45,8 +46,12 @@ std::vector<ListedHypothesis> finalListing(const std::string &text, bool &ok) {
     }
     ListedHypothesis h;
     int number = 0;
-    if (std::sscanf(line.c_str(), " %d. (%d,%d) s=%f", &number, &h.x, &h.y, &h.scale) != 4)
+    const std::string::size_type det = line.find(" det=");
+    if (std::sscanf(line.c_str(), " %d. (%d,%d) s=%f box=(%d,%d,%dx%d)", &number, &h.x, &h.y,
+                    &h.scale, &h.left, &h.top, &h.width, &h.height) != 8 ||
+        det == std::string::npos)
       return {};
+    h.detector = std::atoi(line.c_str() + det + 5);
     h.flipped = line.find(" flipped") != std::string::npos;
     list.push_back(h);
   }

@@ -17,6 +17,8 @@ std::string flippedDetector(const std::string &dir);
 struct ListedHypothesis {
   int x = 0, y = 0;
   float scale = 0;
+  int left = 0, top = 0, width = 0, height = 0;  // the box
+  int detector = -1;
   bool flipped = false;
 };
 // The entries of the last "Final Hypotheses:" listing in the text; ok is

@@ -14,13 +14,13 @@
 #include <sstream>
 
 #include "tests/support/runTool.h"
+#include "fishFixture.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
 const std::string kSceneSuite = TEST_BINARY_DIR "/bench/recognition/scene-suite";
 const std::string kMakeDetector = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
-const std::string kRevovavBinary = TEST_BINARY_DIR "/recognition/revovav";
 const std::string kPhotos = TEST_DATA_DIR "/scenes";
 
 struct Box {
@@ -34,6 +34,10 @@ double iou(const Box &a, const Box &b) {
   const double inter = (double)w * h;
   auto area = [](const Box &r) { return (double)(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1); };
   return inter / (area(a) + area(b) - inter);
+}
+
+Box boxOf(const ListedHypothesis &h) {
+  return {h.left, h.top, h.left + h.width - 1, h.top + h.height - 1};
 }
 
 struct TruthLine {
@@ -55,48 +59,6 @@ std::vector<TruthLine> readTruth(const std::string &file) {
     lines.push_back(t);
   }
   return lines;
-}
-
-struct Listed {
-  int detector = -1;
-  Box box;
-};
-
-// The entries of revovav's "Final Hypotheses:" listing; ok false when the
-// listing is missing or a line does not parse.
-std::vector<Listed> listing(const std::string &text, bool &ok) {
-  ok = false;
-  const std::string header = "Final Hypotheses:\n";
-  const std::string::size_type start = text.rfind(header);
-  if (start == std::string::npos) return {};
-  std::istringstream lines(text.substr(start + header.size()));
-  std::vector<Listed> list;
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("=====", 0) == 0) {
-      ok = true;
-      return list;
-    }
-    Listed h;
-    int n = 0, x = 0, y = 0, left = 0, top = 0, w = 0, hgt = 0;
-    float s = 0;
-    const std::string::size_type det = line.find(" det=");
-    if (std::sscanf(line.c_str(), " %d. (%d,%d) s=%f box=(%d,%d,%dx%d)", &n, &x, &y, &s, &left,
-                    &top, &w, &hgt) != 8 ||
-        det == std::string::npos)
-      return {};
-    h.detector = std::atoi(line.c_str() + det + 5);
-    h.box = {left, top, left + w - 1, top + hgt - 1};
-    list.push_back(h);
-  }
-  return list;
-}
-
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST(SceneSuite, ObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
@@ -125,16 +87,16 @@ TEST(SceneSuite, ObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
     std::vector<std::string> args{"-nw"};
     args.insert(args.end(), detArgs.begin(), detArgs.end());
     args.insert(args.end(), {"-img", "suite/scenes/" + t.scene});
-    const ToolRun run = runTool(kRevovavBinary, dir, args);
+    const ToolRun run = runTool(kRevovav, dir, args);
     ASSERT_EQ(run.status, 0) << run.output;
     bool ok = false;
-    const std::vector<Listed> list = listing(run.output, ok);
+    const std::vector<ListedHypothesis> list = finalListing(run.output, ok);
     ASSERT_TRUE(ok) << run.output;
     int found = 0, other = 0;
-    for (const Listed &h : list) {
+    for (const ListedHypothesis &h : list) {
       const bool onTruth = t.object != "-" && h.detector >= 0 &&
                            h.detector < (int)objects.size() &&
-                           objects[(size_t)h.detector] == t.object && iou(h.box, t.box) >= 0.5;
+                           objects[(size_t)h.detector] == t.object && iou(boxOf(h), t.box) >= 0.5;
       (onTruth ? found : other)++;
     }
     if (t.object != "-") {
@@ -170,7 +132,7 @@ TEST(SceneSuite, ScenesAreTheSameInASliceAndInTheWholeRun) {
     ASSERT_NE(same, whole.end());
     EXPECT_EQ(same->box.x0, p.box.x0);
     EXPECT_EQ(same->box.y1, p.box.y1);
-    EXPECT_EQ(fileText(dir + "/all/scenes/" + p.scene), fileText(dir + "/slice/scenes/" + p.scene));
+    EXPECT_EQ(readFile(dir + "/all/scenes/" + p.scene), readFile(dir + "/slice/scenes/" + p.scene));
   }
   EXPECT_EQ(part[0].scale, *std::min_element(scales.begin(), scales.end()));
   EXPECT_EQ(part[1].scale, *std::max_element(scales.begin(), scales.end()));
