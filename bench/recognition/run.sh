@@ -7,12 +7,16 @@
 # hypotheses that match no truth, over all scenes including the backgrounds
 # alone) and the wall time of revovav per image.
 # Usage: bench/recognition/run.sh [-cue EXT/FEAT]... [-j N] [-build DIR]
-#          [-keep DIR] [-objects a,b,...] [-per N] [-- MAKE-DETECTOR OPTIONS]
+#          [-keep DIR] [-t T] [-objects a,b,...] [-per N] [-backgrounds N]
+#          [-- MAKE-DETECTOR OPTIONS]
 #   -cue      a cue of make-detector (repeatable); "default" (the default)
 #             runs make-detector without -cue
 #   -j        parallel revovav runs (default 4)
 #   -keep     work folder to keep (suite, detectors, logs, misses.txt)
-#   -objects, -per  a slice of the suite (see scene-suite)
+#   -t        revovav's threshold (minimum savings) instead of the detectors'
+#             own; with a low one (-t 1) every threshold above it can be
+#             applied afterwards (score.py -savings, calibrate.sh)
+#   -objects, -per, -backgrounds  a slice of the suite (see scene-suite)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -22,13 +26,15 @@ keep=""
 cues=()
 slice=()
 extra=()
+revovavOptions=()
 while [ $# -gt 0 ]; do
   case $1 in
     -cue) cues+=("$2"); shift 2 ;;
     -j) jobs=$2; shift 2 ;;
     -build) build=$2; shift 2 ;;
     -keep) keep=$2; shift 2 ;;
-    -objects | -per) slice+=("$1" "$2"); shift 2 ;;
+    -t) revovavOptions=(-t "$2"); shift 2 ;;
+    -objects | -per | -backgrounds) slice+=("$1" "$2"); shift 2 ;;
     --) shift; extra=("$@"); break ;;
     *) echo "unknown option $1" >&2; exit 1 ;;
   esac
@@ -61,20 +67,19 @@ for cue in "${cues[@]}"; do
   cueOption=()
   [ "$cue" != default ] && cueOption=(-cue "$cue")
   detArgs=()
-  for o in $objects; do
-    maskOption=()
-    [ -f "$work/suite/objects/$o-mask.png" ] && maskOption=(-mask "$work/suite/objects/$o-mask.png")
-    if ! (cd "$det" && "$build/recognition/make-detector/make-detector" -i "$work/suite/objects/$o.png" \
-            ${maskOption[@]+"${maskOption[@]}"} -o "$o.det" -category "$o" \
-            ${cueOption[@]+"${cueOption[@]}"} ${extra[@]+"${extra[@]}"} >"logs/make-$o.txt" 2>&1); then
-      echo "make-detector failed for $o with cue $cue (see $det/logs/make-$o.txt)" >&2
-      detArgs+=(-det "$o.det")  # keeps the detector numbering; revovav reports the missing file
-      continue
-    fi
-    detArgs+=(-det "$o.det")
-  done
+  for o in $objects; do detArgs+=(-det "$o.det"); done
+  # One make-detector per object, in parallel; a failure leaves its detector
+  # missing, which revovav reports while the numbering stays.
   export build det work
-  export detLine="${detArgs[*]}"
+  export cueLine="${cueOption[*]-} ${extra[*]-}"
+  printf '%s\n' $objects | xargs -P "$jobs" -I{} bash -c '
+    cd "$det"
+    mask=""
+    [ -f "$work/suite/objects/{}-mask.png" ] && mask="-mask $work/suite/objects/{}-mask.png"
+    "$build/recognition/make-detector/make-detector" -i "$work/suite/objects/{}.png" $mask \
+      -o "{}.det" -category "{}" $cueLine >"logs/make-{}.txt" 2>&1 ||
+      echo "make-detector failed for {} with cue '"$cue"' (see $det/logs/make-{}.txt)" >&2'
+  export detLine="${detArgs[*]} ${revovavOptions[*]-}"
   # One revovav run per scene with every object's detector; its wall time
   # goes on the log's last line.
   printf '%s\n' $scenes | xargs -P "$jobs" -I{} bash -c '

@@ -1,14 +1,24 @@
 #!/usr/bin/env python3
 """Scores revovav's logs on the scene suite.
 
-score.py TRUTH LOGDIR CUE OBJECT... : OBJECT i is detector i of every run.
-Prints one summary line (cue, detection rate, false positives per image,
-seconds per image), then per object its detections, then every missed
-object and every false positive with its scene.
+score.py [-savings F] TRUTH LOGDIR CUE OBJECT... : OBJECT i is detector i
+of every run. Prints one summary line (cue, detection rate, false positives
+per image, seconds per image), then per object its detections, then every
+missed object and every false positive with its scene.
+
+-savings F keeps only the hypotheses whose MDL score reaches F times the
+object's own MDL score (make-detector scales every detector so that it is
+OWN_MDL): the listing revovav gives with that minimum savings, when the logs
+come from a run with a lower one. MDL selection is greedy and its scores only
+fall, so the listing at a threshold is the prefix of a lower threshold's
+listing whose scores reach it; the overlap check that follows keeps earlier
+hypotheses, so it keeps the prefix too.
 """
 import os
 import re
 import sys
+
+OWN_MDL = 100000.0
 
 HYPO = re.compile(r"^\s*\d+\. \((-?\d+),(-?\d+)\) s=(\S+) box=\((-?\d+),(-?\d+),(\d+)x(\d+)\)"
                   r" score=(\S+) mdl=(\S+) det=(\d+)")
@@ -45,9 +55,7 @@ def read_log(path):
     return hypos, wall
 
 
-def main():
-    truth_file, log_dir, cue = sys.argv[1:4]
-    objects = sys.argv[4:]
+def read_truth(truth_file):
     scenes = []
     with open(truth_file) as f:
         for line in f:
@@ -57,11 +65,17 @@ def main():
             box = tuple(int(v) for v in p[2:6]) if p[1] != "-" else None
             scale = float(p[6]) if p[1] != "-" else None
             scenes.append((p[0], p[1], box, scale))
+    return scenes
+
+
+def score(scenes, logs, objects, savings=0.0):
+    """logs: scene -> (hypotheses, wall). Returns found, total, false
+    positives, mean wall time, per-object counts and the detail lines."""
     found, total, fps, walls, details = 0, 0, 0, [], []
     per_object = {o: [0, 0] for o in objects}
     for scene, obj, box, scale in scenes:
-        path = os.path.join(log_dir, scene + ".txt")
-        hypos, wall = read_log(path) if os.path.exists(path) else ([], None)
+        hypos, wall = logs.get(scene, ([], None))
+        hypos = [h for h in hypos if h["mdl"] >= savings * OWN_MDL]
         if wall is not None:
             walls.append(wall)
         hit = False
@@ -81,8 +95,31 @@ def main():
                 per_object[obj][0] += 1
             else:
                 details.append("missed %s scale=%.3f" % (scene, scale))
-    rate = found / total if total else 0.0
     seconds = sum(walls) / len(walls) if walls else float("nan")
+    return found, total, fps, seconds, per_object, details
+
+
+def read_logs(scenes, log_dir):
+    logs = {}
+    for scene in scenes:
+        path = os.path.join(log_dir, scene[0] + ".txt")
+        if os.path.exists(path):
+            logs[scene[0]] = read_log(path)
+    return logs
+
+
+def main():
+    args = sys.argv[1:]
+    savings = 0.0
+    if args[:1] == ["-savings"]:
+        savings = float(args[1])
+        args = args[2:]
+    truth_file, log_dir, cue = args[:3]
+    objects = args[3:]
+    scenes = read_truth(truth_file)
+    found, total, fps, seconds, per_object, details = score(
+        scenes, read_logs(scenes, log_dir), objects, savings)
+    rate = found / total if total else 0.0
     print("%-18s %4.2f %2d/%-3d %8.3f %10.2f" % (cue, rate, found, total, fps / len(scenes), seconds))
     for o in objects:
         print("  %-12s %d/%d" % (o, per_object[o][0], per_object[o][1]))
