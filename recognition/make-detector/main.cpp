@@ -13,6 +13,7 @@
 #include "ImageContent/toolMain.h"
 #include "recognition/outside/recoSettings.h"
 #include "recognition/outside/tokenReader.h"
+#include "recognition/make-detector/cueDefaults.h"
 #include "recognition/make-detector/training.h"
 
 namespace {
@@ -26,6 +27,11 @@ void usage(const char *program) {
             << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7;\n"
             << "                  0.9 for Patch, whose similarity is the correlation)\n"
             << "  -q Q            SSD normaliser per dimension (default 0.004)\n"
+            << "  -ts F           t_S, the least vote score of a hypothesis, as a share of\n"
+            << "                  the object's score in its own image (default 0.005)\n"
+            << "  -savings F      minimum savings as a share of the object's MDL score in its\n"
+            << "                  own image, 0 < F <= 0.1 (default: the cue's, chosen on a\n"
+            << "                  suite of scenes; 0.008 for HesAff/SIFT)\n"
             << "  -realheight H   the object's real height in world units (default 1)\n"
             << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n"
             << "  -resample       re-examine every hypothesis top-down (revovav then keeps\n"
@@ -92,7 +98,7 @@ int makeDetectorMain(int argc, char **argv) {
   TrainingOptions o;
   o.cue.ssdNormalizer = 0.004f;
   o.cue.simThreshold = 0.7f;
-  bool similarityGiven = false;
+  bool similarityGiven = false, savingsGiven = false;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -123,6 +129,14 @@ int makeDetectorMain(int argc, char **argv) {
            o.cue.simThreshold < 1;
       similarityGiven = true;
     }
+    else if (a == "-ts")
+      ok = parseFiniteFloat(v, o.thresholdFraction) && o.thresholdFraction > 0 &&
+           o.thresholdFraction < 1;
+    else if (a == "-savings") {
+      ok = parseFiniteFloat(v, o.savingsFraction) && o.savingsFraction > 0 &&
+           o.savingsFraction <= 0.1f;
+      savingsGiven = true;
+    }
     else if (a == "-realheight")
       ok = parseFiniteFloat(v, o.realHeight) && o.realHeight > 0 && o.realHeight < 1e6f;
     else if (a == "-q") ok = parseFiniteFloat(v, o.cue.ssdNormalizer) && o.cue.ssdNormalizer > 0;
@@ -143,6 +157,7 @@ int makeDetectorMain(int argc, char **argv) {
   // Patches are compared by correlation, which edges and smooth ramps reach
   // easily: 0.7 lets them match clusters all over a cluttered photo.
   if (!similarityGiven && o.cue.feature == kFeatPatch) o.cue.simThreshold = 0.9f;
+  if (!savingsGiven) o.savingsFraction = defaultSavingsShare(o.cue.extractor, o.cue.feature);
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {
     std::cout << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]
