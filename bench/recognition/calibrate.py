@@ -7,9 +7,9 @@ calibrate.py DIR [-goal FP] [-before F]
 DIR holds suite/truth.txt and one folder per cue (EXT-FEAT) with its logs.
 The scenes are split by background: those on the 1st, 3rd, 5th... background
 (by name) calibrate, the others test. Per cue the chosen share F of the
-object's own MDL score is the lowest step of SHARES whose false positives on
-the calibration half stay at most FP per image (default 0.1); detection
-falls as F rises, so that is the best detection the goal allows there.
+object's own MDL score is the step of SHARES with the best detection on the
+calibration half among those whose false positives there stay at most FP per
+image (default 0.1); of equal ones the highest share, for a margin.
 Prints per cue F, then detection and false positives per image on the
 calibration half, the test half and the whole, and the whole at the share
 -before (default 0.008, the share make-detector used for every cue).
@@ -22,15 +22,15 @@ import score
 
 # Rounding F up to these steps leaves a margin over the calibration half.
 SHARES = [0.002, 0.003, 0.004, 0.005, 0.006, 0.008, 0.010, 0.012, 0.015, 0.020, 0.025, 0.030,
-          0.040, 0.050, 0.060, 0.080, 0.100]
+          0.040, 0.050, 0.060, 0.080, 0.100, 0.120, 0.150, 0.200, 0.250, 0.300, 0.400, 0.500]
 
 
 def background(scene):
     return scene.split("-", 1)[1].rsplit(".", 1)[0]
 
 
-def figures(scenes, logs, objects, share):
-    found, total, fps, seconds, _, _ = score.score(scenes, logs, objects, share)
+def figures(scenes, logs, objects, share, own):
+    found, total, fps, seconds, _, _ = score.score(scenes, logs, objects, share, own)
     return found, total, fps / len(scenes) if scenes else 0.0, seconds
 
 
@@ -57,25 +57,30 @@ def main():
         if not os.path.isdir(logdir):
             continue
         logs = score.read_logs(scenes, logdir)
+        own = score.own_mdl(logdir)
         run = [s for s in scenes if s[0] in logs]
         if not run:
             continue
         backgrounds = sorted({background(s[0]) for s in scenes})
         calibration = [s for s in run if backgrounds.index(background(s[0])) % 2 == 0]
         test = [s for s in run if backgrounds.index(background(s[0])) % 2 == 1]
-        chosen = None
-        for share in SHARES:
-            if figures(calibration, logs, objects, share)[2] <= goal:
-                chosen = share
-                break
-        whole = figures(run, logs, objects, chosen if chosen is not None else SHARES[-1])
-        mark = "" if chosen is not None else " (goal not reached)"
+        # The best detection on the calibration half that keeps its false
+        # positives within the goal, at the highest share that keeps it.
+        counts = [(share, figures(calibration, logs, objects, share, own)) for share in SHARES]
+        allowed = [(share, f) for share, f in counts if f[2] <= goal]
+        reached = bool(allowed)
+        if reached:
+            best = max(f[0] for _, f in allowed)
+            chosen = max(share for share, f in allowed if f[0] == best)
+        else:
+            chosen = SHARES[-1]
+        whole = figures(run, logs, objects, chosen, own)
         print("%-16s %6.3f | %s | %s | %s | %s %6.2f%s" %
-              (tag.replace("-", "/", 1), chosen if chosen is not None else SHARES[-1],
-               text(figures(calibration, logs, objects, chosen or SHARES[-1])),
-               text(figures(test, logs, objects, chosen or SHARES[-1])), text(whole),
-               text(figures(run, logs, objects, before)), whole[3], mark))
-
+              (tag.replace("-", "/", 1), chosen,
+               text(figures(calibration, logs, objects, chosen, own)),
+               text(figures(test, logs, objects, chosen, own)), text(whole),
+               text(figures(run, logs, objects, before, own)), whole[3],
+               "" if reached else " (goal not reached)"))
 
 if __name__ == "__main__":
     main()

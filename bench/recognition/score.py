@@ -7,8 +7,8 @@ per image, seconds per image), then per object its detections, then every
 missed object and every false positive with its scene.
 
 -savings F keeps only the hypotheses whose MDL score reaches F times the
-object's own MDL score (make-detector scales every detector so that it is
-OWN_MDL): the listing revovav gives with that minimum savings, when the logs
+object's own MDL score (make-detector scales every detector of a cue to the
+same own score, which its logs in LOGDIR give): the listing revovav gives with that minimum savings, when the logs
 come from a run with a lower one. MDL selection is greedy and its scores only
 fall, so the listing at a threshold is the prefix of a lower threshold's
 listing whose scores reach it; the overlap check that follows keeps earlier
@@ -55,6 +55,21 @@ def read_log(path):
     return hypos, wall
 
 
+OWN_LINE = re.compile(r"own image: score \S+, MDL (\S+);")
+
+
+def own_mdl(log_dir):
+    """The detectors' own MDL score, from make-detector's logs (make-*.txt)."""
+    values = []
+    for name in sorted(os.listdir(log_dir)):
+        if name.startswith("make-"):
+            with open(os.path.join(log_dir, name), errors="replace") as f:
+                m = OWN_LINE.search(f.read())
+                if m:
+                    values.append(float(m.group(1)))
+    return sorted(values)[len(values) // 2] if values else OWN_MDL
+
+
 def read_truth(truth_file):
     scenes = []
     with open(truth_file) as f:
@@ -68,14 +83,14 @@ def read_truth(truth_file):
     return scenes
 
 
-def score(scenes, logs, objects, savings=0.0):
+def score(scenes, logs, objects, savings=0.0, own=OWN_MDL):
     """logs: scene -> (hypotheses, wall). Returns found, total, false
     positives, mean wall time, per-object counts and the detail lines."""
     found, total, fps, walls, details = 0, 0, 0, [], []
     per_object = {o: [0, 0] for o in objects}
     for scene, obj, box, scale in scenes:
         hypos, wall = logs.get(scene, ([], None))
-        hypos = [h for h in hypos if h["mdl"] >= savings * OWN_MDL]
+        hypos = [h for h in hypos if h["mdl"] >= savings * own]
         if wall is not None:
             walls.append(wall)
         hit = False
@@ -118,7 +133,7 @@ def main():
     objects = args[3:]
     scenes = read_truth(truth_file)
     found, total, fps, seconds, per_object, details = score(
-        scenes, read_logs(scenes, log_dir), objects, savings)
+        scenes, read_logs(scenes, log_dir), objects, savings, own_mdl(log_dir))
     rate = found / total if total else 0.0
     print("%-18s %4.2f %2d/%-3d %8.3f %10.2f" % (cue, rate, found, total, fps / len(scenes), seconds))
     for o in objects:

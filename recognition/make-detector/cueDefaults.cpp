@@ -42,15 +42,11 @@ const float kFeatureFactor[kNumFeatureNames] = {
     1.0f,  // SURF128
 };
 
-// revovav takes the lowest minimum savings of its detectors, starting from
-// a tenth of the own score: a higher share would not count.
-const float kMaxShare = 0.1f;
-
 }  // namespace
 
 float defaultSavingsShare(int extractor, int feature) {
   if (extractor < 0 || extractor >= kNumExtractorNames || feature < 0 ||
       feature >= kNumFeatureNames)
     return kExtractorShare[kExtHesAff];
-  return std::min(kExtractorShare[extractor] * kFeatureFactor[feature], kMaxShare);
+  return std::min(kExtractorShare[extractor] * kFeatureFactor[feature], 1.0f);
 }

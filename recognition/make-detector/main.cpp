@@ -30,8 +30,8 @@ void usage(const char *program) {
             << "  -ts F           t_S, the least vote score of a hypothesis, as a share of\n"
             << "                  the object's score in its own image (default 0.005)\n"
             << "  -savings F      minimum savings as a share of the object's MDL score in its\n"
-            << "                  own image, 0 < F <= 0.1 (default: the cue's, chosen on a\n"
-            << "                  suite of scenes; 0.008 for HesAff/SIFT)\n"
+            << "                  own image, 0 < F <= 1 (default: the cue's, chosen on a\n"
+            << "                  suite of scenes)\n"
             << "  -realheight H   the object's real height in world units (default 1)\n"
             << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n"
             << "  -resample       re-examine every hypothesis top-down (revovav then keeps\n"
@@ -134,7 +134,7 @@ int makeDetectorMain(int argc, char **argv) {
            o.thresholdFraction < 1;
     else if (a == "-savings") {
       ok = parseFiniteFloat(v, o.savingsFraction) && o.savingsFraction > 0 &&
-           o.savingsFraction <= 0.1f;
+           o.savingsFraction <= 1;
       savingsGiven = true;
     }
     else if (a == "-realheight")

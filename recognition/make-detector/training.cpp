@@ -272,7 +272,12 @@ bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
   // share of the object for every detector, as it must, since revovav
   // applies the lowest one of its detectors to all of them.
   RecoValues &r = model.settings.reco;
-  const float factor = options.ownMDLScore / own.dScoreMDL;
+  // revovav's MDL threshold never exceeds 10000 (the lowest minimum savings
+  // of its detectors, starting from that), so a cue that needs a larger
+  // share gets a lower own score instead.
+  const float maxMinSavings = 10000.0f;
+  const float target = std::min(options.ownMDLScore, maxMinSavings / options.savingsFraction);
+  const float factor = target / own.dScoreMDL;
   for (VSM &v : model.cueVSMs)
     for (std::vector<Occurrence> &list : v.m_occurrences.clusters)
       for (Occurrence &o : list) o.weight *= factor;

@@ -58,7 +58,8 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
                    std::vector<Segmentation> &segs, std::string &error);
 
 // Weights the votes so that the object's hypothesis in its own photo has
-// the MDL score ownMDLScore, then sets t_S and the minimum savings to shares
+// the MDL score ownMDLScore (less when the minimum savings would exceed
+// revovav's largest threshold), then sets t_S and the minimum savings to shares
 // of that hypothesis's scores; false when the object is not found there.
 bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
                    DetectorModel &model, std::string &error, std::ostream &log);
