@@ -3,12 +3,22 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <queue>
 
 #include "ImageContent/report.h"
 
 namespace {
 
 const int kMaxShiftIterations = 20;
+
+// A hypothesis' MDL score as last computed; higher first, then lower index.
+struct MDLBound {
+  float score;
+  int index;
+  bool operator<(const MDLBound &o) const {
+    return score < o.score || (score == o.score && index > o.index);
+  }
+};
 
 // Kernel half sizes of the mean-shift at object scale s: a tenth of the
 // object's larger side (at least one bin) and a scale step (at least 10%).
@@ -266,48 +276,61 @@ std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos
     w = std::max(w, s.fullWidth);
     h = std::max(h, s.fullHeight);
   }
+  // Each hypothesis' segmented pixels (test-image index and figure
+  // support), in raster order.
+  struct Pixels {
+    std::vector<size_t> at;
+    std::vector<float> pfig;
+  };
+  std::vector<Pixels> pixels(hypos.size());
+  std::priority_queue<MDLBound> bounds;
   std::vector<char> claimed((size_t)w * h, 0);
-  std::vector<bool> taken(hypos.size(), false);
-  for (;;) {
-    int best = -1;
-    float bestScore = 0;
-    for (size_t i = 0; i < hypos.size(); i++) {
-      if (taken[i] || i >= indices.size()) continue;
-      const int si = indices[i];
-      if (si < 0 || si >= (int)segs.size()) continue;
-      const Segmentation &s = segs[(size_t)si];
-      double pf = 0;
-      long area = 0;
-      for (int y = 0; y < s.seg.height; y++)
-        for (int x = 0; x < s.seg.width; x++) {
-          const int fx = s.x0 + x, fy = s.y0 + y;
-          if (fx < 0 || fy < 0 || fx >= w || fy >= h || !(s.seg.at(x, y) > 0)) continue;
-          if (claimed[(size_t)fy * w + fx]) continue;
-          pf += s.pfig.at(x, y);
-          area++;
-        }
-      const float score = mdlScore((float)pf, (float)area, hypos[i].dScale, weight);
-      if (best < 0 || score > bestScore) {
-        best = (int)i;
-        bestScore = score;
+  auto scoreOf = [&](size_t i) {
+    double pf = 0;
+    long area = 0;
+    for (size_t k = 0; k < pixels[i].at.size(); k++)
+      if (!claimed[pixels[i].at[k]]) {
+        pf += pixels[i].pfig[k];
+        area++;
       }
-    }
-    if (best < 0 || !(bestScore >= threshold)) break;
-    taken[(size_t)best] = true;
-    const Segmentation &s = segs[(size_t)indices[(size_t)best]];
+    return mdlScore((float)pf, (float)area, hypos[i].dScale, weight);
+  };
+  for (size_t i = 0; i < hypos.size() && i < indices.size(); i++) {
+    const int si = indices[i];
+    if (si < 0 || si >= (int)segs.size()) continue;
+    const Segmentation &s = segs[(size_t)si];
     for (int y = 0; y < s.seg.height; y++)
       for (int x = 0; x < s.seg.width; x++) {
         const int fx = s.x0 + x, fy = s.y0 + y;
-        if (fx >= 0 && fy >= 0 && fx < w && fy < h && s.seg.at(x, y) > 0)
-          claimed[(size_t)fy * w + fx] = 1;
+        if (fx < 0 || fy < 0 || fx >= w || fy >= h || !(s.seg.at(x, y) > 0)) continue;
+        pixels[i].at.push_back((size_t)fy * w + fx);
+        pixels[i].pfig.push_back(s.pfig.at(x, y));
       }
-    Hypothesis chosen = hypos[(size_t)best];
-    chosen.dScoreMDL = bestScore;
+    bounds.push({scoreOf(i), (int)i});
+  }
+  // Greedy: the best remaining hypothesis claims its pixels, until the best
+  // score falls below the threshold. Claimed pixels only lower the others'
+  // scores, so a score computed before the last claims bounds the current
+  // one: a hypothesis whose fresh score reaches every other bound is the
+  // best (ties go to the lower index), and only it needs rescoring.
+  while (!bounds.empty()) {
+    const MDLBound top = bounds.top();
+    bounds.pop();
+    const float score = scoreOf((size_t)top.index);
+    if (!bounds.empty() && MDLBound{score, top.index} < bounds.top()) {
+      bounds.push({score, top.index});
+      continue;
+    }
+    if (!(score >= threshold)) break;
+    const size_t best = (size_t)top.index;
+    for (size_t at : pixels[best].at) claimed[at] = 1;
+    Hypothesis chosen = hypos[best];
+    chosen.dScoreMDL = score;
     if (verbose)
-      reportOut() << "    MDL: selected hypothesis " << best << " (score " << bestScore << ")"
+      reportOut() << "    MDL: selected hypothesis " << best << " (score " << score << ")"
                   << std::endl;
     selected.push_back(chosen);
-    selectedIdx.push_back(indices[(size_t)best]);
+    selectedIdx.push_back(indices[best]);
   }
   indices.swap(selectedIdx);
   return selected;
