@@ -1,36 +1,49 @@
 #!/usr/bin/env python3
-"""Chooses each cue's minimum savings from bench runs made with a low
-revovav threshold (calibrate.sh, or run.sh -t 1 -keep DIR).
+"""Chooses each cue's thresholds from bench runs made with a low revovav
+threshold (calibrate.sh, or run.sh -t 1 -keep DIR).
 
-calibrate.py DIR [-goal FP] [-before F]
+calibrate.py DIR [-goal FP] [-shares FILE]
 
 DIR holds suite/truth.txt and one folder per cue (EXT-FEAT) with its logs.
 The scenes are split by background: those on the 1st, 3rd, 5th... background
-(by name) calibrate, the others test. Per cue the chosen share F of the
-object's own MDL score is the step of SHARES with the best detection on the
-calibration half among those whose false positives there stay at most FP per
-image (default 0.1); of equal ones the highest share, for a margin.
-Prints per cue F, then detection and false positives per image on the
-calibration half, the test half and the whole, and the whole at the share
--before (default 0.008, the share make-detector used for every cue).
-A cue whose logs cover part of the suite (a slice) is scored on that part.
+(by name) calibrate, the others test. Per cue two shares are chosen: t_S, of
+the object's vote score in its own photo, and the minimum savings, of its
+MDL score there. The pair is the one with the best detection on the
+calibration half among those whose false positives there stay at most FP
+per image (default 0.1); of equal ones the lowest t_S, then the highest
+minimum savings (a margin). Above a tenth of the own score (revovav's
+largest threshold, 10000) make-detector lowers the own score instead, which
+changes the MDL scores' area term a little: those cues are checked by a run
+with their defaults.
+Prints per cue the two shares, then detection and false positives per image
+on the calibration half, the test half and the whole, and the whole at
+make-detector's shares before (t_S 0.005, minimum savings 0.008 for every
+cue). A cue whose logs cover part of the suite (a slice) is scored on that
+part. With -shares (the output of cue-shares: EXT/FEAT, SSD normaliser, t_S
+and minimum-savings shares per line) each cue is scored at the shares given
+there instead.
 """
 import os
 import sys
 
 import score
 
-# Rounding F up to these steps leaves a margin over the calibration half.
-SHARES = [0.002, 0.003, 0.004, 0.005, 0.006, 0.008, 0.010, 0.012, 0.015, 0.020, 0.025, 0.030,
-          0.040, 0.050, 0.060, 0.080, 0.100, 0.120, 0.150, 0.200, 0.250, 0.300, 0.400, 0.500]
+# The steps tried; rounding to them leaves a margin over the calibration half.
+SAVINGS = [0.001, 0.0015, 0.002, 0.003, 0.004, 0.005, 0.006, 0.008, 0.010, 0.012, 0.015, 0.020,
+           0.025, 0.030, 0.040, 0.050, 0.060, 0.080, 0.100, 0.120, 0.150, 0.200, 0.250, 0.300,
+           0.400, 0.500]
+TS = [0.005, 0.0075, 0.010, 0.015, 0.020, 0.030, 0.040, 0.050, 0.060, 0.080, 0.100, 0.120, 0.150,
+      0.200, 0.250, 0.300, 0.400, 0.500]
+BEFORE = (0.005, 0.008)
 
 
 def background(scene):
     return scene.split("-", 1)[1].rsplit(".", 1)[0]
 
 
-def figures(scenes, logs, objects, share, own):
-    found, total, fps, seconds, _, _ = score.score(scenes, logs, objects, share, own)
+def figures(scenes, logs, objects, shares, own):
+    ts, savings = shares
+    found, total, fps, seconds, _, _ = score.score(scenes, logs, objects, savings, ts, own)
     return found, total, fps / len(scenes) if scenes else 0.0, seconds
 
 
@@ -39,48 +52,69 @@ def text(f):
     return "%4.2f %2d/%-2d %6.3f" % (found / total if total else 0.0, found, total, fp)
 
 
+def choose(calibration, logs, objects, own, goal):
+    """(t_S, minimum savings) and whether the goal was reached."""
+    best = None
+    for ts in TS:
+        for savings in SAVINGS:
+            f = figures(calibration, logs, objects, (ts, savings), own)
+            if f[2] > goal:
+                continue
+            # Best detection, then the lowest t_S, then the highest savings.
+            key = (f[0], -ts, savings)
+            if best is None or key > best[0]:
+                best = (key, (ts, savings))
+    if best is None:
+        return (TS[0], SAVINGS[-1]), False
+    return best[1], True
+
+
 def main():
     args = sys.argv[1:]
-    goal, before = 0.1, 0.008
+    goal = 0.1
     folder = args[0]
+    given = {}
     for i in range(1, len(args) - 1, 2):
         if args[i] == "-goal":
             goal = float(args[i + 1])
-        elif args[i] == "-before":
-            before = float(args[i + 1])
+        elif args[i] == "-shares":
+            with open(args[i + 1]) as f:
+                for line in f:
+                    p = line.split()
+                    given[p[0]] = (float(p[2]), float(p[3]))
     scenes = score.read_truth(os.path.join(folder, "suite", "truth.txt"))
     objects = sorted({s[1] for s in scenes if s[1] != "-"})
-    print("%-16s %6s | %-18s | %-18s | %-18s | %-18s %6s" %
-          ("cue", "share", "calibration half", "test half", "whole", "whole at -before", "s/img"))
+    backgrounds = sorted({background(s[0]) for s in scenes})
+    print("%-16s %6s %6s | %-18s | %-18s | %-18s | %-18s %6s" %
+          ("cue", "t_S", "saving", "calibration half", "test half", "whole", "whole before",
+           "s/img"))
     for tag in sorted(os.listdir(folder)):
         logdir = os.path.join(folder, tag, "logs")
         if not os.path.isdir(logdir):
             continue
         logs = score.read_logs(scenes, logdir)
-        own = score.own_mdl(logdir)
         run = [s for s in scenes if s[0] in logs]
         if not run:
             continue
-        backgrounds = sorted({background(s[0]) for s in scenes})
+        own = score.own_scores(logdir, objects)
         calibration = [s for s in run if backgrounds.index(background(s[0])) % 2 == 0]
         test = [s for s in run if backgrounds.index(background(s[0])) % 2 == 1]
-        # The best detection on the calibration half that keeps its false
-        # positives within the goal, at the highest share that keeps it.
-        counts = [(share, figures(calibration, logs, objects, share, own)) for share in SHARES]
-        allowed = [(share, f) for share, f in counts if f[2] <= goal]
-        reached = bool(allowed)
-        if reached:
-            best = max(f[0] for _, f in allowed)
-            chosen = max(share for share, f in allowed if f[0] == best)
+        cue = tag.replace("-", "/", 1)
+        if given:
+            if cue not in given:
+                continue
+            shares = given[cue]
+            reached = figures(calibration, logs, objects, shares, own)[2] <= goal
         else:
-            chosen = SHARES[-1]
-        whole = figures(run, logs, objects, chosen, own)
-        print("%-16s %6.3f | %s | %s | %s | %s %6.2f%s" %
-              (tag.replace("-", "/", 1), chosen,
-               text(figures(calibration, logs, objects, chosen, own)),
-               text(figures(test, logs, objects, chosen, own)), text(whole),
-               text(figures(run, logs, objects, before, own)), whole[3],
+            shares, reached = choose(calibration, logs, objects, own, goal)
+        whole = figures(run, logs, objects, shares, own)
+        print("%-16s %6.4f %6.4f | %s | %s | %s | %s %6.2f%s" %
+              (cue, shares[0], shares[1],
+               text(figures(calibration, logs, objects, shares, own)),
+               text(figures(test, logs, objects, shares, own)), text(whole),
+               text(figures(run, logs, objects, BEFORE, own)), whole[3],
                "" if reached else " (goal not reached)"))
+
 
 if __name__ == "__main__":
     main()

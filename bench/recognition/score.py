@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
 """Scores revovav's logs on the scene suite.
 
-score.py [-savings F] TRUTH LOGDIR CUE OBJECT... : OBJECT i is detector i
-of every run. Prints one summary line (cue, detection rate, false positives
-per image, seconds per image), then per object its detections, then every
-missed object and every false positive with its scene.
+score.py [-savings F] [-ts F] TRUTH LOGDIR CUE OBJECT... : OBJECT i is
+detector i of every run. Prints one summary line (cue, detection rate, false
+positives per image, seconds per image), then per object its detections,
+then every missed object and every false positive with its scene.
 
 -savings F keeps only the hypotheses whose MDL score reaches F times the
-object's own MDL score (make-detector scales every detector of a cue to the
-same own score, which its logs in LOGDIR give): the listing revovav gives with that minimum savings, when the logs
-come from a run with a lower one. MDL selection is greedy and its scores only
-fall, so the listing at a threshold is the prefix of a lower threshold's
-listing whose scores reach it; the overlap check that follows keeps earlier
-hypotheses, so it keeps the prefix too.
+object's own MDL score, and -ts F those whose vote score reaches F times the
+object's own vote score (make-detector's logs in LOGDIR give both): the
+listing revovav gives with these thresholds, when the logs come from a run
+with lower ones. MDL selection is greedy and its scores only fall, so the
+listing at a threshold is the prefix of a lower threshold's listing whose
+scores reach it; the overlap check that follows keeps earlier hypotheses,
+so it keeps the prefix too.
 """
 import os
 import re
@@ -55,19 +56,21 @@ def read_log(path):
     return hypos, wall
 
 
-OWN_LINE = re.compile(r"own image: score \S+, MDL (\S+);")
+OWN_LINE = re.compile(r"own image: score (\S+), MDL (\S+);")
 
 
-def own_mdl(log_dir):
-    """The detectors' own MDL score, from make-detector's logs (make-*.txt)."""
-    values = []
-    for name in sorted(os.listdir(log_dir)):
-        if name.startswith("make-"):
-            with open(os.path.join(log_dir, name), errors="replace") as f:
+def own_scores(log_dir, objects):
+    """Per detector (object order) its vote and MDL score on its own photo,
+    from make-detector's logs (make-OBJECT.txt); None where missing."""
+    scores = []
+    for o in objects:
+        path = os.path.join(log_dir, "make-%s.txt" % o)
+        m = None
+        if os.path.exists(path):
+            with open(path, errors="replace") as f:
                 m = OWN_LINE.search(f.read())
-                if m:
-                    values.append(float(m.group(1)))
-    return sorted(values)[len(values) // 2] if values else OWN_MDL
+        scores.append((float(m.group(1)), float(m.group(2))) if m else None)
+    return scores
 
 
 def read_truth(truth_file):
@@ -83,14 +86,34 @@ def read_truth(truth_file):
     return scenes
 
 
-def score(scenes, logs, objects, savings=0.0, own=OWN_MDL):
-    """logs: scene -> (hypotheses, wall). Returns found, total, false
-    positives, mean wall time, per-object counts and the detail lines."""
+def kept(hypos, savings, ts, own):
+    """The listing at minimum savings `savings` and t_S `ts` (shares of the
+    own scores) out of one made with lower ones. For the minimum savings it
+    is exact (see above); dropping hypotheses under a higher t_S before MDL
+    selection would leave their pixels to others, which this does not
+    follow, so that part is close but not exact."""
+    mdl = [o[1] for o in own if o]
+    own_mdl = sorted(mdl)[len(mdl) // 2] if mdl else OWN_MDL
+    out = []
+    for h in hypos:
+        if h["mdl"] < savings * own_mdl:
+            break
+        o = own[h["det"]] if h["det"] < len(own) else None
+        if ts > 0 and o and h["score"] < ts * o[0]:
+            continue
+        out.append(h)
+    return out
+
+
+def score(scenes, logs, objects, savings=0.0, ts=0.0, own=()):
+    """logs: scene -> (hypotheses, wall); own: own_scores(). Returns found,
+    total, false positives, mean wall time, per-object counts and the detail
+    lines."""
     found, total, fps, walls, details = 0, 0, 0, [], []
     per_object = {o: [0, 0] for o in objects}
     for scene, obj, box, scale in scenes:
         hypos, wall = logs.get(scene, ([], None))
-        hypos = [h for h in hypos if h["mdl"] >= savings * own]
+        hypos = kept(hypos, savings, ts, own)
         if wall is not None:
             walls.append(wall)
         hit = False
@@ -125,15 +148,18 @@ def read_logs(scenes, log_dir):
 
 def main():
     args = sys.argv[1:]
-    savings = 0.0
-    if args[:1] == ["-savings"]:
-        savings = float(args[1])
+    savings, ts = 0.0, 0.0
+    while args[:1] in (["-savings"], ["-ts"]):
+        if args[0] == "-savings":
+            savings = float(args[1])
+        else:
+            ts = float(args[1])
         args = args[2:]
     truth_file, log_dir, cue = args[:3]
     objects = args[3:]
     scenes = read_truth(truth_file)
     found, total, fps, seconds, per_object, details = score(
-        scenes, read_logs(scenes, log_dir), objects, savings, own_mdl(log_dir))
+        scenes, read_logs(scenes, log_dir), objects, savings, ts, own_scores(log_dir, objects))
     rate = found / total if total else 0.0
     print("%-18s %4.2f %2d/%-3d %8.3f %10.2f" % (cue, rate, found, total, fps / len(scenes), seconds))
     for o in objects:

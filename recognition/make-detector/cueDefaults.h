@@ -1,11 +1,21 @@
 #ifndef MAKE_DETECTOR_CUE_DEFAULTS_H
 #define MAKE_DETECTOR_CUE_DEFAULTS_H
 
-// The minimum savings make-detector writes, as a share of the object's own
-// MDL score, for each extractor and feature type. Cues differ in how far
-// hypotheses on clutter reach up the own score, so one share cannot serve
-// them all; these were chosen on the recognition bench's scene suite
-// (bench/recognition/calibrate.sh, docs/recognition-suite.md).
-float defaultSavingsShare(int extractor, int feature);
+// make-detector's defaults that depend on the cue: the SSD normaliser of
+// the matching, t_S as a share of the object's vote score in its own photo
+// and the minimum savings as a share of its MDL score there. Cues differ in
+// how far hypotheses on clutter reach up the own scores, so one setting
+// cannot serve them all. They were chosen on the recognition bench's scene
+// suite (bench/recognition/calibrate.sh; docs/recognition-suite.md): every
+// extractor with SIFT features and every feature type on HesAff regions;
+// other pairs take the extractor's shares times the feature type's factor
+// over SIFT.
+struct CueDefaults {
+  float ssdNormalizer = 0.004f;
+  float thresholdShare = 0.005f;
+  float savingsShare = 0.008f;
+};
+
+CueDefaults cueDefaults(int extractor, int feature);
 
 #endif

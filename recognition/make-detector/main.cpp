@@ -26,12 +26,15 @@ void usage(const char *program) {
             << "  -step S         voting scale step (default 0.1)\n"
             << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7;\n"
             << "                  0.9 for Patch, whose similarity is the correlation)\n"
-            << "  -q Q            SSD normaliser per dimension (default 0.004)\n"
+            << "  -q Q            SSD normaliser per dimension (default: the cue's, 0.004\n"
+            << "                  for HesAff/SIFT)\n"
             << "  -ts F           t_S, the least vote score of a hypothesis, as a share of\n"
-            << "                  the object's score in its own image (default 0.005)\n"
+            << "                  the object's score in its own image (default: the cue's,\n"
+            << "                  0.005 for HesAff/SIFT)\n"
             << "  -savings F      minimum savings as a share of the object's MDL score in its\n"
-            << "                  own image, 0 < F <= 1 (default: the cue's, chosen on a\n"
-            << "                  suite of scenes)\n"
+            << "                  own image, 0 < F <= 1 (default: the cue's, 0.008 for\n"
+            << "                  HesAff/SIFT; the cues' settings were chosen on a suite\n"
+            << "                  of scenes)\n"
             << "  -realheight H   the object's real height in world units (default 1)\n"
             << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n"
             << "  -resample       re-examine every hypothesis top-down (revovav then keeps\n"
@@ -96,9 +99,11 @@ bool checkOutputs(const TrainingOptions &o) {
 
 int makeDetectorMain(int argc, char **argv) {
   TrainingOptions o;
-  o.cue.ssdNormalizer = 0.004f;
+  o.cue.ssdNormalizer = -1;  // the cue's, unless given
+  o.thresholdFraction = -1;
+  o.savingsFraction = -1;
   o.cue.simThreshold = 0.7f;
-  bool similarityGiven = false, savingsGiven = false;
+  bool similarityGiven = false;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -135,7 +140,6 @@ int makeDetectorMain(int argc, char **argv) {
     else if (a == "-savings") {
       ok = parseFiniteFloat(v, o.savingsFraction) && o.savingsFraction > 0 &&
            o.savingsFraction <= 1;
-      savingsGiven = true;
     }
     else if (a == "-realheight")
       ok = parseFiniteFloat(v, o.realHeight) && o.realHeight > 0 && o.realHeight < 1e6f;
@@ -157,7 +161,10 @@ int makeDetectorMain(int argc, char **argv) {
   // Patches are compared by correlation, which edges and smooth ramps reach
   // easily: 0.7 lets them match clusters all over a cluttered photo.
   if (!similarityGiven && o.cue.feature == kFeatPatch) o.cue.simThreshold = 0.9f;
-  if (!savingsGiven) o.savingsFraction = defaultSavingsShare(o.cue.extractor, o.cue.feature);
+  const CueDefaults defaults = cueDefaults(o.cue.extractor, o.cue.feature);
+  if (o.cue.ssdNormalizer < 0) o.cue.ssdNormalizer = defaults.ssdNormalizer;
+  if (o.thresholdFraction < 0) o.thresholdFraction = defaults.thresholdShare;
+  if (o.savingsFraction < 0) o.savingsFraction = defaults.savingsShare;
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {
     std::cout << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]

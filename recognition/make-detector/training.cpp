@@ -272,11 +272,15 @@ bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
   // share of the object for every detector, as it must, since revovav
   // applies the lowest one of its detectors to all of them.
   RecoValues &r = model.settings.reco;
-  // revovav's MDL threshold never exceeds 10000 (the lowest minimum savings
-  // of its detectors, starting from that), so a cue that needs a larger
-  // share gets a lower own score instead.
+  // revovav's minimum savings never exceeds 10000 (the lowest of its
+  // detectors', starting from that), so a cue that needs a larger share of
+  // the own score gets a lower own score instead. Not with resampling:
+  // revovav then keeps resampled hypotheses that reach 45000, which only
+  // means something against the full own score.
   const float maxMinSavings = 10000.0f;
-  const float target = std::min(options.ownMDLScore, maxMinSavings / options.savingsFraction);
+  float target = options.ownMDLScore;
+  if (!options.resample && options.savingsFraction * target > maxMinSavings)
+    target = maxMinSavings / options.savingsFraction;
   const float factor = target / own.dScoreMDL;
   for (VSM &v : model.cueVSMs)
     for (std::vector<Occurrence> &list : v.m_occurrences.clusters)
