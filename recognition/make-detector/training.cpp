@@ -281,13 +281,17 @@ bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
   float target = options.ownMDLScore;
   if (!options.resample && options.savingsFraction * target > maxMinSavings)
     target = maxMinSavings / options.savingsFraction;
-  const float factor = target / own.dScoreMDL;
-  for (VSM &v : model.cueVSMs)
-    for (std::vector<Occurrence> &list : v.m_occurrences.clusters)
-      for (Occurrence &o : list) o.weight *= factor;
-  r.maxVoteWeight *= factor;
-  for (VSM &v : model.cueVSMs) v.setRecoParams(r);
-  if (!findOwnHypothesis(model, object, own, error)) return false;
+  // The MDL score's area term does not grow with the weights, so a far
+  // target takes a second step.
+  for (int step = 0; step < 2 && std::fabs(own.dScoreMDL - target) > 0.005f * target; step++) {
+    const float factor = target / own.dScoreMDL;
+    for (VSM &v : model.cueVSMs)
+      for (std::vector<Occurrence> &list : v.m_occurrences.clusters)
+        for (Occurrence &o : list) o.weight *= factor;
+    r.maxVoteWeight *= factor;
+    for (VSM &v : model.cueVSMs) v.setRecoParams(r);
+    if (!findOwnHypothesis(model, object, own, error)) return false;
+  }
 
   r.threshold = options.thresholdFraction * own.dScore;
   r.minSavings = options.savingsFraction * own.dScoreMDL;

@@ -142,11 +142,52 @@ TEST(MakeDetector, RefusesBadArguments) {
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-realheight", "0"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-realheight", "inf"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-mask", TEST_DATA_DIR "/home.pgm"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-savings", "0"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-savings", "1.5"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-ts", "nan"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-q", "-0.004"},
   };
   for (const auto &args : cases) {
     const ToolRun run = runTool(kTool, dir, args);
     EXPECT_EQ(run.status, 255) << run.output;
     EXPECT_FALSE(fileExists(dir + "/x.det")) << run.output;
+  }
+}
+
+// The own hypothesis' MDL score and the minimum savings a detector file
+// holds: shares of 100000, unless the minimum savings would pass revovav's
+// largest threshold (10000); then the own score is lowered, but not for a
+// resampling detector, whose resampled threshold 45000 counts against the
+// full own score.
+TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore) {
+  const std::string dir = scratchDir();
+  struct Case {
+    std::vector<std::string> options;
+    float ownMDL, minSavings;
+  };
+  const std::vector<Case> cases = {
+      {{"-savings", "0.008"}, 100000, 800},
+      {{"-savings", "0.1"}, 100000, 10000},
+      {{"-savings", "0.25"}, 40000, 10000},
+      {{"-savings", "0.25", "-resample"}, 100000, 25000},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "own.det"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(args.back());
+    const ToolRun run = runTool(kTool, dir, args);
+    ASSERT_EQ(run.status, 0) << run.output;
+    DetectorModel model;
+    std::string error;
+    ASSERT_TRUE(model.load(dir + "/own.det", error)) << error;
+    FloatPlane image;
+    ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/HappyFish.png", image, error));
+    std::vector<Hypothesis> hypos;
+    std::vector<Segmentation> segs;
+    ASSERT_TRUE(detectInPlane(model, image, hypos, segs, error)) << error;
+    ASSERT_GE(hypos.size(), 1u);
+    EXPECT_NEAR(hypos[0].dScoreMDL, c.ownMDL, 0.02f * c.ownMDL);
+    EXPECT_NEAR(model.settings.reco.minSavings, c.minSavings, 0.02f * c.minSavings);
   }
 }
 
