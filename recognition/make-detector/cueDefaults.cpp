@@ -11,43 +11,58 @@ struct Shares {
   float savings;    // minimum savings
 };
 
-// Each extractor with SIFT features: SSD normaliser and shares.
+// Each extractor with SIFT features: SSD normaliser and shares. Where the
+// suite found no difference between 0.002 and 0.004 the normaliser stays
+// 0.004.
 struct ExtractorDefaults {
   float ssdNormalizer;
   Shares shares;
 };
 const ExtractorDefaults kExtractor[kNumExtractorNames] = {
-    {0.004f, {0.005f, 0.008f}},  // uniform
-    {0.004f, {0.005f, 0.008f}},  // Harris
-    {0.004f, {0.005f, 0.008f}},  // HarLap
-    {0.004f, {0.005f, 0.008f}},  // HesLap
-    {0.004f, {0.005f, 0.008f}},  // LDoG
-    {0.004f, {0.005f, 0.008f}},  // eDoG
-    {0.004f, {0.005f, 0.008f}},  // HarAff
+    {0.004f, {0.2f, 0.5f}},  // uniform
+    {0.004f, {0.005f, 0.15f}},  // Harris
+    {0.004f, {0.005f, 0.03f}},  // HarLap
+    {0.002f, {0.005f, 0.06f}},  // HesLap
+    {0.004f, {0.15f, 0.15f}},  // LDoG
+    {0.004f, {0.005f, 0.2f}},  // eDoG
+    {0.004f, {0.005f, 0.006f}},  // HarAff
     {0.004f, {0.005f, 0.008f}},  // HesAff
-    {0.004f, {0.005f, 0.008f}},  // MSER
-    {0.004f, {0.005f, 0.008f}},  // HarHesLap
-    {0.004f, {0.005f, 0.008f}},  // MSER2
-    {0.004f, {0.005f, 0.008f}},  // SURF
-    {0.004f, {0.005f, 0.008f}},  // EdgeLap
+    {0.004f, {0.015f, 0.015f}},  // MSER
+    {0.002f, {0.005f, 0.04f}},  // HarHesLap
+    {0.004f, {0.0075f, 0.03f}},  // MSER2
+    {0.004f, {0.005f, 0.06f}},  // SURF
+    {0.004f, {0.005f, 0.06f}},  // EdgeLap
 };
 
-// Each feature type on HesAff regions.
+// Each feature type on HesAff regions. Other pairs take the stricter of
+// their extractor's and their feature type's shares: on a slice of the
+// suite that did as well as their product, which grows too strict where
+// both are.
 const Shares kFeature[kNumFeatureNames] = {
-    {0.005f, 0.008f},  // Patch
-    {0.005f, 0.008f},  // Patch2
-    {0.005f, 0.008f},  // SF
+    {0.005f, 0.01f},  // Patch
+    {0.06f, 0.03f},  // Patch2
+    {0.12f, 0.12f},  // SF
     {0.005f, 0.008f},  // SIFT
-    {0.005f, 0.008f},  // GLOH
-    {0.005f, 0.008f},  // Mom
-    {0.005f, 0.008f},  // DI
-    {0.005f, 0.008f},  // CF
-    {0.005f, 0.008f},  // SC
-    {0.005f, 0.008f},  // Spin
-    {0.005f, 0.008f},  // GPCA
-    {0.005f, 0.008f},  // Patch3
-    {0.005f, 0.008f},  // SURF64
-    {0.005f, 0.008f},  // SURF128
+    {0.005f, 0.003f},  // GLOH
+    {0.005f, 0.002f},  // Mom
+    {0.0075f, 0.008f},  // DI
+    {0.01f, 0.004f},  // CF
+    {0.005f, 0.004f},  // SC
+    {0.05f, 0.02f},  // Spin
+    {0.005f, 0.002f},  // GPCA
+    {0.4f, 0.3f},  // Patch3
+    {0.02f, 0.03f},  // SURF64
+    {0.005f, 0.04f},  // SURF128
+};
+
+// Pairs measured on the whole suite besides those rows, where that rule
+// does not hold.
+struct PairDefaults {
+  int extractor, feature;
+  Shares shares;
+};
+const PairDefaults kMeasuredPairs[] = {
+    {kExtHesLap, kFeatPatch, {0.005f, 0.2f}},
 };
 
 }  // namespace
@@ -58,9 +73,15 @@ CueDefaults cueDefaults(int extractor, int feature) {
       feature >= kNumFeatureNames)
     return d;
   const ExtractorDefaults &e = kExtractor[extractor];
-  const Shares &f = kFeature[feature], &sift = kFeature[kFeatSIFT];
+  const Shares &f = kFeature[feature];
   d.ssdNormalizer = e.ssdNormalizer;
-  d.thresholdShare = std::min(e.shares.threshold * f.threshold / sift.threshold, 0.5f);
-  d.savingsShare = std::min(e.shares.savings * f.savings / sift.savings, 0.5f);
+  for (const PairDefaults &p : kMeasuredPairs)
+    if (p.extractor == extractor && p.feature == feature) {
+      d.thresholdShare = p.shares.threshold;
+      d.savingsShare = p.shares.savings;
+      return d;
+    }
+  d.thresholdShare = std::max(e.shares.threshold, f.threshold);
+  d.savingsShare = std::max(e.shares.savings, f.savings);
   return d;
 }

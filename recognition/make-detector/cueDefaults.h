@@ -8,8 +8,7 @@
 // cannot serve them all. They were chosen on the recognition bench's scene
 // suite (bench/recognition/calibrate.sh; docs/recognition-suite.md): every
 // extractor with SIFT features and every feature type on HesAff regions;
-// other pairs take the extractor's shares times the feature type's factor
-// over SIFT.
+// other pairs take the stricter shares of their extractor and feature type.
 struct CueDefaults {
   float ssdNormalizer = 0.004f;
   float thresholdShare = 0.005f;

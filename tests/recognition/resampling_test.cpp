@@ -137,18 +137,26 @@ TEST(PatchCue, ManyClustersFindTheFishAndNothingElse) {
                                 "-cue", "HesLap/Patch"});
   ASSERT_EQ(made.status, 0) << made.output;
   EXPECT_GE(clustersOf(made.output), 50) << made.output;
-  const std::string resampling = resamplingDetector(dir, "patch.det");
-  // make-detector's minimum savings is set for its default cue; patches
-  // want a stricter one (5% of the object's own score).
-  const std::vector<std::string> threshold = {"-t", "5000"};
-  for (const std::string &detector : {std::string("patch.det"), resampling}) {
+  // A resampling detector is made as one: patches need a minimum savings
+  // above revovav's largest threshold, so a plain Patch detector has a
+  // lowered own score, against which the resampled threshold (45000) would
+  // be out of reach.
+  const ToolRun resamplingMade = runTool(kMakeDetector, dir,
+                                         {"-i", "fish.png", "-mask", "fish-mask.png", "-o",
+                                          "resampling-patch.det", "-cue", "HesLap/Patch",
+                                          "-resample"});
+  ASSERT_EQ(resamplingMade.status, 0) << resamplingMade.output;
+  // The detectors' own thresholds stand: no -t.
+  for (const std::string detector : {"patch.det", "resampling-patch.det"}) {
     SCOPED_TRACE(detector);
-    const std::vector<ListedHypothesis> list = detect(dir, detector, "scene.png", threshold);
+    const std::vector<ListedHypothesis> list = detect(dir, detector, "scene.png");
     EXPECT_EQ(countNear(list, {160, 130, 0.8f}), 1);
     EXPECT_EQ(countNear(list, {440, 310, 1.4f}), 1);
     EXPECT_EQ(list.size(), 2u);
-    for (const char *photo : {TEST_DATA_DIR "/stuff.png", TEST_DATA_DIR "/smarties.png"})
-      EXPECT_TRUE(detect(dir, detector, photo, threshold).empty()) << photo;
+    // Suzanne is the photo where clutter scores highest.
+    for (const char *photo : {TEST_DATA_DIR "/stuff.png", TEST_DATA_DIR "/smarties.png",
+                              TEST_DATA_DIR "/Blender_Suzanne1.png"})
+      EXPECT_TRUE(detect(dir, detector, photo).empty()) << photo;
   }
 }
 
