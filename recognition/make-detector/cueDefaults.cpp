@@ -81,7 +81,10 @@ CueDefaults cueDefaults(int extractor, int feature) {
       d.savingsShare = p.shares.savings;
       return d;
     }
-  d.thresholdShare = std::max(e.shares.threshold, f.threshold);
-  d.savingsShare = std::max(e.shares.savings, f.savings);
+  Shares shares = {std::max(e.shares.threshold, f.threshold), std::max(e.shares.savings, f.savings)};
+  if (feature == kFeatSIFT) shares = e.shares;  // measured: the rows above
+  if (extractor == kExtHesAff) shares = f;
+  d.thresholdShare = shares.threshold;
+  d.savingsShare = shares.savings;
   return d;
 }
