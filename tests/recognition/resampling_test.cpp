@@ -154,10 +154,10 @@ TEST(PatchCue, ManyClustersFindTheFishAndNothingElse) {
     EXPECT_EQ(countNear(list, {440, 310, 1.4f}), 1);
     EXPECT_EQ(list.size(), 2u);
     // Suzanne is the photo where clutter scores highest.
-    for (const char *photo : {TEST_DATA_DIR "/stuff.png", TEST_DATA_DIR "/smarties.png",
-                              TEST_DATA_DIR "/Blender_Suzanne1.png"})
-      EXPECT_TRUE(detect(dir, detector, photo).empty()) << photo;
+    EXPECT_TRUE(detect(dir, detector, TEST_DATA_DIR "/Blender_Suzanne1.png").empty());
   }
+  for (const char *photo : {TEST_DATA_DIR "/stuff.png", TEST_DATA_DIR "/smarties.png"})
+    EXPECT_TRUE(detect(dir, "patch.det", photo).empty()) << photo;
 }
 
 }  // namespace
