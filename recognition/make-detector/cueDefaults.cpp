@@ -11,9 +11,9 @@ struct Shares {
   float savings;    // minimum savings
 };
 
-// Each extractor with SIFT features: SSD normaliser and shares. Where the
-// suite found no difference between 0.002 and 0.004 the normaliser stays
-// 0.004.
+// Each extractor with SIFT features: SSD normaliser and shares. The
+// normaliser is 0.002 where that found more objects than 0.004 within the
+// same false positives; EdgeLap and uniform were not tried at 0.002.
 struct ExtractorDefaults {
   float ssdNormalizer;
   Shares shares;
