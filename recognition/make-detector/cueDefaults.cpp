@@ -36,8 +36,8 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 
 // Each feature type on HesAff regions. Other pairs take the stricter of
 // their extractor's and their feature type's shares: on a slice of the
-// suite that did as well as their product, which grows too strict where
-// both are.
+// suite that did about as well as their product, which grows too strict
+// where both are strict.
 const Shares kFeature[kNumFeatureNames] = {
     {0.005f, 0.01f},  // Patch
     {0.06f, 0.03f},  // Patch2
