@@ -1,6 +1,7 @@
 #include "detectors/mser.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -11,9 +12,11 @@ namespace {
 
 const int kLevels = 256;
 
-// Sums over the pixels of a component: x, y and their products.
+// Sums over the pixels of a component: x, y and their products. Integers,
+// so they are exact and independent of the order in which pixels and
+// components are added.
 struct Moments {
-  double x = 0, y = 0, xx = 0, xy = 0, yy = 0;
+  int64_t x = 0, y = 0, xx = 0, xy = 0, yy = 0;
   void add(const Moments &o) {
     x += o.x;
     y += o.y;
@@ -47,11 +50,16 @@ struct PixelBuffer {
   }
 };
 
-// Union-find state of one pixel: its parent (-1 while the pixel is not yet
-// seen, and always for the frame) and, for a root, its component.
-struct PixelState {
-  int up, component;
+// The pixels sorted by grey level (counting sort): order[start[v] ..
+// start[v + 1]) are the pixels of value v in raster order, each packed as
+// (y << xBits) | x. Read level by level upwards it is the order of the dark
+// tree, downwards that of the bright one, so both polarities share it.
+struct SortedPixels {
+  int start[kLevels + 1];
+  const uint32_t *order;
+  int xBits;
 };
+
 // A component of the level set, kept for its root: its size, its latest
 // node (kGrowing while it grows at the current level) and its moments. The
 // components alive at one time are few, so their records stay in cache.
@@ -61,85 +69,115 @@ struct Component {
 };
 const int kGrowing = -2;
 
-// The component tree of the 4-connected components of the level sets
-// {v <= g}, g = 0..255, with the moments of every node. Nodes are created
-// in increasing level order, so a node's parent always comes after it.
-struct ComponentTree {
+// Union-find state of a pixel in one int, so that the state of the whole
+// image is as compact as it can be (its accesses are the cost of the tree):
+// kUnseen while the pixel is not yet seen (and always for the frame), the
+// index of its parent pixel (>= 0), or for a root rootMark(component).
+const int kUnseen = -1;
+inline int rootMark(int component) { return -2 - component; }
+inline int componentOf(int mark) { return -2 - mark; }
+
+// The buffers of one tree, kept for the next polarity and image so that
+// their memory is only claimed once. Pixels are indexed in the image framed
+// by a one-pixel border (stride width + 2) that is never seen, so that the
+// neighbours of a pixel need no bounds test.
+struct TreeBuffers {
+  PixelBuffer<uint32_t> order;
+  PixelBuffer<int> up;
+  std::vector<Component> components;
+  std::vector<int> freeComponents;
+  std::vector<int> touchedRoots;
+  std::vector<std::pair<int, int>> grown;
   std::vector<Node> nodes;
 };
 
-// The buffers of one tree, kept for the next polarity so that their memory
-// is only claimed once. Pixels are indexed in the image framed by a
-// one-pixel border (stride width + 2) that is never seen, so that the
-// neighbours of a pixel need no bounds test.
-struct TreeBuffers {
-  PixelBuffer<int> order;
-  PixelBuffer<PixelState> state;
-  std::vector<Component> components;
-  std::vector<int> freeComponents;
-};
-
-int findRoot(PixelState *s, int p) {
+int findRoot(int *up, int p) {
   int root = p;
-  while (s[root].up != root) root = s[root].up;
+  while (up[root] >= 0) root = up[root];
   // Path compression, writing only the entries that change.
-  while (s[p].up != root) {
-    const int next = s[p].up;
-    s[p].up = root;
+  while (up[p] != root && up[p] >= 0) {
+    const int next = up[p];
+    up[p] = root;
     p = next;
   }
   return root;
 }
 
-// The tree of the levels px (or 255 - px for the inverted image).
-void buildTree(const uint8_t *px, int width, int height, bool inverted, TreeBuffers &b,
-               ComponentTree &tree) {
-  const int flip = inverted ? 255 : 0;
-  const int stride = width + 2, framed = stride * (height + 2);
-  tree.nodes.clear();
-
-  // Counting sort: order holds the framed pixel indices level by level, in
-  // pixel order within a level; start[g] is the first index of level g.
-  int start[kLevels + 1] = {0};
-  const int n = width * height;
-  for (int i = 0; i < n; i++) start[(px[i] ^ flip) + 1]++;
-  for (int g = 0; g < kLevels; g++) start[g + 1] += start[g];
-  int *const order = b.order.get((size_t)n);
-  {
-    int next[kLevels];
-    std::copy(start, start + kLevels, next);
-    for (int y = 0, i = 0; y < height; y++)
-      for (int x = 0; x < width; x++, i++) order[next[px[i] ^ flip]++] = (y + 1) * stride + x + 1;
+SortedPixels sortPixels(const uint8_t *px, int width, int height, TreeBuffers &b) {
+  SortedPixels s;
+  s.xBits = 0;
+  while ((1L << s.xBits) < width) s.xBits++;
+  std::fill(s.start, s.start + kLevels + 1, 0);
+  const size_t n = (size_t)width * height;
+  for (size_t i = 0; i < n; i++) s.start[px[i] + 1]++;
+  for (int v = 0; v < kLevels; v++) s.start[v + 1] += s.start[v];
+  uint32_t *const order = b.order.get(n);
+  int next[kLevels];
+  std::copy(s.start, s.start + kLevels, next);
+  for (uint32_t y = 0, i = 0; y < (uint32_t)height; y++) {
+    const uint32_t row = y << s.xBits;
+    for (uint32_t x = 0; x < (uint32_t)width; x++, i++) order[next[px[i]]++] = row | x;
   }
+  s.order = order;
+  return s;
+}
+
+// How many pixels ahead the union-find state is fetched into cache: the
+// pixels of one level lie all over the image, so without it nearly every
+// pixel waits for memory.
+const int kPrefetchAhead = 8;
+
+// The tree of the levels v (or 255 - v for the inverted image) into
+// b.nodes. Nodes are created in increasing level order, so a node's parent
+// always comes after it.
+void buildTree(const SortedPixels &sorted, int width, int height, bool inverted, TreeBuffers &b) {
+  const int stride = width + 2, framed = stride * (height + 2);
+  const uint32_t xMask = (1u << sorted.xBits) - 1;
+  const int xBits = sorted.xBits;
+  const uint32_t *const order = sorted.order;
+  auto framedIndex = [&](uint32_t packed) {
+    return (int)(packed >> xBits) * stride + (int)(packed & xMask) + stride + 1;
+  };
 
   // Union-find over the pixels seen so far: those of lower levels and the
   // earlier ones of the current level.
-  PixelState *const st = b.state.get((size_t)framed);
-  std::fill(st, st + framed, PixelState{-1, -1});
+  int *const up = b.up.get((size_t)framed);
+  std::fill(up, up + framed, kUnseen);
   std::vector<Component> &comps = b.components;
   std::vector<int> &freeComps = b.freeComponents;
+  std::vector<int> &touchedRoots = b.touchedRoots;
+  // (node, root then) of the components that grew at this level.
+  std::vector<std::pair<int, int>> &grown = b.grown;
+  std::vector<Node> &nodes = b.nodes;
   comps.clear();
   freeComps.clear();
-  std::vector<int> touchedRoots;
-  // (node, root then) of the components that grew at this level.
-  std::vector<std::pair<int, int>> grown;
-  tree.nodes.reserve((size_t)n / 4 + 16);
+  nodes.clear();
   const int offsets[4] = {-1, 1, -stride, stride};
 
   for (int g = 0; g < kLevels; g++) {
-    if (start[g] == start[g + 1]) continue;
+    const int value = inverted ? kLevels - 1 - g : g;
+    const int begin = sorted.start[value], end = sorted.start[value + 1];
+    if (begin == end) continue;
     touchedRoots.clear();
     grown.clear();
-    for (int k = start[g]; k < start[g + 1]; k++) {
-      const int p = order[k];
-      st[p].up = p;
-      int rp = p;
+    for (int k = begin; k < end; k++) {
+      if (k + kPrefetchAhead < end) {
+        const int ahead = framedIndex(order[k + kPrefetchAhead]);
+        __builtin_prefetch(up + ahead - stride);
+        __builtin_prefetch(up + ahead);
+        __builtin_prefetch(up + ahead + stride);
+      }
+      const uint32_t packed = order[k];
+      const int x = (int)(packed & xMask), y = (int)(packed >> xBits);
+      const int p = framedIndex(packed);
+      int rp = -1;  // root of the component p has joined
       for (int offset : offsets) {
         const int q = p + offset;
-        if (st[q].up < 0) continue;  // not seen yet, or the frame
-        const int rq = findRoot(st, q);
+        if (up[q] == kUnseen) continue;
+        const int rq = findRoot(up, q);
         if (rq == rp) continue;
-        Component &cq = comps[(size_t)st[rq].component];
+        const int cqi = componentOf(up[rq]);
+        Component &cq = comps[(size_t)cqi];
         // A component that starts growing at this level: its last node
         // gets the component's new node as parent.
         if (cq.node != kGrowing) {
@@ -147,23 +185,22 @@ void buildTree(const uint8_t *px, int width, int height, bool inverted, TreeBuff
           cq.node = kGrowing;
           touchedRoots.push_back(rq);
         }
-        if (rp == p) {  // the new pixel joins its first component
-          st[p].up = rq;
+        if (rp < 0) {  // the new pixel joins its first component
           rp = rq;
           continue;
         }
         // Two components meet: union by size.
-        const int cp = st[rp].component, cqi = st[rq].component;
-        const bool keepQ = comps[(size_t)cqi].size >= comps[(size_t)cp].size;
+        const int cp = componentOf(up[rp]);
+        const bool keepQ = cq.size >= comps[(size_t)cp].size;
         const int big = keepQ ? rq : rp, small = keepQ ? rp : rq;
         const int bigC = keepQ ? cqi : cp, smallC = keepQ ? cp : cqi;
-        st[small].up = big;
+        up[small] = big;
         comps[(size_t)bigC].size += comps[(size_t)smallC].size;
         comps[(size_t)bigC].sums.add(comps[(size_t)smallC].sums);
         freeComps.push_back(smallC);
         rp = big;
       }
-      if (rp == p) {  // joined nothing: a new component
+      if (rp < 0) {  // joined nothing: a new component
         int c;
         if (freeComps.empty()) {
           c = (int)comps.size();
@@ -173,28 +210,30 @@ void buildTree(const uint8_t *px, int width, int height, bool inverted, TreeBuff
           freeComps.pop_back();
         }
         comps[(size_t)c] = {0, kGrowing, Moments()};
-        st[p].component = c;
+        up[p] = rootMark(c);
         touchedRoots.push_back(p);
+        rp = p;
+      } else {
+        up[p] = rp;
       }
-      Component &c = comps[(size_t)st[rp].component];
-      const int y = p / stride - 1, x = p - (y + 1) * stride - 1;
+      Component &c = comps[(size_t)componentOf(up[rp])];
       c.size++;
       c.sums.x += x;
       c.sums.y += y;
-      c.sums.xx += (double)x * x;
-      c.sums.xy += (double)x * y;
-      c.sums.yy += (double)y * y;
+      c.sums.xx += (int64_t)x * x;
+      c.sums.xy += (int64_t)x * y;
+      c.sums.yy += (int64_t)y * y;
     }
     // Every component that grew at this level becomes a new node.
     for (int r : touchedRoots) {
-      if (st[r].up != r) continue;
-      Component &c = comps[(size_t)st[r].component];
-      c.node = (int)tree.nodes.size();
-      tree.nodes.push_back({-1, c.size, g, c.sums});
+      if (up[r] >= 0) continue;
+      Component &c = comps[(size_t)componentOf(up[r])];
+      c.node = (int)nodes.size();
+      nodes.push_back({-1, c.size, g, c.sums});
     }
     for (const auto &child : grown)
-      tree.nodes[(size_t)child.first].parent =
-          comps[(size_t)st[findRoot(st, child.second)].component].node;
+      nodes[(size_t)child.first].parent =
+          comps[(size_t)componentOf(up[findRoot(up, child.second)])].node;
   }
 }
 
@@ -255,23 +294,23 @@ std::vector<int> stableNodes(const std::vector<Node> &nodes, const std::vector<f
 }
 
 // Centroids and second moments of the chosen nodes.
-std::vector<MserRegion> regionMoments(const ComponentTree &tree, const std::vector<int> &chosen,
+std::vector<MserRegion> regionMoments(const std::vector<Node> &nodes, const std::vector<int> &chosen,
                                       const std::vector<float> &var) {
   std::vector<MserRegion> regions(chosen.size());
   for (size_t k = 0; k < chosen.size(); k++) {
-    const Node &nd = tree.nodes[(size_t)chosen[k]];
+    const Node &nd = nodes[(size_t)chosen[k]];
     const Moments &t = nd.sums;
     const double n = nd.area;
     MserRegion &r = regions[k];
     r.area = nd.area;
     r.level = nd.level;
     r.variation = var[(size_t)chosen[k]];
-    r.x = t.x / n;
-    r.y = t.y / n;
+    r.x = (double)t.x / n;
+    r.y = (double)t.y / n;
     // Pixels are unit squares: each adds 1/12 to both variances.
-    r.xx = t.xx / n - r.x * r.x + 1.0 / 12;
-    r.xy = t.xy / n - r.x * r.y;
-    r.yy = t.yy / n - r.y * r.y + 1.0 / 12;
+    r.xx = (double)t.xx / n - r.x * r.x + 1.0 / 12;
+    r.xy = (double)t.xy / n - r.x * r.y;
+    r.yy = (double)t.yy / n - r.y * r.y + 1.0 / 12;
   }
   return regions;
 }
@@ -290,8 +329,9 @@ MserSettings mser2CueSettings() {
 namespace {
 
 // Fresh memory is slow to claim page by page: the buffers of images up to
-// this many pixels stay claimed, per thread, for the next image (about 12
-// bytes a pixel); larger images get their own, released afterwards.
+// this many pixels stay claimed, per thread, for the next image (about 8
+// bytes a pixel besides the tree); larger images get their own, released
+// afterwards.
 const long kKeptBufferPixels = 4L << 20;
 
 TreeBuffers &reusedBuffers(int width, int height) {
@@ -301,15 +341,19 @@ TreeBuffers &reusedBuffers(int width, int height) {
   return (long)width * height <= kKeptBufferPixels ? kept : once;
 }
 
-std::vector<MserRegion> regionsOf(const uint8_t *pixels, int width, int height,
+// Pixel indices of the framed image are ints: larger images are refused.
+bool sizeFits(int width, int height) {
+  return width > 0 && height > 0 && ((long long)width + 2) * ((long long)height + 2) <= INT_MAX;
+}
+
+std::vector<MserRegion> regionsOf(const SortedPixels &sorted, int width, int height,
                                   const MserSettings &settings, bool bright, TreeBuffers &buffers) {
-  if (!pixels || width <= 0 || height <= 0) return {};
   // Bright regions are the dark regions of the inverted image.
-  ComponentTree tree;
-  buildTree(pixels, width, height, bright, buffers, tree);
-  const std::vector<float> var = variations(tree.nodes, std::max(settings.delta, 1));
-  const std::vector<int> chosen = stableNodes(tree.nodes, var, settings, width * height);
-  std::vector<MserRegion> regions = regionMoments(tree, chosen, var);
+  buildTree(sorted, width, height, bright, buffers);
+  const std::vector<Node> &nodes = buffers.nodes;
+  const std::vector<float> var = variations(nodes, std::max(settings.delta, 1));
+  const std::vector<int> chosen = stableNodes(nodes, var, settings, width * height);
+  std::vector<MserRegion> regions = regionMoments(nodes, chosen, var);
   for (MserRegion &r : regions) {
     r.bright = bright;
     if (bright) r.level = 255 - r.level;
@@ -321,11 +365,16 @@ std::vector<MserRegion> regionsOf(const uint8_t *pixels, int width, int height,
 
 std::vector<MserRegion> findMser(const uint8_t *pixels, int width, int height,
                                  const MserSettings &settings, bool bright) {
-  return regionsOf(pixels, width, height, settings, bright, reusedBuffers(width, height));
+  if (!pixels || !sizeFits(width, height)) return {};
+  TreeBuffers &buffers = reusedBuffers(width, height);
+  const SortedPixels sorted = sortPixels(pixels, width, height, buffers);
+  return regionsOf(sorted, width, height, settings, bright, buffers);
 }
 
 std::vector<MserRegion> findMser(const ImageContent *image, const MserSettings &settings) {
   if (!ImageContent::isGreyFloat(image) || image->size() == 0) return {};
+  const int width = (int)image->x(), height = (int)image->y();
+  if (!sizeFits(width, height)) return {};
   std::vector<uint8_t> levels(image->size());
   const float *v = image->fel[0];
   for (size_t i = 0; i < levels.size(); i++) {
@@ -333,11 +382,10 @@ std::vector<MserRegion> findMser(const ImageContent *image, const MserSettings &
     const float c = v[i] >= 0.0f ? std::min(v[i], 255.0f) : 0.0f;
     levels[i] = (uint8_t)(c + 0.5f);
   }
-  const int width = (int)image->x(), height = (int)image->y();
   TreeBuffers &buffers = reusedBuffers(width, height);
-  std::vector<MserRegion> all = regionsOf(levels.data(), width, height, settings, false, buffers);
-  std::vector<MserRegion> bright =
-      regionsOf(levels.data(), width, height, settings, true, buffers);
+  const SortedPixels sorted = sortPixels(levels.data(), width, height, buffers);
+  std::vector<MserRegion> all = regionsOf(sorted, width, height, settings, false, buffers);
+  std::vector<MserRegion> bright = regionsOf(sorted, width, height, settings, true, buffers);
   all.insert(all.end(), bright.begin(), bright.end());
   return all;
 }
