@@ -171,9 +171,13 @@ void buildTree(const SortedPixels &sorted, int width, int height, bool inverted,
       const int x = (int)(packed & xMask), y = (int)(packed >> xBits);
       const int p = framedIndex(packed);
       int rp = -1;  // root of the component p has joined
-      for (int offset : offsets) {
-        const int q = p + offset;
-        if (up[q] == kUnseen) continue;
+      // The neighbours seen so far as bits, left, right, up, down: one
+      // loop over them instead of a hard-to-predict test per neighbour.
+      unsigned seen = (unsigned)(up[p - 1] != kUnseen) | (unsigned)(up[p + 1] != kUnseen) << 1 |
+                      (unsigned)(up[p - stride] != kUnseen) << 2 |
+                      (unsigned)(up[p + stride] != kUnseen) << 3;
+      for (; seen; seen &= seen - 1) {
+        const int q = p + offsets[__builtin_ctz(seen)];
         const int rq = findRoot(up, q);
         if (rq == rp) continue;
         const int cqi = componentOf(up[rq]);
