@@ -69,21 +69,24 @@ struct Component {
 };
 const int kGrowing = -2;
 
-// Union-find state of a pixel in one int, so that the state of the whole
-// image is as compact as it can be (its accesses are the cost of the tree):
-// kUnseen while the pixel is not yet seen (and always for the frame), the
-// index of its parent pixel (>= 0), or for a root rootMark(component).
-const int kUnseen = -1;
-inline int rootMark(int component) { return -2 - component; }
-inline int componentOf(int mark) { return -2 - mark; }
+// Union-find state of a pixel: its parent (itself for a root), and for a
+// root its component, in the same cache line. Pixels are indexed in the
+// image framed by a border that is never seen (stride width + 1: the right
+// border of a row is the left border of the next), so that the neighbours
+// of a pixel need no bounds test. A pixel not yet seen, and the frame, has
+// parent 0: a corner of the frame that is next to no pixel and its own
+// parent. So the root of any neighbour, seen or not, is found by plain
+// loads, and it is 0 for those not seen.
+struct Cell {
+  int up, component;
+};
+const int kUnseen = 0;
 
 // The buffers of one tree, kept for the next polarity and image so that
-// their memory is only claimed once. Pixels are indexed in the image framed
-// by a one-pixel border (stride width + 2) that is never seen, so that the
-// neighbours of a pixel need no bounds test.
+// their memory is only claimed once.
 struct TreeBuffers {
   PixelBuffer<uint32_t> order;
-  PixelBuffer<int> up;
+  PixelBuffer<Cell> cells;
   std::vector<Component> components;
   std::vector<int> freeComponents;
   std::vector<int> touchedRoots;
@@ -91,17 +94,38 @@ struct TreeBuffers {
   std::vector<Node> nodes;
 };
 
-int findRoot(int *up, int p) {
+// Whether the framed pixel indices of an image this size fit in an int.
+bool sizeFits(int width, int height) {
+  return width > 0 && height > 0 && ((long long)width + 1) * ((long long)height + 2) <= INT_MAX;
+}
+
+// The root of a pixel, with path compression, writing only the entries
+// that change.
+int findRoot(Cell *cell, int p) {
   int root = p;
-  while (up[root] >= 0) root = up[root];
-  // Path compression, writing only the entries that change.
-  while (up[p] != root && up[p] >= 0) {
-    const int next = up[p];
-    up[p] = root;
+  while (cell[root].up != root) root = cell[root].up;
+  while (cell[p].up != root) {
+    const int next = cell[p].up;
+    cell[p].up = root;
     p = next;
   }
   return root;
 }
+
+// The root of a neighbour (kUnseen when it is not seen yet), which then
+// points at it. Nearly all chains are at most three steps long: those take
+// no branch, as whether a neighbour is seen, and how far it is from its
+// root, cannot be predicted.
+inline int neighbourRoot(Cell *cell, int q) {
+  int r = cell[cell[cell[q].up].up].up;
+  if (cell[r].up != r) r = findRoot(cell, r);
+  cell[q].up = r;
+  return r;
+}
+
+// cond ? a : b in arithmetic: the compiler would branch, and these
+// conditions are not predictable.
+inline int pick(bool cond, int a, int b) { return b ^ ((a ^ b) & -(int)cond); }
 
 SortedPixels sortPixels(const uint8_t *px, int width, int height, TreeBuffers &b) {
   SortedPixels s;
@@ -123,15 +147,14 @@ SortedPixels sortPixels(const uint8_t *px, int width, int height, TreeBuffers &b
 }
 
 // How many pixels ahead the union-find state is fetched into cache: the
-// pixels of one level lie all over the image, so without it nearly every
-// pixel waits for memory.
+// pixels of one level lie all over the image.
 const int kPrefetchAhead = 8;
 
 // The tree of the levels v (or 255 - v for the inverted image) into
 // b.nodes. Nodes are created in increasing level order, so a node's parent
 // always comes after it.
 void buildTree(const SortedPixels &sorted, int width, int height, bool inverted, TreeBuffers &b) {
-  const int stride = width + 2, framed = stride * (height + 2);
+  const int stride = width + 1, framed = stride * (height + 2);
   const uint32_t xMask = (1u << sorted.xBits) - 1;
   const int xBits = sorted.xBits;
   const uint32_t *const order = sorted.order;
@@ -141,8 +164,8 @@ void buildTree(const SortedPixels &sorted, int width, int height, bool inverted,
 
   // Union-find over the pixels seen so far: those of lower levels and the
   // earlier ones of the current level.
-  int *const up = b.up.get((size_t)framed);
-  std::fill(up, up + framed, kUnseen);
+  Cell *const cell = b.cells.get((size_t)framed);
+  std::fill(cell, cell + framed, Cell{kUnseen, 0});
   std::vector<Component> &comps = b.components;
   std::vector<int> &freeComps = b.freeComponents;
   std::vector<int> &touchedRoots = b.touchedRoots;
@@ -154,6 +177,16 @@ void buildTree(const SortedPixels &sorted, int width, int height, bool inverted,
   nodes.clear();
   const int offsets[4] = {-1, 1, -stride, stride};
 
+  // A component that starts growing at this level: its last node gets the
+  // component's new node as parent.
+  auto touch = [&](int root) {
+    Component &c = comps[(size_t)cell[root].component];
+    if (c.node == kGrowing) return;
+    grown.push_back({c.node, root});
+    c.node = kGrowing;
+    touchedRoots.push_back(root);
+  };
+
   for (int g = 0; g < kLevels; g++) {
     const int value = inverted ? kLevels - 1 - g : g;
     const int begin = sorted.start[value], end = sorted.start[value + 1];
@@ -163,48 +196,23 @@ void buildTree(const SortedPixels &sorted, int width, int height, bool inverted,
     for (int k = begin; k < end; k++) {
       if (k + kPrefetchAhead < end) {
         const int ahead = framedIndex(order[k + kPrefetchAhead]);
-        __builtin_prefetch(up + ahead - stride);
-        __builtin_prefetch(up + ahead);
-        __builtin_prefetch(up + ahead + stride);
+        __builtin_prefetch(cell + ahead - stride);
+        __builtin_prefetch(cell + ahead - 1);
+        __builtin_prefetch(cell + ahead + 1);
+        __builtin_prefetch(cell + ahead + stride);
       }
       const uint32_t packed = order[k];
       const int x = (int)(packed & xMask), y = (int)(packed >> xBits);
       const int p = framedIndex(packed);
-      int rp = -1;  // root of the component p has joined
-      // The neighbours seen so far as bits, left, right, up, down: one
-      // loop over them instead of a hard-to-predict test per neighbour.
-      unsigned seen = (unsigned)(up[p - 1] != kUnseen) | (unsigned)(up[p + 1] != kUnseen) << 1 |
-                      (unsigned)(up[p - stride] != kUnseen) << 2 |
-                      (unsigned)(up[p + stride] != kUnseen) << 3;
-      for (; seen; seen &= seen - 1) {
-        const int q = p + offsets[__builtin_ctz(seen)];
-        const int rq = findRoot(up, q);
-        if (rq == rp) continue;
-        const int cqi = componentOf(up[rq]);
-        Component &cq = comps[(size_t)cqi];
-        // A component that starts growing at this level: its last node
-        // gets the component's new node as parent.
-        if (cq.node != kGrowing) {
-          grown.push_back({cq.node, rq});
-          cq.node = kGrowing;
-          touchedRoots.push_back(rq);
-        }
-        if (rp < 0) {  // the new pixel joins its first component
-          rp = rq;
-          continue;
-        }
-        // Two components meet: union by size.
-        const int cp = componentOf(up[rp]);
-        const bool keepQ = cq.size >= comps[(size_t)cp].size;
-        const int big = keepQ ? rq : rp, small = keepQ ? rp : rq;
-        const int bigC = keepQ ? cqi : cp, smallC = keepQ ? cp : cqi;
-        up[small] = big;
-        comps[(size_t)bigC].size += comps[(size_t)smallC].size;
-        comps[(size_t)bigC].sums.add(comps[(size_t)smallC].sums);
-        freeComps.push_back(smallC);
-        rp = big;
-      }
-      if (rp < 0) {  // joined nothing: a new component
+      // Roots of the neighbours left, right, above and below. Nearly
+      // always they are one root or none.
+      const int r0 = neighbourRoot(cell, p - 1), r1 = neighbourRoot(cell, p + 1);
+      const int r2 = neighbourRoot(cell, p - stride), r3 = neighbourRoot(cell, p + stride);
+      const int first = pick(r0 != kUnseen, r0, pick(r1 != kUnseen, r1, pick(r2 != kUnseen, r2, r3)));
+      const bool oneRoot = ((r0 == first) | (r0 == kUnseen)) & ((r1 == first) | (r1 == kUnseen)) &
+                           ((r2 == first) | (r2 == kUnseen)) & ((r3 == first) | (r3 == kUnseen));
+      int rp = first;  // root of the component p joins
+      if (first == kUnseen) {  // joined nothing: a new component
         int c;
         if (freeComps.empty()) {
           c = (int)comps.size();
@@ -214,13 +222,32 @@ void buildTree(const SortedPixels &sorted, int width, int height, bool inverted,
           freeComps.pop_back();
         }
         comps[(size_t)c] = {0, kGrowing, Moments()};
-        up[p] = rootMark(c);
+        cell[p].component = c;
         touchedRoots.push_back(p);
         rp = p;
+      } else if (oneRoot) {
+        touch(rp);
       } else {
-        up[p] = rp;
+        // Components meet at p: joined in the order of the neighbours,
+        // each time the smaller one into the larger.
+        touch(rp);
+        for (const int offset : offsets) {
+          const int rq = neighbourRoot(cell, p + offset);
+          if (rq == kUnseen || rq == rp) continue;
+          touch(rq);
+          const int cq = cell[rq].component, cp = cell[rp].component;
+          const bool keepQ = comps[(size_t)cq].size >= comps[(size_t)cp].size;
+          const int big = keepQ ? rq : rp, small = keepQ ? rp : rq;
+          const int bigC = keepQ ? cq : cp, smallC = keepQ ? cp : cq;
+          cell[small].up = big;
+          comps[(size_t)bigC].size += comps[(size_t)smallC].size;
+          comps[(size_t)bigC].sums.add(comps[(size_t)smallC].sums);
+          freeComps.push_back(smallC);
+          rp = big;
+        }
       }
-      Component &c = comps[(size_t)componentOf(up[rp])];
+      cell[p].up = rp;
+      Component &c = comps[(size_t)cell[rp].component];
       c.size++;
       c.sums.x += x;
       c.sums.y += y;
@@ -230,14 +257,13 @@ void buildTree(const SortedPixels &sorted, int width, int height, bool inverted,
     }
     // Every component that grew at this level becomes a new node.
     for (int r : touchedRoots) {
-      if (up[r] >= 0) continue;
-      Component &c = comps[(size_t)componentOf(up[r])];
+      if (cell[r].up != r) continue;
+      Component &c = comps[(size_t)cell[r].component];
       c.node = (int)nodes.size();
       nodes.push_back({-1, c.size, g, c.sums});
     }
     for (const auto &child : grown)
-      nodes[(size_t)child.first].parent =
-          comps[(size_t)componentOf(up[findRoot(up, child.second)])].node;
+      nodes[(size_t)child.first].parent = comps[(size_t)cell[findRoot(cell, child.second)].component].node;
   }
 }
 
@@ -345,11 +371,6 @@ TreeBuffers &reusedBuffers(int width, int height) {
   return (long)width * height <= kKeptBufferPixels ? kept : once;
 }
 
-// Pixel indices of the framed image are ints: larger images are refused.
-bool sizeFits(int width, int height) {
-  return width > 0 && height > 0 && ((long long)width + 2) * ((long long)height + 2) <= INT_MAX;
-}
-
 std::vector<MserRegion> regionsOf(const SortedPixels &sorted, int width, int height,
                                   const MserSettings &settings, bool bright, TreeBuffers &buffers) {
   // Bright regions are the dark regions of the inverted image.
@@ -369,6 +390,7 @@ std::vector<MserRegion> regionsOf(const SortedPixels &sorted, int width, int hei
 
 std::vector<MserRegion> findMser(const uint8_t *pixels, int width, int height,
                                  const MserSettings &settings, bool bright) {
+  // Larger images than the pixel indices can address are refused.
   if (!pixels || !sizeFits(width, height)) return {};
   TreeBuffers &buffers = reusedBuffers(width, height);
   const SortedPixels sorted = sortPixels(pixels, width, height, buffers);
