@@ -50,14 +50,37 @@ struct PixelBuffer {
   }
 };
 
+// Pixels are indexed in the image framed by a border that is never seen,
+// so that the neighbours of a pixel need no bounds test. The row stride is
+// a power of two, at least width + 1 (the right border of a row is the
+// left border of the next), so that the column and row of a pixel are its
+// index masked and shifted. The columns past the border are never read.
+struct Frame {
+  int shift;   // log2 of the stride
+  int stride;
+  int size;    // of the framed image in pixels
+  Frame(int width, int height) {
+    shift = 0;
+    while ((1L << shift) < (long)width + 1) shift++;
+    stride = 1 << shift;
+    size = (height + 2) << shift;
+  }
+  int index(int x, int y) const { return ((y + 1) << shift) + x + 1; }
+  int x(int index) const { return (index & (stride - 1)) - 1; }
+  int y(int index) const { return (index >> shift) - 1; }
+  // Whether the indices of an image this size fit in an int.
+  static bool fits(int width, int height) {
+    return width > 0 && height > 0 && 2 * ((long long)width + 1) * ((long long)height + 2) <= INT_MAX;
+  }
+};
+
 // The pixels sorted by grey level (counting sort): order[start[v] ..
-// start[v + 1]) are the pixels of value v in raster order, each packed as
-// (y << xBits) | x. Read level by level upwards it is the order of the dark
-// tree, downwards that of the bright one, so both polarities share it.
+// start[v + 1]) are the framed indices of the pixels of value v in raster
+// order. Read level by level upwards it is the order of the dark tree,
+// downwards that of the bright one, so both polarities share it.
 struct SortedPixels {
   int start[kLevels + 1];
-  const uint32_t *order;
-  int xBits;
+  const int *order;
 };
 
 // A component of the level set, kept for its root: its size, its latest
@@ -70,10 +93,8 @@ struct Component {
 const int kGrowing = -2;
 
 // Union-find state of a pixel: its parent (itself for a root), and for a
-// root its component, in the same cache line. Pixels are indexed in the
-// image framed by a border that is never seen (stride width + 1: the right
-// border of a row is the left border of the next), so that the neighbours
-// of a pixel need no bounds test. A pixel not yet seen, and the frame, has
+// root its component, in the same cache line. A pixel not yet seen, and the
+// frame, has
 // parent 0: a corner of the frame that is next to no pixel and its own
 // parent. So the root of any neighbour, seen or not, is found by plain
 // loads, and it is 0 for those not seen.
@@ -85,7 +106,7 @@ const int kUnseen = 0;
 // The buffers of one tree, kept for the next polarity and image so that
 // their memory is only claimed once.
 struct TreeBuffers {
-  PixelBuffer<uint32_t> order;
+  PixelBuffer<int> order;
   PixelBuffer<Cell> cells;
   std::vector<Component> components;
   std::vector<int> freeComponents;
@@ -93,11 +114,6 @@ struct TreeBuffers {
   std::vector<std::pair<int, int>> grown;
   std::vector<Node> nodes;
 };
-
-// Whether the framed pixel indices of an image this size fit in an int.
-bool sizeFits(int width, int height) {
-  return width > 0 && height > 0 && ((long long)width + 1) * ((long long)height + 2) <= INT_MAX;
-}
 
 // The root of a pixel, with path compression, writing only the entries
 // that change.
@@ -127,20 +143,20 @@ inline int neighbourRoot(Cell *cell, int q) {
 // conditions are not predictable.
 inline int pick(bool cond, int a, int b) { return b ^ ((a ^ b) & -(int)cond); }
 
-SortedPixels sortPixels(const uint8_t *px, int width, int height, TreeBuffers &b) {
+SortedPixels sortPixels(const uint8_t *px, int width, int height, const Frame &frame,
+                        TreeBuffers &b) {
   SortedPixels s;
-  s.xBits = 0;
-  while ((1L << s.xBits) < width) s.xBits++;
   std::fill(s.start, s.start + kLevels + 1, 0);
   const size_t n = (size_t)width * height;
   for (size_t i = 0; i < n; i++) s.start[px[i] + 1]++;
   for (int v = 0; v < kLevels; v++) s.start[v + 1] += s.start[v];
-  uint32_t *const order = b.order.get(n);
+  int *const order = b.order.get(n);
   int next[kLevels];
   std::copy(s.start, s.start + kLevels, next);
-  for (uint32_t y = 0, i = 0; y < (uint32_t)height; y++) {
-    const uint32_t row = y << s.xBits;
-    for (uint32_t x = 0; x < (uint32_t)width; x++, i++) order[next[px[i]]++] = row | x;
+  for (int y = 0; y < height; y++) {
+    const uint8_t *row = px + (size_t)y * width;
+    const int first = frame.index(0, y);
+    for (int x = 0; x < width; x++) order[next[row[x]]++] = first + x;
   }
   s.order = order;
   return s;
@@ -153,19 +169,17 @@ const int kPrefetchAhead = 8;
 // The tree of the levels v (or 255 - v for the inverted image) into
 // b.nodes. Nodes are created in increasing level order, so a node's parent
 // always comes after it.
-void buildTree(const SortedPixels &sorted, int width, int height, bool inverted, TreeBuffers &b) {
-  const int stride = width + 1, framed = stride * (height + 2);
-  const uint32_t xMask = (1u << sorted.xBits) - 1;
-  const int xBits = sorted.xBits;
-  const uint32_t *const order = sorted.order;
-  auto framedIndex = [&](uint32_t packed) {
-    return (int)(packed >> xBits) * stride + (int)(packed & xMask) + stride + 1;
-  };
+void buildTree(const SortedPixels &sorted, int width, const Frame &frame, bool inverted,
+               TreeBuffers &b) {
+  const int stride = frame.stride;
+  const int *const order = sorted.order;
 
   // Union-find over the pixels seen so far: those of lower levels and the
-  // earlier ones of the current level.
-  Cell *const cell = b.cells.get((size_t)framed);
-  std::fill(cell, cell + framed, Cell{kUnseen, 0});
+  // earlier ones of the current level. Only the columns of the image and
+  // its border are ever read.
+  Cell *const cell = b.cells.get((size_t)frame.size);
+  for (int row = 0; row < frame.size; row += stride)
+    std::fill(cell + row, cell + row + width + 2, Cell{kUnseen, 0});
   std::vector<Component> &comps = b.components;
   std::vector<int> &freeComps = b.freeComponents;
   std::vector<int> &touchedRoots = b.touchedRoots;
@@ -195,15 +209,13 @@ void buildTree(const SortedPixels &sorted, int width, int height, bool inverted,
     grown.clear();
     for (int k = begin; k < end; k++) {
       if (k + kPrefetchAhead < end) {
-        const int ahead = framedIndex(order[k + kPrefetchAhead]);
+        const int ahead = order[k + kPrefetchAhead];
         __builtin_prefetch(cell + ahead - stride);
         __builtin_prefetch(cell + ahead - 1);
         __builtin_prefetch(cell + ahead + 1);
         __builtin_prefetch(cell + ahead + stride);
       }
-      const uint32_t packed = order[k];
-      const int x = (int)(packed & xMask), y = (int)(packed >> xBits);
-      const int p = framedIndex(packed);
+      const int p = order[k];
       // Roots of the neighbours left, right, above and below. Nearly
       // always they are one root or none.
       const int r0 = neighbourRoot(cell, p - 1), r1 = neighbourRoot(cell, p + 1);
@@ -248,6 +260,7 @@ void buildTree(const SortedPixels &sorted, int width, int height, bool inverted,
       }
       cell[p].up = rp;
       Component &c = comps[(size_t)cell[rp].component];
+      const int x = frame.x(p), y = frame.y(p);
       c.size++;
       c.sums.x += x;
       c.sums.y += y;
@@ -374,7 +387,7 @@ TreeBuffers &reusedBuffers(int width, int height) {
 std::vector<MserRegion> regionsOf(const SortedPixels &sorted, int width, int height,
                                   const MserSettings &settings, bool bright, TreeBuffers &buffers) {
   // Bright regions are the dark regions of the inverted image.
-  buildTree(sorted, width, height, bright, buffers);
+  buildTree(sorted, width, Frame(width, height), bright, buffers);
   const std::vector<Node> &nodes = buffers.nodes;
   const std::vector<float> var = variations(nodes, std::max(settings.delta, 1));
   const std::vector<int> chosen = stableNodes(nodes, var, settings, width * height);
@@ -391,16 +404,16 @@ std::vector<MserRegion> regionsOf(const SortedPixels &sorted, int width, int hei
 std::vector<MserRegion> findMser(const uint8_t *pixels, int width, int height,
                                  const MserSettings &settings, bool bright) {
   // Larger images than the pixel indices can address are refused.
-  if (!pixels || !sizeFits(width, height)) return {};
+  if (!pixels || !Frame::fits(width, height)) return {};
   TreeBuffers &buffers = reusedBuffers(width, height);
-  const SortedPixels sorted = sortPixels(pixels, width, height, buffers);
+  const SortedPixels sorted = sortPixels(pixels, width, height, Frame(width, height), buffers);
   return regionsOf(sorted, width, height, settings, bright, buffers);
 }
 
 std::vector<MserRegion> findMser(const ImageContent *image, const MserSettings &settings) {
   if (!ImageContent::isGreyFloat(image) || image->size() == 0) return {};
   const int width = (int)image->x(), height = (int)image->y();
-  if (!sizeFits(width, height)) return {};
+  if (!Frame::fits(width, height)) return {};
   std::vector<uint8_t> levels(image->size());
   const float *v = image->fel[0];
   for (size_t i = 0; i < levels.size(); i++) {
@@ -409,7 +422,7 @@ std::vector<MserRegion> findMser(const ImageContent *image, const MserSettings &
     levels[i] = (uint8_t)(c + 0.5f);
   }
   TreeBuffers &buffers = reusedBuffers(width, height);
-  const SortedPixels sorted = sortPixels(levels.data(), width, height, buffers);
+  const SortedPixels sorted = sortPixels(levels.data(), width, height, Frame(width, height), buffers);
   std::vector<MserRegion> all = regionsOf(sorted, width, height, settings, false, buffers);
   std::vector<MserRegion> bright = regionsOf(sorted, width, height, settings, true, buffers);
   all.insert(all.end(), bright.begin(), bright.end());
