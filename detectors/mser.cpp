@@ -83,59 +83,56 @@ struct SortedPixels {
   const int *order;
 };
 
-// A component of the level set, kept for its root: its size, its latest
-// node (kGrowing while it grows at the current level) and its moments. The
-// components alive at one time are few, so their records stay in cache.
+// A component of the level set: its size, its latest node (kGrowing while
+// it grows at the current level) and its moments.
 struct Component {
   int size, node;
   Moments sums;
 };
 const int kGrowing = -2;
 
-// Union-find state of a pixel: its parent (itself for a root), and for a
-// root its component, in the same cache line. A pixel not yet seen, and the
-// frame, has
-// parent 0: a corner of the frame that is next to no pixel and its own
-// parent. So the root of any neighbour, seen or not, is found by plain
+// Union-find in two tiers. Every pixel seen holds the id of a component
+// (0 while not seen yet, and always for the frame); components that merge
+// point at the one they merged into, which is the union-find proper. The
+// components are few beside the pixels, so their chains stay in cache
+// while the pixels of one level lie all over the image. Id 0 is its own
+// parent, so the root of any neighbour, seen or not, is found by plain
 // loads, and it is 0 for those not seen.
-struct Cell {
-  int up, component;
-};
 const int kUnseen = 0;
 
 // The buffers of one tree, kept for the next polarity and image so that
 // their memory is only claimed once.
 struct TreeBuffers {
   PixelBuffer<int> order;
-  PixelBuffer<Cell> cells;
-  std::vector<Component> components;
-  std::vector<int> freeComponents;
+  PixelBuffer<int> labels;               // per framed pixel: component id
+  std::vector<int> parents;              // per component id
+  std::vector<Component> components;     // per component id
   std::vector<int> touchedRoots;
   std::vector<std::pair<int, int>> grown;
   std::vector<Node> nodes;
 };
 
-// The root of a pixel, with path compression, writing only the entries
-// that change.
-int findRoot(Cell *cell, int p) {
-  int root = p;
-  while (cell[root].up != root) root = cell[root].up;
-  while (cell[p].up != root) {
-    const int next = cell[p].up;
-    cell[p].up = root;
-    p = next;
+// The root of a component, with path compression, writing only the
+// entries that change.
+int findRoot(int *parent, int c) {
+  int root = c;
+  while (parent[root] != root) root = parent[root];
+  while (parent[c] != root) {
+    const int next = parent[c];
+    parent[c] = root;
+    c = next;
   }
   return root;
 }
 
-// The root of a neighbour (kUnseen when it is not seen yet), which then
-// points at it. Nearly all chains are at most three steps long: those take
-// no branch, as whether a neighbour is seen, and how far it is from its
-// root, cannot be predicted.
-inline int neighbourRoot(Cell *cell, int q) {
-  int r = cell[cell[cell[q].up].up].up;
-  if (cell[r].up != r) r = findRoot(cell, r);
-  cell[q].up = r;
+// The root component of a neighbour (kUnseen when it is not seen yet),
+// which the neighbour then holds. Nearly all chains are at most two merges
+// long: those take no branch, as whether a neighbour is seen, and how far
+// its component is from the root, cannot be predicted.
+inline int neighbourRoot(int *label, int *parent, int q) {
+  int r = parent[parent[label[q]]];
+  if (parent[r] != r) r = findRoot(parent, r);
+  label[q] = r;
   return r;
 }
 
@@ -177,28 +174,30 @@ void buildTree(const SortedPixels &sorted, int width, const Frame &frame, bool i
   // Union-find over the pixels seen so far: those of lower levels and the
   // earlier ones of the current level. Only the columns of the image and
   // its border are ever read.
-  Cell *const cell = b.cells.get((size_t)frame.size);
+  int *const label = b.labels.get((size_t)frame.size);
   for (int row = 0; row < frame.size; row += stride)
-    std::fill(cell + row, cell + row + width + 2, Cell{kUnseen, 0});
+    std::fill(label + row, label + row + width + 2, kUnseen);
+  std::vector<int> &parents = b.parents;
   std::vector<Component> &comps = b.components;
-  std::vector<int> &freeComps = b.freeComponents;
   std::vector<int> &touchedRoots = b.touchedRoots;
   // (node, root then) of the components that grew at this level.
   std::vector<std::pair<int, int>> &grown = b.grown;
   std::vector<Node> &nodes = b.nodes;
-  comps.clear();
-  freeComps.clear();
+  parents.assign(1, kUnseen);
+  comps.assign(1, Component());
   nodes.clear();
+  int *parent = parents.data();
+  Component *comp = comps.data();
   const int offsets[4] = {-1, 1, -stride, stride};
 
   // A component that starts growing at this level: its last node gets the
   // component's new node as parent.
-  auto touch = [&](int root) {
-    Component &c = comps[(size_t)cell[root].component];
-    if (c.node == kGrowing) return;
-    grown.push_back({c.node, root});
-    c.node = kGrowing;
-    touchedRoots.push_back(root);
+  auto touch = [&](int c) {
+    Component &r = comp[c];
+    if (r.node == kGrowing) return;
+    grown.push_back({r.node, c});
+    r.node = kGrowing;
+    touchedRoots.push_back(c);
   };
 
   for (int g = 0; g < kLevels; g++) {
@@ -210,33 +209,27 @@ void buildTree(const SortedPixels &sorted, int width, const Frame &frame, bool i
     for (int k = begin; k < end; k++) {
       if (k + kPrefetchAhead < end) {
         const int ahead = order[k + kPrefetchAhead];
-        __builtin_prefetch(cell + ahead - stride);
-        __builtin_prefetch(cell + ahead - 1);
-        __builtin_prefetch(cell + ahead + 1);
-        __builtin_prefetch(cell + ahead + stride);
+        __builtin_prefetch(label + ahead - stride);
+        __builtin_prefetch(label + ahead);
+        __builtin_prefetch(label + ahead + stride);
       }
       const int p = order[k];
       // Roots of the neighbours left, right, above and below. Nearly
       // always they are one root or none.
-      const int r0 = neighbourRoot(cell, p - 1), r1 = neighbourRoot(cell, p + 1);
-      const int r2 = neighbourRoot(cell, p - stride), r3 = neighbourRoot(cell, p + stride);
+      const int r0 = neighbourRoot(label, parent, p - 1), r1 = neighbourRoot(label, parent, p + 1);
+      const int r2 = neighbourRoot(label, parent, p - stride);
+      const int r3 = neighbourRoot(label, parent, p + stride);
       const int first = pick(r0 != kUnseen, r0, pick(r1 != kUnseen, r1, pick(r2 != kUnseen, r2, r3)));
       const bool oneRoot = ((r0 == first) | (r0 == kUnseen)) & ((r1 == first) | (r1 == kUnseen)) &
                            ((r2 == first) | (r2 == kUnseen)) & ((r3 == first) | (r3 == kUnseen));
       int rp = first;  // root of the component p joins
       if (first == kUnseen) {  // joined nothing: a new component
-        int c;
-        if (freeComps.empty()) {
-          c = (int)comps.size();
-          comps.push_back(Component());
-        } else {
-          c = freeComps.back();
-          freeComps.pop_back();
-        }
-        comps[(size_t)c] = {0, kGrowing, Moments()};
-        cell[p].component = c;
-        touchedRoots.push_back(p);
-        rp = p;
+        rp = (int)parents.size();
+        parents.push_back(rp);
+        comps.push_back({0, kGrowing, Moments()});
+        parent = parents.data();
+        comp = comps.data();
+        touchedRoots.push_back(rp);
       } else if (oneRoot) {
         touch(rp);
       } else {
@@ -244,22 +237,19 @@ void buildTree(const SortedPixels &sorted, int width, const Frame &frame, bool i
         // each time the smaller one into the larger.
         touch(rp);
         for (const int offset : offsets) {
-          const int rq = neighbourRoot(cell, p + offset);
+          const int rq = neighbourRoot(label, parent, p + offset);
           if (rq == kUnseen || rq == rp) continue;
           touch(rq);
-          const int cq = cell[rq].component, cp = cell[rp].component;
-          const bool keepQ = comps[(size_t)cq].size >= comps[(size_t)cp].size;
+          const bool keepQ = comp[rq].size >= comp[rp].size;
           const int big = keepQ ? rq : rp, small = keepQ ? rp : rq;
-          const int bigC = keepQ ? cq : cp, smallC = keepQ ? cp : cq;
-          cell[small].up = big;
-          comps[(size_t)bigC].size += comps[(size_t)smallC].size;
-          comps[(size_t)bigC].sums.add(comps[(size_t)smallC].sums);
-          freeComps.push_back(smallC);
+          parent[small] = big;
+          comp[big].size += comp[small].size;
+          comp[big].sums.add(comp[small].sums);
           rp = big;
         }
       }
-      cell[p].up = rp;
-      Component &c = comps[(size_t)cell[rp].component];
+      label[p] = rp;
+      Component &c = comp[rp];
       const int x = frame.x(p), y = frame.y(p);
       c.size++;
       c.sums.x += x;
@@ -270,13 +260,13 @@ void buildTree(const SortedPixels &sorted, int width, const Frame &frame, bool i
     }
     // Every component that grew at this level becomes a new node.
     for (int r : touchedRoots) {
-      if (cell[r].up != r) continue;
-      Component &c = comps[(size_t)cell[r].component];
+      if (parent[r] != r) continue;
+      Component &c = comp[r];
       c.node = (int)nodes.size();
       nodes.push_back({-1, c.size, g, c.sums});
     }
     for (const auto &child : grown)
-      nodes[(size_t)child.first].parent = comps[(size_t)cell[findRoot(cell, child.second)].component].node;
+      nodes[(size_t)child.first].parent = comp[findRoot(parent, child.second)].node;
   }
 }
 
