@@ -126,11 +126,11 @@ int findRoot(int *parent, int c) {
 }
 
 // The root component of a neighbour (kUnseen when it is not seen yet),
-// which the neighbour then holds. Nearly all chains are at most two merges
-// long: those take no branch, as whether a neighbour is seen, and how far
-// its component is from the root, cannot be predicted.
+// which the neighbour then holds. Nearly always the neighbour's component
+// is a root or merged once: that takes no branch, as whether a neighbour is
+// seen cannot be predicted.
 inline int neighbourRoot(int *label, int *parent, int q) {
-  int r = parent[parent[label[q]]];
+  int r = parent[label[q]];
   if (parent[r] != r) r = findRoot(parent, r);
   label[q] = r;
   return r;
