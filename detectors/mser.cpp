@@ -363,15 +363,26 @@ namespace {
 
 // Fresh memory is slow to claim page by page: the buffers of images up to
 // this many pixels stay claimed, per thread, for the next image (about 8
-// bytes a pixel besides the tree); larger images get their own, released
-// afterwards.
+// bytes a pixel, and the records of the components and nodes); larger
+// images get their own, released afterwards.
 const long kKeptBufferPixels = 4L << 20;
+// Records of more components or nodes than this, which only images of
+// noise need, are not kept.
+const size_t kKeptRecords = 1 << 20;
 
 TreeBuffers &reusedBuffers(int width, int height) {
   thread_local TreeBuffers kept;
   thread_local TreeBuffers once;
   once = TreeBuffers();
   return (long)width * height <= kKeptBufferPixels ? kept : once;
+}
+
+void releaseUnkept(TreeBuffers &b) {
+  if (b.components.capacity() > kKeptRecords) {
+    std::vector<int>().swap(b.parents);
+    std::vector<Component>().swap(b.components);
+  }
+  if (b.nodes.capacity() > kKeptRecords) std::vector<Node>().swap(b.nodes);
 }
 
 std::vector<MserRegion> regionsOf(const SortedPixels &sorted, int width, int height,
@@ -397,7 +408,9 @@ std::vector<MserRegion> findMser(const uint8_t *pixels, int width, int height,
   if (!pixels || !Frame::fits(width, height)) return {};
   TreeBuffers &buffers = reusedBuffers(width, height);
   const SortedPixels sorted = sortPixels(pixels, width, height, Frame(width, height), buffers);
-  return regionsOf(sorted, width, height, settings, bright, buffers);
+  std::vector<MserRegion> regions = regionsOf(sorted, width, height, settings, bright, buffers);
+  releaseUnkept(buffers);
+  return regions;
 }
 
 std::vector<MserRegion> findMser(const ImageContent *image, const MserSettings &settings) {
@@ -415,6 +428,7 @@ std::vector<MserRegion> findMser(const ImageContent *image, const MserSettings &
   const SortedPixels sorted = sortPixels(levels.data(), width, height, Frame(width, height), buffers);
   std::vector<MserRegion> all = regionsOf(sorted, width, height, settings, false, buffers);
   std::vector<MserRegion> bright = regionsOf(sorted, width, height, settings, true, buffers);
+  releaseUnkept(buffers);
   all.insert(all.end(), bright.begin(), bright.end());
   return all;
 }
