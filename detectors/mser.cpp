@@ -173,10 +173,12 @@ void buildTree(const SortedPixels &sorted, int width, const Frame &frame, bool i
 
   // Union-find over the pixels seen so far: those of lower levels and the
   // earlier ones of the current level. Only the columns of the image and
-  // its border are ever read.
+  // its border are ever read (the border column is shared by two rows when
+  // the stride is width + 1).
   int *const label = b.labels.get((size_t)frame.size);
+  const int readColumns = std::min(width + 2, stride);
   for (int row = 0; row < frame.size; row += stride)
-    std::fill(label + row, label + row + width + 2, kUnseen);
+    std::fill(label + row, label + row + readColumns, kUnseen);
   std::vector<int> &parents = b.parents;
   std::vector<Component> &comps = b.components;
   std::vector<int> &touchedRoots = b.touchedRoots;
