@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -204,7 +205,9 @@ bool isComponentOfItsLevelSet(const std::vector<uint8_t> &px, int width, int hei
 
 TEST(Mser, RegionsAreComponentsOfTheirLevelSets) {
   // Loose limits, so that most nodes of the component tree are reported;
-  // random images of few levels, so that many components meet at a pixel.
+  // random images of few levels, so that many components meet at a pixel;
+  // some widths one below a power of two, the tightest rows of the framed
+  // image.
   MserSettings loose;
   loose.delta = 1;
   loose.maxVariation = 1e9f;
@@ -213,18 +216,24 @@ TEST(Mser, RegionsAreComponentsOfTheirLevelSets) {
   loose.maxAreaFraction = 1;
   std::mt19937 random(3);
   size_t checked = 0;
-  for (int image = 0; image < 40; image++) {
-    const int width = 5 + (int)(random() % 40), height = 5 + (int)(random() % 30);
-    const int levels = 2 + (int)(random() % 12);
-    std::vector<uint8_t> px((size_t)(width * height));
-    for (uint8_t &v : px) v = (uint8_t)(random() % levels * (255 / levels));
-    for (bool bright : {false, true})
-      for (const MserRegion &r : findMser(px.data(), width, height, loose, bright)) {
-        EXPECT_TRUE(isComponentOfItsLevelSet(px, width, height, r))
-            << "image " << image << " level " << r.level << " area " << r.area;
-        checked++;
-      }
-  }
+  // In a thread of its own, whose buffers are claimed for its first image
+  // (of width 7), so that a write past them would be caught.
+  std::thread fresh([&] {
+    for (int image = 0; image < 40; image++) {
+      const int width = image % 4 ? 5 + (int)(random() % 40) : (8 << image % 3) - 1;
+      const int height = 5 + (int)(random() % 30);
+      const int levels = 2 + (int)(random() % 12);
+      std::vector<uint8_t> px((size_t)(width * height));
+      for (uint8_t &v : px) v = (uint8_t)(random() % levels * (255 / levels));
+      for (bool bright : {false, true})
+        for (const MserRegion &r : findMser(px.data(), width, height, loose, bright)) {
+          EXPECT_TRUE(isComponentOfItsLevelSet(px, width, height, r))
+              << "image " << image << " level " << r.level << " area " << r.area;
+          checked++;
+        }
+    }
+  });
+  fresh.join();
   EXPECT_GT(checked, 200u);
 }
 
