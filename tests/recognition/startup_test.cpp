@@ -3,12 +3,13 @@
 
 #include "ImageContent/report.h"
 #include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
 
 #include <QLineEdit>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,11 +94,15 @@ TEST(Startup, VeryVerboseSwitchesEverythingOn) {
 }
 
 TEST(Startup, ResultDirectoryIsCreatedAndSwitchesOutputsOn) {
-  const std::string dir = TEST_BINARY_DIR "/tests/recognition/startup_results";
-  // The one-image series writes its text result file into the directory.
-  const std::string removeDir = "rm -rf '" + dir + "'";
-  ASSERT_EQ(std::system(removeDir.c_str()), 0);
+  // The default result list goes into the working directory: run from a
+  // scratch one so the test leaves nothing where it was started.
+  const std::string cwd = scratchDir();
+  const std::string dir = cwd + "/results";
+  char started[4096];
+  ASSERT_NE(getcwd(started, sizeof started), nullptr);
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
   StartupRun r({"-nw", "-img", kImage, "-odir", dir});
+  ASSERT_EQ(chdir(started), 0);
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.output.find("Specified result dir, but no result file. Writing results to "
                           "'result.idl'..."),
@@ -105,8 +110,9 @@ TEST(Startup, ResultDirectoryIsCreatedAndSwitchesOutputsOn) {
   EXPECT_NE(r.output.find("Creating result directory '" + dir + "'..."), std::string::npos);
   EXPECT_TRUE(r.window->m_bWriteResults);
   EXPECT_TRUE(r.window->m_bWriteSegs);
+  // The one-image series writes its text result file into the directory.
   EXPECT_TRUE(fileExists(dir + "/results.txt"));
-  EXPECT_EQ(std::system(removeDir.c_str()), 0);
+  EXPECT_TRUE(fileExists(cwd + "/result.idl"));
 }
 
 TEST(Startup, DetectorsAreAnnouncedInOrder) {
