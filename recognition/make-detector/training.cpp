@@ -361,13 +361,13 @@ bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
   // reach the raised cap.
   const float resampled = ownResampledScore(model, object.image, own);
   if (resampled > 0) {
-    const float normalizer = resampled * options.savingsFraction / options.resampledThreshold;
+    const float normalizer = resampled * options.resampledFraction / options.resampledThreshold;
     for (VSM &v : model.cueVSMs) v.m_occurrences.normalizer.assign(v.m_occurrences.clusters.size(), normalizer);
     if (normalizer < 1) r.maxVoteWeight /= normalizer;
     for (VSM &v : model.cueVSMs) v.setRecoParams(r);
     model.ownVSM.setRecoParams(r);
     log << "  own image resampled: MDL " << resampled << " before, "
-        << options.resampledThreshold / options.savingsFraction << " after" << std::endl;
+        << options.resampledThreshold / options.resampledFraction << " after" << std::endl;
   }
   return true;
 }
