@@ -78,10 +78,7 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
     const ObjectPose fitted =
         fitObjectPose(hypo, reco->m_nObjWidth, reco->m_nObjHeight,
                       correspondences(d->model(), hypo, size, reco->m_fExpFactor));
-    if (!fitted.upright) {
-      if (getenv("RS_ONLYFIT")) poses.clear();
-      poses.push_back(fitted);
-    }
+    if (!fitted.upright) poses.push_back(fitted);
   }
 
   // samples[j][b]: cue j in pose b.

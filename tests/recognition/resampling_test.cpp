@@ -190,10 +190,11 @@ TEST(PatchCue, ManyClustersFindTheFishAndNothingElse) {
                                 "-cue", "HesLap/Patch"});
   ASSERT_EQ(made.status, 0) << made.output;
   EXPECT_GE(clustersOf(made.output), 50) << made.output;
-  const std::string resampling = resamplingDetector(dir, "patch.det", 5.0f / 0.8f);
-  // make-detector's minimum savings is set for its default cue; patches
-  // want a stricter one (5% of the object's own score), for resampled
-  // hypotheses too (normalisers 5 / 0.8 times as large).
+  const std::string resampling = resamplingDetector(dir, "patch.det", 10.0f / 1.2f);
+  // make-detector's thresholds are set for its default cue; patches want
+  // stricter ones: 5% of the object's own score instead of 0.8%, and for
+  // resampled hypotheses 10% of its own resampled score instead of 1.2%
+  // (clutter reaches 6%, the fish keep 60%).
   const std::vector<std::string> threshold = {"-t", "5000"};
   for (const std::string &detector : {std::string("patch.det"), resampling}) {
     SCOPED_TRACE(detector);
