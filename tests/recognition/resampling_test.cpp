@@ -167,6 +167,15 @@ TEST(Resampling, KeepsTrueObjectsAndTheirOwnPhotos) {
       // The training photo's own hypothesis.
       EXPECT_EQ(detect(s.name, detector, s.trainingArguments[1]).size(), 1u);
     }
+    // make-detector weighed the resampled votes so that revovav's fixed
+    // threshold is 1.2% of the own photo's resampled score.
+    const ToolRun own =
+        runTool(kRevovav, s.name, {"-nw", "-det", resampling, "-img", s.trainingArguments[1]});
+    const size_t final = own.output.find("Final Hypotheses:");
+    std::smatch m;
+    const std::string listed = final == std::string::npos ? "" : own.output.substr(final);
+    ASSERT_TRUE(std::regex_search(listed, m, std::regex(" mdl=([0-9.]+)"))) << own.output;
+    EXPECT_NEAR(std::stof(m[1]) / (45000.0f / 0.012f), 1.0f, 0.05f) << m[1];
     // Resampling prints its work for every hypothesis.
     const ToolRun run = runTool(kRevovav, s.name, {"-nw", "-det", resampling, "-img", "scene.png"});
     EXPECT_NE(run.output.find(" features.\n      Matching to the codebook...  found "),
