@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <QRect>
-#include <QTransform>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -43,14 +42,31 @@ std::string pastedObject(const std::string &dir, const std::string &photo, const
   QImage scene = QImage(QString::fromStdString(background)).convertToFormat(QImage::Format_RGB32);
   if (object.isNull() || scene.isNull()) return "cannot read " + photo + " or " + background;
   const int w = (int)(object.width() * s + 0.5f), h = (int)(object.height() * s + 0.5f);
-  const QImage scaled = object.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                           .convertToFormat(QImage::Format_ARGB32)
-                           .transformed(QTransform().rotate(angle), Qt::SmoothTransformation);
-  // The turned object's corners are transparent: the scene shows there.
-  for (int y = 0; y < scaled.height(); y++)
-    for (int x = 0; x < scaled.width(); x++)
-      if (qAlpha(scaled.pixel(x, y)) == 255)
-        scene.setPixel(cx - scaled.width() / 2 + x, cy - scaled.height() / 2 + y, scaled.pixel(x, y));
+  const QImage scaled = object.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // Turned about its centre: each scene pixel the turned object covers
+  // takes the object's colour at its place (bilinear), the rest stays.
+  const float a = angle * 3.14159265f / 180.0f, co = std::cos(a), si = std::sin(a);
+  const int reach = (int)std::ceil(std::hypot((float)w, (float)h) / 2);
+  for (int dy = -reach; dy <= reach; dy++)
+    for (int dx = -reach; dx <= reach; dx++) {
+      const float u = co * dx + si * dy + w / 2.0f - 0.5f, v = -si * dx + co * dy + h / 2.0f - 0.5f;
+      const int x0 = (int)std::floor(u), y0 = (int)std::floor(v);
+      const int sx = cx + dx, sy = cy + dy;
+      if (x0 < 0 || y0 < 0 || x0 + 1 >= w || y0 + 1 >= h || sx < 0 || sy < 0 ||
+          sx >= scene.width() || sy >= scene.height())
+        continue;
+      const float fu = u - x0, fv = v - y0;
+      float rgb[3] = {0, 0, 0};
+      for (int k = 0; k < 4; k++) {
+        const QRgb c = scaled.pixel(x0 + (k & 1), y0 + (k >> 1));
+        const float wgt = ((k & 1) ? fu : 1 - fu) * ((k >> 1) ? fv : 1 - fv);
+        rgb[0] += wgt * qRed(c);
+        rgb[1] += wgt * qGreen(c);
+        rgb[2] += wgt * qBlue(c);
+      }
+      scene.setPixel(sx, sy, qRgb((int)std::lround(rgb[0]), (int)std::lround(rgb[1]),
+                                  (int)std::lround(rgb[2])));
+    }
   if (!object.save(QString::fromStdString(dir + "/object.png")) ||
       !scene.save(QString::fromStdString(dir + "/scene.png")))
     return "cannot write into " + dir;
