@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -165,8 +167,81 @@ TEST(Mser, MonotoneIntensityChangesKeepTheRegions) {
   }
 }
 
+// Whether some 4-connected component of the pixels at or below `level`
+// (at or above it for bright regions) has the region's area, centroid and
+// second moments, found by flood fill.
+bool isComponentOfItsLevelSet(const std::vector<uint8_t> &px, int width, int height,
+                              const MserRegion &r) {
+  auto inSet = [&](int i) { return r.bright ? px[(size_t)i] >= r.level : px[(size_t)i] <= r.level; };
+  std::vector<char> done(px.size(), 0);
+  for (int start = 0; start < width * height; start++) {
+    if (done[(size_t)start] || !inSet(start)) continue;
+    int64_t n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+    std::vector<int> stack{start};
+    done[(size_t)start] = 1;
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      const int x = i % width, y = i / width;
+      n++, sx += x, sy += y, sxx += x * x, sxy += x * y, syy += y * y;
+      const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+      for (const auto &q : next) {
+        const int j = q[1] * width + q[0];
+        if (q[0] < 0 || q[0] >= width || q[1] < 0 || q[1] >= height || done[(size_t)j] || !inSet(j))
+          continue;
+        done[(size_t)j] = 1;
+        stack.push_back(j);
+      }
+    }
+    const double cx = (double)sx / n, cy = (double)sy / n;
+    if (n == r.area && std::fabs(cx - r.x) < 1e-9 && std::fabs(cy - r.y) < 1e-9 &&
+        std::fabs((double)sxx / n - cx * cx + 1.0 / 12 - r.xx) < 1e-9 &&
+        std::fabs((double)sxy / n - cx * cy - r.xy) < 1e-9 &&
+        std::fabs((double)syy / n - cy * cy + 1.0 / 12 - r.yy) < 1e-9)
+      return true;
+  }
+  return false;
+}
+
+TEST(Mser, RegionsAreComponentsOfTheirLevelSets) {
+  // Loose limits, so that most nodes of the component tree are reported;
+  // random images of few levels, so that many components meet at a pixel;
+  // some widths one below a power of two, the tightest rows of the framed
+  // image.
+  MserSettings loose;
+  loose.delta = 1;
+  loose.maxVariation = 1e9f;
+  loose.minDiversity = 0;
+  loose.minArea = 1;
+  loose.maxAreaFraction = 1;
+  std::mt19937 random(3);
+  size_t checked = 0;
+  // In a thread of its own, whose buffers are claimed for its first image
+  // (of width 7), so that a write past them would be caught.
+  std::thread fresh([&] {
+    for (int image = 0; image < 40; image++) {
+      const int width = image % 4 ? 5 + (int)(random() % 40) : (8 << image % 3) - 1;
+      const int height = 5 + (int)(random() % 30);
+      const int levels = 2 + (int)(random() % 12);
+      std::vector<uint8_t> px((size_t)(width * height));
+      for (uint8_t &v : px) v = (uint8_t)(random() % levels * (255 / levels));
+      for (bool bright : {false, true})
+        for (const MserRegion &r : findMser(px.data(), width, height, loose, bright)) {
+          EXPECT_TRUE(isComponentOfItsLevelSet(px, width, height, r))
+              << "image " << image << " level " << r.level << " area " << r.area;
+          checked++;
+        }
+    }
+  });
+  fresh.join();
+  EXPECT_GT(checked, 200u);
+}
+
 TEST(Mser, EmptyAndFlatImagesGiveNoRegion) {
   EXPECT_TRUE(findMser(nullptr, 0, 0, MserSettings(), false).empty());
+  // Sizes whose pixel indices would overflow are refused, not read.
+  const uint8_t pixel = 0;
+  EXPECT_TRUE(findMser(&pixel, 70000, 70000, MserSettings(), false).empty());
   std::vector<uint8_t> flat(100 * 80, 77);
   EXPECT_TRUE(findMser(flat.data(), 100, 80, MserSettings(), false).empty());
   EXPECT_TRUE(findMser(flat.data(), 100, 80, MserSettings(), true).empty());
