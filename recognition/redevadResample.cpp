@@ -7,7 +7,59 @@
 #include <iomanip>
 
 #include "ImageContent/report.h"
+#include "recognition/resamplePose.h"
 #include "recognition/runSteps.h"
+
+namespace {
+
+// One cue sampled in one pose: the predicted regions, the features sampled
+// there and the votes of those that match their occurrence's cluster.
+struct CueSample {
+  std::vector<InterestPoint> points;
+  std::vector<int> clusterIdx, occIdx;
+  size_t numFeatures = 0;
+  // Per feature its region (so that a vote's feature index names it).
+  std::vector<InterestPoint> featurePoints;
+  struct Match {
+    int feature, cluster, occurrence, tag;
+    float weight;
+  };
+  std::vector<Match> matches;
+  float V = 0;
+};
+
+// The test image's matched features of the detector with the occurrences of
+// their clusters, near the hypothesis: where on the object each one lies.
+std::vector<PoseCorrespondence> correspondences(const DetectorModel &model, const Hypothesis &hypo,
+                                                float reach, float expFactor) {
+  std::vector<PoseCorrespondence> pairs;
+  for (size_t j = 0; j < model.cueVSMs.size() && j < model.points.size() &&
+                     j < model.matches.size() && j < model.settings.cues.size();
+       j++) {
+    const OccurrenceTable &occ = model.cueVSMs[j].m_occurrences;
+    const std::vector<InterestPoint> &pts = model.points[j];
+    const MatchList &ml = model.matches[j];
+    const float R = model.settings.cues[j].simThreshold;
+    const float P = matchExponent(R, expFactor);
+    for (size_t i = 0; i < pts.size() && i < ml.size(); i++) {
+      const InterestPoint &p = pts[i];
+      if (std::fabs((float)(p.x - hypo.x)) > reach || std::fabs((float)(p.y - hypo.y)) > reach)
+        continue;
+      for (const ClusterMatch &m : ml[i]) {
+        if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
+        const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
+        for (const Occurrence &o : list) {
+          const float w = std::pow(m.similarity, P) * o.weight / (float)list.size();
+          if (!(w > 0) || !std::isfinite(w) || !(o.ratio > 0)) continue;
+          pairs.push_back({(float)p.x, (float)p.y, p.scale, o.dx, o.dy, o.ratio, w});
+        }
+      }
+    }
+  }
+  return pairs;
+}
+
+}  // namespace
 
 void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
   const RecoGUI *reco = getRecoParams(hypo.nCategory).params();
@@ -17,79 +69,132 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
   const int W = m_imgGray.width(), H = m_imgGray.height();
   std::ostream &out = reportOut();
 
-  float V = 0;
-  std::vector<Segmentation> vCueSegs;
+  // Two poses are sampled: the upright one of the hypothesis and the one
+  // the test image's matched features agree with; the one whose samples
+  // match better stands.
+  std::vector<ObjectPose> poses{uprightPose(hypo)};
+  {
+    const float size = (float)std::max(reco->m_nObjWidth, reco->m_nObjHeight) * hypo.dScale;
+    const ObjectPose fitted =
+        fitObjectPose(hypo, reco->m_nObjWidth, reco->m_nObjHeight,
+                      correspondences(d->model(), hypo, size, reco->m_fExpFactor));
+    if (!fitted.upright) poses.push_back(fitted);
+  }
+
+  // samples[j][b]: cue j in pose b.
+  std::vector<std::vector<CueSample>> samples(d->m_nNumCues);
+  std::vector<float> poseScore(poses.size(), 0.0f);
   for (unsigned j = 0; j < d->m_nNumCues; j++) {
-    out << "    Processing cue " << j << "..." << std::endl
-        << "      Inverting the occurrence file..." << std::endl;
     const FeatureCue &cue = d->m_vCues[j];
     const CueValues cueValues = cue.values();
     const int featureType = cue.params() ? cue.params()->m_nFeatureType : cueValues.feature;
     const float regionFactor = cue.params() ? cue.params()->m_fRegionFactor : cueValues.regionFactor;
-    const VSM &cueVSM = d->m_vVSMs[j];
-    const OccurrenceTable &occ = cueVSM.m_occurrences;
+    const OccurrenceTable &occ = d->m_vVSMs[j].m_occurrences;
+    std::vector<CueSample> &perPose = samples[j];
+    perPose.resize(poses.size());
 
-    // Regions predicted by every occurrence, kept where they lie wholly
-    // inside the image.
-    std::vector<InterestPoint> vPoints;
-    std::vector<int> vClusterIdx, vOccIdx;
-    for (int k = 0; k < occ.numClusters(); k++)
-      for (size_t o = 0; o < occ.clusters[(size_t)k].size(); o++) {
-        InterestPoint p;
-        if (!predictRegion(hypo, occ.clusters[(size_t)k][o], regionFactor, W, H, p)) continue;
-        vPoints.push_back(p);
-        vClusterIdx.push_back(k);
-        vOccIdx.push_back((int)o);
-      }
-    out << "      Resampling " << vPoints.size() << " regions... " << std::flush;
-
+    // Regions predicted by every occurrence in every pose, kept where they
+    // lie wholly inside the image; sampled together.
+    std::vector<InterestPoint> vAll;
+    std::vector<size_t> vFirst;
+    for (size_t b = 0; b < poses.size(); b++) {
+      CueSample &s = perPose[b];
+      for (int k = 0; k < occ.numClusters(); k++)
+        for (size_t o = 0; o < occ.clusters[(size_t)k].size(); o++) {
+          InterestPoint p;
+          if (!predictRegionInPose(hypo, poses[b], occ.clusters[(size_t)k][o], regionFactor, W, H, p))
+            continue;
+          s.points.push_back(p);
+          s.clusterIdx.push_back(k);
+          s.occIdx.push_back((int)o);
+        }
+      vFirst.push_back(vAll.size());
+      vAll.insert(vAll.end(), s.points.begin(), s.points.end());
+    }
+    vFirst.push_back(vAll.size());
     std::vector<int> vKept;
     std::vector<FeatureVector> vFeatures;
-    if (!vPoints.empty())
-      cue.getDescriptors(m_imgGray, m_imgSegMap, vPoints, vPoints, vKept, vFeatures, false);
+    if (!vAll.empty())
+      cue.getDescriptors(m_imgGray, m_imgSegMap, vAll, vAll, vKept, vFeatures, false);
     // Sampled like the test image's own features, which are normalised
     // before they meet the codebook.
     m_codebook.normalizeFeatures(vFeatures, featureType);
-    out << "sampled " << vFeatures.size() << " features." << std::endl;
 
-    out << "      Matching to the codebook... " << std::flush;
-    std::vector<HoughVote> vVotes;
-    // The point of each feature (feature i describes vPoints[vKept[i]]), so
-    // that a vote's feature index names its own region in the segmentation.
-    std::vector<InterestPoint> vFeaturePoints;
     const bool haveBook = j < d->m_vCodebooks.size() && !d->m_vCodebooks[j].isNull();
-    if (!vFeatures.empty() && haveBook && vKept.size() >= vFeatures.size()) {
-      const std::vector<FeatureVector> vClusters = d->m_vCodebooks[j]->getClusters();
-      const MatchingSettings *match = d->m_vMatchingParams[j].params();
-      const int D = vFeatures[0].numDims();
-      const float Q = (float)D * match->m_fSSDNormalizer;
-      const float R = match->m_fSimThreshold;
-      const float P = matchExponent(R, reco->m_fExpFactor);
-      for (size_t i = 0; i < vFeatures.size(); i++) {
-        const int p = vKept[i];
-        if (p < 0 || (size_t)p >= vClusterIdx.size()) continue;
-        vFeaturePoints.resize(i + 1);
-        vFeaturePoints[i] = vPoints[(size_t)p];
-        const int k = vClusterIdx[(size_t)p];
+    std::vector<FeatureVector> vClusters;
+    if (haveBook) vClusters = d->m_vCodebooks[j]->getClusters();
+    const MatchingSettings *match = d->m_vMatchingParams[j].params();
+    const float R = match->m_fSimThreshold;
+    const float P = matchExponent(R, reco->m_fExpFactor);
+    const size_t nFeatures = std::min(vFeatures.size(), vKept.size());
+    for (size_t b = 0; b < poses.size(); b++) {
+      CueSample &s = perPose[b];
+      // A region described at several dominant orientations is one
+      // sample: its best-matching feature votes.
+      std::vector<int> bestFeature(s.points.size(), -1);
+      std::vector<float> bestSim(s.points.size(), 0.0f);
+      for (size_t i = 0; i < nFeatures; i++) {
+        const size_t at = (size_t)vKept[i];
+        if (vKept[i] < 0 || at < vFirst[b] || at >= vFirst[b + 1]) continue;
+        const size_t p = at - vFirst[b];
+        const int f = (int)s.numFeatures++;
+        s.featurePoints.push_back(s.points[p]);
+        const int k = s.clusterIdx[p];
         if ((size_t)k >= vClusters.size() || vFeatures[i].numDims() != vClusters[(size_t)k].numDims())
           continue;
-        const Occurrence &oc = occ.clusters[(size_t)k][(size_t)vOccIdx[(size_t)p]];
+        const float Q = (float)vFeatures[i].numDims() * match->m_fSSDNormalizer;
         const float sim = resampleSimilarity(featureType, vFeatures[i], vClusters[(size_t)k], Q);
         if (!(sim >= R)) continue;
-        const float w = resampledVoteWeight(sim, P, oc.weight, occ.normalizer[(size_t)k],
-                                            reco->m_fMaxVoteWeight);
-        vVotes.push_back(HoughVote((float)hypo.x, (float)hypo.y, hypo.dScale, w, 1.0f,
-                                   (int)i, k, vOccIdx[(size_t)p], oc.tag, (int)j));
-        V += w;
+        if (bestFeature[p] < 0 || sim > bestSim[p]) {
+          bestFeature[p] = f;
+          bestSim[p] = sim;
+        }
       }
+      for (size_t p = 0; p < s.points.size(); p++) {
+        if (bestFeature[p] < 0) continue;
+        const int k = s.clusterIdx[p];
+        const Occurrence &oc = occ.clusters[(size_t)k][(size_t)s.occIdx[p]];
+        const float w = resampledVoteWeight(bestSim[p], P, oc.weight, occ.normalizer[(size_t)k],
+                                            reco->m_fMaxVoteWeight);
+        s.matches.push_back({bestFeature[p], k, s.occIdx[p], oc.tag, w});
+        s.V += w;
+      }
+      poseScore[b] += s.V;
+    }
+  }
+
+  size_t chosen = 0;
+  for (size_t b = 1; b < poses.size(); b++)
+    if (poseScore[b] > poseScore[chosen]) chosen = b;
+  // A fitted pose moves the hypothesis to the object's centre and scale.
+  if (!poses[chosen].upright) {
+    hypo.x = (int)std::lround((float)hypo.x + poses[chosen].shiftX);
+    hypo.y = (int)std::lround((float)hypo.y + poses[chosen].shiftY);
+    hypo.dScale = poses[chosen].scale;
+  }
+
+  float V = 0;
+  std::vector<Segmentation> vCueSegs;
+  for (unsigned j = 0; j < d->m_nNumCues; j++) {
+    const CueSample &s = samples[j][chosen];
+    out << "    Processing cue " << j << "..." << std::endl
+        << "      Inverting the occurrence file..." << std::endl;
+    out << "      Resampling " << s.points.size() << " regions... " << std::flush;
+    out << "sampled " << s.numFeatures << " features." << std::endl;
+    out << "      Matching to the codebook... " << std::flush;
+    std::vector<HoughVote> vVotes;
+    for (const CueSample::Match &m : s.matches) {
+      vVotes.push_back(HoughVote((float)hypo.x, (float)hypo.y, hypo.dScale, m.weight, 1.0f,
+                                 m.feature, m.cluster, m.occurrence, m.tag, (int)j));
+      V += m.weight;
     }
     out << " found " << vVotes.size() << " matches." << std::endl;
 
     out << "      Computing a top-down segmentation..." << std::endl;
     int x0, y0, ww, wh;
     segmentationWindow(hypo, reco->m_nObjWidth, reco->m_nObjHeight, W, H, x0, y0, ww, wh);
-    vCueSegs.push_back(cueVSM.drawSegmentationOffset(vVotes, vFeaturePoints, (int)j, x0, y0, 1.0f,
-                                                     ww, wh, true, 1.0f, false));
+    vCueSegs.push_back(d->m_vVSMs[j].drawSegmentationOffset(vVotes, s.featurePoints, (int)j, x0,
+                                                            y0, 1.0f, ww, wh, true, 1.0f, false));
   }
 
   out << "    Combining the cue contributions..." << std::endl;

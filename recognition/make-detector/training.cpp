@@ -261,6 +261,73 @@ bool findOwnHypothesis(DetectorModel &model, const TrainingObject &object, Hypot
   return true;
 }
 
+// The MDL score revovav's top-down resampling gives the object's own
+// hypothesis in its photo: every occurrence predicts its region at the
+// hypothesis's centre and scale, the region is described as the cue's
+// detector describes it, its best-matching feature (one per dominant
+// orientation) votes for the occurrence when it matches the occurrence's
+// cluster, and the votes' top-down segmentation is scored.
+float ownResampledScore(const DetectorModel &model, const FloatPlane &grey, const Hypothesis &own) {
+  const RecoValues &r = model.settings.reco;
+  std::vector<Segmentation> perCue;
+  for (size_t j = 0; j < model.settings.cues.size() && j < model.cueVSMs.size() &&
+                     j < model.codebooks.size();
+       j++) {
+    const CueValues &cue = model.settings.cues[j];
+    const VSM &vsm = model.cueVSMs[j];
+    const OccurrenceTable &occ = vsm.m_occurrences;
+    std::vector<InterestPoint> regions;
+    std::vector<std::pair<int, int>> owners;  // cluster, occurrence
+    for (int k = 0; k < occ.numClusters(); k++)
+      for (size_t o = 0; o < occ.clusters[(size_t)k].size(); o++) {
+        const Occurrence &oc = occ.clusters[(size_t)k][o];
+        InterestPoint p;
+        p.x = (int)roundf(own.dScale * oc.dx + (float)own.x);
+        p.y = (int)roundf(own.dScale * oc.dy + (float)own.y);
+        p.scale = p.l1 = p.l2 = oc.ratio * own.dScale;
+        const int radius = (int)roundf(p.scale * cue.regionFactor);
+        if (p.x - radius < 0 || p.y - radius < 0 || p.x + radius >= grey.width ||
+            p.y + radius >= grey.height)
+          continue;
+        regions.push_back(p);
+        owners.push_back({k, (int)o});
+      }
+    std::vector<int> kept;
+    std::vector<FeatureValues> features;
+    std::string error;
+    if (!describePoints(grey, cue, regions, kept, features, error)) continue;
+    normalizeFeatureValues(features);
+    const std::vector<FeatureValues> &centres = model.codebooks[j]->centres;
+    std::vector<float> best(regions.size(), -1.0f);
+    for (size_t i = 0; i < features.size() && i < kept.size(); i++) {
+      const size_t p = (size_t)kept[i];
+      const size_t k = (size_t)owners[p].first;
+      if (k >= centres.size() || centres[k].size() != features[i].size()) continue;
+      const float sim = featureSimilarity(features[i], centres[k], cue.feature,
+                                          (float)features[i].size() * cue.ssdNormalizer);
+      if (sim >= cue.simThreshold && sim > best[p]) best[p] = sim;
+    }
+    std::vector<HoughVote> votes;
+    for (size_t p = 0; p < regions.size(); p++) {
+      if (!(best[p] >= 0)) continue;
+      const int k = owners[p].first, o = owners[p].second;
+      const Occurrence &oc = occ.clusters[(size_t)k][(size_t)o];
+      const float w = voteWeight(best[p], cue.simThreshold, r.exponentFactor, oc.weight,
+                                 occ.normalizer[(size_t)k], r.maxVoteWeight);
+      votes.push_back(HoughVote((float)own.x, (float)own.y, own.dScale, w, 1.0f, (int)p, k, o,
+                                oc.tag, (int)j));
+    }
+    const int bw = (int)std::floor(r.objWidth * own.dScale * 1.75 + 0.5);
+    const int bh = (int)std::floor(r.objHeight * own.dScale * 1.75 + 0.5);
+    const int x0 = std::max(own.x - bw / 2, 0), y0 = std::max(own.y - bh / 2, 0);
+    perCue.push_back(vsm.drawSegmentation(votes, regions, x0, y0, std::min(grey.width - x0, bw),
+                                          std::min(grey.height - y0, bh), grey.width,
+                                          grey.height));
+  }
+  const Segmentation combined = add(perCue);
+  return model.ownVSM.getMDLScore(combined.getSumPFig(), combined.getSumSegArea(), own.dScale);
+}
+
 }  // namespace
 
 bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
@@ -274,12 +341,11 @@ bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
   RecoValues &r = model.settings.reco;
   // revovav's minimum savings never exceeds 10000 (the lowest of its
   // detectors', starting from that), so a cue that needs a larger share of
-  // the own score gets a lower own score instead. Not with resampling:
-  // revovav then keeps resampled hypotheses that reach 45000, which only
-  // means something against the full own score.
+  // the own score gets a lower own score instead. (The resampled threshold
+  // is set below as a share of the own resampled score, whatever it is.)
   const float maxMinSavings = 10000.0f;
   float target = options.ownMDLScore;
-  if (!options.resample && options.savingsFraction * target > maxMinSavings)
+  if (options.savingsFraction * target > maxMinSavings)
     target = maxMinSavings / options.savingsFraction;
   // The MDL score's area term does not grow with the weights, so a far
   // target takes a second step.
@@ -299,5 +365,21 @@ bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
   model.ownVSM.setRecoParams(r);
   log << "  own image: score " << own.dScore << ", MDL " << own.dScoreMDL << "; t_S "
       << r.threshold << ", min savings " << r.minSavings << std::endl;
+
+  // revovav selects resampled hypotheses by its fixed threshold: the
+  // resampled votes are divided by the clusters' normaliser so that the
+  // threshold is the same share of the object's own resampled score for
+  // every detector. Voting does not read the normaliser, and its votes never
+  // reach the raised cap.
+  const float resampled = ownResampledScore(model, object.image, own);
+  if (resampled > 0) {
+    const float normalizer = resampled * options.resampledFraction / options.resampledThreshold;
+    for (VSM &v : model.cueVSMs) v.m_occurrences.normalizer.assign(v.m_occurrences.clusters.size(), normalizer);
+    if (normalizer < 1) r.maxVoteWeight /= normalizer;
+    for (VSM &v : model.cueVSMs) v.setRecoParams(r);
+    model.ownVSM.setRecoParams(r);
+    log << "  own image resampled: MDL " << resampled << " before, "
+        << options.resampledThreshold / options.resampledFraction << " after" << std::endl;
+  }
   return true;
 }

@@ -37,6 +37,12 @@ struct TrainingOptions {
   float ownMDLScore = 100000.0f;
   float thresholdFraction = 0.005f;
   float savingsFraction = 0.008f;
+  // revovav's fixed threshold for resampled hypotheses stands for this share
+  // of the object's own resampled MDL score: on the scene suite resampled
+  // true objects keep from about 1.5% to 65% of it, hypotheses on clutter at
+  // most about 1%.
+  float resampledThreshold = 45000.0f;
+  float resampledFraction = 0.012f;
 };
 
 // The object: its mask (1 on the object) and bounding box.

@@ -79,9 +79,11 @@ class OccurrenceTable {
  public:
   std::vector<std::vector<Occurrence>> clusters;
   // Per cluster: the divisor of a vote for one known occurrence of the
-  // cluster, as a feature sampled at that occurrence's place casts it. A
-  // matched test feature does not know which occurrence it is: its votes
-  // for the cluster's occurrences are also divided by their number.
+  // cluster, as a feature sampled at that occurrence's place casts it
+  // (make-detector sets it so that resampled scores meet revovav's fixed
+  // threshold at the same share of every object). Voting does not read it: a
+  // matched test feature does not know which occurrence it is, its votes
+  // for the cluster's occurrences are divided by their number.
   std::vector<float> normalizer;
 
   int numClusters() const { return (int)clusters.size(); }

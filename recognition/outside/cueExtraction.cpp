@@ -282,12 +282,19 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
     const std::tuple<int, int, float> key(p.x, p.y, p.scale);
     auto found = described.find(key);
     if (found == described.end()) {
-      FeatureList list;
-      sampler.describe((float)p.x, (float)p.y, p.scale, list);
+      // A region is predicted only as well as the pose it comes from, while
+      // the detector places its regions more finely: it is also described
+      // half its scale to each side.
+      const float h = 0.5f * p.scale;
+      const float shifts[5][2] = {{0, 0}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
       std::vector<FeatureValues> values;
-      for (CornerDescriptor *r : list)
-        if (finiteValues(*r)) values.push_back(FeatureValues(r->vec, r->vec + r->size));
-      deleteAll(list);
+      for (const auto &shift : shifts) {
+        FeatureList list;
+        sampler.describe((float)p.x + shift[0], (float)p.y + shift[1], p.scale, list);
+        for (CornerDescriptor *r : list)
+          if (finiteValues(*r)) values.push_back(FeatureValues(r->vec, r->vec + r->size));
+        deleteAll(list);
+      }
       found = described.emplace(key, values).first;
     }
     for (const FeatureValues &f : found->second) {

@@ -38,10 +38,12 @@ bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtract
 
 // Describes given regions (x, y, scale) as the cue's extractor describes the
 // regions it finds itself (their shape adapted on the image for the affine
-// extractors), with one feature per dominant orientation. kept receives,
-// for every feature, the index of its region, so that an index repeats for
-// a region with several orientations; regions that cannot be described
-// (outside the image, no orientation, no affine shape) are left out.
+// extractors), with one feature per dominant orientation, at the region's
+// centre and half its scale to the left, right, top and bottom. kept
+// receives, for every feature, the index of its region, so that an index
+// repeats for a region with several places or orientations; regions that
+// cannot be described (outside the image, no orientation, no affine shape)
+// are left out.
 bool describePoints(const FloatPlane &grey, const CueValues &cue,
                     const std::vector<InterestPoint> &points, std::vector<int> &kept,
                     std::vector<FeatureValues> &features, std::string &error);

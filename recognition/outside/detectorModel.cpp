@@ -478,8 +478,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
           for (size_t o = 0; o < list.size(); o++) {
             const Occurrence &oc = list[o];
             const float w = voteWeight(m.similarity, c.simThreshold, r.exponentFactor, oc.weight,
-                                       occ.normalizer[(size_t)m.cluster] * (float)list.size(),
-                                       r.maxVoteWeight);
+                                       (float)list.size(), r.maxVoteWeight);
             const float S = p.scale / oc.ratio;
             const float dx = mirrored ? -oc.dx : oc.dx;
             ownVSM.addVote(HoughVote(p.x - S * dx, p.y - S * oc.dy, S, w, mirrored ? -1.0f : 1.0f,

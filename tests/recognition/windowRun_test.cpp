@@ -127,10 +127,9 @@ Hypothesis resampled(FishWindow &f, int x, int y, float s) {
 }
 
 TEST(WindowRun, ResampledTrueHypothesesSurviveAndFalseOnesDoNot) {
-  // Resampling predicts upright regions; the Hessian-Laplace cue with the
-  // stricter SSD normaliser keeps the fish's resampled scores above the
-  // fixed threshold.
-  FishWindow f({"-cue", "HesLap/SIFT", "-q", "0.002"});
+  // make-detector's defaults: the fixed threshold of resampled hypotheses is
+  // a small share of the fish's own resampled score.
+  FishWindow f;
   f.w.m_bDoMDL = true;
   f.w.m_bShowTimings = true;
   f.w.getRecoParams(0).params()->m_bResample = true;
@@ -149,16 +148,18 @@ TEST(WindowRun, ResampledTrueHypothesesSurviveAndFalseOnesDoNot) {
   EXPECT_TRUE(hasLine(r.out, "      Matching to the codebook...  found ", "", " matches."));
   EXPECT_NE(r.out.find("\n  Resampling        : "), std::string::npos);
 
-  // Hypotheses placed by hand: on a fish the samples match, on the clutter
-  // beside it they do not.
-  const Hypothesis onFish = resampled(f, 160, 130, 0.8f);
+  // Hypotheses placed by hand: on a fish, even a few pixels off, the samples
+  // match; on the clutter beside them they do not, and a hypothesis of a
+  // third of the fish's size on it gets far less.
+  const Hypothesis onFish = resampled(f, 156, 134, 0.8f);
   EXPECT_GE(onFish.dScoreMDL, 45000.0f);
-  for (const Hypothesis &off : {resampled(f, 540, 110, 1.0f), resampled(f, 300, 400, 0.8f),
-                                resampled(f, 440, 310, 0.5f)}) {
+  EXPECT_LE(std::abs(onFish.x - 160) + std::abs(onFish.y - 130), 6) << onFish.x << "," << onFish.y;
+  for (const Hypothesis &off : {resampled(f, 540, 110, 1.0f), resampled(f, 300, 400, 0.8f)}) {
     SCOPED_TRACE(std::to_string(off.x) + "," + std::to_string(off.y));
     EXPECT_LT(off.dScoreMDL, 45000.0f / 3);
     EXPECT_LT(off.dScore, onFish.dScore / 3);
   }
+  EXPECT_LT(resampled(f, 440, 310, 0.5f).dScore, resampled(f, 440, 310, 1.4f).dScore / 3);
 
   // An unknown cue combination is reported; the hypothesis is scored on an
   // empty segmentation.

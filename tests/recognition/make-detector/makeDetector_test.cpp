@@ -156,9 +156,7 @@ TEST(MakeDetector, RefusesBadArguments) {
 
 // The own hypothesis' MDL score and the minimum savings a detector file
 // holds: shares of 100000, unless the minimum savings would pass revovav's
-// largest threshold (10000); then the own score is lowered, but not for a
-// resampling detector, whose resampled threshold 45000 counts against the
-// full own score.
+// largest threshold (10000); then the own score is lowered.
 TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore) {
   const std::string dir = scratchDir();
   struct Case {
@@ -169,7 +167,7 @@ TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore
       {{"-savings", "0.008"}, 100000, 800},
       {{"-savings", "0.1"}, 100000, 10000},
       {{"-savings", "0.25"}, 40000, 10000},
-      {{"-savings", "0.25", "-resample"}, 100000, 25000},
+      {{"-savings", "0.5", "-resample"}, 20000, 10000},
   };
   for (const Case &c : cases) {
     std::vector<std::string> args = {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "own.det"};
