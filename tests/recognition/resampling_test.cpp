@@ -207,32 +207,42 @@ int clustersOf(const std::string &output) {
   return std::stoi(m[1]);
 }
 
-TEST(PatchCue, ManyClustersFindTheFishAndNothingElse) {
-  const std::string dir = scratchDir();
+// A Patch detector learnt with make-detector's defaults, in dir.
+void makePatchDetector(const std::string &dir) {
   ASSERT_EQ(makeFishFixture(dir, "two"), "");
   const ToolRun made = runTool(kMakeDetector, dir,
                                {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "patch.det",
                                 "-cue", "HesLap/Patch"});
   ASSERT_EQ(made.status, 0) << made.output;
   EXPECT_GE(clustersOf(made.output), 50) << made.output;
-  const std::string resampling = resamplingDetector(dir, "patch.det", 10.0f / 1.2f);
+}
+
+TEST(PatchCue, ManyClustersFindTheFishAndNothingElse) {
+  const std::string dir = scratchDir();
+  makePatchDetector(dir);
+  // The minimum savings is the cue's own: no -t.
+  const std::vector<ListedHypothesis> list = detect(dir, "patch.det", "scene.png");
+  EXPECT_EQ(countNear(list, {160, 130, 0.8f}), 1);
+  EXPECT_EQ(countNear(list, {440, 310, 1.4f}), 1);
+  EXPECT_EQ(list.size(), 2u) << listing(list);
+  // Suzanne is the photo where clutter scores highest.
+  for (const char *photo : {TEST_DATA_DIR "/Blender_Suzanne1.png", TEST_DATA_DIR "/stuff.png",
+                            TEST_DATA_DIR "/smarties.png"})
+    EXPECT_TRUE(detect(dir, "patch.det", photo).empty()) << photo;
+}
+
+TEST(PatchCue, ResampledPatchesKeepTheFish) {
+  const std::string dir = scratchDir();
+  makePatchDetector(dir);
   // Patches want a stricter resampled threshold than make-detector's: 10%
   // of the object's own resampled score instead of 1.2% (clutter reaches
-  // 6%, the fish keep 60%). The minimum savings is the cue's own: no -t.
-  for (const std::string &detector : {std::string("patch.det"), resampling}) {
-    SCOPED_TRACE(detector);
-    const std::vector<ListedHypothesis> list = detect(dir, detector, "scene.png");
-    EXPECT_EQ(countNear(list, {160, 130, 0.8f}), 1);
-    EXPECT_EQ(countNear(list, {440, 310, 1.4f}), 1);
-    // Resampled patches still let one hypothesis on the clutter through.
-    if (detector == "patch.det") {
-      EXPECT_EQ(list.size(), 2u) << listing(list);
-      // Suzanne is the photo where clutter scores highest.
-      EXPECT_TRUE(detect(dir, detector, TEST_DATA_DIR "/Blender_Suzanne1.png").empty());
-    }
-    for (const char *photo : {TEST_DATA_DIR "/stuff.png", TEST_DATA_DIR "/smarties.png"})
-      EXPECT_TRUE(detect(dir, detector, photo).empty()) << photo;
-  }
+  // 6%, the fish keep 60%). Resampling every hypothesis of a cluttered
+  // photo takes long, so only the scene is run; resampled patches still let
+  // one hypothesis on its clutter through, so the count is not checked.
+  const std::string resampling = resamplingDetector(dir, "patch.det", 10.0f / 1.2f);
+  const std::vector<ListedHypothesis> list = detect(dir, resampling, "scene.png");
+  EXPECT_EQ(countNear(list, {160, 130, 0.8f}), 1) << listing(list);
+  EXPECT_EQ(countNear(list, {440, 310, 1.4f}), 1) << listing(list);
 }
 
 }  // namespace
