@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QRect>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "fishFixture.h"
@@ -188,10 +188,11 @@ TEST(Resampling, KeepsTrueObjectsAndTheirOwnPhotos) {
     const ToolRun own =
         runTool(kRevovav, s.name, {"-nw", "-det", resampling, "-img", s.trainingArguments[1]});
     const size_t final = own.output.find("Final Hypotheses:");
-    std::smatch m;
     const std::string listed = final == std::string::npos ? "" : own.output.substr(final);
-    ASSERT_TRUE(std::regex_search(listed, m, std::regex(" mdl=([0-9.]+)"))) << own.output;
-    EXPECT_NEAR(std::stof(m[1]) / (45000.0f / 0.012f), 1.0f, 0.05f) << m[1];
+    const size_t mdl = listed.find(" mdl=");
+    ASSERT_NE(mdl, std::string::npos) << own.output;
+    const float score = std::strtof(listed.c_str() + mdl + 5, nullptr);
+    EXPECT_NEAR(score / (45000.0f / 0.012f), 1.0f, 0.05f) << score;
     // Resampling prints its work for every hypothesis.
     const ToolRun run = runTool(kRevovav, s.name, {"-nw", "-det", resampling, "-img", "scene.png"});
     EXPECT_NE(run.output.find(" features.\n      Matching to the codebook...  found "),
@@ -202,9 +203,10 @@ TEST(Resampling, KeepsTrueObjectsAndTheirOwnPhotos) {
 
 // The number of clusters make-detector reports.
 int clustersOf(const std::string &output) {
-  std::smatch m;
-  if (!std::regex_search(output, m, std::regex(" features in ([0-9]+) clusters"))) return -1;
-  return std::stoi(m[1]);
+  const size_t at = output.find(" clusters");
+  const size_t in = at == std::string::npos ? at : output.rfind(" features in ", at);
+  if (in == std::string::npos) return -1;
+  return std::atoi(output.c_str() + in + 13);
 }
 
 // A Patch detector learnt with make-detector's defaults, in dir.
