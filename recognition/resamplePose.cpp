@@ -196,19 +196,5 @@ bool predictRegionInPose(const Hypothesis &hypo, const ObjectPose &pose, const O
   if (pose.upright) return predictRegion(hypo, occ, regionFactor, W, H, region);
   const float fx = roundf(pose.a11 * occ.dx + pose.a12 * occ.dy + ((float)hypo.x + pose.shiftX));
   const float fy = roundf(pose.a21 * occ.dx + pose.a22 * occ.dy + ((float)hypo.y + pose.shiftY));
-  const float s = occ.ratio * pose.scale;
-  const float fr = roundf(s * regionFactor);
-  const float far = 1e8f;
-  if (!(std::fabs(fx) < far && std::fabs(fy) < far && std::fabs(fr) < far)) return false;
-  const int x = (int)fx, y = (int)fy, r = (int)fr;
-  if (x - r < 0 || y - r < 0 || x + r >= W || y + r >= H) return false;
-  region = InterestPoint();
-  region.x = x;
-  region.y = y;
-  region.scale = s;
-  region.value = 1.0f;
-  region.angle = 0.0f;
-  region.l1 = s;
-  region.l2 = s;
-  return true;
+  return placeRegion(fx, fy, occ.ratio * pose.scale, regionFactor, W, H, region);
 }

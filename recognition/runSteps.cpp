@@ -55,7 +55,11 @@ bool predictRegion(const Hypothesis &hypo, const Occurrence &occ, float regionFa
                    int H, InterestPoint &region) {
   const float fx = roundf(hypo.dScale * occ.dx + (float)hypo.x);
   const float fy = roundf(hypo.dScale * occ.dy + (float)hypo.y);
-  const float s = occ.ratio * hypo.dScale;
+  return placeRegion(fx, fy, occ.ratio * hypo.dScale, regionFactor, W, H, region);
+}
+
+bool placeRegion(float fx, float fy, float s, float regionFactor, int W, int H,
+                 InterestPoint &region) {
   const float fr = roundf(s * regionFactor);
   // Predictions that are not finite or far outside cannot name a pixel.
   const float far = 1e8f;

@@ -39,6 +39,10 @@ bool overlapsAccepted(const Hypothesis &h, const std::vector<Hypothesis> &accept
 // lie wholly inside a W x H image or cannot be placed.
 bool predictRegion(const Hypothesis &hypo, const Occurrence &occ, float regionFactor, int W,
                    int H, InterestPoint &region);
+// The circular region of the given scale at the rounded position (x, y),
+// with the same checks.
+bool placeRegion(float x, float y, float scale, float regionFactor, int W, int H,
+                 InterestPoint &region);
 
 // Similarity of a sampled feature to a cluster centre: correlation for
 // "Patch" features, exp(-SSD / Q) otherwise.
