@@ -270,15 +270,89 @@ float featureSimilarity(const FeatureValues &a, const FeatureValues &b, int feat
   return expf(-sumSquaredDifference(a, b) / Q);
 }
 
+namespace {
+
+// A vector less its mean and the sum of the squares of what is left, in the
+// same double arithmetic and order as correlation(), so that a correlation
+// from two of them is bit for bit the one correlation() gives.
+struct CentredVector {
+  std::vector<double> values;
+  double sumSquares = 0;
+};
+
+CentredVector centred(const FeatureValues &a) {
+  CentredVector c;
+  const size_t n = a.size();
+  if (n == 0) return c;
+  double mean = 0;
+  for (size_t i = 0; i < n; i++) mean += a[i];
+  mean /= n;
+  c.values.resize(n);
+  for (size_t i = 0; i < n; i++) {
+    c.values[i] = a[i] - mean;
+    c.sumSquares += c.values[i] * c.values[i];
+  }
+  return c;
+}
+
+float centredCorrelation(const CentredVector &a, const CentredVector &b) {
+  const size_t n = a.values.size();
+  if (n == 0) return 0;
+  double sab = 0;
+  for (size_t i = 0; i < n; i++) sab += a.values[i] * b.values[i];
+  if (!(a.sumSquares > 0 && b.sumSquares > 0)) return 0;
+  return (float)(sab / std::sqrt(a.sumSquares * b.sumSquares));
+}
+
+// exp(-SSD / Q) when it reaches R, otherwise any value below R. The sum only
+// grows, and every step from it to the similarity keeps or reverses order,
+// so once a partial sum's similarity falls below R the whole sum's does too
+// (with a positive Q; otherwise the whole sum is taken).
+float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q, float R) {
+  const size_t n = std::min(a.size(), b.size());
+  const size_t kCheckEvery = 32;
+  double sum = 0;
+  for (size_t start = 0; start < n; start += kCheckEvery) {
+    const size_t end = std::min(n, start + kCheckEvery);
+    for (size_t i = start; i < end; i++) {
+      const double d = (double)a[i] - b[i];
+      sum += d * d;
+    }
+    if (end < n && Q > 0) {
+      const float partial = expf(-(float)sum / Q);
+      if (partial < R) return partial;
+    }
+  }
+  return expf(-(float)sum / Q);
+}
+
+}  // namespace
+
 MatchList matchToCodebook(const std::vector<FeatureValues> &features,
                           const std::vector<FeatureValues> &centres, int featureType, float R,
                           float q) {
   MatchList matches(features.size());
+  if (featureType == kFeatPatch) {
+    // Centring each vector once instead of once per pair; the figures are
+    // the same as featureSimilarity's.
+    std::vector<CentredVector> centredCentres;
+    centredCentres.reserve(centres.size());
+    for (const FeatureValues &c : centres) centredCentres.push_back(centred(c));
+    for (size_t i = 0; i < features.size(); i++) {
+      const CentredVector f = centred(features[i]);
+      for (size_t k = 0; k < centres.size(); k++) {
+        if (centres[k].size() != features[i].size()) continue;
+        const float sim = centredCorrelation(f, centredCentres[k]);
+        if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
+      }
+    }
+    return matches;
+  }
   for (size_t i = 0; i < features.size(); i++) {
     const float Q = (float)features[i].size() * q;
     for (size_t k = 0; k < centres.size(); k++) {
       if (centres[k].size() != features[i].size()) continue;
-      const float sim = featureSimilarity(features[i], centres[k], featureType, Q);
+      const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R);
       if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
     }
   }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 
 #include "features/featureFiles.h"
 #include "recognition/outside/codebook.h"
@@ -241,6 +242,62 @@ TEST(Cues, MatchingFormFollowsTheMatchingMeasure) {
   std::vector<FeatureValues> flat = {FeatureValues(5, 7.0f)};
   matchingForm(flat, kFeatPatch);
   for (float v : flat[0]) EXPECT_EQ(v, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The matcher centres each vector once and stops a sum of squares early; it
+// must list exactly the clusters, and the similarities, that comparing each
+// pair with featureSimilarity gives.
+TEST(Cues, CodebookMatchingListsWhatEachPairGives) {
+  std::mt19937 random(7);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  const size_t dimension = 100;
+  std::vector<FeatureValues> centres(40, FeatureValues(dimension));
+  for (FeatureValues &c : centres)
+    for (float &v : c) v = noise(random);
+  centres.push_back(FeatureValues(dimension, 0.5f));  // constant: no correlation
+  std::vector<FeatureValues> features;
+  for (const FeatureValues &c : centres)
+    for (float spread : {0.05f, 0.3f, 1.0f}) {  // near, farther and unrelated
+      FeatureValues f = c;
+      for (float &v : f) v += spread * noise(random);
+      features.push_back(f);
+    }
+  features.push_back(FeatureValues(dimension - 1, 1.0f));  // another size: no match
+  features.push_back(FeatureValues());
+  struct Case {
+    int type;
+    float R, q;
+  };
+  for (const Case &c : {Case{kFeatPatch, 0.9f, 0}, Case{kFeatPatch, 0.5f, 0},
+                        Case{kFeatSIFT, 0.9f, 0.05f}, Case{kFeatSIFT, 0.3f, 0.1f},
+                        Case{kFeatSIFT, 0.05f, 0.5f}}) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.R << " " << c.q);
+    const MatchList matches = matchToCodebook(features, centres, c.type, c.R, c.q);
+    ASSERT_EQ(matches.size(), features.size());
+    size_t listed = 0;
+    for (size_t i = 0; i < features.size(); i++) {
+      std::vector<ClusterMatch> expected;
+      for (size_t k = 0; k < centres.size(); k++) {
+        if (centres[k].size() != features[i].size()) continue;
+        const float sim = featureSimilarity(features[i], centres[k], c.type,
+                                            (float)features[i].size() * c.q);
+        if (sim >= c.R) expected.push_back(ClusterMatch{(int)k, sim});
+      }
+      ASSERT_EQ(matches[i].size(), expected.size()) << "feature " << i;
+      for (size_t m = 0; m < expected.size(); m++) {
+        EXPECT_EQ(matches[i][m].cluster, expected[m].cluster);
+        EXPECT_EQ(matches[i][m].similarity, expected[m].similarity);
+      }
+      listed += expected.size();
+    }
+    // Neither everything nor nothing matched, so the cut-off was exercised.
+    EXPECT_GT(listed, 0u);
+    EXPECT_LT(listed, features.size() * centres.size());
+  }
 }
 
 }  // namespace
