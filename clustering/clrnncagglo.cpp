@@ -3,6 +3,7 @@
 
 #include "clustering/clrnncagglo.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <iomanip>
@@ -209,6 +210,29 @@ float ClRNNCAgglo::similarity(int i, int j) {
   return (float)-total;
 }
 
+float ClRNNCAgglo::similarityOrBelow(int i, int j, float floor) {
+  // distSqrTo's sum, in blocks: each term is non-negative, so the partial sum
+  // and every rounding after it can only lower the similarity as terms come.
+  const ClPoint &a = vClusters[i], &b = vClusters[j];
+  assert(a.dim() == b.dim());
+  const long double variances = vVariance[j] + vVariance[i];
+  const int dim = a.dim();
+  const int kBlock = 64;
+  long double sum = 0;
+  for (int start = 0; start < dim; start += kBlock) {
+    const int end = std::min(dim, start + kBlock);
+    for (int k = start; k < end; k++) {
+      const long double d = (long double)a.at(k) - b.at(k);
+      sum += d * d;
+    }
+    if (end < dim) {
+      const float bound = (float)-((long double)(float)sum + variances);
+      if (bound <= floor) return bound;
+    }
+  }
+  return (float)-((long double)(float)sum + variances);
+}
+
 void ClRNNCAgglo::mergeClusters(int a, int b, int into) {
   const float na = (float)vMembers[a].size();
   const float nb = (float)vMembers[b].size();
@@ -274,7 +298,8 @@ bool ClRNNCAgglo::doClusterSteps(double minSimilarity) {
     if (available > 0) {
       for (int j = 0; j < n; j++) {
         if (taken[j]) continue;
-        const float sim = similarity(top, j);
+        // A candidate that cannot beat the best so far is left half summed.
+        const float sim = best < 0 ? similarity(top, j) : similarityOrBelow(top, j, bestSim);
         if (best < 0 || sim > bestSim) {
           best = j;
           bestSim = sim;

@@ -47,6 +47,9 @@ class ClRNNCAgglo : public Cluster {
 
   // Minus the mean squared distance over all point pairs of clusters i and j.
   float similarity(int i, int j);
+  // similarity(i, j) when it is above floor; otherwise a value at most floor
+  // (the sum of squares stops once it shows that), for the chain's search.
+  float similarityOrBelow(int i, int j, float floor);
   void mergeClusters(int a, int b, int into);
   bool doClusterSteps(double minSimilarity);
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -262,6 +264,119 @@ TEST_F(ClusterDeathTest, BadPointListsStopTheProcess) {
   ClRNNCAgglo agglo(one);
   ClPoint other(3, 0.0f);
   EXPECT_DEATH(agglo.addPoint(other), "clrnncagglo.*pt\\.dim\\(\\) == m_nDim");
+}
+
+}  // namespace
+
+namespace {
+
+// The chain's search stops summing a candidate once it cannot beat the best
+// so far; that shortcut must give the full similarity whenever it is above
+// the floor, and never a value above the floor otherwise.
+TEST(ClRNNCAgglo, ShortenedSimilarityKeepsEveryComparison) {
+  std::mt19937 random(3);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  const int dimension = 300;  // several blocks and a part block
+  std::vector<ClPoint> points;
+  for (int i = 0; i < 12; i++) {
+    ClPoint p(dimension, 0.0f);
+    for (int k = 0; k < dimension; k++) p.set(k, noise(random) * (i % 3 + 1));
+    points.push_back(p);
+  }
+  ClRNNCAgglo agglo(points);
+  agglo.initialize((int)points.size());
+  for (int i = 0; i < 4; i++) agglo.vVariance[i] = 0.5 * i;
+  int shortened = 0;
+  for (int i = 0; i < (int)points.size(); i++)
+    for (int j = 0; j < (int)points.size(); j++) {
+      const float full = agglo.similarity(i, j);
+      for (float floor : {full * 2, std::nextafter(full, -1e30f), full,
+                          std::nextafter(full, 0.0f), full / 2, -1e30f}) {
+        const float got = agglo.similarityOrBelow(i, j, floor);
+        if (full > floor) {
+          EXPECT_EQ(got, full) << i << " " << j << " " << floor;
+        } else {
+          EXPECT_LE(got, floor) << i << " " << j;
+          if (got != full) shortened++;
+        }
+      }
+    }
+  EXPECT_GT(shortened, 0);  // the shortcut was taken
+}
+
+// On many points of high dimension the clustering makes the merges of a
+// plain reciprocal-nearest-neighbour chain that sums every candidate in full.
+TEST(ClRNNCAgglo, ChainMergesMatchAFullSearch) {
+  std::mt19937 random(5);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  const int dimension = 200;
+  std::vector<ClPoint> centres, points;
+  for (int c = 0; c < 8; c++) {
+    ClPoint centre(dimension, 0.0f);
+    for (int k = 0; k < dimension; k++) centre.set(k, 3 * noise(random));
+    centres.push_back(centre);
+  }
+  for (int i = 0; i < 120; i++) {
+    ClPoint p = centres[(size_t)i % centres.size()];
+    for (int k = 0; k < dimension; k++) p.set(k, p.at(k) + noise(random));
+    points.push_back(p);
+  }
+  const double minSimilarity = -3.0 * dimension;
+  const AggloRun run = cluster(points, minSimilarity);
+
+  // The reference: the same chain, every similarity in full.
+  std::vector<ClPoint> copy = points;
+  ClRNNCAgglo full(copy);
+  full.initialize((int)copy.size());
+  const int n = (int)points.size();
+  std::vector<bool> taken(n, false);
+  std::vector<int> chain;
+  std::vector<float> link;
+  std::vector<ClMerge> merges;
+  int available = n;
+  auto start = [&]() {
+    int i = 0;
+    while (taken[i]) i++;
+    chain.push_back(i);
+    link.push_back(-1e11f);
+    taken[i] = true;
+    available--;
+  };
+  start();
+  while (available > 0 || chain.size() >= 2) {
+    int best = -1;
+    float bestSim = 0;
+    for (int j = 0; j < n && available > 0; j++)
+      if (!taken[j]) {
+        const float sim = full.similarity(chain.back(), j);
+        if (best < 0 || sim > bestSim) best = j, bestSim = sim;
+      }
+    if (best >= 0 && bestSim > link.back()) {
+      chain.push_back(best);
+      link.push_back(bestSim);
+      taken[best] = true;
+      available--;
+    } else if (chain.size() >= 2 && link.back() >= minSimilarity) {
+      const int top = chain.back(), below = chain[chain.size() - 2];
+      full.mergeClusters(top, below, top);
+      merges.push_back(ClMerge{top, below, link.back(), top});
+      taken[top] = false;
+      available++;
+      chain.resize(chain.size() - 2);
+      link.resize(link.size() - 2);
+    } else {
+      chain.clear();
+      link.clear();
+    }
+    if (chain.empty() && available > 0) start();
+  }
+  ASSERT_EQ(run.merges.size(), merges.size());
+  ASSERT_GT(merges.size(), 100u);  // the groups formed
+  for (size_t m = 0; m < merges.size(); m++) {
+    EXPECT_EQ(run.merges[m].idxA, merges[m].idxA);
+    EXPECT_EQ(run.merges[m].idxB, merges[m].idxB);
+    EXPECT_EQ(run.merges[m].similarity, merges[m].similarity);
+  }
 }
 
 }  // namespace
