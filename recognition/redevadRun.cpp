@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <iomanip>
+#include <utility>
 #include <sys/resource.h>
 
 #include "ImageContent/report.h"
@@ -128,7 +129,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     for (size_t j = 0; j < hypos.size(); j++) {
       hypos[j].nCategory = (int)i;
       vResultHyposSingle.push_back(hypos[j]);
-      vSegs.push_back(j < segs.size() ? segs[j] : Segmentation());
+      vSegs.push_back(j < segs.size() ? std::move(segs[j]) : Segmentation());
       vDetIdx.push_back(i);
     }
   }

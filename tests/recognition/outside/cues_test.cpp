@@ -258,7 +258,10 @@ TEST(Cues, CodebookMatchingListsWhatEachPairGives) {
   std::vector<FeatureValues> centres(40, FeatureValues(dimension));
   for (FeatureValues &c : centres)
     for (float &v : c) v = noise(random);
-  centres.push_back(FeatureValues(dimension, 0.5f));  // constant: no correlation
+  // A constant centre (no correlation) and, breaking a run of equal ones, a
+  // centre of another size.
+  centres[3] = FeatureValues(dimension, 0.5f);
+  centres[20].pop_back();
   std::vector<FeatureValues> features;
   for (const FeatureValues &c : centres)
     for (float spread : {0.05f, 0.3f, 1.0f}) {  // near, farther and unrelated
