@@ -83,7 +83,7 @@ def main():
                     p = line.split()
                     given[p[0]] = (float(p[2]), float(p[3]))
     scenes = score.read_truth(os.path.join(folder, "suite", "truth.txt"))
-    objects = sorted({s[1] for s in scenes if s[1] != "-"})
+    all_objects = sorted({s[1] for s in scenes if s[1] != "-"})
     backgrounds = sorted({background(s[0]) for s in scenes})
     print("%-16s %6s %6s | %-18s | %-18s | %-18s | %-18s %6s" %
           ("cue", "t_S", "saving", "calibration half", "test half", "whole", "whole before",
@@ -96,6 +96,14 @@ def main():
         run = [s for s in scenes if s[0] in logs]
         if not run:
             continue
+        # Detector i of the runs is line i of objects.txt where run.sh wrote
+        # one (it leaves out objects whose detector could not be made).
+        listed = os.path.join(folder, tag, "objects.txt")
+        if os.path.exists(listed):
+            with open(listed) as f:
+                objects = f.read().split()
+        else:
+            objects = all_objects
         own = score.own_scores(logdir, objects)
         calibration = [s for s in run if backgrounds.index(background(s[0])) % 2 == 0]
         test = [s for s in run if backgrounds.index(background(s[0])) % 2 == 1]

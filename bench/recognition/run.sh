@@ -66,10 +66,9 @@ for cue in "${cues[@]}"; do
   mkdir -p "$det/logs"
   cueOption=()
   [ "$cue" != default ] && cueOption=(-cue "$cue")
-  detArgs=()
-  for o in $objects; do detArgs+=(-det "$o.det"); done
-  # One make-detector per object, in parallel; a failure leaves its detector
-  # missing, which revovav reports while the numbering stays.
+  # One make-detector per object, in parallel; an object whose detector could
+  # not be made is left out of revovav's runs (its scenes count as misses)
+  # and named in the score.
   export build det work
   export cueLine="${cueOption[*]-} ${extra[*]-}"
   printf '%s\n' $objects | xargs -P "$jobs" -I{} bash -c '
@@ -79,7 +78,14 @@ for cue in "${cues[@]}"; do
     "$build/recognition/make-detector/make-detector" -i "$work/suite/objects/{}.png" $mask \
       -o "{}.det" -category "{}" $cueLine >"logs/make-{}.txt" 2>&1 ||
       echo "make-detector failed for {} with cue '"$cue"' (see $det/logs/make-{}.txt)" >&2'
-  export detLine="${detArgs[*]} ${revovavOptions[*]-}"
+  made=()
+  for o in $objects; do
+    if [ -f "$det/$o.det" ]; then made+=("$o"); else echo "  no detector: $o" >&2; fi
+  done
+  printf '%s\n' ${made[@]+"${made[@]}"} >"$det/objects.txt"
+  detArgs=()
+  for o in ${made[@]+"${made[@]}"}; do detArgs+=(-det "$o.det"); done
+  export detLine="${detArgs[*]-} ${revovavOptions[*]-}"
   # One revovav run per scene with every object's detector; its wall time
   # goes on the log's last line.
   printf '%s\n' $scenes | xargs -P "$jobs" -I{} bash -c '
@@ -89,6 +95,6 @@ for cue in "${cues[@]}"; do
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" "BEGIN {print \"WALL\", b - a}" >>"logs/{}.txt"'
   python3 "$root/bench/recognition/score.py" "$work/suite/truth.txt" "$det/logs" "$cue" \
-    $objects >"$det/score.txt"
+    ${made[@]+"${made[@]}"} >"$det/score.txt"
   head -1 "$det/score.txt"
 done

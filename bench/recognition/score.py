@@ -127,10 +127,11 @@ def score(scenes, logs, objects, savings=0.0, ts=0.0, own=()):
                                (scene, name, h["box"], h["score"], h["s"]))
         if box is not None:
             total += 1
-            per_object[obj][1] += 1
+            counts = per_object.setdefault(obj, [0, 0])  # no detector: a miss
+            counts[1] += 1
             if hit:
                 found += 1
-                per_object[obj][0] += 1
+                counts[0] += 1
             else:
                 details.append("missed %s scale=%.3f" % (scene, scale))
     seconds = sum(walls) / len(walls) if walls else float("nan")
@@ -162,8 +163,9 @@ def main():
         scenes, read_logs(scenes, log_dir), objects, savings, ts, own_scores(log_dir, objects))
     rate = found / total if total else 0.0
     print("%-18s %4.2f %2d/%-3d %8.3f %10.2f" % (cue, rate, found, total, fps / len(scenes), seconds))
-    for o in objects:
-        print("  %-12s %d/%d" % (o, per_object[o][0], per_object[o][1]))
+    for o in sorted(per_object):
+        note = "" if o in objects else " (no detector)"
+        print("  %-12s %d/%d%s" % (o, per_object[o][0], per_object[o][1], note))
     for d in details:
         print("  " + d)
 
