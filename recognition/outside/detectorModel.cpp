@@ -5,6 +5,7 @@
 #include <iostream>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 #include "ImageContent/outputFiles.h"
 #include "ImageContent/report.h"
@@ -440,13 +441,13 @@ Segmentation DetectorModel::segmentHypothesis(const Hypothesis &h,
     if (!mirrored.empty())
       both.push_back(cueVSMs[(size_t)j].drawSegmentation(
           mirrored, pointsMirrored[(size_t)j], x0, y0, ww, wh, width, height));
-    perCue.push_back(add(both));
+    perCue.push_back(add(std::move(both)));
   }
   if (perCue.empty()) return Segmentation(x0, y0, ww, wh, width, height);
   switch (settings.det.cueCombination) {
     case 1: return avg(perCue);
     case 2: return max(perCue);
-    default: return add(perCue);
+    default: return add(std::move(perCue));
   }
 }
 
@@ -496,7 +497,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   for (size_t h = 0; h < hypos.size(); h++) {
     Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height);
     hypos[h].dScoreMDL = ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
-    segs.push_back(seg);
+    segs.push_back(std::move(seg));
   }
   if (verbose)
     for (const Hypothesis &h : hypos) printHypothesisMDL(h);

@@ -1,6 +1,7 @@
 #include "recognition/outside/segmentation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "recognition/outside/planeConversion.h"
 
@@ -49,10 +50,9 @@ namespace {
 
 enum class Combine { Add, Max };
 
-// Folds the support planes of every segmentation into the first one's window.
-Segmentation combine(const std::vector<Segmentation> &segs, Combine how) {
-  if (segs.empty()) return Segmentation();
-  Segmentation out = segs[0];
+// Folds the support planes of segs[1..] into out, which holds segs[0] (its
+// window is the result's).
+Segmentation foldInto(Segmentation out, const std::vector<Segmentation> &segs, Combine how) {
   for (size_t s = 1; s < segs.size(); s++) {
     const Segmentation &o = segs[s];
     for (int y = 0; y < o.pfig.height; y++)
@@ -74,9 +74,20 @@ Segmentation combine(const std::vector<Segmentation> &segs, Combine how) {
   return out;
 }
 
+Segmentation combine(const std::vector<Segmentation> &segs, Combine how) {
+  if (segs.empty()) return Segmentation();
+  return foldInto(segs[0], segs, how);
+}
+
 }  // namespace
 
 Segmentation add(const std::vector<Segmentation> &segs) { return combine(segs, Combine::Add); }
+
+Segmentation add(std::vector<Segmentation> &&segs) {
+  if (segs.empty()) return Segmentation();
+  Segmentation first = std::move(segs[0]);  // foldInto reads segs[1..] only
+  return foldInto(std::move(first), segs, Combine::Add);
+}
 
 Segmentation avg(const std::vector<Segmentation> &segs) {
   Segmentation out = combine(segs, Combine::Add);

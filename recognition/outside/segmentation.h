@@ -38,6 +38,8 @@ class Segmentation {
 // Cue combinations: support planes added, averaged or maximised pixel by
 // pixel over the first segmentation's window; the segmentation follows.
 Segmentation add(const std::vector<Segmentation> &segs);
+// The same, taking the first segmentation over instead of copying it.
+Segmentation add(std::vector<Segmentation> &&segs);
 Segmentation avg(const std::vector<Segmentation> &segs);
 Segmentation max(const std::vector<Segmentation> &segs);
 
