@@ -79,17 +79,17 @@ bool checkOutputs(const TrainingOptions &o) {
     if (refuseLongName(out)) return false;
     const std::string input = overwrittenInput(out, {o.imageFile, o.maskFile});
     if (!input.empty()) {
-      std::cout << "Error: output file '" << out << "' would overwrite the input '" << input
+      std::cerr << "Error: output file '" << out << "' would overwrite the input '" << input
                 << "'" << std::endl;
       return false;
     }
     if (!canWriteOutput(out)) {
-      std::cout << "Error: can't write '" << out << "'" << std::endl;
+      std::cerr << "Error: can't write '" << out << "'" << std::endl;
       return false;
     }
     struct stat info;
     if (stat(out.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      std::cout << "Error: '" << out << "' is not a regular file; a detector and its files "
+      std::cerr << "Error: '" << out << "' is not a regular file; a detector and its files "
                 << "are replaced together" << std::endl;
       return false;
     }
@@ -149,7 +149,7 @@ int makeDetectorMain(int argc, char **argv) {
       return -1;
     }
     if (!ok) {
-      std::cout << "bad value '" << v << "' for " << a << std::endl;
+      std::cerr << "bad value '" << v << "' for " << a << std::endl;
       return -1;
     }
     i++;
@@ -167,13 +167,13 @@ int makeDetectorMain(int argc, char **argv) {
   if (o.savingsFraction < 0) o.savingsFraction = defaults.savingsShare;
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {
-    std::cout << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]
+    std::cerr << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]
               << " not available" << std::endl;
     return -1;
   }
   if (!detectorNameFits(o.category, "category", error) ||
       !detectorNameFits(o.pose, "pose", error)) {
-    std::cout << "Error: " << error << std::endl;
+    std::cerr << "Error: " << error << std::endl;
     return -1;
   }
   // The companion files are named after the whole detector file name, so
@@ -187,7 +187,7 @@ int makeDetectorMain(int argc, char **argv) {
   DetectorModel model;
   if (!loadTrainingObject(o, object, error) || !learnCodebook(o, object, model, error, std::cout) ||
       !setThresholds(o, object, model, error, std::cout) || !model.save(o.outputFile, error)) {
-    std::cout << "Error: " << error << std::endl;
+    std::cerr << "Error: " << error << std::endl;
     return -1;
   }
   std::cout << "Detector written to '" << o.outputFile << "'." << std::endl;
@@ -197,7 +197,7 @@ int makeDetectorMain(int argc, char **argv) {
   std::vector<Hypothesis> hypos;
   std::vector<Segmentation> segs;
   if (!check.load(o.outputFile, error) || !detectInPlane(check, object.image, hypos, segs, error)) {
-    std::cout << "Error: " << error << std::endl;
+    std::cerr << "Error: " << error << std::endl;
     return -1;
   }
   std::cout << "Hypotheses in '" << o.imageFile << "':" << std::endl;

@@ -151,6 +151,14 @@ TEST(MakeDetector, RefusesBadArguments) {
     const ToolRun run = runTool(kTool, dir, args);
     EXPECT_EQ(run.status, 255) << run.output;
     EXPECT_FALSE(fileExists(dir + "/x.det")) << run.output;
+    if (args.empty()) continue;  // the usage text
+    // The message goes to the standard error stream, as in every program.
+    std::string command = "cd '" + dir + "' && '" + kTool + "'";
+    for (const std::string &a : args) command += " '" + a + "'";
+    const std::string standardOutput = commandOutput(command + " 2>/dev/null");
+    EXPECT_LT(standardOutput.size(), run.output.size()) << run.output;
+    for (const char *message : {"Error", "bad value", "not available"})
+      EXPECT_EQ(standardOutput.find(message), std::string::npos) << standardOutput;
   }
 }
 
