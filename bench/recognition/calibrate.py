@@ -11,7 +11,8 @@ the object's vote score in its own photo, and the minimum savings, of its
 MDL score there. The pair is the one with the best detection on the
 calibration half among those whose false positives there stay at most FP
 per image (default 0.1); of equal ones the lowest t_S, then the highest
-minimum savings (a margin). Above a tenth of the own score (revovav's
+minimum savings (a margin). Where no pair does, the one with the fewest
+false positives there, then the best detection ("goal not reached"). Above a tenth of the own score (revovav's
 largest threshold, 10000) make-detector lowers the own score instead, which
 changes the MDL scores' area term a little: those cues are checked by a run
 with their defaults.
@@ -31,9 +32,9 @@ import score
 # The steps tried; rounding to them leaves a margin over the calibration half.
 SAVINGS = [0.001, 0.0015, 0.002, 0.003, 0.004, 0.005, 0.006, 0.008, 0.010, 0.012, 0.015, 0.020,
            0.025, 0.030, 0.040, 0.050, 0.060, 0.080, 0.100, 0.120, 0.150, 0.200, 0.250, 0.300,
-           0.400, 0.500]
+           0.400, 0.500, 0.600, 0.800]
 TS = [0.005, 0.0075, 0.010, 0.015, 0.020, 0.030, 0.040, 0.050, 0.060, 0.080, 0.100, 0.120, 0.150,
-      0.200, 0.250, 0.300, 0.400, 0.500]
+      0.200, 0.250, 0.300, 0.400, 0.500, 0.600, 0.800]
 BEFORE = (0.005, 0.008)
 
 
@@ -54,10 +55,15 @@ def text(f):
 
 def choose(calibration, logs, objects, own, goal):
     """(t_S, minimum savings) and whether the goal was reached."""
-    best = None
+    best, fewest = None, None
     for ts in TS:
         for savings in SAVINGS:
             f = figures(calibration, logs, objects, (ts, savings), own)
+            # Where no pair reaches the goal: the fewest false positives,
+            # then the best detection.
+            key = (-f[2], f[0], -ts, savings)
+            if fewest is None or key > fewest[0]:
+                fewest = (key, (ts, savings))
             if f[2] > goal:
                 continue
             # Best detection, then the lowest t_S, then the highest savings.
@@ -65,7 +71,7 @@ def choose(calibration, logs, objects, own, goal):
             if best is None or key > best[0]:
                 best = (key, (ts, savings))
     if best is None:
-        return (TS[0], SAVINGS[-1]), False
+        return fewest[1], False
     return best[1], True
 
 

@@ -1,6 +1,7 @@
 #include "recognition/make-detector/cueDefaults.h"
 
 #include <algorithm>
+#include <string>
 
 #include "recognition/outside/recoSettings.h"
 
@@ -56,13 +57,82 @@ const Shares kFeature[kNumFeatureNames] = {
 };
 
 // Pairs measured on the whole suite besides those rows, where that rule
-// does not hold.
+// does not hold: every pair that listed more than 0.1 false positives per
+// image with it on a slice of the suite. Where clutter scores as high as
+// the object, the shares climb to more than half of the own scores.
 struct PairDefaults {
-  int extractor, feature;
+  const char *extractor, *feature;
   Shares shares;
 };
 const PairDefaults kMeasuredPairs[] = {
-    {kExtHesLap, kFeatPatch, {0.005f, 0.2f}},
+    {"HesLap", "Patch", {0.005f, 0.2f}},
+    {"HarLap", "DI", {0.04f, 0.03f}},
+    {"HarLap", "GLOH", {0.005f, 0.02f}},
+    {"HarLap", "Patch", {0.06f, 0.06f}},
+    {"HarLap", "Patch2", {0.15f, 0.2f}},
+    {"HarLap", "Patch3", {0.005f, 0.5f}},
+    {"HarLap", "SF", {0.3f, 0.3f}},
+    {"HarLap", "SURF128", {0.08f, 0.04f}},
+    {"HarLap", "SURF64", {0.005f, 0.1f}},
+    {"HarLap", "Spin", {0.1f, 0.05f}},
+    {"Harris", "CF", {0.4f, 0.8f}},
+    {"Harris", "DI", {0.3f, 0.6f}},
+    {"Harris", "GLOH", {0.005f, 0.5f}},
+    {"Harris", "GPCA", {0.8f, 0.8f}},
+    {"Harris", "Mom", {0.005f, 0.8f}},
+    {"Harris", "Patch", {0.25f, 0.15f}},
+    {"Harris", "Patch2", {0.3f, 0.4f}},
+    {"Harris", "SC", {0.6f, 0.25f}},
+    {"Harris", "SF", {0.8f, 0.8f}},
+    {"Harris", "SURF128", {0.05f, 0.3f}},
+    {"Harris", "SURF64", {0.06f, 0.3f}},
+    {"Harris", "Spin", {0.25f, 0.5f}},
+    {"LDoG", "CF", {0.8f, 0.6f}},
+    {"LDoG", "DI", {0.8f, 0.6f}},
+    {"LDoG", "GLOH", {0.005f, 0.3f}},
+    {"LDoG", "GPCA", {0.8f, 0.8f}},
+    {"LDoG", "Patch", {0.2f, 0.6f}},
+    {"LDoG", "Patch2", {0.005f, 0.5f}},
+    {"LDoG", "Patch3", {0.5f, 0.6f}},
+    {"LDoG", "SC", {0.5f, 0.4f}},
+    {"LDoG", "SF", {0.6f, 0.8f}},
+    {"LDoG", "SURF128", {0.005f, 0.4f}},
+    {"LDoG", "SURF64", {0.005f, 0.3f}},
+    {"LDoG", "Spin", {0.005f, 0.6f}},
+    {"eDoG", "CF", {0.5f, 0.6f}},
+    {"eDoG", "DI", {0.4f, 0.6f}},
+    {"eDoG", "GLOH", {0.08f, 0.25f}},
+    {"eDoG", "GPCA", {0.5f, 0.8f}},
+    {"eDoG", "Mom", {0.005f, 0.4f}},
+    {"eDoG", "Patch", {0.2f, 0.6f}},
+    {"eDoG", "Patch2", {0.2f, 0.3f}},
+    {"eDoG", "Patch3", {0.5f, 0.3f}},
+    {"eDoG", "SC", {0.2f, 0.3f}},
+    {"eDoG", "SF", {0.25f, 0.8f}},
+    {"eDoG", "SURF128", {0.2f, 0.3f}},
+    {"eDoG", "SURF64", {0.005f, 0.15f}},
+    {"eDoG", "Spin", {0.005f, 0.6f}},
+    {"HarAff", "DI", {0.02f, 0.02f}},
+    {"HarAff", "Patch", {0.03f, 0.02f}},
+    {"HarAff", "SF", {0.5f, 0.3f}},
+    {"HarAff", "SURF128", {0.005f, 0.08f}},
+    {"HarAff", "SURF64", {0.005f, 0.05f}},
+    {"HarAff", "Spin", {0.005f, 0.04f}},
+    {"HarHesLap", "Patch", {0.005f, 0.15f}},
+    {"HesLap", "Patch2", {0.005f, 0.15f}},
+    {"MSER", "DI", {0.03f, 0.006f}},
+    {"MSER", "Patch", {0.005f, 0.008f}},
+    {"MSER", "SURF128", {0.04f, 0.03f}},
+    {"MSER", "SURF64", {0.05f, 0.04f}},
+    {"MSER", "Spin", {0.005f, 0.04f}},
+    {"MSER2", "DI", {0.02f, 0.02f}},
+    {"MSER2", "Patch", {0.02f, 0.015f}},
+    {"MSER2", "SURF128", {0.05f, 0.04f}},
+    {"MSER2", "SURF64", {0.05f, 0.04f}},
+    {"SURF", "Patch", {0.03f, 0.04f}},
+    {"SURF", "Patch2", {0.08f, 0.08f}},
+    {"SURF", "SURF128", {0.06f, 0.06f}},
+    {"SURF", "Spin", {0.06f, 0.15f}},
 };
 
 }  // namespace
@@ -76,7 +146,8 @@ CueDefaults cueDefaults(int extractor, int feature) {
   const Shares &f = kFeature[feature];
   d.ssdNormalizer = e.ssdNormalizer;
   for (const PairDefaults &p : kMeasuredPairs)
-    if (p.extractor == extractor && p.feature == feature) {
+    if (kExtractorNames[extractor] == std::string(p.extractor) &&
+        kFeatureNames[feature] == std::string(p.feature)) {
       d.thresholdShare = p.shares.threshold;
       d.savingsShare = p.shares.savings;
       return d;
