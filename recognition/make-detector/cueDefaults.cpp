@@ -58,8 +58,9 @@ const Shares kFeature[kNumFeatureNames] = {
 
 // Pairs measured on the whole suite besides those rows, where that rule
 // does not hold: every pair that listed more than 0.1 false positives per
-// image with it on a slice of the suite. Where clutter scores as high as
-// the object, the shares climb to more than half of the own scores.
+// image with it on a slice of the suite, and the uniform and EdgeLap rows.
+// Where clutter scores as high as the object, the shares climb to more than
+// half of the own scores (0.8 where even that lets clutter through).
 struct PairDefaults {
   const char *extractor, *feature;
   Shares shares;
@@ -133,6 +134,29 @@ const PairDefaults kMeasuredPairs[] = {
     {"SURF", "Patch2", {0.08f, 0.08f}},
     {"SURF", "SURF128", {0.06f, 0.06f}},
     {"SURF", "Spin", {0.06f, 0.15f}},
+    {"EdgeLap", "GLOH", {0.005f, 0.03f}},
+    {"EdgeLap", "Patch", {0.005f, 0.06f}},
+    {"EdgeLap", "Patch2", {0.005f, 0.15f}},
+    {"EdgeLap", "SF", {0.005f, 0.4f}},
+    {"EdgeLap", "GPCA", {0.005f, 0.012f}},
+    {"EdgeLap", "Patch3", {0.005f, 0.4f}},
+    {"EdgeLap", "SURF128", {0.03f, 0.03f}},
+    {"EdgeLap", "SURF64", {0.005f, 0.05f}},
+    {"EdgeLap", "DI", {0.02f, 0.04f}},
+    {"EdgeLap", "Mom", {0.005f, 0.004f}},
+    {"EdgeLap", "Spin", {0.06f, 0.06f}},
+    {"uniform", "GLOH", {0.8f, 0.8f}},
+    {"uniform", "Patch", {0.8f, 0.8f}},
+    {"uniform", "Patch2", {0.8f, 0.8f}},
+    {"uniform", "SF", {0.8f, 0.8f}},
+    {"uniform", "CF", {0.8f, 0.8f}},
+    {"uniform", "GPCA", {0.8f, 0.8f}},
+    {"uniform", "Patch3", {0.8f, 0.8f}},
+    {"uniform", "SC", {0.8f, 0.8f}},
+    {"uniform", "SURF64", {0.8f, 0.12f}},
+    {"uniform", "Spin", {0.8f, 0.8f}},
+    {"uniform", "DI", {0.8f, 0.8f}},
+    {"uniform", "Mom", {0.8f, 0.8f}},
 };
 
 }  // namespace
