@@ -157,6 +157,8 @@ const PairDefaults kMeasuredPairs[] = {
     {"uniform", "Spin", {0.8f, 0.8f}},
     {"uniform", "DI", {0.8f, 0.8f}},
     {"uniform", "Mom", {0.8f, 0.8f}},
+    {"EdgeLap", "CF", {0.005f, 0.05f}},
+    {"EdgeLap", "SC", {0.005f, 0.006f}},
 };
 
 }  // namespace
