@@ -58,7 +58,8 @@ const Shares kFeature[kNumFeatureNames] = {
 
 // Pairs measured on the whole suite besides those rows, where that rule
 // does not hold: every pair that listed more than 0.1 false positives per
-// image with it on a slice of the suite, and the uniform and EdgeLap rows.
+// image with it on a slice of the suite, and the uniform and EdgeLap rows
+// (but uniform/SURF128, which kept to 0.067).
 // Where clutter scores as high as the object, the shares climb to more than
 // half of the own scores (0.8 where even that lets clutter through).
 struct PairDefaults {
