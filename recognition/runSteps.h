@@ -11,6 +11,7 @@
 #include "recognition/outside/codebook.h"
 #include "recognition/outside/featureVector.h"
 #include "recognition/outside/recoTypes.h"
+#include "recognition/outside/regionPrediction.h"
 #include "recognition/outside/segmentation.h"
 
 // Highest MDL score first by neighbour swaps that only move a strictly
@@ -34,16 +35,6 @@ float boundingBoxOverlap(const Hypothesis &h1, const Hypothesis &h2);
 bool overlapsAccepted(const Hypothesis &h, const std::vector<Hypothesis> &accepted,
                       float maxOverlap);
 
-// The region an occurrence predicts for a hypothesis (centre + scale * offset,
-// scale ratio * scale, radius scale * regionFactor), false when it does not
-// lie wholly inside a W x H image or cannot be placed.
-bool predictRegion(const Hypothesis &hypo, const Occurrence &occ, float regionFactor, int W,
-                   int H, InterestPoint &region);
-// The circular region of the given scale at the rounded position (x, y),
-// with the same checks.
-bool placeRegion(float x, float y, float scale, float regionFactor, int W, int H,
-                 InterestPoint &region);
-
 // Similarity of a sampled feature to a cluster centre: correlation for
 // "Patch" features, exp(-SSD / Q) otherwise.
 float resampleSimilarity(int featureType, const FeatureVector &f, const FeatureVector &centre,
@@ -52,10 +43,5 @@ float resampleSimilarity(int featureType, const FeatureVector &f, const FeatureV
 float matchExponent(float R, float expFactor);
 // pow(sim, P) * occurrence weight / normaliser, cut to maxWeight.
 float resampledVoteWeight(float sim, float P, float occWeight, float normalizer, float maxWeight);
-
-// The segmentation window of a resampled hypothesis: 1.75 times the object
-// box around the centre, cut at the image's top-left and bottom-right.
-void segmentationWindow(const Hypothesis &hypo, int objWidth, int objHeight, int W, int H,
-                        int &x0, int &y0, int &width, int &height);
 
 #endif

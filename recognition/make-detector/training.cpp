@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "recognition/outside/quietOutput.h"
+#include "recognition/outside/regionPrediction.h"
 #include "clustering/clrnncagglo.h"
 
 namespace {
@@ -280,14 +281,9 @@ float ownResampledScore(const DetectorModel &model, const FloatPlane &grey, cons
     std::vector<std::pair<int, int>> owners;  // cluster, occurrence
     for (int k = 0; k < occ.numClusters(); k++)
       for (size_t o = 0; o < occ.clusters[(size_t)k].size(); o++) {
-        const Occurrence &oc = occ.clusters[(size_t)k][o];
         InterestPoint p;
-        p.x = (int)roundf(own.dScale * oc.dx + (float)own.x);
-        p.y = (int)roundf(own.dScale * oc.dy + (float)own.y);
-        p.scale = p.l1 = p.l2 = oc.ratio * own.dScale;
-        const int radius = (int)roundf(p.scale * cue.regionFactor);
-        if (p.x - radius < 0 || p.y - radius < 0 || p.x + radius >= grey.width ||
-            p.y + radius >= grey.height)
+        if (!predictRegion(own, occ.clusters[(size_t)k][o], cue.regionFactor, grey.width,
+                           grey.height, p))
           continue;
         regions.push_back(p);
         owners.push_back({k, (int)o});
@@ -317,12 +313,10 @@ float ownResampledScore(const DetectorModel &model, const FloatPlane &grey, cons
       votes.push_back(HoughVote((float)own.x, (float)own.y, own.dScale, w, 1.0f, (int)p, k, o,
                                 oc.tag, (int)j));
     }
-    const int bw = (int)std::floor(r.objWidth * own.dScale * 1.75 + 0.5);
-    const int bh = (int)std::floor(r.objHeight * own.dScale * 1.75 + 0.5);
-    const int x0 = std::max(own.x - bw / 2, 0), y0 = std::max(own.y - bh / 2, 0);
-    perCue.push_back(vsm.drawSegmentation(votes, regions, x0, y0, std::min(grey.width - x0, bw),
-                                          std::min(grey.height - y0, bh), grey.width,
-                                          grey.height));
+    int x0, y0, ww, wh;
+    segmentationWindow(own, r.objWidth, r.objHeight, grey.width, grey.height, x0, y0, ww, wh);
+    perCue.push_back(
+        vsm.drawSegmentation(votes, regions, x0, y0, ww, wh, grey.width, grey.height));
   }
   const Segmentation combined = add(perCue);
   return model.ownVSM.getMDLScore(combined.getSumPFig(), combined.getSumSegArea(), own.dScale);

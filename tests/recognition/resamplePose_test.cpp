@@ -9,16 +9,9 @@
 
 #include "recognition/resamplePose.h"
 #include "recognition/runSteps.h"
+#include "tests/recognition/hypothesisAt.h"
 
 namespace {
-
-Hypothesis at(int x, int y, float s) {
-  Hypothesis h;
-  h.x = x;
-  h.y = y;
-  h.dScale = s;
-  return h;
-}
 
 struct TruePose {
   float angle, scale, squeeze, shiftX, shiftY;
@@ -59,7 +52,7 @@ TEST(ResamplePose, FitFindsTurnedScaledTiltedAndShiftedObjects) {
                             {9, 0.95f, 0.85f, 3, 12}};
   for (const TruePose &t : cases) {
     SCOPED_TRACE(t.angle);
-    const ObjectPose pose = fitObjectPose(at(320, 240, 1.0f), 200, 150, seen(t, random));
+    const ObjectPose pose = fitObjectPose(hypothesisAt(320, 240, 1.0f), 200, 150, seen(t, random));
     // Where the fitted pose puts the object's corners and centre.
     const std::array<float, 2> offsets[] = {{-100, -75}, {100, 75}, {100, -75}, {0, 0}};
     for (const std::array<float, 2> &offset : offsets) {
@@ -75,14 +68,14 @@ TEST(ResamplePose, FitFindsTurnedScaledTiltedAndShiftedObjects) {
 }
 
 TEST(ResamplePose, UprightWithoutAgreementAndAsTheHypothesisPredicts) {
-  const Hypothesis h = at(100, 80, 2.0f);
+  const Hypothesis h = hypothesisAt(100, 80, 2.0f);
   // Too few pairs leave the hypothesis upright.
   const std::vector<PoseCorrespondence> few = {{100, 80, 2, 0, 0, 1, 1}, {120, 80, 2, 10, 0, 1, 1}};
   EXPECT_TRUE(fitObjectPose(h, 64, 128, few).upright);
   EXPECT_TRUE(fitObjectPose(h, 64, 128, {}).upright);
   // A hypothesis without size cannot be posed.
   std::mt19937 random(3);
-  EXPECT_TRUE(fitObjectPose(at(320, 240, 0.0f), 200, 150, seen({0, 1, 1, 0, 0}, random)).upright);
+  EXPECT_TRUE(fitObjectPose(hypothesisAt(320, 240, 0.0f), 200, 150, seen({0, 1, 1, 0, 0}, random)).upright);
 
   // The upright pose predicts exactly the hypothesis's regions.
   Occurrence o;

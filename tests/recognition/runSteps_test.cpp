@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "recognition/runSteps.h"
+#include "tests/recognition/hypothesisAt.h"
 
 namespace {
 
@@ -14,14 +15,6 @@ Hypothesis box(int left, int top, int width, int height) {
   h.nBoxY1 = top;
   h.nBoxWidth = width;
   h.nBoxHeight = height;
-  return h;
-}
-
-Hypothesis at(int x, int y, float scale) {
-  Hypothesis h;
-  h.x = x;
-  h.y = y;
-  h.dScale = scale;
   return h;
 }
 
@@ -80,7 +73,7 @@ TEST(RunSteps, StoredAndDrawnObjectBoxes) {
       {0.75f, 41, 81, 31, 61, 30, 60},
   };
   for (const Case &c : cases) {
-    const Hypothesis h = withObjectBox(at(100, 200, c.scale), c.w0, c.h0);
+    const Hypothesis h = withObjectBox(hypothesisAt(100, 200, c.scale), c.w0, c.h0);
     EXPECT_EQ(h.nBoxWidth, c.width);
     EXPECT_EQ(h.nBoxHeight, c.height);
     EXPECT_EQ(h.nBoxX1, 100 - c.width / 2);
@@ -104,18 +97,18 @@ TEST(RunSteps, PredictedRegionsInsideTheImage) {
     int W, H;
     bool kept;
   } cases[] = {
-      {at(100, 80, 2.0f), 90, 100, true},   // x + r = 89, y + r = 99
-      {at(100, 80, 2.0f), 89, 100, false},  // x + r = W
-      {at(100, 80, 2.0f), 90, 99, false},   // y + r = H
-      {at(29, 80, 2.0f), 200, 200, true},   // x - r = 0
-      {at(28, 80, 2.0f), 200, 200, false},  // x - r = -1
+      {hypothesisAt(100, 80, 2.0f), 90, 100, true},   // x + r = 89, y + r = 99
+      {hypothesisAt(100, 80, 2.0f), 89, 100, false},  // x + r = W
+      {hypothesisAt(100, 80, 2.0f), 90, 99, false},   // y + r = H
+      {hypothesisAt(29, 80, 2.0f), 200, 200, true},   // x - r = 0
+      {hypothesisAt(28, 80, 2.0f), 200, 200, false},  // x - r = -1
   };
   for (const Case &c : cases) {
     InterestPoint p;
     EXPECT_EQ(predictRegion(c.hypo, o, 3.0f, c.W, c.H, p), c.kept) << c.hypo.x << " " << c.W;
   }
   InterestPoint p;
-  ASSERT_TRUE(predictRegion(at(100, 80, 2.0f), o, 3.0f, 90, 100, p));
+  ASSERT_TRUE(predictRegion(hypothesisAt(100, 80, 2.0f), o, 3.0f, 90, 100, p));
   EXPECT_EQ(p.x, 80);
   EXPECT_EQ(p.y, 90);
   EXPECT_FLOAT_EQ(p.scale, 3.0f);
@@ -124,7 +117,7 @@ TEST(RunSteps, PredictedRegionsInsideTheImage) {
   EXPECT_FLOAT_EQ(p.value, 1.0f);
   Occurrence wild = o;
   wild.dx = INFINITY;
-  EXPECT_FALSE(predictRegion(at(100, 80, 2.0f), wild, 3.0f, 1000, 1000, p));
+  EXPECT_FALSE(predictRegion(hypothesisAt(100, 80, 2.0f), wild, 3.0f, 1000, 1000, p));
 }
 
 TEST(RunSteps, SimilarityByFeatureType) {
@@ -150,9 +143,9 @@ TEST(RunSteps, SegmentationWindows) {
     Hypothesis hypo;
     int x0, y0, width, height;
   } cases[] = {
-      {at(200, 200, 1.0f), 144, 88, 112, 224},
-      {at(30, 50, 1.0f), 0, 0, 112, 224},     // cut at the top left: moved, not shrunk
-      {at(600, 400, 1.0f), 544, 288, 96, 192},  // cut at the bottom right
+      {hypothesisAt(200, 200, 1.0f), 144, 88, 112, 224},
+      {hypothesisAt(30, 50, 1.0f), 0, 0, 112, 224},     // cut at the top left: moved, not shrunk
+      {hypothesisAt(600, 400, 1.0f), 544, 288, 96, 192},  // cut at the bottom right
   };
   for (const Case &c : cases) {
     int x0, y0, w, h;
