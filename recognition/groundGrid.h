@@ -5,7 +5,7 @@
 // lateral offset, a depth and a height (scene units), and their image
 // points through the camera calibration.
 
-#include "recognition/outside/calibration.h"
+#include "recognition/outside/model/calibration.h"
 
 #include <QColor>
 #include <QPoint>

@@ -1,10 +1,10 @@
 #include "recognition/idlSeries.h"
 
-#include "ImageContent/outputFiles.h"
+#include "programFrame/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/imageSeries.h"
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/resultFiles.h"
 
 #include <QDir>

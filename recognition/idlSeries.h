@@ -7,11 +7,11 @@
 // source view, per hypothesis a MAT-file of its masks and a scene
 // segmentation image are written into a result directory.
 
-#include "recognition/outside/calibration.h"
-#include "recognition/outside/featureVector.h"
-#include "recognition/outside/imgDescrList.h"
-#include "recognition/outside/opGrayImage.h"
-#include "recognition/outside/recoTypes.h"
+#include "recognition/outside/model/calibration.h"
+#include "recognition/outside/model/featureVector.h"
+#include "recognition/outside/io/imgDescrList.h"
+#include "recognition/outside/model/opGrayImage.h"
+#include "recognition/outside/model/recoTypes.h"
 
 #include <QPixmap>
 #include <QString>

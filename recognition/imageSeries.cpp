@@ -1,8 +1,8 @@
 #include "recognition/imageSeries.h"
 
-#include "ImageContent/outputFiles.h"
+#include "programFrame/outputFiles.h"
 #include "ImageContent/report.h"
-#include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/widgets/fileDialogs.h"
 #include "recognition/resultFiles.h"
 #include "recognition/textUtils.h"
 

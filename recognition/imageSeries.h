@@ -5,8 +5,8 @@
 // of five integers id x y w h, each an annotated object box) and the image
 // series that runs every listed image and writes its result files.
 
-#include "recognition/outside/opGrayImage.h"
-#include "recognition/outside/recoTypes.h"
+#include "recognition/outside/model/opGrayImage.h"
+#include "recognition/outside/model/recoTypes.h"
 
 #include <QPixmap>
 #include <QString>

@@ -1,5 +1,5 @@
 // revovav: category-level object detection in still images.
-#include "ImageContent/toolMain.h"
+#include "programFrame/toolMain.h"
 #include "recognition/startup.h"
 
 namespace {

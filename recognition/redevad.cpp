@@ -1,10 +1,10 @@
 #include "redevad.h"
 
 #include "recognition/constants.h"
-#include "recognition/outside/qtClusterView.h"
-#include "recognition/outside/qtCoordLabel.h"
-#include "recognition/outside/qtResizeImg.h"
-#include "recognition/outside/textNumbers.h"
+#include "recognition/outside/widgets/qtClusterView.h"
+#include "recognition/outside/widgets/qtCoordLabel.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
+#include "recognition/outside/io/textNumbers.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -8,16 +8,16 @@
 // control's slot changes; the command line presets settings through the same
 // slots.
 
-#include "recognition/outside/calibration.h"
-#include "recognition/outside/chamferMatching.h"
-#include "recognition/outside/codebook.h"
+#include "recognition/outside/model/calibration.h"
+#include "recognition/outside/model/chamferMatching.h"
+#include "recognition/outside/model/codebook.h"
 #include "recognition/outside/detector.h"
 #include "recognition/outside/featureCue.h"
-#include "recognition/outside/featureVector.h"
-#include "recognition/outside/opGrayImage.h"
-#include "recognition/outside/recoTypes.h"
-#include "recognition/outside/segmentation.h"
-#include "recognition/outside/vsm.h"
+#include "recognition/outside/model/featureVector.h"
+#include "recognition/outside/model/opGrayImage.h"
+#include "recognition/outside/model/recoTypes.h"
+#include "recognition/outside/model/segmentation.h"
+#include "recognition/outside/model/vsm.h"
 #include "recognition/veriParams.h"
 
 #include <QColor>

@@ -4,8 +4,8 @@
 // stay open until the user closes them; headless runs open none.
 #include "recognition/redevad.h"
 #include "recognition/resultDisplay.h"
-#include "recognition/outside/qtImgBrowser.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/qtImgBrowser.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 
 #include "ImageContent/report.h"
 

@@ -2,7 +2,7 @@
 // straight scene line, and the whole grid through them.
 #include "recognition/groundGrid.h"
 #include "recognition/redevad.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 
 namespace {
 

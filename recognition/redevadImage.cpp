@@ -9,9 +9,9 @@
 #include "ImageContent/report.h"
 
 #include "recognition/constants.h"
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/imageReading.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/io/imageReading.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 #include "libs/duzudazeviv/opRGBImage.h"
 
 namespace {

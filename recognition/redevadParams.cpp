@@ -4,7 +4,7 @@
 
 #include "ImageContent/report.h"
 #include "recognition/constants.h"
-#include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/widgets/fileDialogs.h"
 
 #include <fstream>
 

@@ -9,9 +9,9 @@
 #include "recognition/constants.h"
 #include "recognition/idlSeries.h"
 #include "recognition/imageSeries.h"
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/imgDescrList.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/io/imgDescrList.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/resultFiles.h"
 
 #include <QFileInfo>

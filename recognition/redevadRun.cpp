@@ -11,8 +11,8 @@
 #include <sys/resource.h>
 
 #include "ImageContent/report.h"
-#include "recognition/outside/qtClusterView.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/qtClusterView.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/runSteps.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <iomanip>
 
 #include "ImageContent/report.h"
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/histogram.h"
-#include "recognition/outside/qtImgBrowser.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/model/histogram.h"
+#include "recognition/outside/widgets/qtImgBrowser.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/resultFiles.h"
 #include "recognition/runSteps.h"
 

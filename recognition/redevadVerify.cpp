@@ -6,7 +6,7 @@
 #include "recognition/constants.h"
 #include "recognition/redevad.h"
 #include "recognition/verification.h"
-#include "recognition/outside/qtImgBrowser.h"
+#include "recognition/outside/widgets/qtImgBrowser.h"
 
 #include "ImageContent/report.h"
 

@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "recognition/outside/codebook.h"
-#include "recognition/outside/recoTypes.h"
+#include "recognition/outside/model/codebook.h"
+#include "recognition/outside/model/recoTypes.h"
 
 // The image position of an object offset (dx, dy) (occurrence units) is
 // centre + shift + A * (dx, dy); region scales grow with `scale`, the square

@@ -1,6 +1,6 @@
 #include "recognition/resultDisplay.h"
 
-#include "recognition/outside/histogram.h"
+#include "recognition/outside/model/histogram.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 // segmentation of all hypotheses, the colour cut-out of the object, the
 // drawing shape of an interest region and the scale footprints of the cues.
 
-#include "recognition/outside/opGrayImage.h"
-#include "recognition/outside/recoTypes.h"
+#include "recognition/outside/model/opGrayImage.h"
+#include "recognition/outside/model/recoTypes.h"
 
 #include <QImage>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "recognition/resultFiles.h"
 
-#include "ImageContent/outputFiles.h"
+#include "programFrame/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/matWriter.h"
-#include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/widgets/fileDialogs.h"
 
 #include <QImage>
 #include <QString>

@@ -6,9 +6,9 @@
 // score and UIUC detection lists and the MAT-file of a hypothesis' figure
 // and ground probability masks. The window's slots call these.
 
-#include "recognition/outside/featureVector.h"
-#include "recognition/outside/opGrayImage.h"
-#include "recognition/outside/recoTypes.h"
+#include "recognition/outside/model/featureVector.h"
+#include "recognition/outside/model/opGrayImage.h"
+#include "recognition/outside/model/recoTypes.h"
 
 #include <QPixmap>
 #include <QStringList>

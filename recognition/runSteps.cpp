@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "recognition/outside/recoSettings.h"
+#include "recognition/outside/model/recoSettings.h"
 
 void sortByMDLScore(std::vector<Hypothesis> &hypos, std::vector<Segmentation> &segs,
                     std::vector<unsigned> &detIdx) {

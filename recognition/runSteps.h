@@ -8,11 +8,11 @@
 
 #include <vector>
 
-#include "recognition/outside/codebook.h"
-#include "recognition/outside/featureVector.h"
-#include "recognition/outside/recoTypes.h"
-#include "recognition/outside/regionPrediction.h"
-#include "recognition/outside/segmentation.h"
+#include "recognition/outside/model/codebook.h"
+#include "recognition/outside/model/featureVector.h"
+#include "recognition/outside/model/recoTypes.h"
+#include "recognition/outside/model/regionPrediction.h"
+#include "recognition/outside/model/segmentation.h"
 
 // Highest MDL score first by neighbour swaps that only move a strictly
 // greater score forward, so equal scores keep their order; the two parallel

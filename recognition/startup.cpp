@@ -1,11 +1,11 @@
 #include "startup.h"
 
-#include "ImageContent/outputFiles.h"
+#include "programFrame/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/constants.h"
-#include "recognition/outside/imgDescrList.h"
-#include "recognition/outside/qtImgBrowser.h"
-#include "recognition/outside/textNumbers.h"
+#include "recognition/outside/io/imgDescrList.h"
+#include "recognition/outside/widgets/qtImgBrowser.h"
+#include "recognition/outside/io/textNumbers.h"
 #include "recognition/redevad.h"
 
 #include <QApplication>

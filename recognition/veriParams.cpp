@@ -1,8 +1,8 @@
 #include "veriParams.h"
 
 #include "ImageContent/report.h"
-#include "recognition/outside/recoAssert.h"
-#include "recognition/outside/textNumbers.h"
+#include "recognition/outside/model/recoAssert.h"
+#include "recognition/outside/io/textNumbers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -5,8 +5,8 @@
 // searched for a hypothesis, the rating of a chamfer match, the figure
 // support of the best match and the candidate report.
 
-#include "recognition/outside/chamferMatching.h"
-#include "recognition/outside/opGrayImage.h"
+#include "recognition/outside/model/chamferMatching.h"
+#include "recognition/outside/model/opGrayImage.h"
 
 // Seven template scales from 0.8 x min(1, r) to 1.2 x max(1, r), with r the
 // tight box's height over the hypothesis box's height (r that is not a

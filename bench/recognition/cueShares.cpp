@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "recognition/make-detector/cueDefaults.h"
-#include "recognition/outside/recoSettings.h"
+#include "recognition/outside/model/recoSettings.h"
 
 int main() {
   for (int e = 0; e < kNumExtractorNames; e++)

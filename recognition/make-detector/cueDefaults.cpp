@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "recognition/outside/recoSettings.h"
+#include "recognition/outside/model/recoSettings.h"
 
 namespace {
 

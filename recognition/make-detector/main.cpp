@@ -8,11 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "ImageContent/fileNames.h"
-#include "ImageContent/outputFiles.h"
-#include "ImageContent/toolMain.h"
-#include "recognition/outside/recoSettings.h"
-#include "recognition/outside/tokenReader.h"
+#include "programFrame/fileNames.h"
+#include "programFrame/outputFiles.h"
+#include "programFrame/toolMain.h"
+#include "recognition/outside/model/recoSettings.h"
+#include "recognition/outside/io/tokenReader.h"
 #include "recognition/make-detector/cueDefaults.h"
 #include "recognition/make-detector/training.h"
 

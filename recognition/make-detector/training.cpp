@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "recognition/outside/quietOutput.h"
-#include "recognition/outside/regionPrediction.h"
+#include "recognition/outside/model/quietOutput.h"
+#include "recognition/outside/model/regionPrediction.h"
 #include "clustering/clrnncagglo.h"
 
 namespace {

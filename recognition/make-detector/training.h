@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "recognition/outside/detectorModel.h"
-#include "recognition/outside/greyPlane.h"
+#include "recognition/outside/model/detectorModel.h"
+#include "recognition/outside/model/greyPlane.h"
 
 struct TrainingOptions {
   std::string imageFile;

@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "ImageContent/report.h"
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/planeConversion.h"
-#include "recognition/outside/votingSpaceView.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/model/planeConversion.h"
+#include "recognition/outside/widgets/votingSpaceView.h"
 
 // ------------------------------------------------------------ DetectorGUI
 

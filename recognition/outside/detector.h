@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "recognition/outside/calibration.h"
-#include "recognition/outside/detectorModel.h"
+#include "recognition/outside/model/calibration.h"
+#include "recognition/outside/model/detectorModel.h"
 #include "recognition/outside/featureCue.h"
 #include "recognition/outside/recoParams.h"
 

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "ImageContent/report.h"
-#include "recognition/outside/cueExtraction.h"
-#include "recognition/outside/foregroundMap.h"
-#include "recognition/outside/planeConversion.h"
+#include "recognition/outside/model/cueExtraction.h"
+#include "recognition/outside/model/foregroundMap.h"
+#include "recognition/outside/model/planeConversion.h"
 #include "recognition/outside/recoParams.h"
 
 FeatureGUI::FeatureGUI(QWidget *parent, const char *name) : QWidget(parent) {

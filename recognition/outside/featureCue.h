@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "recognition/outside/featureVector.h"
-#include "recognition/outside/opGrayImage.h"
-#include "recognition/outside/recoSettings.h"
-#include "recognition/outside/recoTypes.h"
+#include "recognition/outside/model/featureVector.h"
+#include "recognition/outside/model/opGrayImage.h"
+#include "recognition/outside/model/recoSettings.h"
+#include "recognition/outside/model/recoTypes.h"
 
 class QLineEdit;
 class QLabel;

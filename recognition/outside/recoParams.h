@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "recognition/outside/recoSettings.h"
+#include "recognition/outside/model/recoSettings.h"
 
 class QLineEdit;
 class QCheckBox;

@@ -13,7 +13,7 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root" || exit 2
 
 ranked=(ImageContent gauss_iir matrix stats features detectors descriptors clustering matching
-        libs recognition tools)
+        libs programFrame recognition tools)
 declare -A rank
 for i in "${!ranked[@]}"; do rank[${ranked[$i]}]=$i; done
 

@@ -1,9 +1,9 @@
 // The window's result display: combined segmentation, cut-out, browsers in
 // window mode and none headless, interest-point shapes, scale footprints and
 // snapshots.
-#include "recognition/outside/qtImgBrowser.h"
-#include "recognition/outside/qtResizeImg.h"
-#include "recognition/outside/histogram.h"
+#include "recognition/outside/widgets/qtImgBrowser.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
+#include "recognition/outside/model/histogram.h"
 #include "recognition/redevad.h"
 #include "recognition/resultDisplay.h"
 

@@ -1,7 +1,7 @@
 // Silhouette verification after the recognition run on the fish scene,
 // silhouettes made from the fish mask and loaded through the dialog seam.
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/imgDescrList.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/io/imgDescrList.h"
 #include "recognition/redevad.h"
 
 #include "ImageContent/report.h"

@@ -1,7 +1,7 @@
 // The ground-plane grid: its lines, their image points through a synthetic
 // calibration, and the grid drawn into the window's source view.
 #include "recognition/groundGrid.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/redevad.h"
 
 #include "ImageContent/report.h"

@@ -6,8 +6,8 @@
 #include "tests/support/scratch.h"
 
 #include "ImageContent/report.h"
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/imgDescrList.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/io/imgDescrList.h"
 #include "recognition/redevad.h"
 
 #include <gtest/gtest.h>

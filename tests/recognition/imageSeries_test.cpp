@@ -1,7 +1,7 @@
 #include "recognition/imageSeries.h"
 
 #include "ImageContent/report.h"
-#include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/widgets/fileDialogs.h"
 #include "recognition/resultFiles.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"

@@ -1,7 +1,7 @@
 #include "recognition/resultFiles.h"
 
 #include "ImageContent/report.h"
-#include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/widgets/fileDialogs.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
 
@@ -62,7 +62,9 @@ TEST(SaveImageAscii, UnwritablePlaceIsReported) {
   const std::string path = scratchDir() + "/missing/m.tab";
   ReportCapture capture(true);
   EXPECT_FALSE(ResultFiles::saveImageAscii(GrayImage(2, 2, 1.0f), path));
-  EXPECT_EQ(capture.text(), "ERROR: Couldn't open file " + path + ".gz!\n");
+  // The output frame names the file it could not open, then the writer says so.
+  EXPECT_EQ(capture.text(), "error opening " + path + ".gz\nERROR: Couldn't open file " + path +
+                                ".gz!\n");
 }
 
 TEST(LoadImageAscii, ReadsRowsAndLeavesMissingValuesZero) {

@@ -13,9 +13,9 @@
 //   ground.png the fish scene with the shipped calibration run as a series
 //             that writes results: each fish's post from its foot point to
 //             its height and its facing direction in the source view.
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/imgDescrList.h"
-#include "recognition/outside/qtImgBrowser.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/io/imgDescrList.h"
+#include "recognition/outside/widgets/qtImgBrowser.h"
 #include "recognition/redevad.h"
 #include "fishFixture.h"
 #include "silhouettes.h"

@@ -1,6 +1,6 @@
 // Silhouette verification: its arithmetic, the silhouettes loaded through
 // the dialog seam, and verification of hypotheses on a synthetic scene.
-#include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/widgets/fileDialogs.h"
 #include "recognition/outside/recoParams.h"
 #include "recognition/redevad.h"
 #include "recognition/verification.h"

@@ -1,7 +1,7 @@
 #include "recognition/constants.h"
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/imgDescrList.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/io/imgDescrList.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/redevad.h"
 
 #include "ImageContent/report.h"

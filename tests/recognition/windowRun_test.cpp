@@ -11,8 +11,8 @@
 #include <QPushButton>
 
 #include "ImageContent/report.h"
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 #include "fishFixture.h"
 #include "recognition/redevad.h"
 #include "tests/support/scratch.h"

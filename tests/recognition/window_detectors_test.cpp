@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "ImageContent/report.h"
-#include "recognition/outside/detectorModel.h"
+#include "recognition/outside/model/detectorModel.h"
 #include "recognition/redevad.h"
 #include "recognition/startup.h"
 #include "tests/support/scratch.h"

@@ -1,6 +1,6 @@
 #include "recognition/constants.h"
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/redevad.h"
 
 #include "ImageContent/report.h"

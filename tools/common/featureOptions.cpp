@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "ImageContent/fileNames.h"
+#include "programFrame/fileNames.h"
 #include "tools/common/optionValues.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "tools/common/featureRun.h"
 
 #include "ImageContent/imageContent.h"
-#include "ImageContent/fileNames.h"
-#include "ImageContent/outputFiles.h"
+#include "programFrame/fileNames.h"
+#include "programFrame/outputFiles.h"
 
 ImageContent *readGreyImage(const std::string &name) {
   ImageContent *image = new ImageContent(name.c_str());

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "features/featureFiles.h"
-#include "ImageContent/outputFiles.h"
+#include "programFrame/outputFiles.h"
 
 class ImageContent;
 

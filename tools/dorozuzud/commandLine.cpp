@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "tools/common/usageText.h"
-#include "ImageContent/fileNames.h"
+#include "programFrame/fileNames.h"
 #include "tools/common/optionValues.h"
 
 namespace {

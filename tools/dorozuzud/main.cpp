@@ -10,9 +10,9 @@
 #include "features/featureFiles.h"
 #include "tools/common/cpuTimer.h"
 #include "tools/common/featureRun.h"
-#include "ImageContent/fileNames.h"
-#include "ImageContent/outputFiles.h"
-#include "ImageContent/toolMain.h"
+#include "programFrame/fileNames.h"
+#include "programFrame/outputFiles.h"
+#include "programFrame/toolMain.h"
 #include "tools/dorozuzud/commandLine.h"
 #include "tools/dorozuzud/drivers.h"
 

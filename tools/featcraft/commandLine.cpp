@@ -5,7 +5,7 @@
 
 #include "descriptors/crossCorrelation.h"
 #include "descriptors/descriptors.h"
-#include "ImageContent/fileNames.h"
+#include "programFrame/fileNames.h"
 #include "tools/common/usageText.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "descriptors/scaleDetectors.h"
 #include "tools/common/cpuTimer.h"
 #include "tools/common/featureRun.h"
-#include "ImageContent/fileNames.h"
-#include "ImageContent/outputFiles.h"
-#include "ImageContent/toolMain.h"
+#include "programFrame/fileNames.h"
+#include "programFrame/outputFiles.h"
+#include "programFrame/toolMain.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <iostream>
 #include <string>
 
-#include "ImageContent/outputFiles.h"
-#include "ImageContent/toolMain.h"
+#include "programFrame/outputFiles.h"
+#include "programFrame/toolMain.h"
 #include "ImageContent/imageContent.h"
 #include "commandLine.h"
 #include "tools/common/cpuTimer.h"
 #include "tools/common/featureRun.h"
-#include "ImageContent/fileNames.h"
+#include "programFrame/fileNames.h"
 #include "descriptorDispatch.h"
 #include "detectorDrivers.h"
 #include "voziDrawing.h"

@@ -21,8 +21,8 @@
 #include "features/featureFiles.h"
 #include "matching/similarRegions.h"
 #include "tools/common/cpuTimer.h"
-#include "ImageContent/outputFiles.h"
-#include "ImageContent/toolMain.h"
+#include "programFrame/outputFiles.h"
+#include "programFrame/toolMain.h"
 
 namespace {
 

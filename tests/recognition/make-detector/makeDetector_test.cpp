@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "recognition/outside/detectorModel.h"
+#include "recognition/outside/model/detectorModel.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
 #include "recognition/make-detector/training.h"

@@ -1,6 +1,6 @@
 // Chamfer-matching stand-in: candidate order, distance images, template
 // points and matching on a window.
-#include "recognition/outside/chamferMatching.h"
+#include "recognition/outside/model/chamferMatching.h"
 
 #include "ImageContent/report.h"
 

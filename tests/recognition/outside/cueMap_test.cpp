@@ -4,7 +4,7 @@
 #include <QImage>
 
 #include "recognition/outside/featureCue.h"
-#include "recognition/outside/foregroundMap.h"
+#include "recognition/outside/model/foregroundMap.h"
 
 namespace {
 

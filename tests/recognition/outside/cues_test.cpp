@@ -6,9 +6,9 @@
 #include <random>
 
 #include "features/featureFiles.h"
-#include "recognition/outside/codebook.h"
-#include "recognition/outside/cueExtraction.h"
-#include "recognition/outside/greyPlane.h"
+#include "recognition/outside/model/codebook.h"
+#include "recognition/outside/model/cueExtraction.h"
+#include "recognition/outside/model/greyPlane.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
 

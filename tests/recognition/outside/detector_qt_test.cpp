@@ -10,8 +10,8 @@
 #include "ImageContent/report.h"
 
 #include "recognition/outside/detector.h"
-#include "recognition/outside/fileDialogs.h"
-#include "recognition/outside/planeConversion.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/model/planeConversion.h"
 #include "tests/support/scratch.h"
 #include "recognition/make-detector/training.h"
 

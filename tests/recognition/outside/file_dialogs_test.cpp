@@ -1,4 +1,4 @@
-#include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/widgets/fileDialogs.h"
 
 #include <gtest/gtest.h>
 

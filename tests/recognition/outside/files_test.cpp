@@ -5,9 +5,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "recognition/outside/calibrationData.h"
-#include "recognition/outside/detectorModel.h"
-#include "recognition/outside/imgDescrList.h"
+#include "recognition/outside/model/calibrationData.h"
+#include "recognition/outside/model/detectorModel.h"
+#include "recognition/outside/io/imgDescrList.h"
 #include "tests/support/scratch.h"
 
 namespace {

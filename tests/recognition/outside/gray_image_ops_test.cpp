@@ -1,4 +1,4 @@
-#include "recognition/outside/opGrayImage.h"
+#include "recognition/outside/model/opGrayImage.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

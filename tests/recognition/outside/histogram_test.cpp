@@ -1,4 +1,4 @@
-#include "recognition/outside/histogram.h"
+#include "recognition/outside/model/histogram.h"
 
 #include <gtest/gtest.h>
 

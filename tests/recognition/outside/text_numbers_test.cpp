@@ -1,4 +1,4 @@
-#include "recognition/outside/textNumbers.h"
+#include "recognition/outside/io/textNumbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recognition/outside/featureVector.h"
+#include "recognition/outside/model/featureVector.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

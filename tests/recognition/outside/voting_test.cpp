@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "recognition/outside/detectorModel.h"
-#include "recognition/outside/votingSpaceView.h"
+#include "recognition/outside/model/detectorModel.h"
+#include "recognition/outside/widgets/votingSpaceView.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "recognition/outside/qtClusterView.h"
-#include "recognition/outside/qtCoordLabel.h"
-#include "recognition/outside/qtImgBrowser.h"
-#include "recognition/outside/qtResizeImg.h"
+#include "recognition/outside/widgets/qtClusterView.h"
+#include "recognition/outside/widgets/qtCoordLabel.h"
+#include "recognition/outside/widgets/qtImgBrowser.h"
+#include "recognition/outside/widgets/qtResizeImg.h"
 
 #include <QApplication>
 #include <QSignalSpy>

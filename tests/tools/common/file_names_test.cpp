@@ -12,8 +12,8 @@
 #include <string>
 
 #include "tests/support/scratch.h"
-#include "ImageContent/fileNames.h"
-#include "ImageContent/outputFiles.h"
+#include "programFrame/fileNames.h"
+#include "programFrame/outputFiles.h"
 
 namespace {
 

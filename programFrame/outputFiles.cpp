@@ -1,0 +1,202 @@
+#include "programFrame/outputFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "ImageContent/report.h"
+#include "programFrame/fileNames.h"
+
+namespace {
+
+// The directory part of a name ("." when there is none) and the last part.
+void splitName(const std::string &name, std::string &dir, std::string &base) {
+  const size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    base = name;
+  } else {
+    dir = slash == 0 ? "/" : name.substr(0, slash);
+    base = name.substr(slash + 1);
+  }
+}
+
+// The name with its directory resolved (symbolic links, "." and ".."), or
+// the name itself when the directory does not exist.
+std::string resolvedName(const std::string &name) {
+  std::string dir, base;
+  splitName(name, dir, base);
+  char *real = realpath(dir.c_str(), nullptr);
+  if (real == nullptr) return name;
+  std::string resolved = real;
+  free(real);
+  if (base.empty() || base == ".") return resolved;
+  return (resolved == "/" ? "" : resolved) + "/" + base;
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+  if (from.empty()) return text;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A name beside the output that no other run uses.
+std::string temporaryBeside(const std::string &name) {
+  static unsigned serial = 0;
+  std::string dir, base;
+  splitName(name, dir, base);
+  std::ostringstream temp;
+  temp << (dir == "/" ? "" : dir) << "/." << base.substr(0, 64) << "." << getpid() << "."
+       << serial++ << ".part";
+  return temp.str();
+}
+
+// Collects what the writer prints, on the standard streams and through the
+// report sink, while it lives; restores everything also when the writer
+// throws.
+class WriterMessages {
+public:
+  WriterMessages() : out_(std::cout.rdbuf(buffer_.rdbuf())), err_(std::cerr.rdbuf(buffer_.rdbuf())) {}
+  ~WriterMessages() {
+    std::cout.rdbuf(out_);
+    std::cerr.rdbuf(err_);
+  }
+  std::string text() { return buffer_.str() + report_.text(); }
+
+private:
+  std::ostringstream buffer_;
+  std::streambuf *out_, *err_;
+  ReportCapture report_{true};
+};
+
+// Removes the temporary file unless it was renamed.
+struct TemporaryFile {
+  std::string path;
+  bool kept = false;
+  ~TemporaryFile() {
+    if (!kept) unlink(path.c_str());
+  }
+};
+
+}  // namespace
+
+bool refuseLongName(const std::string &name) {
+  if (name.size() <= kMaxNameLength) return false;
+  reportOut() << "file name longer than " << kMaxNameLength << " characters: " << name.substr(0, 60)
+            << "..." << std::endl;
+  return true;
+}
+
+bool sameFile(const std::string &a, const std::string &b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return a == b || resolvedName(a) == resolvedName(b);
+}
+
+std::string overwrittenInput(const std::string &output, std::initializer_list<std::string> inputs) {
+  for (const std::string &input : inputs)
+    if (sameFile(output, input)) return input;
+  return "";
+}
+
+bool canWriteOutput(const std::string &name) {
+  if (name.empty()) return false;
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return false;
+    return access(name.c_str(), W_OK) == 0;
+  }
+  std::string dir, base;
+  splitName(name, dir, base);
+  return !base.empty() && stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+bool refuseDrawingBesideDevice(const std::string &output, const std::string &drawing) {
+  struct stat info;
+  if (drawing.empty() || stat(output.c_str(), &info) != 0 || S_ISREG(info.st_mode) ||
+      S_ISDIR(info.st_mode))
+    return false;
+  reportOut() << "drawing " << drawing << " refused: the output " << output
+            << " is not a regular file" << std::endl;
+  return true;
+}
+
+bool writeOutput(const std::string &name, const std::function<bool(const char *path)> &write) {
+  OutputSet output;
+  return output.write(name, write) && output.commit();
+}
+
+OutputSet::~OutputSet() {
+  for (const Pending &p : pending_) unlink(p.temporary.c_str());
+}
+
+bool OutputSet::write(const std::string &name, const std::function<bool(const char *path)> &write) {
+  struct stat info;
+  const bool special = stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  TemporaryFile temp;
+  temp.kept = special;
+  temp.path = special ? name : temporaryBeside(name);
+  if (!special) {
+    const int fd = open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+      reportOut() << "error opening " << name << std::endl;
+      return false;
+    }
+    close(fd);
+  }
+  bool written;
+  std::string messages;
+  {
+    WriterMessages capture;
+    written = write(temp.path.c_str());
+    messages = replaced(capture.text(), temp.path, name);
+  }
+  reportOut() << messages << std::flush;
+  if (written && !special) {
+    pending_.push_back({name, temp.path});
+    temp.kept = true;
+  }
+  if (!written && messages.find("error writing " + name) == std::string::npos)
+    reportOut() << "error writing " << name << std::endl;
+  return written;
+}
+
+bool OutputSet::commit() {
+  for (size_t i = 0; i < pending_.size(); i++) {
+    if (rename(pending_[i].temporary.c_str(), pending_[i].name.c_str()) != 0) {
+      reportOut() << "error writing " << pending_[i].name << std::endl;
+      pending_.erase(pending_.begin(), pending_.begin() + i);
+      return false;
+    }
+  }
+  pending_.clear();
+  return true;
+}
+
+bool writeOutputs(const std::vector<OutputPart> &parts) {
+  // A device would be written in place at once, outside the all-or-nothing
+  // replacement: refuse it before anything is written.
+  for (const OutputPart &part : parts) {
+    struct stat info;
+    if (stat(part.name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      reportOut() << "error writing " << part.name << ": not a regular file" << std::endl;
+      return false;
+    }
+  }
+  // The set renames in the given order once every part was written, so the
+  // last part, which names the others, goes last.
+  OutputSet outputs;
+  for (const OutputPart &part : parts)
+    if (!outputs.write(part.name, part.write)) return false;
+  return outputs.commit();
+}

@@ -1,0 +1,243 @@
+#include "recognition/outside/model/codebook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <locale>
+
+#include "recognition/outside/io/tokenReader.h"
+
+namespace {
+
+// Far above any codebook the stand-in builds; guards the allocations of a
+// damaged file.
+const long kMaxClusters = 1000000;
+const long kMaxDimension = 100000;
+const long kMaxOccurrences = 10000000;
+
+bool openForWriting(std::ofstream &out, const std::string &fileName, std::string &error) {
+  out.open(fileName.c_str());
+  out.imbue(std::locale::classic());
+  if (!out) error = "Couldn't open file '" + fileName + "' for writing";
+  return (bool)out;
+}
+
+bool finishWriting(std::ofstream &out, const std::string &fileName, std::string &error) {
+  out.close();
+  if (!out) error = "Couldn't write file '" + fileName + "'";
+  return error.empty();
+}
+
+const char *const kPatchPrefix = "patch:";
+const char *const kHexDigits = "0123456789abcdef";
+
+// " patch:<cells>", or nothing for an occurrence without a patch.
+std::string patchText(const std::vector<unsigned char> &patch) {
+  if (patch.empty()) return "";
+  std::string text = std::string(" ") + kPatchPrefix;
+  for (unsigned char c : patch) text += kHexDigits[std::min<int>(c, kOccurrencePatchMax)];
+  return text;
+}
+
+bool readPatch(TokenReader &in, std::vector<unsigned char> &patch) {
+  std::string token;
+  if (!in.word(token, "patch")) return false;
+  const std::string cells = token.substr(std::string(kPatchPrefix).size());
+  const size_t n = (size_t)kOccurrencePatchSize * kOccurrencePatchSize;
+  if (cells.size() != n)
+    return in.fail("patch of " + std::to_string(cells.size()) + " cells, not " + std::to_string(n));
+  patch.assign(n, 0);
+  for (size_t i = 0; i < n; i++) {
+    const char *d = std::strchr(kHexDigits, cells[i]);
+    if (cells[i] == '\0' || !d) return in.fail("bad patch cell '" + cells.substr(i, 1) + "'");
+    patch[i] = (unsigned char)(d - kHexDigits);
+  }
+  return true;
+}
+
+}  // namespace
+
+float Occurrence::figureAt(float u, float v) const {
+  const int n = kOccurrencePatchSize;
+  if (patch.size() != (size_t)n * n) return figure;
+  // Cell centres sit at (i + 0.5) / n * 2 - 1.
+  const float fx = std::min(std::max((u + 1.0f) * 0.5f * n - 0.5f, 0.0f), n - 1.0f);
+  const float fy = std::min(std::max((v + 1.0f) * 0.5f * n - 0.5f, 0.0f), n - 1.0f);
+  const int ix = std::min((int)fx, n - 2), iy = std::min((int)fy, n - 2);
+  const float ax = fx - ix, ay = fy - iy;
+  auto cell = [&](int x, int y) { return (float)patch[(size_t)y * n + x]; };
+  const float top = (1 - ax) * cell(ix, iy) + ax * cell(ix + 1, iy);
+  const float bottom = (1 - ax) * cell(ix, iy + 1) + ax * cell(ix + 1, iy + 1);
+  return ((1 - ay) * top + ay * bottom) / (float)kOccurrencePatchMax;
+}
+
+bool Codebook::load(const std::string &fileName, std::string &error) {
+  TokenReader in(fileName);
+  long k = 0, d = 0;
+  if (in.expect("codebook") && in.count(k, kMaxClusters, "number of clusters") &&
+      in.count(d, kMaxDimension, "dimension")) {
+    if (k * d > 200000000L) in.fail("codebook too large");
+    else if ((size_t)(k * d) > in.remaining())
+      in.fail("the header announces " + std::to_string(k * d) + " values, the file holds " +
+              std::to_string(in.remaining()));
+  }
+  std::vector<FeatureValues> read;
+  for (long i = 0; in.ok() && i < k; i++) {
+    FeatureValues centre((size_t)d);
+    for (long j = 0; j < d && in.finite(centre[(size_t)j], "centre value"); j++) {
+    }
+    read.push_back(centre);
+  }
+  if (in.ok() && !in.atEnd()) in.fail("more values than the header announces");
+  if (in.ok() && k > 0 && d == 0) in.fail("dimension 0");
+  if (!in.ok()) {
+    error = in.error();
+    return false;
+  }
+  centres.swap(read);
+  return true;
+}
+
+bool Codebook::save(const std::string &fileName, std::string &error) const {
+  std::ofstream out;
+  if (!openForWriting(out, fileName, error)) return false;
+  out << "codebook\n" << centres.size() << " " << dimension() << "\n";
+  for (const FeatureValues &c : centres) {
+    for (size_t j = 0; j < c.size(); j++) out << (j ? " " : "") << floatText(c[j]);
+    out << "\n";
+  }
+  return finishWriting(out, fileName, error);
+}
+
+std::vector<FeatureVector> Codebook::getClusters() const {
+  std::vector<FeatureVector> out;
+  for (const FeatureValues &c : centres) {
+    FeatureVector v((int)c.size());
+    for (size_t i = 0; i < c.size(); i++) v[(int)i] = c[i];
+    out.push_back(v);
+  }
+  return out;
+}
+
+void Codebook::normalizeFeatures(std::vector<FeatureVector> &features, int) const {
+  for (FeatureVector &f : features) {
+    double sum = 0;
+    for (int i = 0; i < f.numDims(); i++) sum += (double)f[i] * f[i];
+    if (!(sum > 0)) continue;
+    const double inv = 1.0 / std::sqrt(sum);
+    for (int i = 0; i < f.numDims(); i++) f[i] = (float)(f[i] * inv);
+  }
+}
+
+void normalizeFeatureValues(std::vector<FeatureValues> &features) {
+  for (FeatureValues &f : features) {
+    double sum = 0;
+    for (float v : f) sum += (double)v * v;
+    if (!(sum > 0)) continue;
+    const double inv = 1.0 / std::sqrt(sum);
+    for (float &v : f) v = (float)(v * inv);
+  }
+}
+
+void matchingForm(std::vector<FeatureValues> &features, int featureType) {
+  if (featureType == kFeatPatch)
+    for (FeatureValues &f : features) {
+      if (f.empty()) continue;
+      double mean = 0;
+      for (float v : f) mean += v;
+      mean /= (double)f.size();
+      for (float &v : f) v = (float)(v - mean);
+    }
+  normalizeFeatureValues(features);
+}
+
+bool OccurrenceTable::load(const std::string &fileName, std::string &error) {
+  TokenReader in(fileName);
+  long k = 0;
+  if (in.expect("occurrences") && in.count(k, kMaxClusters, "number of clusters") &&
+      (size_t)k > in.remaining() / 4)
+    in.fail("the header announces " + std::to_string(k) + " clusters, the file holds at most " +
+            std::to_string(in.remaining() / 4));
+  std::vector<std::vector<Occurrence>> readClusters;
+  std::vector<float> readNorm;
+  long total = 0;
+  for (long i = 0; in.ok() && i < k; i++) {
+    long index = 0, n = 0;
+    float norm = 0;
+    if (!(in.expect("cluster") && in.count(index, kMaxClusters, "cluster index"))) break;
+    if (index != i) {
+      in.fail("cluster " + std::to_string(index) + " where " + std::to_string(i) + " belongs");
+      break;
+    }
+    if (!(in.count(n, kMaxOccurrences, "number of occurrences") &&
+          in.finite(norm, "normaliser")))
+      break;
+    if (!(norm > 0)) {
+      in.fail("normaliser must be positive");
+      break;
+    }
+    total += n;
+    if (total > kMaxOccurrences) {
+      in.fail("too many occurrences");
+      break;
+    }
+    // Six values per occurrence: a count the file cannot hold is refused
+    // before anything is allocated for it.
+    if ((size_t)n > in.remaining() / 6) {
+      in.fail("the cluster announces " + std::to_string(n) + " occurrences, the file holds " +
+              "at most " + std::to_string(in.remaining() / 6));
+      break;
+    }
+    std::vector<Occurrence> list((size_t)n);
+    for (Occurrence &o : list) {
+      if (!(in.finite(o.ratio, "scale ratio") && in.finite(o.dx, "dx") &&
+            in.finite(o.dy, "dy") && in.integer(o.tag, "tag") &&
+            in.finite(o.weight, "weight") && in.finite(o.figure, "figure fraction")))
+        break;
+      if (!(o.ratio > 0)) {
+        in.fail("scale ratio must be positive");
+        break;
+      }
+      if (o.figure < 0 || o.figure > 1) {
+        in.fail("figure fraction outside 0..1");
+        break;
+      }
+      if (in.nextStartsWith(kPatchPrefix) && !readPatch(in, o.patch)) break;
+    }
+    readClusters.push_back(list);
+    readNorm.push_back(norm);
+  }
+  if (in.ok() && !in.atEnd()) in.fail("more values than the header announces");
+  if (!in.ok()) {
+    error = in.error();
+    return false;
+  }
+  clusters.swap(readClusters);
+  normalizer.swap(readNorm);
+  return true;
+}
+
+bool OccurrenceTable::save(const std::string &fileName, std::string &error) const {
+  std::ofstream out;
+  if (!openForWriting(out, fileName, error)) return false;
+  out << "occurrences\n" << clusters.size() << "\n";
+  for (size_t k = 0; k < clusters.size(); k++) {
+    const float norm = k < normalizer.size() ? normalizer[k] : 1.0f;
+    out << "cluster " << k << " " << clusters[k].size() << " " << floatText(norm) << "\n";
+    for (const Occurrence &o : clusters[k])
+      out << floatText(o.ratio) << " " << floatText(o.dx) << " " << floatText(o.dy) << " "
+          << o.tag << " " << floatText(o.weight) << " " << floatText(o.figure)
+          << patchText(o.patch) << "\n";
+  }
+  return finishWriting(out, fileName, error);
+}
+
+float voteWeight(float similarity, float R, float exponentFactor, float occurrenceWeight,
+                 float normalizer, float maxWeight) {
+  const float P = (float)(-1.0 / (std::log((double)R) * exponentFactor));
+  float w = (float)std::pow(similarity, P) * occurrenceWeight * (1.0f / normalizer);
+  if (!std::isfinite(w)) return 0;
+  if (w > maxWeight) w = maxWeight;
+  return w;
+}

@@ -1,0 +1,117 @@
+#ifndef RECOGNITION_OUTSIDE_CODEBOOK_H
+#define RECOGNITION_OUTSIDE_CODEBOOK_H
+
+// Codebooks (cluster centres of training features), their occurrence tables
+// (where on the object each cluster was seen) and the matching of test
+// features to the centres.
+
+#include <string>
+#include <vector>
+
+#include "recognition/outside/model/cueExtraction.h"
+#include "recognition/outside/model/featureVector.h"
+
+// Codebook file:
+//   codebook
+//   <K> <D>
+//   K lines of D values (the centres)
+class Codebook {
+ public:
+  std::vector<FeatureValues> centres;
+
+  // The centres as the program's feature vectors, indexed like the
+  // occurrence table.
+  std::vector<FeatureVector> getClusters() const;
+  // Scales the features to unit length (all feature types alike).
+  void normalizeFeatures(std::vector<FeatureVector> &features, int featureType) const;
+
+  int numClusters() const { return (int)centres.size(); }
+  int dimension() const { return centres.empty() ? 0 : (int)centres[0].size(); }
+
+  // Replaces the contents only when the whole file is sound.
+  bool load(const std::string &fileName, std::string &error);
+  bool save(const std::string &fileName, std::string &error) const;
+};
+
+// Scales every feature to unit length (a zero vector stays zero).
+void normalizeFeatureValues(std::vector<FeatureValues> &features);
+
+// Puts features into the form in which squared Euclidean distances follow
+// the matching measure of their type, as clustering needs: unit length, and
+// for "Patch" features (matched by correlation) also zero mean, so that
+// their squared distance is 2 * (1 - correlation). A constant feature
+// becomes zero.
+void matchingForm(std::vector<FeatureValues> &features, int featureType);
+
+// Cells per side of an occurrence's figure-ground patch.
+const int kOccurrencePatchSize = 16;
+// Largest cell value of a patch (the cell is wholly on the object).
+const int kOccurrencePatchMax = 15;
+
+// One place where a cluster was seen on a training object: the feature's
+// scale over the object's, the offset of the feature from the object centre
+// in object-scale units, a tag, a weight, the share of the feature's region
+// that lay on the object and, when known, where in the region the object
+// lay: a patch of kOccurrencePatchSize^2 cells (row by row) over the square
+// around the region's disc, each 0 (background) .. kOccurrencePatchMax
+// (object).
+struct Occurrence {
+  float ratio = 1;
+  float dx = 0;
+  float dy = 0;
+  int tag = 0;
+  float weight = 1;
+  float figure = 1;
+  std::vector<unsigned char> patch;  // empty: only the figure share is known
+
+  // The object share at (u, v) of the region square, both -1 .. 1 (bilinear
+  // between cell centres); the figure share without a patch.
+  float figureAt(float u, float v) const;
+};
+
+// Occurrence file:
+//   occurrences
+//   <K>
+//   per cluster: "cluster" <index> <count> <normaliser>, then <count> lines
+//   "<ratio> <dx> <dy> <tag> <weight> <figure> [patch:<cells>]", the
+//   optional patch one hex digit per cell
+class OccurrenceTable {
+ public:
+  std::vector<std::vector<Occurrence>> clusters;
+  // Per cluster: the divisor of a vote for one known occurrence of the
+  // cluster, as a feature sampled at that occurrence's place casts it
+  // (make-detector sets it so that resampled scores meet revovav's fixed
+  // threshold at the same share of every object). Voting does not read it: a
+  // matched test feature does not know which occurrence it is, its votes
+  // for the cluster's occurrences are divided by their number.
+  std::vector<float> normalizer;
+
+  int numClusters() const { return (int)clusters.size(); }
+  bool load(const std::string &fileName, std::string &error);
+  bool save(const std::string &fileName, std::string &error) const;
+};
+
+// Similarity of a feature to a centre: correlation for "Patch" features,
+// exp(-SSD / Q) for every other type, Q = dimension * q.
+float featureSimilarity(const FeatureValues &a, const FeatureValues &b, int featureType, float Q);
+float correlation(const FeatureValues &a, const FeatureValues &b);
+float sumSquaredDifference(const FeatureValues &a, const FeatureValues &b);
+
+// The clusters a feature matches: similarity at least R.
+struct ClusterMatch {
+  int cluster;
+  float similarity;
+};
+typedef std::vector<std::vector<ClusterMatch>> MatchList;  // per feature
+typedef MatchList MatchingInfo;
+
+MatchList matchToCodebook(const std::vector<FeatureValues> &features,
+                          const std::vector<FeatureValues> &centres, int featureType, float R,
+                          float q);
+
+// The weight of one vote: pow(sim, -1 / (ln R * e)) * weight / normaliser,
+// cut to maxWeight.
+float voteWeight(float similarity, float R, float exponentFactor, float occurrenceWeight,
+                 float normalizer, float maxWeight);
+
+#endif

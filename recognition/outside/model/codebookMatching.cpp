@@ -1,0 +1,216 @@
+#include "recognition/outside/model/codebook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+// How test features are compared with codebook centres: the similarity
+// measures and the matching of a whole image's features to a codebook.
+
+float sumSquaredDifference(const FeatureValues &a, const FeatureValues &b) {
+  const size_t n = std::min(a.size(), b.size());
+  double sum = 0;
+  for (size_t i = 0; i < n; i++) {
+    const double d = (double)a[i] - b[i];
+    sum += d * d;
+  }
+  return (float)sum;
+}
+
+float correlation(const FeatureValues &a, const FeatureValues &b) {
+  const size_t n = std::min(a.size(), b.size());
+  if (n == 0) return 0;
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; i++) {
+    ma += a[i];
+    mb += b[i];
+  }
+  ma /= n;
+  mb /= n;
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < n; i++) {
+    const double da = a[i] - ma, db = b[i] - mb;
+    sab += da * db;
+    saa += da * da;
+    sbb += db * db;
+  }
+  if (!(saa > 0 && sbb > 0)) return 0;
+  return (float)(sab / std::sqrt(saa * sbb));
+}
+
+float featureSimilarity(const FeatureValues &a, const FeatureValues &b, int featureType,
+                        float Q) {
+  if (featureType == kFeatPatch) return correlation(a, b);
+  return expf(-sumSquaredDifference(a, b) / Q);
+}
+
+namespace {
+
+// A vector less its mean and the sum of the squares of what is left, in the
+// same double arithmetic and order as correlation(), so that a correlation
+// from two of them is bit for bit the one correlation() gives.
+struct CentredVector {
+  std::vector<double> values;
+  double sumSquares = 0;
+};
+
+CentredVector centred(const FeatureValues &a) {
+  CentredVector c;
+  const size_t n = a.size();
+  if (n == 0) return c;
+  double mean = 0;
+  for (size_t i = 0; i < n; i++) mean += a[i];
+  mean /= n;
+  c.values.resize(n);
+  for (size_t i = 0; i < n; i++) {
+    c.values[i] = a[i] - mean;
+    c.sumSquares += c.values[i] * c.values[i];
+  }
+  return c;
+}
+
+float centredCorrelation(const CentredVector &a, const CentredVector &b) {
+  const size_t n = a.values.size();
+  if (n == 0) return 0;
+  double sab = 0;
+  for (size_t i = 0; i < n; i++) sab += a.values[i] * b.values[i];
+  if (!(a.sumSquares > 0 && b.sumSquares > 0)) return 0;
+  return (float)(sab / std::sqrt(a.sumSquares * b.sumSquares));
+}
+
+// Centres side by side, kLanes at a time: value i of centre c of a block at
+// values[i * kLanes + c], so that one feature is correlated with a whole
+// block in one pass. Each lane sums its own products in the order
+// centredCorrelation does, so the figures are the same; the independent
+// sums keep the processor's adders busy where one sum waits on the last.
+const size_t kLanes = 8;  // the sums written out in matchByCorrelation
+
+struct CentreBlock {
+  size_t first = 0;  // index of the block's first centre
+  size_t dimension = 0;
+  std::vector<double> values;
+  double sumSquares[kLanes] = {};
+};
+
+// The blocks of whole runs of kLanes centres of one dimension; the centres
+// left over are correlated one by one.
+std::vector<CentreBlock> centreBlocks(const std::vector<CentredVector> &centres,
+                                      std::vector<bool> &inBlock) {
+  std::vector<CentreBlock> blocks;
+  inBlock.assign(centres.size(), false);
+  for (size_t k = 0; k + kLanes <= centres.size(); k += kLanes) {
+    const size_t dimension = centres[k].values.size();
+    bool same = dimension > 0;
+    for (size_t c = 1; c < kLanes && same; c++) same = centres[k + c].values.size() == dimension;
+    if (!same) continue;
+    CentreBlock b;
+    b.first = k;
+    b.dimension = dimension;
+    b.values.resize(dimension * kLanes);
+    for (size_t c = 0; c < kLanes; c++) {
+      const CentredVector &v = centres[k + c];
+      for (size_t i = 0; i < dimension; i++) b.values[i * kLanes + c] = v.values[i];
+      b.sumSquares[c] = v.sumSquares;
+      inBlock[k + c] = true;
+    }
+    blocks.push_back(std::move(b));
+  }
+  return blocks;
+}
+
+MatchList matchByCorrelation(const std::vector<FeatureValues> &features,
+                             const std::vector<FeatureValues> &centres, float R) {
+  MatchList matches(features.size());
+  std::vector<CentredVector> centredCentres;
+  centredCentres.reserve(centres.size());
+  for (const FeatureValues &c : centres) centredCentres.push_back(centred(c));
+  std::vector<bool> inBlock;
+  const std::vector<CentreBlock> blocks = centreBlocks(centredCentres, inBlock);
+  // Features a tile at a time, each block against the whole tile while it
+  // is in the cache: the codebook is read once a tile, not once a feature.
+  const size_t kTile = 32, K = centres.size();
+  std::vector<CentredVector> tile;
+  std::vector<float> similarity(kTile * K);
+  for (size_t t0 = 0; t0 < features.size(); t0 += kTile) {
+    const size_t t1 = std::min(features.size(), t0 + kTile);
+    tile.clear();
+    for (size_t i = t0; i < t1; i++) tile.push_back(centred(features[i]));
+    for (const CentreBlock &b : blocks)
+      for (size_t t = 0; t < tile.size(); t++) {
+        const CentredVector &f = tile[t];
+        const size_t n = f.values.size();
+        if (b.dimension != n) continue;
+        // Eight named sums, so that the compiler keeps them in registers.
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+        const double *v = b.values.data();
+        for (size_t j = 0; j < n; j++, v += kLanes) {
+          const double a = f.values[j];
+          s0 += a * v[0];
+          s1 += a * v[1];
+          s2 += a * v[2];
+          s3 += a * v[3];
+          s4 += a * v[4];
+          s5 += a * v[5];
+          s6 += a * v[6];
+          s7 += a * v[7];
+        }
+        const double sab[kLanes] = {s0, s1, s2, s3, s4, s5, s6, s7};
+        for (size_t c = 0; c < kLanes; c++) {
+          const bool defined = f.sumSquares > 0 && b.sumSquares[c] > 0;
+          similarity[t * K + b.first + c] =
+              defined ? (float)(sab[c] / std::sqrt(f.sumSquares * b.sumSquares[c])) : 0.0f;
+        }
+      }
+    for (size_t t = 0; t < tile.size(); t++) {
+      const size_t i = t0 + t;
+      for (size_t k = 0; k < K; k++) {
+        if (centres[k].size() != features[i].size()) continue;
+        float &sim = similarity[t * K + k];
+        if (!inBlock[k]) sim = centredCorrelation(tile[t], centredCentres[k]);
+        if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
+      }
+    }
+  }
+  return matches;
+}
+
+// exp(-SSD / Q) when it reaches R, otherwise any value below R. The sum only
+// grows, and every step from it to the similarity keeps or reverses order,
+// so once a partial sum's similarity falls below R the whole sum's does too
+// (with a positive Q; otherwise the whole sum is taken).
+float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q, float R) {
+  const size_t n = std::min(a.size(), b.size());
+  const size_t kCheckEvery = 32;
+  double sum = 0;
+  for (size_t start = 0; start < n; start += kCheckEvery) {
+    const size_t end = std::min(n, start + kCheckEvery);
+    for (size_t i = start; i < end; i++) {
+      const double d = (double)a[i] - b[i];
+      sum += d * d;
+    }
+    if (end < n && Q > 0) {
+      const float partial = expf(-(float)sum / Q);
+      if (partial < R) return partial;
+    }
+  }
+  return expf(-(float)sum / Q);
+}
+
+}  // namespace
+
+MatchList matchToCodebook(const std::vector<FeatureValues> &features,
+                          const std::vector<FeatureValues> &centres, int featureType, float R,
+                          float q) {
+  MatchList matches(features.size());
+  // Patch features by correlation, centring each vector once.
+  if (featureType == kFeatPatch) return matchByCorrelation(features, centres, R);
+  for (size_t i = 0; i < features.size(); i++) {
+    const float Q = (float)features[i].size() * q;
+    for (size_t k = 0; k < centres.size(); k++) {
+      if (centres[k].size() != features[i].size()) continue;
+      const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R);
+      if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
+    }
+  }
+  return matches;
+}

@@ -1,0 +1,306 @@
+#include "recognition/outside/model/cueExtraction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "ImageContent/imageContent.h"
+#include "recognition/outside/model/quietOutput.h"
+#include "recognition/outside/model/regionSampler.h"
+#include "descriptors/descriptors.h"
+#include "descriptors/pipeline.h"
+#include "detectors/surf.h"
+#include "detectors/denseGrid.h"
+#include "detectors/dog.h"
+#include "detectors/fixedScaleHarris.h"
+#include "detectors/mser.h"
+#include "features/corner.h"
+#include "features/patchMask.h"
+#include "descriptors/scaleDetectors.h"
+
+namespace {
+
+// featcraft's defaults: detector threshold, pyramid step, affine iterations.
+// Edge-Laplace responses are far weaker: at featcraft's 500 it finds no
+// region in ordinary photos.
+const float kDetectorThreshold = 500.0f;
+const float kEdgeLapThreshold = 10.0f;
+const float kPyramidStep = 1.2f;
+const int kAffineIterations = 16;
+// Smaller images do not give the detectors three pyramid levels.
+const int kMinImageSide = 20;
+
+// "Patch": the normalised patch itself is the feature.
+int copyPatch(ImageContent *patch, CornerDescriptor *record) {
+  const int n = (int)(patch->x() * patch->y());
+  record->allocVec(n);
+  for (int i = 0; i < n; i++) record->vec[i] = patch->fel[0][i];
+  return 0;
+}
+
+PatchDescriptorRoutine patchRoutine(int feature) {
+  switch (feature) {
+    case kFeatPatch: return copyPatch;
+    case 2: return computeSteerableFilters;
+    case kFeatSIFT: return computeSift;
+    case kFeatGLOH: return computeGloh;
+    case 5: return computeMoments;
+    case 6: return computeDiffInvariants;
+    case 7: return computeComplexFilters;
+    case 8: return computeShapeContext;
+    case 9: return computeSpin;
+    case 10: return computeGradientPca;
+    case kFeatPatch2: return computePatchHalfZeroMean;
+    case kFeatPatch3: return computePatchHalfGradient;
+    case kFeatSURF64: return computeSurf64;
+    case kFeatSURF128: return computeSurf128;
+    default: return nullptr;
+  }
+}
+
+bool checkTypes(const CueValues &cue, std::string &error) {
+  if (!extractorAvailable(cue.extractor)) {
+    const std::string name = cue.extractor >= 0 && cue.extractor < kNumExtractorNames
+                                 ? kExtractorNames[cue.extractor]
+                                 : std::to_string(cue.extractor);
+    error = "Interest region extractor '" + name + "' not available.";
+    return false;
+  }
+  if (!featureAvailable(cue.feature)) {
+    const std::string name = cue.feature >= 0 && cue.feature < kNumFeatureNames
+                                 ? kFeatureNames[cue.feature]
+                                 : std::to_string(cue.feature);
+    error = "Feature type '" + name + "' not available.";
+    return false;
+  }
+  return true;
+}
+
+// The plane as a grey float image of the feature code.
+std::unique_ptr<ImageContent> toImage(const FloatPlane &plane) {
+  std::unique_ptr<ImageContent> image(new ImageContent((uint)plane.height, (uint)plane.width));
+  for (size_t i = 0; i < plane.px.size(); i++) image->fel[0][i] = plane.px[i];
+  return image;
+}
+
+// The patch mask of the descriptor loops must exist before any of them runs.
+void preparePatchMask() {
+  static bool prepared = false;
+  if (!prepared) createPatchMask2();
+  prepared = true;
+}
+
+void deleteAll(FeatureList &list) {
+  for (CornerDescriptor *r : list) delete r;
+  list.clear();
+}
+
+// Regions of the extractor, described by the routine. The affine detectors
+// describe on their normalised patches directly, as featcraft does; the
+// Laplace detectors first orient their regions on gradient patches, then
+// every region is described on its own normalised patch.
+void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
+                       FeatureList &list) {
+  switch (extractor) {
+    case kExtHesAff:
+      multi_scale_hesaff(image, list, kDetectorThreshold, kPyramidStep, routine,
+                         kAffineIterations, 0);
+      return;
+    case kExtHarAff:
+      multi_scale_haraff(image, list, kDetectorThreshold, kPyramidStep, routine,
+                         kAffineIterations, 0);
+      return;
+    case kExtHarLap:
+      multi_scale_harlap(image, list, kDetectorThreshold, kPyramidStep, computeSiftGrad, 0, 0);
+      break;
+    case kExtHesLap:
+      multi_scale_heslap(image, list, kDetectorThreshold, kPyramidStep, computeSiftGrad, 0, 0);
+      break;
+    case kExtHarHesLap:
+      multi_scale_harhes(image, list, kDetectorThreshold, kPyramidStep, computeSiftGrad, 0, 0);
+      break;
+    case kExtEdgeLap:
+      multi_scale_edgelap(image, list, kEdgeLapThreshold, kPyramidStep, computeSiftGrad, 0);
+      break;
+    // Regions without an angle get their dominant orientation(s) from the
+    // descriptor pipeline; the DoG points come with theirs.
+    case kExtUniform:
+      denseGrid((int)image->x(), (int)image->y(), DenseGridSettings(), list);
+      break;
+    case kExtHarris:
+      fixedScaleHarris(image, list);
+      break;
+    case kExtLDoG:
+      dog(image, list);
+      break;
+    case kExtEDoG:
+      dogKeepingEdges(image, list);
+      break;
+    case kExtMSER:
+      mser(image, list, mserCueSettings());
+      break;
+    case kExtMSER2:
+      mser(image, list, mser2CueSettings());
+      break;
+    case kExtSURF:
+      detectSurf(image, list);  // oriented by its own Haar responses
+      break;
+    default:
+      return;
+  }
+  // The oriented regions keep their angle; computeDescriptors describes
+  // each once at that angle.
+  FeatureList oriented = list;
+  computeDescriptors(image, list, routine, kCuePatchSize);
+  deleteAll(oriented);
+}
+
+// Axis lengths and major-axis angle of the region's ellipse
+// centre + s * M * u: the singular values of s * M and the direction of the
+// first left singular vector.
+void ellipseOf(const CornerDescriptor &r, InterestPoint &p) {
+  const double a = r.mi11, b = r.mi12, c = r.mi21, d = r.mi22;
+  // M * M^T = [[e, f], [f, g]].
+  const double e = a * a + b * b, f = a * c + b * d, g = c * c + d * d;
+  const double mean = (e + g) / 2, diff = std::sqrt((e - g) * (e - g) / 4 + f * f);
+  const double big = mean + diff, small = std::max(mean - diff, 0.0);
+  p.l1 = (float)(r.cornerScale * std::sqrt(big));
+  p.l2 = (float)(r.cornerScale * std::sqrt(small));
+  p.angle = (float)(0.5 * std::atan2(2 * f, e - g));
+}
+
+InterestPoint pointOf(const CornerDescriptor &r) {
+  InterestPoint p;
+  p.x = (int)std::lround(r.x);
+  p.y = (int)std::lround(r.y);
+  p.scale = r.cornerScale;
+  p.value = 1.0f;
+  ellipseOf(r, p);
+  return p;
+}
+
+FloatPlane normalisedPatch(ImageContent *image, const CornerDescriptor &r) {
+  ImageContent patch(kCuePatchSize, kCuePatchSize);
+  float ratio = 0;
+  delete normalizeAffinePatch(image, r.x, r.y, r.cornerScale, r.angle, r.mi11, r.mi12, r.mi21,
+                              r.mi22, ratio, &patch);
+  FloatPlane out(kCuePatchSize, kCuePatchSize);
+  for (size_t i = 0; i < out.px.size(); i++) out.px[i] = patch.fel[0][i];
+  return out;
+}
+
+bool finiteValues(const CornerDescriptor &r) {
+  if (!r.vec || r.size <= 0) return false;
+  for (int i = 0; i < r.size; i++)
+    if (!std::isfinite(r.vec[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool extractorAvailable(int extractor) {
+  switch (extractor) {
+    case kExtUniform:
+    case kExtHarris:
+    case kExtLDoG:
+    case kExtEDoG:
+    case kExtMSER:
+    case kExtMSER2:
+    case kExtHarLap:
+    case kExtHesLap:
+    case kExtHarAff:
+    case kExtHesAff:
+    case kExtHarHesLap:
+    case kExtEdgeLap:
+    case kExtSURF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool featureAvailable(int feature) { return patchRoutine(feature) != nullptr; }
+
+bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
+                CueExtraction &out, std::string &error) {
+  out = CueExtraction();
+  if (!checkTypes(cue, error)) return false;
+  if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
+
+  QuietOutput quiet;
+  preparePatchMask();
+  std::unique_ptr<ImageContent> image = toImage(grey);
+  FeatureList list;
+  detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), list);
+  for (CornerDescriptor *r : list) {
+    if (!r || !(r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale)) continue;
+    if (!finiteValues(*r)) continue;
+    out.points.push_back(pointOf(*r));
+    out.features.push_back(FeatureValues(r->vec, r->vec + r->size));
+    if (withPatches) out.patches.push_back(normalisedPatch(image.get(), *r));
+  }
+  deleteAll(list);
+  return true;
+}
+
+FloatPlane mirrorPlane(const FloatPlane &plane) {
+  FloatPlane out(plane.width, plane.height);
+  for (int y = 0; y < plane.height; y++)
+    for (int x = 0; x < plane.width; x++) out.at(plane.width - 1 - x, y) = plane.at(x, y);
+  return out;
+}
+
+bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
+                        std::string &error) {
+  if (!extractCue(mirrorPlane(grey), cue, false, out, error)) return false;
+  for (InterestPoint &p : out.points) {
+    p.x = grey.width - 1 - p.x;
+    p.angle = (float)(M_PI - p.angle);
+  }
+  return true;
+}
+
+bool describePoints(const FloatPlane &grey, const CueValues &cue,
+                    const std::vector<InterestPoint> &points, std::vector<int> &kept,
+                    std::vector<FeatureValues> &features, std::string &error) {
+  kept.clear();
+  features.clear();
+  if (!checkTypes(cue, error)) return false;
+  if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
+
+  QuietOutput quiet;
+  preparePatchMask();
+  std::unique_ptr<ImageContent> image = toImage(grey);
+  RegionSampler sampler(image.get(), cue.extractor, patchRoutine(cue.feature));
+  // Occurrences of one training feature seen in several training views
+  // predict the same region: it is described once.
+  std::map<std::tuple<int, int, float>, std::vector<FeatureValues>> described;
+  for (size_t i = 0; i < points.size(); i++) {
+    const InterestPoint &p = points[i];
+    const std::tuple<int, int, float> key(p.x, p.y, p.scale);
+    auto found = described.find(key);
+    if (found == described.end()) {
+      // A region is predicted only as well as the pose it comes from, while
+      // the detector places its regions more finely: it is also described
+      // half its scale to each side.
+      const float h = 0.5f * p.scale;
+      const float shifts[5][2] = {{0, 0}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
+      std::vector<FeatureValues> values;
+      for (const auto &shift : shifts) {
+        FeatureList list;
+        sampler.describe((float)p.x + shift[0], (float)p.y + shift[1], p.scale, list);
+        for (CornerDescriptor *r : list)
+          if (finiteValues(*r)) values.push_back(FeatureValues(r->vec, r->vec + r->size));
+        deleteAll(list);
+      }
+      found = described.emplace(key, values).first;
+    }
+    for (const FeatureValues &f : found->second) {
+      kept.push_back((int)i);
+      features.push_back(f);
+    }
+  }
+  return true;
+}

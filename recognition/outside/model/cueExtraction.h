@@ -1,0 +1,54 @@
+#ifndef RECOGNITION_OUTSIDE_CUEEXTRACTION_H
+#define RECOGNITION_OUTSIDE_CUEEXTRACTION_H
+
+// Interest regions and their features for one cue, from the project's own
+// scale-space detectors and descriptors. Grey images hold values 0..255.
+
+#include <string>
+#include <vector>
+
+#include "recognition/outside/model/recoSettings.h"
+#include "recognition/outside/model/recoTypes.h"
+
+typedef std::vector<float> FeatureValues;
+
+struct CueExtraction {
+  std::vector<InterestPoint> points;
+  std::vector<FeatureValues> features;  // features[i] describes points[i]
+  std::vector<FloatPlane> patches;      // the normalised patch of every feature
+};
+
+// Side of the normalised patches (and of a "Patch" feature).
+const int kCuePatchSize = 31;
+
+// True when the stand-in can run this extractor / feature type.
+bool extractorAvailable(int extractor);
+bool featureAvailable(int feature);
+
+// Detects the cue's regions in the image, keeps those whose scale lies in
+// the cue's range and describes each. The detectors print nothing. Returns
+// false with a message ("... not available") for a type the stand-in lacks.
+bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
+                CueExtraction &out, std::string &error);
+
+// The same on the mirror image; the points' x (and angles) are mapped back
+// into the image, the features are those of the mirror image.
+bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
+                        std::string &error);
+
+// Describes given regions (x, y, scale) as the cue's extractor describes the
+// regions it finds itself (their shape adapted on the image for the affine
+// extractors), with one feature per dominant orientation, at the region's
+// centre and half its scale to the left, right, top and bottom. kept
+// receives, for every feature, the index of its region, so that an index
+// repeats for a region with several places or orientations; regions that
+// cannot be described (outside the image, no orientation, no affine shape)
+// are left out.
+bool describePoints(const FloatPlane &grey, const CueValues &cue,
+                    const std::vector<InterestPoint> &points, std::vector<int> &kept,
+                    std::vector<FeatureValues> &features, std::string &error);
+
+// The image mirrored left to right.
+FloatPlane mirrorPlane(const FloatPlane &plane);
+
+#endif

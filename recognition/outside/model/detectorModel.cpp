@@ -1,0 +1,504 @@
+#include "recognition/outside/model/detectorModel.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <utility>
+
+#include "programFrame/outputFiles.h"
+#include "ImageContent/report.h"
+#include "recognition/outside/io/tokenReader.h"
+
+namespace {
+
+const int kMaxCues = 64;
+const int kMaxObjectSide = 100000;
+
+// The key=value lines of a keyword file, with their line numbers.
+class KeyValues {
+ public:
+  bool read(const std::string &fileName, const char *type, std::string &error) {
+    m_file = fileName;
+    std::ifstream in;
+    if (!openTextFile(in, fileName, error)) return false;
+    std::string line;
+    int number = 1;
+    LineRead r = readTextLine(in, line);
+    std::istringstream first(r == LineRead::line ? line : std::string());
+    std::string word, rest;
+    if (!(first >> word) || word != type || (first >> rest)) {
+      error = fileName + ", line 1: not a " + type + " file";
+      return false;
+    }
+    while ((r = readTextLine(in, line)) != LineRead::end) {
+      number++;
+      if (r == LineRead::tooLong) {
+        error = fileName + ", line " + std::to_string(number) + ": line longer than " +
+                std::to_string(kMaxTextLine) + " characters";
+        return false;
+      }
+      const std::string::size_type eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      if (m_values.count(key)) {
+        error = fileName + ", line " + std::to_string(number) + ": key '" + key +
+                "' given twice";
+        return false;
+      }
+      m_values[key] = Entry{line.substr(eq + 1), number};
+    }
+    return true;
+  }
+
+  bool text(const std::string &key, std::string &out) {
+    const Entry *e = find(key);
+    if (e) out = e->value;
+    return e != nullptr;
+  }
+  bool number(const std::string &key, float &out, float lo, float hi) {
+    const Entry *e = find(key);
+    if (!e) return false;
+    float v = 0;
+    if (!parseFiniteFloat(e->value, v)) return bad(*e, key, "a finite number expected");
+    if (v < lo || v > hi)
+      return bad(*e, key, "outside " + floatText(lo) + " .. " + floatText(hi));
+    out = v;
+    return true;
+  }
+  bool integer(const std::string &key, int &out, int lo, int hi) {
+    const Entry *e = find(key);
+    if (!e) return false;
+    int v = 0;
+    if (!parseInt(e->value, v) || v < lo || v > hi)
+      return bad(*e, key, "a whole number from " + std::to_string(lo) + " to " +
+                              std::to_string(hi) + " expected");
+    out = v;
+    return true;
+  }
+  bool flag(const std::string &key, bool &out) {
+    int v = 0;
+    if (!integer(key, v, 0, 1)) return false;
+    out = v != 0;
+    return true;
+  }
+  bool positive(const std::string &key, float &out) {
+    if (!number(key, out, -3e38f, 3e38f)) return false;
+    if (out > 0) return true;
+    return bad(*find(key), key, "must be above 0");
+  }
+  bool typeName(const std::string &key, int &out, int (*lookup)(const std::string &)) {
+    const Entry *e = find(key);
+    if (!e) return false;
+    const int t = lookup(e->value);
+    if (t < 0) return bad(*e, key, "unknown type");
+    out = t;
+    return true;
+  }
+  // An optional value: absent leaves `out` as it is.
+  bool optionalPositive(const std::string &key, float &out) {
+    return !m_values.count(key) || positive(key, out);
+  }
+  bool failAt(const std::string &key, const std::string &why) {
+    const Entry *e = find(key);
+    return e ? bad(*e, key, why) : false;
+  }
+  const std::string &error() const { return m_error; }
+
+ private:
+  struct Entry {
+    std::string value;
+    int line;
+  };
+  std::map<std::string, Entry> m_values;
+  std::string m_file;
+  std::string m_error;
+
+  const Entry *find(const std::string &key) {
+    if (!m_error.empty()) return nullptr;
+    auto it = m_values.find(key);
+    if (it == m_values.end()) {
+      m_error = m_file + ": missing key '" + key + "'";
+      return nullptr;
+    }
+    return &it->second;
+  }
+  bool bad(const Entry &e, const std::string &key, const std::string &why) {
+    if (m_error.empty())
+      m_error = m_file + ", line " + std::to_string(e.line) + ": bad value '" + e.value +
+                "' of '" + key + "' (" + why + ")";
+    return false;
+  }
+};
+
+bool readCue(KeyValues &kv, int i, CueValues &c) {
+  const std::string p = "cue" + std::to_string(i) + ".";
+  if (!(kv.typeName(p + "extractor", c.extractor, extractorTypeByName) &&
+        kv.typeName(p + "feature", c.feature, featureTypeByName) &&
+        kv.number(p + "min_scale", c.minScale, 0, 1e6f) &&
+        kv.number(p + "max_scale", c.maxScale, 0, 1e6f) &&
+        kv.positive(p + "region_factor", c.regionFactor) &&
+        kv.number(p + "similarity", c.simThreshold, 0, 1) &&
+        kv.positive(p + "ssd_normalizer", c.ssdNormalizer) &&
+        kv.text(p + "codebook", c.codebookFile) &&
+        kv.text(p + "occurrences", c.occurrenceFile)))
+    return false;
+  if (c.minScale > c.maxScale) return kv.failAt(p + "max_scale", "below the minimum scale");
+  if (!(c.simThreshold > 0 && c.simThreshold < 1))
+    return kv.failAt(p + "similarity", "must lie strictly between 0 and 1");
+  if (c.codebookFile.empty()) return kv.failAt(p + "codebook", "no file name");
+  if (c.occurrenceFile.empty()) return kv.failAt(p + "occurrences", "no file name");
+  return true;
+}
+
+}  // namespace
+
+bool readDetectorFile(const std::string &fileName, DetectorFile &out, std::string &error) {
+  KeyValues kv;
+  if (!kv.read(fileName, "detector", error)) return false;
+  DetectorFile f;
+  int numCues = 0;
+  bool ok = kv.text("category", f.det.category) && kv.text("pose", f.det.pose) &&
+            kv.flag("flipped", f.det.flipped) &&
+            kv.positive("minsav_divisor", f.det.minSavingsDivisor) &&
+            kv.integer("cue_combination", f.det.cueCombination, 0, 2) &&
+            kv.optionalPositive("object_real_height", f.det.realHeight) &&
+            kv.positive("scale_step", f.reco.scaleStep) &&
+            kv.positive("scale_min", f.reco.scaleMin) &&
+            kv.positive("scale_max", f.reco.scaleMax) &&
+            kv.integer("object_width", f.reco.objWidth, 1, kMaxObjectSide) &&
+            kv.integer("object_height", f.reco.objHeight, 1, kMaxObjectSide) &&
+            kv.number("threshold", f.reco.threshold, 0, 3e38f) &&
+            kv.number("min_savings", f.reco.minSavings, 0, 3e38f) &&
+            kv.number("weight_pfig", f.reco.weightPFig, 0, 1) &&
+            kv.flag("normalize_scale", f.reco.normalizeScale) &&
+            kv.positive("norm_scale_min", f.reco.normScaleMin) &&
+            kv.flag("resample", f.reco.resample) &&
+            kv.positive("max_vote_weight", f.reco.maxVoteWeight) &&
+            kv.positive("exponent_factor", f.reco.exponentFactor) &&
+            kv.integer("cues", numCues, 0, kMaxCues);
+  if (ok && f.reco.scaleMin > f.reco.scaleMax)
+    ok = kv.failAt("scale_max", "below the minimum scale");
+  if (ok && f.reco.scaleMax > kMaxObjectScale)
+    ok = kv.failAt("scale_max", "above the largest object scale " + floatText(kMaxObjectScale));
+  if (ok && scaleStepCount(f.reco.scaleMin, f.reco.scaleMax, f.reco.scaleStep) > kMaxScaleSteps)
+    ok = kv.failAt("scale_step", "more than " + std::to_string(kMaxScaleSteps) +
+                                     " voting scale steps from scale_min to scale_max");
+  for (int i = 0; ok && i < numCues; i++) {
+    CueValues c;
+    ok = readCue(kv, i, c);
+    f.cues.push_back(c);
+  }
+  if (!ok) {
+    error = kv.error();
+    return false;
+  }
+  out = f;
+  return true;
+}
+
+bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::string &error) {
+  // Every value is one line: a line break in a name would add keys.
+  if (!detectorNameFits(f.det.category, "category", error) ||
+      !detectorNameFits(f.det.pose, "pose", error))
+    return false;
+  for (const CueValues &c : f.cues)
+    if (!detectorNameFits(c.codebookFile, "codebook file name", error) ||
+        !detectorNameFits(c.occurrenceFile, "occurrence file name", error))
+      return false;
+  // A file that could not be read back is not written.
+  if (!(f.det.realHeight > 0) || !std::isfinite(f.det.realHeight)) {
+    error = "The object height " + floatText(f.det.realHeight) + " of '" + fileName +
+            "' must be above 0";
+    return false;
+  }
+  std::ofstream out(fileName.c_str());
+  out.imbue(std::locale::classic());
+  if (!out) {
+    error = "Couldn't open file '" + fileName + "' for writing";
+    return false;
+  }
+  out << "detector\n"
+      << "category=" << f.det.category << "\n"
+      << "pose=" << f.det.pose << "\n"
+      << "flipped=" << (f.det.flipped ? 1 : 0) << "\n"
+      << "minsav_divisor=" << floatText(f.det.minSavingsDivisor) << "\n"
+      << "cue_combination=" << f.det.cueCombination << "\n"
+      << "object_real_height=" << floatText(f.det.realHeight) << "\n"
+      << "scale_step=" << floatText(f.reco.scaleStep) << "\n"
+      << "scale_min=" << floatText(f.reco.scaleMin) << "\n"
+      << "scale_max=" << floatText(f.reco.scaleMax) << "\n"
+      << "object_width=" << f.reco.objWidth << "\n"
+      << "object_height=" << f.reco.objHeight << "\n"
+      << "threshold=" << floatText(f.reco.threshold) << "\n"
+      << "min_savings=" << floatText(f.reco.minSavings) << "\n"
+      << "weight_pfig=" << floatText(f.reco.weightPFig) << "\n"
+      << "normalize_scale=" << (f.reco.normalizeScale ? 1 : 0) << "\n"
+      << "norm_scale_min=" << floatText(f.reco.normScaleMin) << "\n"
+      << "resample=" << (f.reco.resample ? 1 : 0) << "\n"
+      << "max_vote_weight=" << floatText(f.reco.maxVoteWeight) << "\n"
+      << "exponent_factor=" << floatText(f.reco.exponentFactor) << "\n"
+      << "cues=" << f.cues.size() << "\n";
+  for (size_t i = 0; i < f.cues.size(); i++) {
+    const CueValues &c = f.cues[i];
+    const std::string p = "cue" + std::to_string(i) + ".";
+    out << p << "extractor=" << kExtractorNames[c.extractor] << "\n"
+        << p << "feature=" << kFeatureNames[c.feature] << "\n"
+        << p << "min_scale=" << floatText(c.minScale) << "\n"
+        << p << "max_scale=" << floatText(c.maxScale) << "\n"
+        << p << "region_factor=" << floatText(c.regionFactor) << "\n"
+        << p << "similarity=" << floatText(c.simThreshold) << "\n"
+        << p << "ssd_normalizer=" << floatText(c.ssdNormalizer) << "\n"
+        << p << "codebook=" << c.codebookFile << "\n"
+        << p << "occurrences=" << c.occurrenceFile << "\n";
+  }
+  out.close();
+  if (!out) {
+    error = "Couldn't write file '" + fileName + "'";
+    return false;
+  }
+  return true;
+}
+
+std::string directoryOf(const std::string &fileName) {
+  const std::string::size_type slash = fileName.rfind('/');
+  return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+}
+
+namespace {
+std::string besides(const std::string &detectorFile, const std::string &name) {
+  if (!name.empty() && name[0] == '/') return name;
+  return directoryOf(detectorFile) + name;
+}
+}  // namespace
+
+bool DetectorModel::load(const std::string &fileName, std::string &error, CodebookCache *cache) {
+  DetectorFile f;
+  if (!readDetectorFile(fileName, f, error)) return false;
+  std::vector<SharedContainer<Codebook>> books;
+  std::vector<std::string> paths;
+  std::vector<std::string> sources{fileName};
+  std::vector<VSM> vsms;
+  for (const CueValues &c : f.cues) {
+    const std::string cbName = besides(fileName, c.codebookFile);
+    SharedContainer<Codebook> book;
+    if (cache && cache->count(cbName)) {
+      book = (*cache)[cbName];
+    } else {
+      Codebook data;
+      if (!data.load(cbName, error)) return false;
+      book = SharedContainer<Codebook>(data);
+    }
+    VSM vsm;
+    const std::string occName = besides(fileName, c.occurrenceFile);
+    if (!vsm.m_occurrences.load(occName, error)) return false;
+    if (vsm.m_occurrences.numClusters() != book->numClusters()) {
+      error = occName + ": " + std::to_string(vsm.m_occurrences.numClusters()) +
+              " clusters, but the codebook '" + cbName + "' has " +
+              std::to_string(book->numClusters());
+      return false;
+    }
+    vsm.m_regionFactor = c.regionFactor;
+    vsm.setRecoParams(f.reco);
+    books.push_back(book);
+    paths.push_back(cbName);
+    sources.push_back(cbName);
+    sources.push_back(occName);
+    vsms.push_back(vsm);
+  }
+  if (cache)
+    for (size_t i = 0; i < f.cues.size(); i++)
+      (*cache)[besides(fileName, f.cues[i].codebookFile)] = books[i];
+  settings = f;
+  codebooks = books;
+  codebookPaths = paths;
+  sourceFiles = sources;
+  cueVSMs = vsms;
+  ownVSM = VSM();
+  ownVSM.setRecoParams(f.reco);
+  const size_t n = f.cues.size();
+  points.assign(n, {});
+  pointsMirrored.assign(n, {});
+  matches.assign(n, {});
+  matchesMirrored.assign(n, {});
+  return true;
+}
+
+bool DetectorModel::save(const std::string &fileName, std::string &error) const {
+  // The codebooks and occurrence tables first, the detector file that names
+  // them last; all are replaced together or none is.
+  std::vector<OutputPart> parts;
+  for (size_t i = 0; i < settings.cues.size(); i++) {
+    const CueValues &c = settings.cues[i];
+    if (i < codebooks.size() && !codebooks[i].isNull()) {
+      const Codebook &book = *codebooks[i];
+      parts.push_back({besides(fileName, c.codebookFile), [&book](const char *path) {
+                         std::string why;
+                         if (book.save(path, why)) return true;
+                         reportOut() << why << std::endl;
+                         return false;
+                       }});
+    }
+    if (i < cueVSMs.size()) {
+      const OccurrenceTable &occ = cueVSMs[i].m_occurrences;
+      parts.push_back({besides(fileName, c.occurrenceFile), [&occ](const char *path) {
+                         std::string why;
+                         if (occ.save(path, why)) return true;
+                         reportOut() << why << std::endl;
+                         return false;
+                       }});
+    }
+  }
+  const DetectorFile &f = settings;
+  parts.push_back({fileName, [&f](const char *path) {
+                     std::string why;
+                     if (writeDetectorFile(path, f, why)) return true;
+                     reportOut() << why << std::endl;
+                     return false;
+                   }});
+  std::ostringstream messages;
+  bool written;
+  {
+    std::streambuf *old = std::cout.rdbuf(messages.rdbuf());
+    written = writeOutputs(parts);
+    std::cout.rdbuf(old);
+  }
+  if (!written) {
+    std::string text = messages.str();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    std::string joined;
+    for (char ch : text) joined += ch == '\n' ? std::string("; ") : std::string(1, ch);
+    error = "Couldn't write the detector '" + fileName + "' (" + joined + ")";
+  }
+  return written;
+}
+
+std::string companionFileName(const std::string &detectorFile, int cueIndex, const CueValues &cue,
+                              const char *suffix) {
+  std::string name = detectorFile.substr(directoryOf(detectorFile).size());
+  if (cueIndex > 0) name += "-" + std::to_string(cueIndex);
+  return name + "-" + kExtractorNames[cue.extractor] + "-" + kFeatureNames[cue.feature] + suffix;
+}
+
+void nameCompanionsAfter(DetectorFile &file, const std::string &detectorFile) {
+  for (size_t j = 0; j < file.cues.size(); j++) {
+    CueValues &c = file.cues[j];
+    c.codebookFile = companionFileName(detectorFile, (int)j, c, ".codebook");
+    c.occurrenceFile = companionFileName(detectorFile, (int)j, c, ".occurrences");
+  }
+}
+
+bool detectorNameFits(const std::string &text, const char *what, std::string &error) {
+  for (unsigned char ch : text)
+    if (ch < 0x20 || ch == 0x7f) {
+      error = std::string("the ") + what + " '" + text.substr(0, 60) +
+              "' holds a line break or another control character, which a detector file "
+              "cannot hold";
+      return false;
+    }
+  return true;
+}
+
+void DetectorModel::compareFeatures(int cue, const std::vector<FeatureValues> &features,
+                                    bool mirrored, MatchCache *cache) {
+  if (cue < 0 || cue >= numCues() || cue >= (int)codebooks.size() || codebooks[cue].isNull())
+    return;
+  const CueValues &c = settings.cues[(size_t)cue];
+  std::vector<MatchList> &target = mirrored ? matchesMirrored : matches;
+  target.resize(settings.cues.size());
+  std::ostringstream key;
+  // Detectors that share a codebook file share the matches of a cue.
+  const std::string book =
+      (size_t)cue < codebookPaths.size() ? codebookPaths[(size_t)cue] : c.codebookFile;
+  key << book << "|" << c.feature << "|" << floatText(c.simThreshold) << "|"
+      << floatText(c.ssdNormalizer) << "|" << features.size();
+  if (cache && cache->count(key.str())) {
+    target[(size_t)cue] = *(*cache)[key.str()];
+    return;
+  }
+  target[(size_t)cue] =
+      matchToCodebook(features, codebooks[cue]->centres, c.feature, c.simThreshold, c.ssdNormalizer);
+  if (cache) (*cache)[key.str()] = SharedContainer<MatchList>(target[(size_t)cue]);
+}
+
+Segmentation DetectorModel::segmentHypothesis(const Hypothesis &h,
+                                              const std::vector<HoughVote> &votes, int width,
+                                              int height) const {
+  const RecoValues &r = settings.reco;
+  const int bw = (int)std::floor(r.objWidth * h.dScale * 1.75f + 0.5f);
+  const int bh = (int)std::floor(r.objHeight * h.dScale * 1.75f + 0.5f);
+  const int x0 = std::max(h.x - bw / 2, 0), y0 = std::max(h.y - bh / 2, 0);
+  const int ww = std::max(std::min(width - x0, bw), 0), wh = std::max(std::min(height - y0, bh), 0);
+  std::vector<Segmentation> perCue;
+  for (int j = 0; j < numCues(); j++) {
+    std::vector<HoughVote> normal, mirrored;
+    for (const HoughVote &v : votes)
+      if (v.getCueIdx() == j) (v.value() < 0 ? mirrored : normal).push_back(v);
+    std::vector<Segmentation> both;
+    both.push_back(cueVSMs[(size_t)j].drawSegmentation(normal, points[(size_t)j], x0, y0, ww, wh,
+                                                       width, height));
+    if (!mirrored.empty())
+      both.push_back(cueVSMs[(size_t)j].drawSegmentation(
+          mirrored, pointsMirrored[(size_t)j], x0, y0, ww, wh, width, height));
+    perCue.push_back(add(std::move(both)));
+  }
+  if (perCue.empty()) return Segmentation(x0, y0, ww, wh, width, height);
+  switch (settings.det.cueCombination) {
+    case 1: return avg(perCue);
+    case 2: return max(perCue);
+    default: return add(std::move(perCue));
+  }
+}
+
+void DetectorModel::processTestImg(int width, int height, int binSize,
+                                   std::vector<Hypothesis> &hypos,
+                                   std::vector<Segmentation> &segs, bool verbose) {
+  hypos.clear();
+  segs.clear();
+  const RecoValues &r = settings.reco;
+  const float lo = r.scaleMin - r.scaleStep / 2, hi = r.scaleMax + r.scaleStep / 2;
+  const int steps = scaleStepCount(r.scaleMin, r.scaleMax, r.scaleStep);
+  ownVSM.setRecoParams(r);
+  ownVSM.createVotingSpace(width, height, binSize, lo, hi, steps, false);
+  for (VSM &v : cueVSMs) v.setImageSize(width, height);
+
+  for (int j = 0; j < numCues(); j++) {
+    const CueValues &c = settings.cues[(size_t)j];
+    const OccurrenceTable &occ = cueVSMs[(size_t)j].m_occurrences;
+    for (int side = 0; side < 2; side++) {
+      const bool mirrored = side == 1;
+      if (mirrored && !settings.det.flipped) continue;
+      const std::vector<InterestPoint> &pts = mirrored ? pointsMirrored[(size_t)j] : points[(size_t)j];
+      const MatchList &ml = mirrored ? matchesMirrored[(size_t)j] : matches[(size_t)j];
+      for (size_t i = 0; i < ml.size() && i < pts.size(); i++) {
+        const InterestPoint &p = pts[i];
+        for (const ClusterMatch &m : ml[i]) {
+          if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
+          const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
+          for (size_t o = 0; o < list.size(); o++) {
+            const Occurrence &oc = list[o];
+            const float w = voteWeight(m.similarity, c.simThreshold, r.exponentFactor, oc.weight,
+                                       (float)list.size(), r.maxVoteWeight);
+            const float S = p.scale / oc.ratio;
+            const float dx = mirrored ? -oc.dx : oc.dx;
+            ownVSM.addVote(HoughVote(p.x - S * dx, p.y - S * oc.dy, S, w, mirrored ? -1.0f : 1.0f,
+                                     (int)i, m.cluster, (int)o, oc.tag, j));
+          }
+        }
+      }
+    }
+  }
+  if (verbose)
+    reportOut() << "    " << ownVSM.votes().size() << " votes cast." << std::endl;
+
+  std::vector<std::vector<HoughVote>> support;
+  hypos = ownVSM.findHypotheses(r.threshold, support);
+  for (size_t h = 0; h < hypos.size(); h++) {
+    Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height);
+    hypos[h].dScoreMDL = ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
+    segs.push_back(std::move(seg));
+  }
+  if (verbose)
+    for (const Hypothesis &h : hypos) printHypothesisMDL(h);
+}

@@ -1,0 +1,38 @@
+#include "recognition/outside/model/planeConversion.h"
+
+FloatPlane toPlane(const GrayImage &image) {
+  FloatPlane p(image.width(), image.height());
+  for (int y = 0; y < p.height; y++)
+    for (int x = 0; x < p.width; x++) p.at(x, y) = image(x, y);
+  return p;
+}
+
+OpGrayImage toGrayImage(const FloatPlane &plane) {
+  if (plane.empty()) return OpGrayImage();
+  OpGrayImage img(plane.width, plane.height);
+  for (int y = 0; y < plane.height; y++)
+    for (int x = 0; x < plane.width; x++) img(x, y) = plane.at(x, y);
+  return img;
+}
+
+FeatureValues toValues(const FeatureVector &v) { return v.getData(); }
+
+FeatureVector toFeatureVector(const FeatureValues &v) {
+  FeatureVector f((int)v.size());
+  for (size_t i = 0; i < v.size(); i++) f[(int)i] = v[i];
+  return f;
+}
+
+std::vector<FeatureValues> toValueLists(const std::vector<FeatureVector> &vs) {
+  std::vector<FeatureValues> out;
+  out.reserve(vs.size());
+  for (const FeatureVector &v : vs) out.push_back(v.getData());
+  return out;
+}
+
+std::vector<FeatureVector> toFeatureVectors(const std::vector<FeatureValues> &vs) {
+  std::vector<FeatureVector> out;
+  out.reserve(vs.size());
+  for (const FeatureValues &v : vs) out.push_back(toFeatureVector(v));
+  return out;
+}

@@ -1,0 +1,42 @@
+#include "recognition/outside/model/regionPrediction.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool predictRegion(const Hypothesis &hypo, const Occurrence &occ, float regionFactor, int W,
+                   int H, InterestPoint &region) {
+  const float fx = roundf(hypo.dScale * occ.dx + (float)hypo.x);
+  const float fy = roundf(hypo.dScale * occ.dy + (float)hypo.y);
+  return placeRegion(fx, fy, occ.ratio * hypo.dScale, regionFactor, W, H, region);
+}
+
+bool placeRegion(float fx, float fy, float s, float regionFactor, int W, int H,
+                 InterestPoint &region) {
+  const float fr = roundf(s * regionFactor);
+  // Predictions that are not finite or far outside cannot name a pixel.
+  const float far = 1e8f;
+  if (!(std::fabs(fx) < far && std::fabs(fy) < far && std::fabs(fr) < far)) return false;
+  const int x = (int)fx, y = (int)fy, r = (int)fr;
+  if (x - r < 0 || y - r < 0 || x + r >= W || y + r >= H) return false;
+  region = InterestPoint();
+  region.x = x;
+  region.y = y;
+  region.scale = s;
+  region.value = 1.0f;
+  region.angle = 0.0f;
+  region.l1 = s;
+  region.l2 = s;
+  return true;
+}
+
+void segmentationWindow(const Hypothesis &hypo, int objWidth, int objHeight, int W, int H,
+                        int &x0, int &y0, int &width, int &height) {
+  const int bw = (int)std::floor(objWidth * hypo.dScale * 1.75 + 0.5);
+  const int bh = (int)std::floor(objHeight * hypo.dScale * 1.75 + 0.5);
+  x0 = hypo.x - bw / 2;
+  y0 = hypo.y - bh / 2;
+  if (x0 <= 0) x0 = 0;
+  if (y0 <= 0) y0 = 0;
+  width = std::min(W - x0, bw);
+  height = std::min(H - y0, bh);
+}

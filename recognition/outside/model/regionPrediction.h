@@ -1,0 +1,27 @@
+#ifndef RECOGNITION_OUTSIDE_REGIONPREDICTION_H
+#define RECOGNITION_OUTSIDE_REGIONPREDICTION_H
+
+// Where the top-down resampling of a hypothesis looks: the regions its
+// occurrences predict and the window of its segmentation. Shared by
+// revovav's resampler and make-detector, which scores the object's own
+// resampled hypothesis to calibrate the resampled threshold.
+
+#include "recognition/outside/model/codebook.h"
+#include "recognition/outside/model/recoTypes.h"
+
+// The region an occurrence predicts for a hypothesis (centre + scale * offset,
+// scale ratio * scale, radius scale * regionFactor), false when it does not
+// lie wholly inside a W x H image or cannot be placed.
+bool predictRegion(const Hypothesis &hypo, const Occurrence &occ, float regionFactor, int W,
+                   int H, InterestPoint &region);
+// The circular region of the given scale at the rounded position (x, y),
+// with the same checks.
+bool placeRegion(float x, float y, float scale, float regionFactor, int W, int H,
+                 InterestPoint &region);
+
+// The segmentation window of a resampled hypothesis: 1.75 times the object
+// box around the centre, cut at the image's top-left and bottom-right.
+void segmentationWindow(const Hypothesis &hypo, int objWidth, int objHeight, int W, int H,
+                        int &x0, int &y0, int &width, int &height);
+
+#endif

@@ -1,0 +1,131 @@
+#include "recognition/outside/model/regionSampler.h"
+
+#include <cmath>
+
+#include "ImageContent/imageContent.h"
+#include "detectors/pyramidAffine.h"
+#include "detectors/scalePyramid.h"
+#include "features/patchMask.h"
+#include "recognition/outside/model/recoSettings.h"
+#include "descriptors/descriptorLoops.h"
+#include "descriptors/driverSteps.h"
+
+namespace {
+
+// The cue extraction's pyramid step and affine iterations.
+const float kPyramidStep = 1.2f;
+const int kAffineIterations = 16;
+
+}  // namespace
+
+RegionSampler::RegionSampler(ImageContent *image, int extractor, PatchDescriptorRoutine routine)
+    : m_image(image), m_levelScalePerRegion(0.5f), m_routine(routine),
+      m_patch(new ImageContent(kLoopPatchSize, kLoopPatchSize)) {
+  switch (extractor) {
+    case kExtHarLap:
+    case kExtHesLap:
+    case kExtHarHesLap:
+      m_family = Family::Laplace;
+      break;
+    case kExtEdgeLap:
+      // Edge-Laplace regions carry the selected scale itself, not twice it.
+      m_family = Family::Laplace;
+      m_levelScalePerRegion = 1.0f;
+      break;
+    case kExtHarAff:
+    case kExtHesAff:
+      m_family = Family::Affine;
+      break;
+    default:
+      m_family = Family::Circular;
+  }
+  if (m_family != Family::Circular) {
+    m_pyramid.reset(new Pyramid(image, kPyramidStep));
+    const size_t n = m_pyramid->size();
+    m_magnitudes.reset(new LevelImages(n));
+    m_orientations.reset(new LevelImages(n));
+  }
+  initPatchMask(kLoopPatchSize);
+}
+
+RegionSampler::~RegionSampler() = default;
+
+int RegionSampler::levelOf(float scale) const {
+  if (!m_pyramid || m_pyramid->size() == 0 || !std::isfinite(scale)) return -1;
+  const float wanted = scale * m_levelScalePerRegion;
+  const std::vector<float> &scales = m_pyramid->scales;
+  int best = 0;
+  for (size_t i = 1; i < scales.size(); i++)
+    if (std::fabs(scales[i] - wanted) < std::fabs(scales[(size_t)best] - wanted)) best = (int)i;
+  return best;
+}
+
+void RegionSampler::describe(float x, float y, float scale, FeatureList &out) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !(scale > 0)) return;
+  CornerDescriptor region(x, y);
+  region.cornerScale = scale;
+  switch (m_family) {
+    case Family::Laplace:
+      describeLaplace(region, out);
+      return;
+    case Family::Affine:
+      describeAffine(region, out);
+      return;
+    case Family::Circular:
+      computeDescriptor(m_image, m_patch.get(), m_routine, &region, out);
+      return;
+  }
+}
+
+void RegionSampler::describeLaplace(CornerDescriptor &region, FeatureList &out) {
+  // The detector's descriptor loop orients a region on the 31 x 31 gradient
+  // window of the level just below the one of its scale.
+  const int level = levelOf(region.cornerScale);
+  const int m = std::max(level, 1) - 1;
+  if (level < 0 || (size_t)m >= m_pyramid->size()) return;
+  if (!(*m_magnitudes)[(size_t)m]) {
+    ImageContent *image = m_pyramid->levels[(size_t)m];
+    ImageContent dx(image->y(), image->x()), dy(image->y(), image->x());
+    GradOriImages2(image, &dx, &dy, m_magnitudes->make((size_t)m, image),
+                   m_orientations->make((size_t)m, image));
+  }
+  const float f = m_pyramid->scales[(size_t)m];
+  ImageContent magnitude(kLoopPatchSize, kLoopPatchSize), orientation(kLoopPatchSize, kLoopPatchSize);
+  magnitude.set(0.0f);
+  orientation.set(0.0f);
+  magnitude.crop((*m_magnitudes)[(size_t)m], (int)(region.x / f + 0.5f), (int)(region.y / f + 0.5f));
+  orientation.crop((*m_orientations)[(size_t)m], (int)(region.x / f + 0.5f),
+                   (int)(region.y / f + 0.5f));
+  FeatureList oriented;
+  assignOrientationsGrad(&magnitude, &orientation, nullptr, &region, oriented);
+  // Then each orientation is described on the region's normalised patch of
+  // the image, as the cue extraction does.
+  for (CornerDescriptor *r : oriented) {
+    computeDescriptor(m_image, m_patch.get(), m_routine, r, out);
+    delete r;
+  }
+}
+
+void RegionSampler::describeAffine(CornerDescriptor &region, FeatureList &out) {
+  // Most affine regions are adapted on the level where they are described,
+  // the one of their scale.
+  const int level = levelOf(region.cornerScale);
+  if (level < 0) return;
+  ImageContent *image = m_pyramid->levels[(size_t)level];
+  const float f = m_pyramid->scales[(size_t)level];
+  AdaptedShape shape;
+  if (adaptAffineShape(image, region.x / f, region.y / f, 1, 0, 0, 1, kAffineIterations,
+                       kFeatcraftAffineHooks, shape) == 0)
+    return;
+  region.mi11 = shape.m11;
+  region.mi12 = shape.m12;
+  region.mi21 = shape.m21;
+  region.mi22 = shape.m22;
+  float ratio = 0;
+  ImageContent *window =
+      normalizeAffinePatch(image, region.x / f, region.y / f, kAffinePatchScale, region.angle,
+                           region.mi11, region.mi12, region.mi21, region.mi22, ratio,
+                           m_patch.get());
+  if (window) assignOrientations(window, m_patch.get(), ratio, m_routine, &region, out);
+  delete window;
+}

@@ -1,0 +1,337 @@
+#include "recognition/outside/model/vsm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <queue>
+
+#include "ImageContent/report.h"
+
+namespace {
+
+const int kMaxShiftIterations = 20;
+
+// A hypothesis' MDL score as last computed; higher first, then lower index.
+struct MDLBound {
+  float score;
+  int index;
+  bool operator<(const MDLBound &o) const {
+    return score < o.score || (score == o.score && index > o.index);
+  }
+};
+
+// Kernel half sizes of the mean-shift at object scale s: a tenth of the
+// object's larger side (at least one bin) and a scale step (at least 10%).
+float spatialRadius(const RecoValues &r, int binSize, float s) {
+  return std::max((float)binSize, 0.1f * (float)std::max(r.objWidth, r.objHeight) * s);
+}
+float scaleRadius(const RecoValues &r, float s) { return std::max(r.scaleStep, 0.1f * s); }
+
+bool inKernel(const HoughVote &v, float x, float y, float s, float rxy, float rs) {
+  return std::fabs(v.x() - x) <= rxy && std::fabs(v.y() - y) <= rxy &&
+         std::fabs(v.scale() - s) <= rs;
+}
+
+}  // namespace
+
+void VSM::createVotingSpace(int width, int height, int binSize, float lo, float hi, int nSteps,
+                            bool verbose) {
+  m_width = std::max(width, 0);
+  m_height = std::max(height, 0);
+  m_binSize = std::max(binSize, 1);
+  m_lo = lo;
+  m_hi = hi;
+  // Panels can be typed into anything: the space never grows beyond its
+  // stated size (the scale bins then become wider).
+  m_steps = std::min(std::max(nSteps, 1), kMaxScaleSteps);
+  if (!std::isfinite(lo) || !std::isfinite(hi) || hi > kMaxObjectScale + 1) {
+    m_lo = 0;
+    m_hi = 0;  // an empty range: no vote is counted
+  }
+  m_binsX = (m_width + m_binSize - 1) / m_binSize;
+  m_binsY = (m_height + m_binSize - 1) / m_binSize;
+  m_bins.assign((size_t)m_binsX * m_binsY * m_steps, 0.0f);
+  m_votes.clear();
+  if (verbose)
+    reportOut() << "  Voting space: " << m_binsX << " x " << m_binsY << " x " << m_steps
+                << " bins." << std::endl;
+}
+
+long VSM::binIndex(const HoughVote &v) const {
+  if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.scale()) ||
+      !std::isfinite(v.getWeight()))
+    return -1;
+  if (v.x() < 0 || v.y() < 0 || v.x() >= m_width || v.y() >= m_height) return -1;
+  if (!(m_hi > m_lo) || v.scale() < m_lo || v.scale() >= m_hi) return -1;
+  const int bx = (int)(v.x() / m_binSize), by = (int)(v.y() / m_binSize);
+  const int bs = std::min((int)((v.scale() - m_lo) / (m_hi - m_lo) * m_steps), m_steps - 1);
+  if (bx >= m_binsX || by >= m_binsY || bs < 0) return -1;
+  return ((long)bs * m_binsY + by) * m_binsX + bx;
+}
+
+void VSM::addVote(const HoughVote &vote) {
+  const long b = binIndex(vote);
+  if (b < 0) return;
+  m_bins[(size_t)b] += vote.getWeight();
+  m_votes.push_back(vote);
+}
+
+FloatPlane VSM::positionDensity() const {
+  FloatPlane density(m_binsX, m_binsY);
+  for (int s = 0; s < m_steps; s++)
+    for (int by = 0; by < m_binsY; by++)
+      for (int bx = 0; bx < m_binsX; bx++)
+        density.at(bx, by) = std::max(density.at(bx, by),
+                                      m_bins[((size_t)s * m_binsY + by) * m_binsX + bx]);
+  return density;
+}
+
+std::vector<Hypothesis> VSM::findHypotheses(float threshold,
+                                            std::vector<std::vector<HoughVote>> &support) const {
+  std::vector<Hypothesis> hypos;
+  support.clear();
+  const float step = (m_hi - m_lo) / m_steps;
+  auto at = [&](const std::vector<float> &space, int s, int y, int x) {
+    return space[((size_t)s * m_binsY + y) * m_binsX + x];
+  };
+  // Votes of one object spread over neighbouring bins: maxima are sought on
+  // the sums over each bin's 3x3x3 neighbourhood, about the mean-shift
+  // kernel's extent.
+  std::vector<float> mass(m_bins.size(), 0.0f);
+  for (int s = 0; s < m_steps; s++)
+    for (int by = 0; by < m_binsY; by++)
+      for (int bx = 0; bx < m_binsX; bx++) {
+        double sum = 0;
+        for (int ds = -1; ds <= 1; ds++)
+          for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+              const int ns = s + ds, ny = by + dy, nx = bx + dx;
+              if (ns >= 0 && ny >= 0 && nx >= 0 && ns < m_steps && ny < m_binsY && nx < m_binsX)
+                sum += at(m_bins, ns, ny, nx);
+            }
+        mass[((size_t)s * m_binsY + by) * m_binsX + bx] = (float)sum;
+      }
+  for (int s = 0; s < m_steps; s++)
+    for (int by = 0; by < m_binsY; by++)
+      for (int bx = 0; bx < m_binsX; bx++) {
+        const float v = at(mass, s, by, bx);
+        if (!(v >= threshold) || v <= 0) continue;
+        // A local maximum of its 3x3x3 neighbourhood; among equal sums the
+        // bin with more votes of its own wins, then the first bin.
+        const float own = at(m_bins, s, by, bx);
+        bool isMax = true;
+        for (int ds = -1; ds <= 1 && isMax; ds++)
+          for (int dy = -1; dy <= 1 && isMax; dy++)
+            for (int dx = -1; dx <= 1 && isMax; dx++) {
+              const int ns = s + ds, ny = by + dy, nx = bx + dx;
+              if ((!ds && !dy && !dx) || ns < 0 || ny < 0 || nx < 0 || ns >= m_steps ||
+                  ny >= m_binsY || nx >= m_binsX)
+                continue;
+              const float n = at(mass, ns, ny, nx), nOwn = at(m_bins, ns, ny, nx);
+              const bool earlier = (ns < s) || (ns == s && (ny < by || (ny == by && nx < bx)));
+              if (n > v || (n == v && (nOwn > own || (nOwn == own && earlier)))) isMax = false;
+            }
+        if (!isMax) continue;
+
+        // Mean-shift from the bin centre.
+        float x = (bx + 0.5f) * m_binSize, y = (by + 0.5f) * m_binSize;
+        float sc = m_lo + (s + 0.5f) * step;
+        std::vector<HoughVote> inside;
+        double score = 0;
+        for (int it = 0; it < kMaxShiftIterations; it++) {
+          const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
+          double sw = 0, sx = 0, sy = 0, ss = 0;
+          inside.clear();
+          for (const HoughVote &vote : m_votes)
+            if (inKernel(vote, x, y, sc, rxy, rs)) {
+              const double w = vote.getWeight();
+              sw += w;
+              sx += w * vote.x();
+              sy += w * vote.y();
+              ss += w * vote.scale();
+              inside.push_back(vote);
+            }
+          score = sw;
+          if (!(sw > 0)) break;
+          const float nx = (float)(sx / sw), ny = (float)(sy / sw), ns = (float)(ss / sw);
+          const bool settled = std::fabs(nx - x) < 0.5f && std::fabs(ny - y) < 0.5f &&
+                               std::fabs(ns - sc) < 0.005f;
+          x = nx;
+          y = ny;
+          sc = ns;
+          if (settled) break;
+        }
+        if (!(score >= threshold)) continue;
+
+        // Searches that end on the same maximum give one hypothesis.
+        bool duplicate = false;
+        for (size_t h = 0; h < hypos.size() && !duplicate; h++)
+          if (std::fabs(hypos[h].x - x) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
+              std::fabs(hypos[h].y - y) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
+              std::fabs(hypos[h].dScale - sc) <= scaleRadius(m_reco, sc) / 2) {
+            duplicate = true;
+            if (score > hypos[h].dScore) {
+              hypos[h].dScore = (float)score;
+              support[h] = inside;
+            }
+          }
+        if (duplicate) continue;
+
+        Hypothesis h;
+        h.x = (int)std::lround(x);
+        h.y = (int)std::lround(y);
+        h.dScale = sc;
+        h.dScore = (float)score;
+        h.nBoxWidth = (int)std::floor(m_reco.objWidth * sc + 0.5f);
+        h.nBoxHeight = (int)std::floor(m_reco.objHeight * sc + 0.5f);
+        h.nBoxX1 = h.x - h.nBoxWidth / 2;
+        h.nBoxY1 = h.y - h.nBoxHeight / 2;
+        double mirrored = 0;
+        for (const HoughVote &vote : inside)
+          if (vote.value() < 0) mirrored += vote.getWeight();
+        h.bFlipped = mirrored > score / 2;
+        hypos.push_back(h);
+        support.push_back(inside);
+      }
+
+  // Strongest first.
+  std::vector<size_t> order(hypos.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return hypos[a].dScore > hypos[b].dScore; });
+  std::vector<Hypothesis> sorted;
+  std::vector<std::vector<HoughVote>> sortedSupport;
+  for (size_t i : order) {
+    sorted.push_back(hypos[i]);
+    sortedSupport.push_back(support[i]);
+  }
+  support.swap(sortedSupport);
+  return sorted;
+}
+
+Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
+                                   const std::vector<InterestPoint> &points, int x0, int y0,
+                                   int width, int height, int imgWidth, int imgHeight) const {
+  Segmentation seg(x0, y0, width, height, imgWidth, imgHeight);
+  const Occurrence uniform;  // figure share 1, no patch
+  for (const HoughVote &v : votes) {
+    const int f = v.getFeatureIdx();
+    if (f < 0 || f >= (int)points.size()) continue;
+    const int k = v.getClusterIdx(), o = v.getOccurrenceIdx();
+    const bool known = k >= 0 && k < m_occurrences.numClusters() && o >= 0 &&
+                       o < (int)m_occurrences.clusters[(size_t)k].size();
+    const Occurrence &occ = known ? m_occurrences.clusters[(size_t)k][(size_t)o] : uniform;
+    const InterestPoint &p = points[(size_t)f];
+    const float r = p.scale * m_regionFactor;
+    if (!std::isfinite(r) || !(r >= 0) || !std::isfinite(v.getWeight())) continue;
+    const float w = v.getWeight();
+    // A mirrored vote saw the object mirrored: its patch is read mirrored.
+    const float mirror = v.value() < 0 ? -1.0f : 1.0f;
+    const float inv = r > 0 ? 1.0f / r : 0.0f;  // a disc of one pixel reads the patch centre
+    // A patch covers the square around the disc; a bare figure share only the disc.
+    const bool square = occ.patch.size() == (size_t)kOccurrencePatchSize * kOccurrencePatchSize;
+    const int ir = (int)std::ceil(r);
+    for (int y = std::max(p.y - ir, y0); y <= std::min(p.y + ir, y0 + height - 1); y++)
+      for (int x = std::max(p.x - ir, x0); x <= std::min(p.x + ir, x0 + width - 1); x++) {
+        const float dx = (float)(x - p.x), dy = (float)(y - p.y);
+        if (!square && dx * dx + dy * dy > r * r) continue;
+        const float figure = occ.figureAt(mirror * dx * inv, dy * inv);
+        seg.pfig.at(x - x0, y - y0) += w * figure;
+        seg.pgnd.at(x - x0, y - y0) += w * (1 - figure);
+      }
+  }
+  seg.updateSegmentation();
+  return seg;
+}
+
+Segmentation VSM::drawSegmentationOffset(const std::vector<HoughVote> &votes,
+                                         const std::vector<InterestPoint> &points, int, int x0,
+                                         int y0, float, int width, int height, bool, float,
+                                         bool) const {
+  return drawSegmentation(votes, points, x0, y0, width, height, m_width, m_height);
+}
+
+float VSM::mdlScore(float sumPFig, float area, float scale, float weight) const {
+  float score = weight * sumPFig + (1 - weight) * area;
+  if (m_reco.normalizeScale) {
+    const float s = std::max(scale, m_reco.normScaleMin);
+    if (s > 0) score /= s * s;
+  }
+  return std::isfinite(score) ? score : 0.0f;
+}
+
+float VSM::getMDLScore(float sumPFig, float area, float scale) const {
+  return mdlScore(sumPFig, area, scale, m_reco.weightPFig);
+}
+
+std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos,
+                                            const std::vector<Segmentation> &segs,
+                                            float threshold, float weight,
+                                            std::vector<int> &indices, bool,
+                                            bool verbose) const {
+  std::vector<Hypothesis> selected;
+  std::vector<int> selectedIdx;
+  int w = 0, h = 0;
+  for (const Segmentation &s : segs) {
+    w = std::max(w, s.fullWidth);
+    h = std::max(h, s.fullHeight);
+  }
+  // Each hypothesis' segmented pixels (test-image index and figure
+  // support), in raster order.
+  struct Pixels {
+    std::vector<size_t> at;
+    std::vector<float> pfig;
+  };
+  std::vector<Pixels> pixels(hypos.size());
+  std::priority_queue<MDLBound> bounds;
+  std::vector<char> claimed((size_t)w * h, 0);
+  auto scoreOf = [&](size_t i) {
+    double pf = 0;
+    long area = 0;
+    for (size_t k = 0; k < pixels[i].at.size(); k++)
+      if (!claimed[pixels[i].at[k]]) {
+        pf += pixels[i].pfig[k];
+        area++;
+      }
+    return mdlScore((float)pf, (float)area, hypos[i].dScale, weight);
+  };
+  for (size_t i = 0; i < hypos.size() && i < indices.size(); i++) {
+    const int si = indices[i];
+    if (si < 0 || si >= (int)segs.size()) continue;
+    const Segmentation &s = segs[(size_t)si];
+    for (int y = 0; y < s.seg.height; y++)
+      for (int x = 0; x < s.seg.width; x++) {
+        const int fx = s.x0 + x, fy = s.y0 + y;
+        if (fx < 0 || fy < 0 || fx >= w || fy >= h || !(s.seg.at(x, y) > 0)) continue;
+        pixels[i].at.push_back((size_t)fy * w + fx);
+        pixels[i].pfig.push_back(s.pfig.at(x, y));
+      }
+    bounds.push({scoreOf(i), (int)i});
+  }
+  // Greedy: the best remaining hypothesis claims its pixels, until the best
+  // score falls below the threshold. Claimed pixels only lower the others'
+  // scores, so a score computed before the last claims bounds the current
+  // one: a hypothesis whose fresh score reaches every other bound is the
+  // best (ties go to the lower index), and only it needs rescoring.
+  while (!bounds.empty()) {
+    const MDLBound top = bounds.top();
+    bounds.pop();
+    const float score = scoreOf((size_t)top.index);
+    if (!bounds.empty() && MDLBound{score, top.index} < bounds.top()) {
+      bounds.push({score, top.index});
+      continue;
+    }
+    if (!(score >= threshold)) break;
+    const size_t best = (size_t)top.index;
+    for (size_t at : pixels[best].at) claimed[at] = 1;
+    Hypothesis chosen = hypos[best];
+    chosen.dScoreMDL = score;
+    if (verbose)
+      reportOut() << "    MDL: selected hypothesis " << best << " (score " << score << ")"
+                  << std::endl;
+    selected.push_back(chosen);
+    selectedIdx.push_back(indices[best]);
+  }
+  indices.swap(selectedIdx);
+  return selected;
+}

@@ -1,0 +1,97 @@
+#ifndef RECOGNITION_OUTSIDE_VSM_H
+#define RECOGNITION_OUTSIDE_VSM_H
+
+// Codebook-occurrence voting: votes for object centres and scales are
+// binned (binSize pixels x one scale step), bins that reach the threshold
+// and are local maxima start a mean-shift search, and each search ends in a
+// hypothesis that keeps the votes of its kernel. Also the top-down
+// segmentation from a hypothesis's votes and the MDL scores and selection.
+
+#include <vector>
+
+#include "recognition/outside/model/codebook.h"
+#include "recognition/outside/model/recoSettings.h"
+#include "recognition/outside/model/recoTypes.h"
+#include "recognition/outside/model/segmentation.h"
+
+class VSM {
+ public:
+  VSM(int = 0, int = 0) {}
+
+  // The occurrences of the cue this space votes with, and the radius factor
+  // of the cue's regions (read by the segmentation).
+  OccurrenceTable m_occurrences;
+  float m_regionFactor = 3.0f;
+
+  void setRecoParams(const RecoValues &values) { m_reco = values; }
+  const RecoValues &recoValues() const { return m_reco; }
+
+  // An empty space over a width x height image, scales lo..hi in nSteps
+  // bins.
+  void createVotingSpace(int width, int height, int binSize, float lo, float hi, int nSteps,
+                         bool verbose);
+  // The test-image size that segmentations are placed in, for a space that
+  // only segments.
+  void setImageSize(int width, int height) {
+    m_width = width;
+    m_height = height;
+  }
+  // Votes that are not finite or fall outside the space are dropped.
+  void addVote(const HoughVote &vote);
+  const std::vector<HoughVote> &votes() const { return m_votes; }
+
+  // The summed vote weight of every position bin, the maximum over the
+  // scales: binsX x binsY values, bin (bx, by) covering the pixels
+  // bx * binSize .. (bx + 1) * binSize - 1 (likewise in y).
+  FloatPlane positionDensity() const;
+  int binSize() const { return m_binSize; }
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+
+  // Local maxima of at least `threshold`, refined by mean-shift; support[i]
+  // receives the votes of hypothesis i. Box and scale come from the object
+  // size of the recognition values.
+  std::vector<Hypothesis> findHypotheses(float threshold,
+                                         std::vector<std::vector<HoughVote>> &support) const;
+
+  // Each vote spreads weight * figure onto the figure plane and
+  // weight * (1 - figure) onto the ground plane over the disc of its feature
+  // (points[feature index], radius scale * region factor), inside the window
+  // (x0, y0, width, height) of an imgWidth x imgHeight image. An occurrence
+  // with a figure-ground patch spreads it over the square around the disc
+  // (mirrored for mirrored votes): figure is the patch's value there.
+  Segmentation drawSegmentation(const std::vector<HoughVote> &votes,
+                                const std::vector<InterestPoint> &points, int x0, int y0,
+                                int width, int height, int imgWidth, int imgHeight) const;
+  // The same with the voting space's image size, as the program calls it.
+  Segmentation drawSegmentationOffset(const std::vector<HoughVote> &votes,
+                                      const std::vector<InterestPoint> &points, int cue, int x0,
+                                      int y0, float scale, int width, int height, bool, float,
+                                      bool) const;
+
+  // weight * sumPFig + (1 - weight) * area, divided by max(scale, min)^2
+  // when scale normalisation is on.
+  float getMDLScore(float sumPFig, float area, float scale) const;
+  float mdlScore(float sumPFig, float area, float scale, float weight) const;
+
+  // Greedy selection: repeatedly takes the hypothesis with the highest score
+  // over the pixels no selected hypothesis claims yet, while that score
+  // reaches the threshold. Returns the selected hypotheses (with that score
+  // as MDL score); indices then maps each to its segmentation.
+  std::vector<Hypothesis> doMDLSelection(const std::vector<Hypothesis> &hypos,
+                                         const std::vector<Segmentation> &segs, float threshold,
+                                         float weight, std::vector<int> &indices, bool,
+                                         bool verbose) const;
+
+ private:
+  RecoValues m_reco;
+  int m_width = 0, m_height = 0, m_binSize = 10, m_steps = 0;
+  int m_binsX = 0, m_binsY = 0;
+  float m_lo = 0, m_hi = 0;
+  std::vector<float> m_bins;
+  std::vector<HoughVote> m_votes;
+
+  long binIndex(const HoughVote &v) const;
+};
+
+#endif

@@ -1,0 +1,76 @@
+#include "recognition/outside/widgets/qtImgBrowser.h"
+
+#include "recognition/outside/widgets/qtResizeImg.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ImageContent/report.h"
+
+int QtImgBrowser::verbosity = 1;
+
+QtImgBrowser::QtImgBrowser(QWidget *parent, const char *name, const char *caption)
+    : QWidget(parent, Qt::Window) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  if (name)
+    setObjectName(name);
+  setWindowTitle(QString::fromLatin1(caption && *caption ? caption : (name ? name : "")));
+  auto *layout = new QVBoxLayout(this);
+  m_view = new QtResizeImg(this, "browser image");
+  layout->addWidget(m_view, 1);
+  auto *row = new QHBoxLayout;
+  auto *prev = new QPushButton("<", this);
+  auto *nextButton = new QPushButton(">", this);
+  m_info = new QLabel(this);
+  row->addWidget(prev);
+  row->addWidget(m_info, 1);
+  row->addWidget(nextButton);
+  layout->addLayout(row);
+  // The window takes the geometry its caller asks for, however small.
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
+  prev->setMinimumWidth(0);
+  nextButton->setMinimumWidth(0);
+  prev->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  nextButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_info->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  connect(prev, &QPushButton::clicked, this, &QtImgBrowser::previous);
+  connect(nextButton, &QPushButton::clicked, this, &QtImgBrowser::next);
+}
+
+void QtImgBrowser::load(const std::vector<QImage> &images, bool fitToWindow) {
+  load(images, {}, fitToWindow);
+}
+
+void QtImgBrowser::load(const std::vector<QImage> &images,
+                        const std::vector<OpGrayImage> &grays, bool fitToWindow) {
+  m_images = images;
+  m_grays = grays;
+  m_fit = fitToWindow;
+  m_view->setFitMode(fitToWindow ? QtResizeImg::KeepAspect : QtResizeImg::ShrinkOnly);
+  if (verbosity > 0)
+    reportOut() << "  Browser '" << objectName().toStdString() << "': " << images.size()
+              << " images." << std::endl;
+  showImage(0);
+}
+
+void QtImgBrowser::showImage(int index) {
+  if (m_images.empty()) {
+    m_current = -1;
+    m_view->loadImage(QImage());
+    m_info->setText("no images");
+    return;
+  }
+  m_current = (index % count() + count()) % count();
+  const QImage &img = m_images[m_current];
+  if (m_current < static_cast<int>(m_grays.size()))
+    m_view->loadImage(img, m_grays[m_current]);
+  else
+    m_view->loadImage(img);
+  m_view->display();
+  m_info->setText(QString("%1 / %2").arg(m_current + 1).arg(count()));
+}
+
+void QtImgBrowser::next() { showImage(m_current + 1); }
+void QtImgBrowser::previous() { showImage(m_current - 1); }

@@ -1,0 +1,49 @@
+#ifndef RECOGNITION_OUTSIDE_QTIMGBROWSER_H
+#define RECOGNITION_OUTSIDE_QTIMGBROWSER_H
+
+// A free-standing window that pages through a list of images (with their
+// grey images, when given, whose values the position line shows). It frees
+// itself when the user closes it.
+
+#include "recognition/outside/model/opGrayImage.h"
+
+#include <QImage>
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+class QtResizeImg;
+
+class QtImgBrowser : public QWidget {
+  Q_OBJECT
+public:
+  QtImgBrowser(QWidget *parent, const char *name, const char *caption);
+
+  // Every image is scaled to fit the window with its aspect ratio kept;
+  // fitToWindow also enlarges images smaller than the window, otherwise
+  // they keep their own size.
+  void load(const std::vector<QImage> &images, bool fitToWindow);
+  void load(const std::vector<QImage> &images, const std::vector<OpGrayImage> &grays,
+            bool fitToWindow);
+
+  int count() const { return static_cast<int>(m_images.size()); }
+  int current() const { return m_current; }
+
+  // 0 silences the browsers' notes on standard output (headless runs).
+  static int verbosity;
+
+public slots:
+  void showImage(int index);
+  void next();
+  void previous();
+
+private:
+  std::vector<QImage> m_images;
+  std::vector<OpGrayImage> m_grays;
+  int m_current = -1;
+  bool m_fit = true;
+  QtResizeImg *m_view;
+  QLabel *m_info;
+};
+
+#endif
