@@ -13,7 +13,8 @@
 # of recognition/ itself, recognition/make-detector/) uses only its own
 # folder and the stand-in. In the stand-in, the widgets (by name, or in a
 # widgets/ folder) are used only by widgets and by the Qt panels (sources
-# that derive a class from a Qt widget): the model needs no widget.
+# that derive a class from a Qt widget, and the library of the stand-in's own
+# folder that holds them): the model (and the io/ readers) needs no widget.
 # Includes are read from every C and C++ source and header, quoted or in
 # angle brackets; links from every library list of the CMake files
 # (target_link_libraries, and the DEPS and LIBS of the project's functions).
@@ -77,6 +78,17 @@ is_widget() {
   return 1
 }
 
+# Whether the stand-in's file $1 belongs to its model: the model/ and io/
+# folders, and any other source that is neither a widget nor a panel.
+in_model() {
+  local file=$1
+  case $file in
+    recognition/outside/model/* | recognition/outside/io/*) return 0 ;;
+    recognition/outside/CMakeLists.txt) return 1 ;;  # the panels' library
+  esac
+  ! is_widget "$file" && ! is_panel "$file"
+}
+
 # Whether the source $1, or the header of its name beside it, derives a
 # class from a Qt widget: a panel of the stand-in.
 is_panel() {
@@ -117,7 +129,7 @@ forbidden() {
       else
         why="recognition/$mine and recognition/$theirs are programs side by side"
       fi
-    elif [ "$mine" = outside ] && is_widget "$used" && ! is_widget "$file" && ! is_panel "$file"; then
+    elif [ "$mine" = outside ] && is_widget "$used" && in_model "$file"; then
       why="the stand-in's model never uses a widget"
     fi
   fi
