@@ -19,9 +19,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -43,13 +46,39 @@ QTableWidget *makeTable(QWidget *parent, const char *objectName, const QStringLi
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->setSelectionMode(QAbstractItemView::SingleSelection);
   t->setMaximumWidth(270);
+  // Row numbers would take the room the column headers need.
+  t->verticalHeader()->hide();
   for (int c = 0; c < 5; ++c)
     t->setItem(0, c, new QTableWidgetItem(sample[c]));
   for (int c = 0; c < 4; ++c)
     t->resizeColumnToContents(c);
   t->horizontalHeader()->setStretchLastSection(true);
+  // Wide enough for every header, the last one included, up to 270.
+  int width = 2 * t->frameWidth() + t->horizontalHeader()->sectionSizeHint(4);
+  for (int c = 0; c < 4; ++c)
+    width += t->columnWidth(c);
+  t->setMinimumWidth(std::min(width, 270));
+  // A few rows high; detectors and cues come in handfuls.
+  const int rows = t->horizontalHeader()->sizeHint().height() + 3 * t->rowHeight(0) +
+                   2 * t->frameWidth();
+  t->setMinimumHeight(rows);
+  t->setMaximumHeight(rows + 2 * t->rowHeight(0));
   t->setRowCount(0);
   return t;
+}
+
+// A control column that scrolls when the screen is too low for it, and is
+// always wide enough for its controls.
+QScrollArea *scrolling(QWidget *parent, QWidget *column) {
+  auto *area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidgetResizable(true);
+  area->setWidget(column);
+  area->setMinimumWidth(column->minimumSizeHint().width() +
+                        area->verticalScrollBar()->sizeHint().width());
+  area->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+  return area;
 }
 
 QFont boldTimes(int points) {
@@ -68,6 +97,7 @@ REDEvad::REDEvad(QWidget *parent, const char *name)
     setObjectName(name);
   auto *grid = new QGridLayout(this);
   grid->setContentsMargins(10, 10, 10, 10);
+  grid->setVerticalSpacing(4);
 
   QWidget *frame = buildImageFrame();
 
@@ -96,11 +126,21 @@ REDEvad::REDEvad(QWidget *parent, const char *name)
   connect(m_imgSource, &QtResizeImg::leftClickOnPixel, this,
           QOverload<int, int>::of(&REDEvad::showResultImg));
 
+  m_labelStatus = new QLabel(this);
+  m_labelStatus->setObjectName("status");
+  m_labelStatus->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  m_labelStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_labelStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  m_frame = frame;
+  m_scrollLeft = scrolling(this, left);
+  m_scrollRight = scrolling(this, right);
   grid->addWidget(labelLogo, 0, 0);
   grid->addWidget(boxCoord, 0, 1);
-  grid->addWidget(left, 1, 0);
+  grid->addWidget(m_scrollLeft, 1, 0);
   grid->addWidget(frame, 1, 1);
-  grid->addWidget(right, 1, 2);
+  grid->addWidget(m_scrollRight, 1, 2);
+  grid->addWidget(m_labelStatus, 2, 0, 1, 3);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(1, 1);
 }
@@ -148,11 +188,13 @@ QWidget *REDEvad::buildImageFrame() {
   imageBoxLayout->setContentsMargins(0, 0, 0, 0);
   m_imgResult = new QtResizeImg(imageBox, "result image");
   m_imgResult2 = new QtResizeImg(imageBox, "result image2");
-  imageBoxLayout->addWidget(m_imgResult);
-  imageBoxLayout->addWidget(m_imgResult2);
+  // Equal halves whatever the two views show.
+  imageBoxLayout->addWidget(m_imgResult, 1);
+  imageBoxLayout->addWidget(m_imgResult2, 1);
   picLayout->addWidget(imageBox, 1);
   m_viewResults = new QtClusterView(picBox, "result view");
   m_viewResults->setMaximumHeight(200);
+  m_viewResults->hide(); // shown while it holds results
   picLayout->addWidget(m_viewResults);
   frameLayout->addWidget(picBox);
   return framebox;
@@ -375,7 +417,10 @@ void REDEvad::closeEvent(QCloseEvent *event) {
 void REDEvad::slotSetGrayConvOnOff(int state) { m_bGrayConv = state != 0; }
 void REDEvad::slotSetGammaNormOnOff(int state) { m_bGammaNorm = state != 0; }
 void REDEvad::slotSetDrawConfOnOff(int state) { m_bDrawConf = state != 0; }
-void REDEvad::slotSetDrawTightBBOnOff(int state) { m_bDrawTightBB = state != 0; }
+void REDEvad::slotSetDrawTightBBOnOff(int state) {
+  m_bDrawTightBB = state != 0;
+  redrawRunBoxes();
+}
 void REDEvad::slotSetShowTxtStepsOnOff(int state) { m_bShowTxtSteps = state != 0; }
 void REDEvad::slotSetShowTxtDetailsOnOff(int state) { m_bShowTxtDetails = state != 0; }
 void REDEvad::slotSetShowTxtVotingOnOff(int state) { m_bShowTxtVoting = state != 0; }
