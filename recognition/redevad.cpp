@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -48,15 +49,32 @@ QTableWidget *makeTable(QWidget *parent, const char *objectName, const QStringLi
   t->setMaximumWidth(270);
   // Row numbers would take the room the column headers need.
   t->verticalHeader()->hide();
+  t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (int c = 0; c < 5; ++c)
     t->setItem(0, c, new QTableWidgetItem(sample[c]));
-  for (int c = 0; c < 4; ++c)
-    t->resizeColumnToContents(c);
-  t->horizontalHeader()->setStretchLastSection(true);
-  // Wide enough for every header, the last one included, up to 270.
-  int width = 2 * t->frameWidth() + t->horizontalHeader()->sectionSizeHint(4);
-  for (int c = 0; c < 4; ++c)
-    width += t->columnWidth(c);
+  // Each column as wide as its header or its sample text, whichever is
+  // wider, so that all five headers can be read; a large font is made
+  // smaller until they fit into 270 pixels.
+  QHeaderView *header = t->horizontalHeader();
+  const int pad = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 6;
+  int width = 0;
+  for (int round = 0; round < 4; ++round) {
+    const QFontMetrics headerFont(header->font()), cellFont(t->font());
+    header->setMinimumSectionSize(headerFont.horizontalAdvance("X") + pad);
+    width = 2 * t->frameWidth();
+    for (int c = 0; c < 5; ++c) {
+      const int w = std::max(headerFont.horizontalAdvance(headers[c]),
+                             cellFont.horizontalAdvance(sample[c])) + pad;
+      t->setColumnWidth(c, w); // the last one stretches from here
+      width += w;
+    }
+    if (width <= 270) break;
+    QFont smaller = t->font();
+    smaller.setPointSizeF(smaller.pointSizeF() * 0.92);
+    t->setFont(smaller);
+    header->setFont(smaller);
+  }
+  header->setStretchLastSection(true);
   t->setMinimumWidth(std::min(width, 270));
   // A few rows high; detectors and cues come in handfuls.
   const int rows = t->horizontalHeader()->sizeHint().height() + 3 * t->rowHeight(0) +

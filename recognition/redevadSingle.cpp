@@ -141,7 +141,8 @@ void REDEvad::processTestImgStd(QString qsFileName, int nImgNumber,
 
   if (!vResultQImgs.empty() && bDisplayResults && m_bShowGUI) {
     // A window of its own that stays open; the program never deletes it.
-    QtImgBrowser *b = browser("CutOuts", 950, 550, 300, 350);
+    // Above the "Reco Results(Ref)" browser, not over it.
+    QtImgBrowser *b = browser("CutOuts", 950, 200, 300, 350);
     b->load(vResultQImgs, false);
     // Each verified hypothesis brings its window, segmentation, distance
     // transform and best match.

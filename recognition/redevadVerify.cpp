@@ -77,7 +77,7 @@ void REDEvad::loadSilhouettes() {
   b1->load(templateQImgs, templates, true);
   b1->setCaptions(names);
   b1->show();
-  QtImgBrowser *b2 = browser("silhouette masks", 1150, 0, 200, 300);
+  QtImgBrowser *b2 = browser("silhouette masks", 950, 330, 200, 300);
   b2->load(maskQImgs, masks, true);
   b2->setCaptions(names);
   b2->show();

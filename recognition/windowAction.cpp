@@ -6,28 +6,38 @@
 #include <QApplication>
 
 namespace {
-int depth = 0; // actions alive now; only the outermost reports
+WindowAction *outermost = nullptr; // the action that reports, while one runs
 } // namespace
 
 WindowAction::WindowAction(REDEvad &window, const QString &working)
-    : m_window(window), m_active(window.m_bShowGUI && depth == 0) {
-  ++depth;
+    : m_window(window), m_active(window.m_bShowGUI && !outermost),
+      m_outer(outermost ? outermost : this) {
   if (!m_active)
     return;
+  outermost = this;
   m_tee = std::make_unique<ReportTee>();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_window.showStatus(working);
 }
 
+void WindowAction::setResult(const QString &text) {
+  if (m_outer != this)
+    m_outer->setResult(text);
+  else
+    m_result = text;
+}
+
 void WindowAction::progress(const QString &text) {
-  if (m_active)
+  if (m_outer != this)
+    m_outer->progress(text);
+  else if (m_active)
     m_window.showStatus(text);
 }
 
 WindowAction::~WindowAction() {
-  --depth;
   if (!m_active)
     return;
+  outermost = nullptr;
   QApplication::restoreOverrideCursor();
   const QString errors = QString::fromLocal8Bit(m_tee->text().c_str()).trimmed();
   m_tee.reset();
