@@ -153,7 +153,9 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
       });
   m_vSeriesInputs.clear();
   if (!ok) m_bSeriesFailed = true;
-  action.setResult(ok ? QString("Series done: %1 images, %2 detections.").arg(n).arg(nDetections)
+  action.setResult(ok ? QString("Series done: %1 image%2, %3 detection%4.")
+                            .arg(n).arg(n == 1 ? "" : "s")
+                            .arg(nDetections).arg(nDetections == 1 ? "" : "s")
                       : QString("Series stopped."));
 }
 

@@ -3,6 +3,7 @@
 // left on show, a window that fits a laptop screen, browsers that page with
 // the mouse, and detectors whose file fails to load leaving no trace.
 #include "recognition/outside/fileDialogs.h"
+#include "recognition/outside/qtClusterView.h"
 #include "recognition/outside/qtImgBrowser.h"
 #include "recognition/outside/qtResizeImg.h"
 #include "recognition/redevad.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -290,6 +292,59 @@ int countColour(const QImage &img, const QColor &col) {
   for (int y = 0; y < img.height(); y++)
     for (int x = 0; x < img.width(); x++) n += QColor(img.pixel(x, y)) == col;
   return n;
+}
+
+TEST(WindowResults, AVerificationThatCannotRunLeavesTheViewsEmptyAndSaysWhy) {
+  ShownWindow s;
+  ReportSilence quiet(true);
+  s.w.addDetector(QString::fromStdString(fishDir() + "/fish.det"), false);
+  for (QCheckBox *box : s.w.findChildren<QCheckBox *>())
+    if (box->text() == "Do Verification") box->setChecked(true);
+  ASSERT_FALSE(s.w.m_bSilhouettesLoaded);
+  s.w.processTestImgStd(QString::fromStdString(fishDir() + "/scene.png"));
+  EXPECT_TRUE(s.w.m_vHypos.empty());
+  EXPECT_TRUE(s.w.m_imgResult->isEmpty());
+  EXPECT_TRUE(s.w.m_imgResult2->isEmpty());
+  EXPECT_FALSE(resultBrowserShown());
+  // The source view: the plain image, no box of the unverified run.
+  const QColor detColour = s.w.m_vDetectors[0].params()->m_qcColor;
+  const QImage src = s.w.m_imgSource->shownImage();
+  int boxPixels = 0;
+  for (int y = 0; y < src.height(); y++)
+    for (int x = 0; x < src.width(); x++) boxPixels += QColor(src.pixel(x, y)) == detColour;
+  EXPECT_EQ(boxPixels, 0);
+  EXPECT_TRUE(s.w.statusText().contains("Need to load verification silhouettes first!"))
+      << s.w.statusText().toStdString();
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (top != &s.w) top->deleteLater();
+  QApplication::processEvents();
+}
+
+TEST(WindowLayout, GroupsAndTheResultListKeepTheirRoom) {
+  ShownWindow s;
+  ReportSilence quiet(true);
+  // Low enough that the control columns are squeezed to their least height.
+  s.w.resize(1000, 400);
+  s.w.show();
+  QApplication::processEvents();
+  s.w.findChild<QPushButton *>("addDet")->click();
+  s.w.addDetector(QString::fromStdString(fishDir() + "/fish.det"), false);
+  QApplication::processEvents();
+  // "Cues:" stays below the grown detector group.
+  const QGroupBox *detectors = s.w.findChild<QGroupBox *>("detectors");
+  const QGroupBox *cues = s.w.findChild<QGroupBox *>("cues");
+  EXPECT_FALSE(detectors->geometry().intersects(cues->geometry()));
+  // The result list shows whole thumbnails with their captions.
+  s.w.m_chkDisplayMultiCue->setChecked(true);
+  s.w.processTestImgStd(QString::fromStdString(fishDir() + "/scene.png"));
+  QApplication::processEvents();
+  ASSERT_GT(s.w.m_viewResults->numThumbnails(), 0);
+  EXPECT_TRUE(s.w.m_viewResults->isVisible());
+  const QWidget *row = s.w.m_viewResults->widget();
+  EXPECT_GE(s.w.m_viewResults->viewport()->height(), std::min(row->sizeHint().height(), 150));
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (top != &s.w) top->deleteLater();
+  QApplication::processEvents();
 }
 
 TEST(WindowDetectors, DrawTightBoxesRedrawsAtOnce) {
