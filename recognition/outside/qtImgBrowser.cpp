@@ -69,7 +69,7 @@ void QtImgBrowser::showImage(int index) {
   if (m_images.empty()) {
     m_current = -1;
     m_view->loadImage(QImage());
-    m_info->setText("no images");
+    updateInfo();
     return;
   }
   m_current = (index % count() + count()) % count();
@@ -79,14 +79,24 @@ void QtImgBrowser::showImage(int index) {
   else
     m_view->loadImage(img);
   m_view->display();
-  m_info->setText(infoText());
-  m_info->setToolTip(infoText());
+  updateInfo();
+}
+
+void QtImgBrowser::updateInfo() {
+  const QString text = infoText();
+  m_info->setText(m_info->fontMetrics().elidedText(text, Qt::ElideRight,
+                                                   std::max(m_info->width(), 20)));
+  m_info->setToolTip(text);
+}
+
+void QtImgBrowser::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  updateInfo();
 }
 
 void QtImgBrowser::setCaptions(const QStringList &captions) {
   m_captions = captions;
-  if (m_current >= 0)
-    m_info->setText(infoText());
+  updateInfo();
 }
 
 QString QtImgBrowser::infoText() const {

@@ -45,7 +45,13 @@ public slots:
   void next();
   void previous();
 
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
 private:
+  // The info line, shortened with an ellipsis to the room it has.
+  void updateInfo();
+
   std::vector<QImage> m_images;
   std::vector<OpGrayImage> m_grays;
   QStringList m_captions;

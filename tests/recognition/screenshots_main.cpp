@@ -8,6 +8,8 @@
 //             yellow silhouettes in the source view, the combined
 //             segmentation and the cut-out in the result views, browsers
 //             beside the window.
+//   error.png then a file that is not an image: empty views, the error in
+//             the status line, no result browser left.
 //   tall.png  a tall photo (300 x 900) with two fish pasted in, recognised.
 //   wide.png  a wide photo (1600 x 480) with two fish pasted in, recognised.
 //   dialog.png the window with its "Load Test Image" file dialog open.
@@ -172,6 +174,13 @@ int main(int argc, char **argv) {
     for (QWidget *top : QApplication::topLevelWidgets())
       if (top != &w && !qobject_cast<QtImgBrowser *>(top)) top->hide();
     if (!saveScreen(out + "/demo.png")) return 1;
+    // Then a file that is no image: nothing of the fish stays on show and
+    // the status line says why.
+    const QString broken = work + "/broken.png";
+    std::ofstream(broken.toStdString()) << "not an image\n";
+    script.answer(broken);
+    w.processTestImgStd();
+    if (!saveScreen(out + "/error.png")) return 1;
     for (QWidget *top : QApplication::topLevelWidgets())
       if (qobject_cast<QtImgBrowser *>(top)) top->close();
   }
