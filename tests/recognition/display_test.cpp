@@ -197,6 +197,8 @@ TEST(DisplayRecoResults, WindowModeBrowsesSegmentationsAndSupport) {
   d.w.m_bDisplaySupport = true;
   d.w.m_bDrawConf = false;  // ground probabilities
   d.w.displayRecoResults(h, seg, fig, gnd, true);
+  // A second display reuses the open browsers instead of piling new ones.
+  d.w.displayRecoResults(h, seg, fig, gnd, true);
 
   ASSERT_EQ(browsers("Reco Results").size(), 1u);
   QtImgBrowser *support = browsers("Reco Results")[0];
