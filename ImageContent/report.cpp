@@ -33,3 +33,31 @@ ReportSilence::~ReportSilence() {
   currentOut = savedOut_;
   currentErr = savedErr_;
 }
+
+int ReportTee::TeeBuf::overflow(int c) {
+  if (c == traits_type::eof())
+    return traits_type::not_eof(c);
+  copy.push_back(static_cast<char>(c));
+  if (next)
+    next->sputc(static_cast<char>(c));
+  return c;
+}
+
+std::streamsize ReportTee::TeeBuf::xsputn(const char *s, std::streamsize n) {
+  copy.append(s, static_cast<size_t>(n));
+  if (next)
+    next->sputn(s, n);
+  return n;
+}
+
+int ReportTee::TeeBuf::sync() { return next ? next->pubsync() : 0; }
+
+ReportTee::ReportTee() : stream_(&buf_), savedErr_(currentErr) {
+  buf_.next = reportErr().rdbuf();
+  currentErr = &stream_;
+}
+
+ReportTee::~ReportTee() {
+  stream_.flush();
+  currentErr = savedErr_;
+}

@@ -44,4 +44,27 @@ private:
   std::ostream *savedErr_;
 };
 
+// Passes everything written to reportErr() on as before and keeps a copy of
+// it while it lives (a window shows the errors of an action it ran).
+class ReportTee {
+public:
+  ReportTee();
+  ~ReportTee();
+  ReportTee(const ReportTee &) = delete;
+  ReportTee &operator=(const ReportTee &) = delete;
+  std::string text() const { return buf_.copy; }
+
+private:
+  struct TeeBuf : std::streambuf {
+    std::streambuf *next = nullptr; // null: the lines were dropped before
+    std::string copy;
+    int overflow(int c) override;
+    std::streamsize xsputn(const char *s, std::streamsize n) override;
+    int sync() override;
+  };
+  TeeBuf buf_;
+  std::ostream stream_;
+  std::ostream *savedErr_;
+};
+
 #endif

@@ -19,9 +19,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -43,13 +47,56 @@ QTableWidget *makeTable(QWidget *parent, const char *objectName, const QStringLi
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->setSelectionMode(QAbstractItemView::SingleSelection);
   t->setMaximumWidth(270);
+  // Row numbers would take the room the column headers need.
+  t->verticalHeader()->hide();
+  t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (int c = 0; c < 5; ++c)
     t->setItem(0, c, new QTableWidgetItem(sample[c]));
-  for (int c = 0; c < 4; ++c)
-    t->resizeColumnToContents(c);
-  t->horizontalHeader()->setStretchLastSection(true);
+  // Each column as wide as its header or its sample text, whichever is
+  // wider, so that all five headers can be read; a large font is made
+  // smaller until they fit into 270 pixels.
+  QHeaderView *header = t->horizontalHeader();
+  const int pad = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 6;
+  int width = 0;
+  for (int round = 0; round < 4; ++round) {
+    const QFontMetrics headerFont(header->font()), cellFont(t->font());
+    header->setMinimumSectionSize(headerFont.horizontalAdvance("X") + pad);
+    width = 2 * t->frameWidth();
+    for (int c = 0; c < 5; ++c) {
+      const int w = std::max(headerFont.horizontalAdvance(headers[c]),
+                             cellFont.horizontalAdvance(sample[c])) + pad;
+      t->setColumnWidth(c, w); // the last one stretches from here
+      width += w;
+    }
+    if (width <= 270) break;
+    QFont smaller = t->font();
+    smaller.setPointSizeF(smaller.pointSizeF() * 0.92);
+    t->setFont(smaller);
+    header->setFont(smaller);
+  }
+  header->setStretchLastSection(true);
+  t->setMinimumWidth(std::min(width, 270));
+  // A few rows high; detectors and cues come in handfuls.
+  const int rows = t->horizontalHeader()->sizeHint().height() + 3 * t->rowHeight(0) +
+                   2 * t->frameWidth();
+  t->setMinimumHeight(rows);
+  t->setMaximumHeight(rows + 2 * t->rowHeight(0));
   t->setRowCount(0);
   return t;
+}
+
+// A control column that scrolls when the screen is too low for it, and is
+// always wide enough for its controls.
+QScrollArea *scrolling(QWidget *parent, QWidget *column) {
+  auto *area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidgetResizable(true);
+  area->setWidget(column);
+  area->setMinimumWidth(column->minimumSizeHint().width() +
+                        area->verticalScrollBar()->sizeHint().width());
+  area->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+  return area;
 }
 
 QFont boldTimes(int points) {
@@ -68,6 +115,7 @@ REDEvad::REDEvad(QWidget *parent, const char *name)
     setObjectName(name);
   auto *grid = new QGridLayout(this);
   grid->setContentsMargins(10, 10, 10, 10);
+  grid->setVerticalSpacing(4);
 
   QWidget *frame = buildImageFrame();
 
@@ -96,11 +144,21 @@ REDEvad::REDEvad(QWidget *parent, const char *name)
   connect(m_imgSource, &QtResizeImg::leftClickOnPixel, this,
           QOverload<int, int>::of(&REDEvad::showResultImg));
 
+  m_labelStatus = new QLabel(this);
+  m_labelStatus->setObjectName("status");
+  m_labelStatus->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  m_labelStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_labelStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  m_frame = frame;
+  m_scrollLeft = scrolling(this, left);
+  m_scrollRight = scrolling(this, right);
   grid->addWidget(labelLogo, 0, 0);
   grid->addWidget(boxCoord, 0, 1);
-  grid->addWidget(left, 1, 0);
+  grid->addWidget(m_scrollLeft, 1, 0);
   grid->addWidget(frame, 1, 1);
-  grid->addWidget(right, 1, 2);
+  grid->addWidget(m_scrollRight, 1, 2);
+  grid->addWidget(m_labelStatus, 2, 0, 1, 3);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(1, 1);
 }
@@ -148,11 +206,13 @@ QWidget *REDEvad::buildImageFrame() {
   imageBoxLayout->setContentsMargins(0, 0, 0, 0);
   m_imgResult = new QtResizeImg(imageBox, "result image");
   m_imgResult2 = new QtResizeImg(imageBox, "result image2");
-  imageBoxLayout->addWidget(m_imgResult);
-  imageBoxLayout->addWidget(m_imgResult2);
+  // Equal halves whatever the two views show.
+  imageBoxLayout->addWidget(m_imgResult, 1);
+  imageBoxLayout->addWidget(m_imgResult2, 1);
   picLayout->addWidget(imageBox, 1);
   m_viewResults = new QtClusterView(picBox, "result view");
   m_viewResults->setMaximumHeight(200);
+  m_viewResults->hide(); // shown while it holds results
   picLayout->addWidget(m_viewResults);
   frameLayout->addWidget(picBox);
   return framebox;
@@ -375,7 +435,10 @@ void REDEvad::closeEvent(QCloseEvent *event) {
 void REDEvad::slotSetGrayConvOnOff(int state) { m_bGrayConv = state != 0; }
 void REDEvad::slotSetGammaNormOnOff(int state) { m_bGammaNorm = state != 0; }
 void REDEvad::slotSetDrawConfOnOff(int state) { m_bDrawConf = state != 0; }
-void REDEvad::slotSetDrawTightBBOnOff(int state) { m_bDrawTightBB = state != 0; }
+void REDEvad::slotSetDrawTightBBOnOff(int state) {
+  m_bDrawTightBB = state != 0;
+  redrawRunBoxes();
+}
 void REDEvad::slotSetShowTxtStepsOnOff(int state) { m_bShowTxtSteps = state != 0; }
 void REDEvad::slotSetShowTxtDetailsOnOff(int state) { m_bShowTxtDetails = state != 0; }
 void REDEvad::slotSetShowTxtVotingOnOff(int state) { m_bShowTxtVoting = state != 0; }

@@ -22,7 +22,9 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QPointer>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -35,8 +37,11 @@ class ImgDescrList;
 struct ImgDescr;
 struct GroundPlaneResult;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTableWidget;
+class QtImgBrowser;
 class QtClusterView;
 class QtCoordLabel;
 class QtResizeImg;
@@ -105,9 +110,21 @@ public:
   QtResizeImg *m_imgResult2;
   QtClusterView *m_viewResults;
   QtCoordLabel *m_labelCoord;
+  // The status line: what the window is doing, the result of the last
+  // action, or the errors it wrote to the terminal.
+  QLabel *m_labelStatus;
   QTableWidget *m_tblDetectors;
   QTableWidget *m_tblCues;
   VeriParams m_veriParams;
+  QScrollArea *m_scrollLeft = nullptr, *m_scrollRight = nullptr;
+  QWidget *m_frame = nullptr;
+  std::map<std::string, QPointer<QtImgBrowser>> m_mBrowsers;
+  // The boxes the last run drew over the source image, their colours and
+  // the tight boxes of their segmentations (width 0: none); valid while
+  // m_bRunBoxesShown.
+  std::vector<Hypothesis> m_vRunBoxes, m_vRunTightBoxes;
+  std::vector<QColor> m_vRunBoxColours;
+  bool m_bRunBoxesShown = false;
   // Text result file of the running IDL series.
   QString m_qsTextResultFile;
 
@@ -166,6 +183,24 @@ public:
   // The recognition parameters of detector nIdx (an empty handle when
   // there is none).
   RecoParams getRecoParams(int nIdx);
+
+  // ---- Window placement and the status line ----
+  // Where the window opens: its usual place and size, made to fit the
+  // screen with room beside it for the browsers.
+  QRect initialGeometry() const;
+  // Puts a top-level window (browser, detector panel) at x, y with size
+  // w x h, moved onto the screen and off the window's control columns.
+  void placeWindow(QWidget *top, int x, int y, int w, int h) const;
+  // The browser of this name, reused while the user keeps it open (placed
+  // anew), else a new one.
+  QtImgBrowser *browser(const char *name, int x, int y, int w, int h);
+  // Shows the first line of text in the status line (all of it as a tool
+  // tip); error text is marked.
+  void showStatus(const QString &text, bool error = false);
+  QString statusText() const;
+  // Empties the result views, the result list and the result browsers, so
+  // that nothing of an earlier run passes for the current one.
+  void clearResults();
 
 public slots:
   // Check boxes: any state but off switches the setting on.
@@ -373,6 +408,14 @@ private:
   QLineEdit *addEdit(QWidget *parent, const QString &text, const char *objectName,
                      float &setting, void (REDEvad::*setSlot)(const QString &),
                      void (REDEvad::*updateSlot)(), void (REDEvad::*signal)(const QString &));
+  // Loads a detector file into the detector of this panel, chosen in a
+  // file dialog; a detector that was empty and fails to load is removed
+  // again, leaving the table and the settings as they were.
+  void loadDetectorFromPanel(QObject *panel);
+  void removeDetector(unsigned nIdx);
+  // Redraws the last run's boxes (and tight boxes when switched on) over
+  // the source image.
+  void redrawRunBoxes();
   QWidget *buildImageFrame();
   QWidget *buildLeftColumn();
   QWidget *buildRightColumn();

@@ -11,6 +11,10 @@
 #include "ImageContent/report.h"
 
 #include "recognition/constants.h"
+#include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/windowAction.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +31,8 @@ void setCell(QTableWidget *table, int row, int col, const std::string &text) {
 void REDEvad::addDetector() { addDetector(QString(), true); }
 
 void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
+  WindowAction action(*this, sDetFile.isEmpty() ? QString("Adding a detector ...")
+                                                : "Loading the detector " + sDetFile + " ...");
   const unsigned nNewIdx = (unsigned)m_tblDetectors->rowCount();
   if (m_vDetectors.size() != nNewIdx) {
     reportErr() << "revovav: REDEvad::addDetector: Assertion `m_vDetectors.size()==nNewIdx' failed."
@@ -59,7 +65,8 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
                         detGUI->m_bFlipped ? "X" : "",
                         QString::number(recoGUI->m_fThreshold, 'f', 2).toStdString(),
                         latin1(detGUI->m_qsColorName));
-  if (m_tblDetectors->parentWidget()) m_tblDetectors->parentWidget()->adjustSize();
+  // The group grows within the column's layout, not over its neighbours.
+  if (m_tblDetectors->parentWidget()) m_tblDetectors->parentWidget()->updateGeometry();
   m_nNumDetectors = nNewIdx + 1;
 
   det.setDefaultDirs(DIR_CODEBOOKS.toStdString(), DIR_RESULTS.toStdString());
@@ -67,8 +74,10 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
   det->setCaches(&m_mCodebookCache, &m_mMatchInfoCache1, &m_mMatchInfoCache2);
 
   DetectorObject *obj = det.object();
-  connect(window, &DetectorWidget::sigLoadDetectorClicked, obj,
-          QOverload<>::of(&DetectorObject::loadDetector));
+  // The panel's "Load Detector" loads through the window, which removes an
+  // empty detector whose file fails to load.
+  connect(window, &DetectorWidget::sigLoadDetectorClicked, this,
+          [this, window]() { loadDetectorFromPanel(window); });
   connect(window, &DetectorWidget::sigSaveDetectorClicked, obj,
           QOverload<>::of(&DetectorObject::saveDetector));
   connect(window, &DetectorWidget::sigClearDetectorClicked, obj, &DetectorObject::clearDetector);
@@ -81,9 +90,59 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
   connect(obj, &DetectorObject::sigCuesChanged, this, &REDEvad::collectCueInformation);
   connect(obj, &DetectorObject::sigDetectorChanged, this, &REDEvad::updateDetectorTable);
 
-  if (m_bShowGUI) window->show();
-  if (!sDetFile.isEmpty() && !det.loadDetector(latin1(sDetFile), bVerbose))
+  if (m_bShowGUI) {
+    window->adjustSize();
+    placeWindow(window, 1024, 20, window->width(), window->height());
+    window->show();
+  }
+  if (sDetFile.isEmpty()) {
+    action.setResult(QString("Detector %1 added; load its file in its window.").arg(nNewIdx + 1));
+  } else if (!det.loadDetector(latin1(sDetFile), bVerbose)) {
     removeLastDetector();
+  } else {
+    const DetectorGUI *g = det.params();
+    action.setResult(QString("Detector %1 loaded: %2/%3.")
+                         .arg(nNewIdx + 1)
+                         .arg(g ? g->m_qsCategory : QString())
+                         .arg(g ? g->m_qsPose : QString()));
+  }
+}
+
+void REDEvad::loadDetectorFromPanel(QObject *panel) {
+  const auto it = std::find(m_vDetectorWidgets.begin(), m_vDetectorWidgets.end(), panel);
+  if (it == m_vDetectorWidgets.end()) return;
+  const unsigned nIdx = (unsigned)(it - m_vDetectorWidgets.begin());
+  const QString name = FileDialogs::getOpenFileName(nullptr, "Load detector", DIR_CODEBOOKS,
+                                                    "Detector files (*.det);;All files (*)");
+  if (name.isEmpty()) return;
+  WindowAction action(*this, "Loading the detector " + name + " ...");
+  Detector &det = m_vDetectors[nIdx];
+  const bool wasEmpty = det->m_nNumCues == 0;
+  if (det.loadDetector(latin1(name), true)) {
+    action.setResult(QString("Detector %1 loaded from %2.").arg(nIdx + 1).arg(name));
+  } else if (wasEmpty) {
+    removeDetector(nIdx);
+    reportErr() << "  The empty detector " << nIdx + 1 << " was removed." << std::endl;
+  }
+}
+
+// A detector whose file could not be loaded into it, while it was still
+// empty, goes with its window, table row and parameters; later detectors
+// move up.
+void REDEvad::removeDetector(unsigned nIdx) {
+  if (nIdx >= m_vDetectors.size()) return;
+  m_vDetectors.erase(m_vDetectors.begin() + nIdx);
+  m_vRecoParams.erase(m_vRecoParams.begin() + nIdx);
+  // It may be the sender of the click that brought us here.
+  DetectorWidget *window = m_vDetectorWidgets[nIdx];
+  window->hide();
+  window->deleteLater();
+  m_vDetectorWidgets.erase(m_vDetectorWidgets.begin() + nIdx);
+  m_recoParams = m_vRecoParams.empty() ? RecoParams() : m_vRecoParams.back();
+  m_nNumDetectors = (unsigned)m_vDetectors.size();
+  m_tblDetectors->removeRow((int)nIdx);
+  for (size_t i = nIdx; i < m_vDetectorWidgets.size(); i++)
+    m_vDetectorWidgets[i]->setWindowTitle("Detector " + QString::number(i + 1));
 }
 
 // A detector whose file could not be loaded leaves no trace: its window,

@@ -14,10 +14,10 @@
 
 namespace {
 
-QtImgBrowser *openBrowser(const char *name, int x, int y, int w, int h) {
-  QtImgBrowser *b = new QtImgBrowser(nullptr, name, "");
-  b->setGeometry(x, y, w, h);
-  return b;
+QStringList numbered(const QString &what, size_t n) {
+  QStringList captions;
+  for (size_t i = 0; i < n; i++) captions << QString("%1 %2").arg(what).arg(i + 1);
+  return captions;
 }
 
 const QColor kPointColour(255, 255, 0);
@@ -45,8 +45,10 @@ void REDEvad::displayRecoResults(const std::vector<Hypothesis> &vResultHypos,
   if (!bDisplayResults) return;
 
   if (m_bShowGUI && m_bDisplaySupport && !support.empty()) {
-    QtImgBrowser *b = openBrowser("Reco Results", 950, 200, 300, 350);
+    QtImgBrowser *b = browser("Reco Results", 950, 200, 300, 350);
     b->load(supportQ, support, true);
+    b->setCaptions(numbered(m_bDrawConf ? "Figure probability, hypo" : "Ground probability, hypo",
+                            support.size()));
     b->show();
   }
 
@@ -71,8 +73,16 @@ void REDEvad::displayRecoResults(const std::vector<Hypothesis> &vResultHypos,
   }
 
   if (m_bShowGUI && !segs.empty()) {
-    QtImgBrowser *b = openBrowser("Reco Results(Ref)", 950, 600, 300, 350);
+    QStringList captions = numbered("Segmentation, hypo", segs.size());
+    if (m_bDisplaySegment) {
+      const int n = captions.size();
+      captions[n - 3] = "All segmentations (maximum)";
+      captions[n - 2] = "Image weighted by segmentation";
+      captions[n - 1] = "Cut-out";
+    }
+    QtImgBrowser *b = browser("Reco Results(Ref)", 950, 600, 300, 350);
     b->load(segs, false);
+    b->setCaptions(captions);
     b->show();
   }
 }
@@ -109,9 +119,11 @@ void REDEvad::showResultImg() {
   if (!m_bShowGUI) return;
   const std::vector<QImage> images = {m_imgSource->shownImage(), m_imgResult->shownImage()};
   const std::vector<OpGrayImage> grays = {m_imgGray, m_imgResultGray};
-  QtImgBrowser *b = openBrowser("result", 400, 200, std::max(100, m_imgGray.width()),
-                                std::max(100, m_imgGray.height()));
+  // A snapshot of its own each time, as it was when clicked.
+  QtImgBrowser *b = new QtImgBrowser(nullptr, "result", "");
+  placeWindow(b, 400, 200, std::max(100, m_imgGray.width()), std::max(100, m_imgGray.height()));
   b->load(images, grays, true);
+  b->setCaptions({"Source view", "Result view"});
   b->show();
 }
 
@@ -145,8 +157,12 @@ void REDEvad::drawInterestPoints() {
 void REDEvad::displayScaleFootprint() {
   const std::vector<QImage> images = scaleFootprints(m_vvPoints, m_nNumCues);
   if (!m_bShowGUI) return;
-  QtImgBrowser *b = openBrowser("Scale Footprints", 950, 200, 300, 350);
+  QtImgBrowser *b = browser("Scale Footprints", 950, 200, 300, 350);
   b->load(images, false);
+  QStringList captions;
+  for (size_t k = 0; k < images.size(); k++)
+    captions << (k == 0 ? QString("Scales of cue 1") : QString("Scales of cues 1-%1").arg(k + 1));
+  b->setCaptions(captions);
   b->show();
 }
 
@@ -154,8 +170,9 @@ void REDEvad::displayPatchesForBrowsing(std::vector<OpGrayImage> &vPatches, int 
   if (vPatches.empty() || !m_bShowGUI) return;
   std::vector<QImage> images;
   for (const OpGrayImage &p : vPatches) images.push_back(p.getQtImage(true));
-  QtImgBrowser *b = openBrowser("patches", pos_x, pos_y, 100, 150);
+  QtImgBrowser *b = browser("patches", pos_x, pos_y, 100, 150);
   b->load(images, false);
+  b->setCaptions(numbered("Patch", images.size()));
   b->show();
 }
 

@@ -12,6 +12,7 @@
 #include "recognition/outside/widgets/fileDialogs.h"
 #include "recognition/outside/io/imageReading.h"
 #include "recognition/outside/widgets/qtResizeImg.h"
+#include "recognition/windowAction.h"
 #include "libs/duzudazeviv/opRGBImage.h"
 
 namespace {
@@ -35,6 +36,9 @@ std::string calibrationFileName(const std::string &sImgName, int nGPFrame) {
 }
 
 void REDEvad::loadImage(QString qsFileName) {
+  WindowAction action(*this, "Loading " + qsFileName + " ...");
+  // Results of the image shown before do not belong to this one.
+  clearResults();
   if (m_bShowTxtSteps) reportOut() << "  Loading image '" << qsFileName.toStdString() << "'..." << std::endl;
   std::string sReadError;
   const bool read = readImageFile(qsFileName, m_qimgTest, sReadError);
@@ -129,6 +133,12 @@ void REDEvad::loadImage(QString qsFileName) {
 
   drawGroundPlane();
   if (m_bShowTxtDetails) reportOut() << "  done." << std::endl;
+  if (!m_qimgTest.isNull())
+    action.setResult(QString("%1: %2 x %3 pixels%4.")
+                         .arg(QString::fromStdString(m_sImgName))
+                         .arg(m_qimgTest.width())
+                         .arg(m_qimgTest.height())
+                         .arg(m_bCalibLoaded ? ", calibrated" : ""));
 }
 
 void REDEvad::loadImage() {

@@ -13,6 +13,7 @@
 #include "recognition/outside/io/imgDescrList.h"
 #include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/resultFiles.h"
+#include "recognition/windowAction.h"
 
 #include <QFileInfo>
 
@@ -24,14 +25,25 @@ void REDEvad::saveImages() {
   const QString qsName = FileDialogs::getSaveFileName(
       this, "Select name for displayed images", DIR_RESULTS, "Images (*.png);;All files (*.*)");
   if (qsName.isEmpty()) return;
-  ResultFiles::saveViewPair(m_imgSource->pixmap(), m_imgResult->pixmap(), qsName.toStdString());
+  WindowAction action(*this, "Saving the views ...");
+  // A result view emptied by a run without result is saved black, at the
+  // size of the source image.
+  QPixmap result = m_imgResult->pixmap();
+  if (m_imgResult->isEmpty() && !m_qimgSource.isNull()) {
+    result = QPixmap(m_qimgSource.size());
+    result.fill(Qt::black);
+  }
+  if (ResultFiles::saveViewPair(m_imgSource->pixmap(), result, qsName.toStdString()))
+    action.setResult("Views saved as " + qsName + ".");
 }
 
 void REDEvad::saveSegmentationsMatlab() {
   const QString qsName = FileDialogs::getSaveFileName(
       this, "Select name for result file", DIR_CODEBOOKS,
       "Matlab Files (*.tab);;Vectors (*.fls *.flz);;All files (*.*)");
-  if (!qsName.isEmpty()) reportOut() << "  WARNING: Functionality currently not available!" << std::endl;
+  if (qsName.isEmpty()) return;
+  reportOut() << "  WARNING: Functionality currently not available!" << std::endl;
+  showStatus("Saving segmentations is currently not available.", true);
 }
 
 GrayImage REDEvad::loadImageAscii(std::string sFileName) {
@@ -85,6 +97,7 @@ void REDEvad::performIDLTestSeries() {
 
 void REDEvad::performIDLTestSeries(QString sIDLFile, QString sResultFile, QString sResultDir,
                                    QString sTextResultFile) {
+  WindowAction action(*this, "Reading the list " + sIDLFile + " ...");
   // A list that cannot be read whole fails the series before any result
   // file is touched.
   ImgDescrList idlExperiment;
@@ -101,6 +114,7 @@ void REDEvad::performIDLTestSeries(QString sIDLFile, QString sResultFile, QStrin
 
 void REDEvad::performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QString sResultFile,
                                    QString sResultDir, QString sTextResultFile) {
+  WindowAction action(*this, "Starting the series ...");
   runSeries(idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, std::string());
 }
 
@@ -120,20 +134,29 @@ std::vector<std::string> REDEvad::seriesInputs(const ImgDescrList &list, const Q
 void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QString &sResultFile,
                         const QString &sResultDir, const QString &sTextResultFile,
                         const std::string &sListFile) {
+  WindowAction action(*this, "Starting the series ...");
   m_qsTextResultFile = sTextResultFile; // read by every image of the series
   m_vSeriesInputs = seriesInputs(idlList, sImgDir, sListFile);
+  const unsigned n = idlList.size();
+  unsigned nDetections = 0;
   const bool ok = runIDLSeries(
       idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, m_bWriteResults || m_bWriteSegs,
       m_vSeriesInputs,
-      [this](const QString &qsPath, int i, const QString &qsDir, std::vector<Hypothesis> &vHypos,
-             ImgDescr &idInitial, ImgDescr &idTight) {
+      [&](const QString &qsPath, int i, const QString &qsDir, std::vector<Hypothesis> &vHypos,
+          ImgDescr &idInitial, ImgDescr &idTight) {
+        action.progress(QString("Series: image %1 of %2: %3 ...").arg(i + 1).arg(n).arg(qsPath));
         m_bImageFilesFailed = false;
         processTestImgIDL(qsPath, i, qsDir, vHypos, idInitial, idTight, false);
         m_vHypos.clear();
+        nDetections += (unsigned)vHypos.size();
         return m_bImageFilesFailed ? SeriesImageOutcome::writeFailed : SeriesImageOutcome::done;
       });
   m_vSeriesInputs.clear();
   if (!ok) m_bSeriesFailed = true;
+  action.setResult(ok ? QString("Series done: %1 image%2, %3 detection%4.")
+                            .arg(n).arg(n == 1 ? "" : "s")
+                            .arg(nDetections).arg(nDetections == 1 ? "" : "s")
+                      : QString("Series stopped."));
 }
 
 void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsResultDir,

@@ -72,6 +72,8 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   }
   m_mMatchInfoCache1.clear();
   m_mMatchInfoCache2.clear();
+  // Nor does anything of its display.
+  clearResults();
 
   if (m_bShowTxtSteps) reportOut() << "  Extracting image features..." << std::endl;
   processImage(qsFileName);
@@ -197,11 +199,21 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     const QColor colour = d.params() ? d.params()->m_qcColor : QColor(Qt::red);
     m_imgSource->drawRect(left, top, wd, hd, colour, true);
     if (m_bDrawTightBB) drawTightBox(vSegs[(size_t)idx]);
+    // Kept so that switching "Draw Tight BBoxes" redraws at once.
+    Hypothesis drawn;
+    drawn.nBoxX1 = left, drawn.nBoxY1 = top, drawn.nBoxWidth = wd, drawn.nBoxHeight = hd;
+    m_vRunBoxes.push_back(drawn);
+    m_vRunBoxColours.push_back(colour);
+    const OpGrayImage segImg = vSegs[(size_t)idx].getSegImg();
+    m_vRunTightBoxes.push_back(segImg.getMax() > 0 ? computeTightBBox(segImg, vSegs[(size_t)idx].x0,
+                                                                      vSegs[(size_t)idx].y0)
+                                                   : Hypothesis());
     vAccepted.push_back(h);
     vAcceptedIdx.push_back(idx);
   }
   vResultHyposSingle = vAccepted;
   vIdx = vAcceptedIdx;
+  m_bRunBoxesShown = true;
   QApplication::processEvents();
 
   if (m_bShowTxtSteps) reportOut() << "  Preparing result output..." << std::endl;
@@ -222,10 +234,12 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
       vThumbs.push_back(fullSeg.opRescaleToWidth(100));
       vViewImgs.push_back(s.getFullImg(s.getPFigImg()));
       vViewImgs.push_back(fullSeg);
-      vViewNums.push_back((int)k);
-      vViewNums.push_back((int)k);
+      // Numbered as the final hypotheses are listed on the terminal.
+      vViewNums.push_back((int)k + 1);
+      vViewNums.push_back((int)k + 1);
       if (m_bShowTxtDetails) reportOut() << "  Displaying visualizations..." << std::endl;
       m_viewResults->loadImageSets(vThumbs, "Hypo", vViewImgs, vViewNums);
+      m_viewResults->show();
     }
   }
 

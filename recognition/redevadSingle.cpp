@@ -14,6 +14,7 @@
 #include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/resultFiles.h"
 #include "recognition/runSteps.h"
+#include "recognition/windowAction.h"
 
 float REDEvad::computeBoundingBoxOverlap(Hypothesis h1, Hypothesis h2) {
   return boundingBoxOverlap(h1, h2);
@@ -77,6 +78,11 @@ bool REDEvad::verifyAndDrawHypos(const std::vector<Hypothesis> &vHypos,
     reportErr() << "  Error in REDEvad::processTestImgStd(): "
                 << "Unknown verification method (" << veri->m_nVerifMethod << ")!" << std::endl;
 
+  // Without silhouettes nothing was verified: no result of this run or an
+  // earlier one stays on show as if it were verified.
+  if (!m_bSilhouettesLoaded) clearResults();
+  m_bRunBoxesShown = false;
+
   std::ostream &out = reportOut();
   out << "=======================================" << std::endl << "Final Hypotheses:" << std::endl;
   for (size_t i = 0; i < vVerifiedHypos.size(); i++) {
@@ -135,17 +141,33 @@ void REDEvad::processTestImgStd(QString qsFileName, int nImgNumber,
 
   if (!vResultQImgs.empty() && bDisplayResults && m_bShowGUI) {
     // A window of its own that stays open; the program never deletes it.
-    QtImgBrowser *browser = new QtImgBrowser(nullptr, "CutOuts", "");
-    browser->setGeometry(950, 550, 300, 350);
-    browser->load(vResultQImgs, false);
-    browser->show();
+    // Above the "Reco Results(Ref)" browser, not over it.
+    QtImgBrowser *b = browser("CutOuts", 950, 200, 300, 350);
+    b->load(vResultQImgs, false);
+    // Each verified hypothesis brings its window, segmentation, distance
+    // transform and best match.
+    const char *kinds[] = {"image window", "segmentation", "distance transform", "best match"};
+    QStringList captions;
+    for (size_t i = 0; i < vResultQImgs.size(); i++)
+      captions << QString("Hypo %1: %2").arg(i / 4 + 1).arg(kinds[i % 4]);
+    b->setCaptions(captions);
+    b->show();
   }
 }
 
 void REDEvad::processTestImgStd(QString qsFileName) {
+  WindowAction action(*this, "Processing " + qsFileName + " ...");
   std::vector<OpGrayImage> vImgSegment, vImgPFig, vImgPGnd;
   std::ofstream unattached;  // the score output of a single image writes nothing
   processTestImgStd(qsFileName, 0, m_vHypos, vImgSegment, vImgPFig, vImgPGnd, unattached, true);
+  const QString name = QString::fromStdString(m_sImgName);
+  if (m_qimgTest.isNull())
+    action.setResult(name + ": not processed, the image could not be read.");
+  else if (m_vHypos.empty())
+    action.setResult(name + ": no detection.");
+  else
+    action.setResult(QString("%1: %2 detection%3.").arg(name).arg(m_vHypos.size())
+                         .arg(m_vHypos.size() == 1 ? "" : "s"));
 }
 
 void REDEvad::processTestImgStd() {

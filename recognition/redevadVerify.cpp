@@ -5,12 +5,14 @@
 // combined score and the figure support.
 #include "recognition/constants.h"
 #include "recognition/redevad.h"
+#include "recognition/windowAction.h"
 #include "recognition/verification.h"
 #include "recognition/outside/widgets/qtImgBrowser.h"
 
 #include "ImageContent/report.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <iomanip>
 
@@ -18,6 +20,7 @@ void REDEvad::loadSilhouettes() {
   m_bSilhouettesLoaded = false;
   const QStringList files = getFileList(DIR_SILHOUETTES.toStdString(), "Select Silhouettes");
   if (files.isEmpty()) return;
+  WindowAction action(*this, "Loading silhouettes ...");
 
   reportOut() << "  Loading silhouette images..." << std::endl;
   m_vSilhouetteEdgePts.clear();
@@ -60,17 +63,23 @@ void REDEvad::loadSilhouettes() {
   if (templates.empty()) return;
 
   m_bSilhouettesLoaded = true;
+  action.setResult(QString("%1 silhouette%2 loaded.").arg(templates.size())
+                       .arg(templates.size() == 1 ? "" : "s"));
   m_vSilhouettes = templates;
   m_vSilhouetteQImgs = templateQImgs;
   m_vSilhouetteMasks = masks;
   if (!m_bShowGUI) return;
-  QtImgBrowser *b1 = new QtImgBrowser(nullptr, "silhouettes", "");
-  b1->setGeometry(950, 0, 200, 300);
+  // Named after their files when every file gave a silhouette.
+  QStringList names;
+  if ((int)templates.size() == files.size())
+    for (const QString &f : files) names << QFileInfo(f).fileName();
+  QtImgBrowser *b1 = browser("silhouettes", 950, 0, 200, 300);
   b1->load(templateQImgs, templates, true);
+  b1->setCaptions(names);
   b1->show();
-  QtImgBrowser *b2 = new QtImgBrowser(nullptr, "silhouettes", "");
-  b2->setGeometry(950, 0, 200, 300);
+  QtImgBrowser *b2 = browser("silhouette masks", 950, 330, 200, 300);
   b2->load(maskQImgs, masks, true);
+  b2->setCaptions(names);
   b2->show();
 }
 

@@ -270,7 +270,7 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
     app = std::make_unique<QApplication>(qtArgc, argv); // removes the toolkit's own options
 
   auto window = std::make_unique<REDEvad>();
-  window->setGeometry(100, 100, 1000, 800);
+  window->setGeometry(window->initialGeometry()); // on the screen, room beside it
 
   RevovavOptions o = scanCommandLine(argumentList(qtArgc, argv), &reportErr());
   if (o.help) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Screenshots of revovav's window under a virtual X server, saved as PNG in
-# out/screenshots/ (xwd of the screen, converted with netpbm). Builds the
-# program in build/ when it is missing.
+# Screenshots of revovav's window on a virtual 1366 x 768 screen, saved as
+# PNG in out/screenshots/. Xvfb writes its screen to a file (-fbdir); the
+# screenshots are taken from that file (xwdtopnm | pnmtopng), so dialogs and
+# every window show as the server draws them. Builds the programs in build/
+# when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,25 +26,28 @@ if [ ! -x build/recognition/revovav ] || [ ! -x build/tests/recognition/revovav-
   cmake --build build -j"$(nproc)" --target revovav revovav-screenshots
 fi
 
-mkdir -p out/screenshots
-out="$(pwd)/out/screenshots/revovav.png"
-# The window opens at (100, 100) with size 1000 x 800; the screen holds it whole.
-xvfb-run -a -s "-screen 0 1200x1000x24" bash -c '
-  unset QT_QPA_PLATFORM
-  build/recognition/revovav &
-  pid=$!
-  sleep 3
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$1"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-' screenshots "$out"
-echo "saved $out"
+out="$(pwd)/out/screenshots"
+mkdir -p "$out"
+fbdir="$(mktemp -d)"
+displayfile="$fbdir/display"
+Xvfb -displayfd 3 -screen 0 1366x768x24 -fbdir "$fbdir" -nolisten tcp 3>"$displayfile" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$fbdir"' EXIT
+for _ in $(seq 50); do [ -s "$displayfile" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$displayfile")"
+unset QT_QPA_PLATFORM
+screen="$fbdir/Xvfb_screen0"
 
-# The result display and the ground-plane grid: a QTest program drives the
-# window on real X windows, answers its file dialogs itself and saves the
-# screen (fish.png: the fish scene recognised with verification on;
-# grid.png: a calibrated scene with its grid; votes.png: the voting space in
-# the result view and tight boxes; ground.png: the fish on the ground plane
-# of their shipped calibration, with height posts and facing directions).
-xvfb-run -a -s "-screen 0 1600x1000x24" env -u QT_QPA_PLATFORM \
-  build/tests/recognition/revovav-screenshots "$(pwd)/out/screenshots"
+# The program as it opens.
+build/recognition/revovav &
+pid=$!
+sleep 3
+xwdtopnm "$screen" 2>/dev/null | pnmtopng > "$out/revovav.png"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "saved $out/revovav.png"
+
+# The demo scene, a tall and a wide photo, a file dialog, the ground-plane
+# grid, the voting space and a series on the ground plane: a QTest program
+# drives the window and answers its file dialogs itself (see its comment).
+build/tests/recognition/revovav-screenshots "$out" "$screen"

@@ -30,3 +30,20 @@ TEST(Report, SilenceDropsLinesInsideACapture) {
   reportErr() << "kept\n";
   EXPECT_EQ(capture.text(), "kept\n");
 }
+
+TEST(Report, TeePassesErrorLinesOnAndKeepsACopy) {
+  ReportCapture capture(true);
+  {
+    ReportTee tee;
+    reportErr() << "ERROR: one " << 2 << "\n";
+    reportOut() << "progress\n";
+    EXPECT_EQ(tee.text(), "ERROR: one 2\n");
+  }
+  reportErr() << "after\n";
+  EXPECT_EQ(capture.text(), "ERROR: one 2\nprogress\nafter\n");
+  // Inside a silence the copy is kept and nothing is passed on.
+  ReportSilence quiet(true);
+  ReportTee tee;
+  reportErr() << "quiet\n";
+  EXPECT_EQ(tee.text(), "quiet\n");
+}

@@ -11,6 +11,7 @@
 #include "tests/support/scratch.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -29,6 +30,16 @@ std::vector<QtImgBrowser *> browsers(const char *name) {
 void closeBrowsers() {
   for (QWidget *w : QApplication::topLevelWidgets())
     if (qobject_cast<QtImgBrowser *>(w)) delete w;
+}
+
+// The browser lies on the screen with the size it was asked for, as far as
+// the screen allows.
+void expectOnScreen(QWidget *b, int w, int h) {
+  const QRect avail = b->screen()->availableGeometry();
+  EXPECT_EQ(b->width(), std::min(w, avail.width()));
+  EXPECT_LE(b->height(), h);
+  EXPECT_GE(b->height(), std::min(h, avail.height() - 30));
+  EXPECT_TRUE(avail.contains(b->geometry())) << b->x() << "," << b->y();
 }
 
 // Image i of a browser, as it shows it.
@@ -186,6 +197,8 @@ TEST(DisplayRecoResults, WindowModeBrowsesSegmentationsAndSupport) {
   d.w.m_bDisplaySupport = true;
   d.w.m_bDrawConf = false;  // ground probabilities
   d.w.displayRecoResults(h, seg, fig, gnd, true);
+  // A second display reuses the open browsers instead of piling new ones.
+  d.w.displayRecoResults(h, seg, fig, gnd, true);
 
   ASSERT_EQ(browsers("Reco Results").size(), 1u);
   QtImgBrowser *support = browsers("Reco Results")[0];
@@ -227,7 +240,7 @@ TEST(ShowResultImg, SnapshotBrowserIsAtLeast100Square) {
     d.w.showResultImg(3, 4);
     ASSERT_EQ(browsers("result").size(), 1u);
     QtImgBrowser *b = browsers("result")[0];
-    EXPECT_EQ(b->geometry(), QRect(400, 200, c.bw, c.bh));
+    expectOnScreen(b, c.bw, c.bh);
     EXPECT_EQ(b->count(), 2);
     closeBrowsers();
   }
@@ -263,7 +276,7 @@ TEST(BrowsingAndIndices, PatchesFootprintsAndPixelIndex) {
   std::vector<OpGrayImage> patches = {OpGrayImage(5, 5, 1.0f), OpGrayImage(5, 5, 2.0f)};
   d.w.displayPatchesForBrowsing(patches);
   ASSERT_EQ(browsers("patches").size(), 1u);
-  EXPECT_EQ(browsers("patches")[0]->geometry(), QRect(1150, 200, 100, 150));
+  expectOnScreen(browsers("patches")[0], 100, 150);
   EXPECT_EQ(browsers("patches")[0]->count(), 2);
   std::vector<OpGrayImage> none;
   d.w.displayPatchesForBrowsing(none, 5, 5);

@@ -1,15 +1,23 @@
-// revovav-screenshots OUTDIR: opens revovav's window on real X windows
-// (run it under xvfb-run) and saves screenshots of the whole screen into
-// OUTDIR. The program answers the file dialogs itself through the dialog
-// seam; the window has no test mode.
-//   fish.png  the fish scene recognised with verification on: boxes and
+// revovav-screenshots OUTDIR [FRAMEBUFFER]: opens revovav's window on real X
+// windows of a 1366 x 768 screen (run it under Xvfb) and saves screenshots
+// of the whole screen into OUTDIR: from Xvfb's framebuffer file FRAMEBUFFER
+// (an xwd file, converted with netpbm) when given, so that everything the
+// server shows is in them, else through Qt. The program answers the file
+// dialogs itself through the dialog seam; the window has no test mode.
+//   demo.png  the fish scene recognised with verification on: boxes and
 //             yellow silhouettes in the source view, the combined
-//             segmentation and the cut-out in the result views, browsers.
+//             segmentation and the cut-out in the result views, browsers
+//             beside the window.
+//   error.png then a file that is not an image: empty views, the error in
+//             the status line, no result browser left.
+//   tall.png  a tall photo (300 x 900) with two fish pasted in, recognised.
+//   wide.png  a wide photo (1600 x 480) with two fish pasted in, recognised.
+//   dialog.png the window with its "Load Test Image" file dialog open.
 //   grid.png  a photo with a synthetic camera calibration and its
 //             ground-plane grid in the source view.
 //   votes.png the fish scene with "Display Voting Space" and "Draw Tight
 //             BBoxes" on: the vote density in the result view, tight boxes
-//             in the source view, the result browser fitting its images.
+//             in the source view.
 //   ground.png the fish scene with the shipped calibration run as a series
 //             that writes results: each fish's post from its foot point to
 //             its height and its facing direction in the source view.
@@ -24,25 +32,60 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QFileDialog>
+#include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <iostream>
 
 namespace {
 
+QString framebuffer; // Xvfb's screen file, when given
+
 // Lets the window paint, then saves the screen.
 bool saveScreen(const QString &file) {
   QTest::qWait(800);
-  const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-  if (!shot.save(file)) {
+  bool saved;
+  if (!framebuffer.isEmpty()) {
+    const QString command = "xwdtopnm '" + framebuffer + "' 2>/dev/null | pnmtopng > '" + file + "'";
+    saved = QProcess::execute("sh", {"-c", command}) == 0 && QFileInfo(file).size() > 0;
+  } else {
+    saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+  }
+  if (!saved) {
     std::cerr << "revovav-screenshots: cannot write " << file.toStdString() << std::endl;
     return false;
   }
   std::cout << "saved " << file.toStdString() << std::endl;
   return true;
+}
+
+// A photo of the given size cut from the building photo (scaled evenly, no
+// distortion) with the fish pasted at the given places and scales.
+bool photoWithFish(const QString &fish, const QString &out, QSize size,
+                   const std::vector<std::pair<QPoint, double>> &copies) {
+  const QImage building(TEST_DATA_DIR "/building_800x600.png");
+  const QImage body(fish + "fish.png"), mask(fish + "fish-mask.png");
+  if (building.isNull() || body.isNull() || mask.isNull()) return false;
+  const QImage scaled = building.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  QImage photo = scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
+                             size.width(), size.height()).convertToFormat(QImage::Format_RGB32);
+  QImage cut = body.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < cut.height(); y++)
+    for (int x = 0; x < cut.width(); x++)
+      if (qGray(mask.pixel(x, y)) < 128) cut.setPixel(x, y, qRgba(0, 0, 0, 0));
+  QPainter p(&photo);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (const auto &c : copies)
+    p.drawImage(QRect(c.first, cut.size() * c.second), cut);
+  p.end();
+  return photo.save(out);
 }
 
 // The building photo in work/grid/ with a camera 1.6 units above the
@@ -96,9 +139,10 @@ bool facingDetector(const QString &fish, QString &det) {
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::cerr << "usage: revovav-screenshots OUTDIR" << std::endl;
+    std::cerr << "usage: revovav-screenshots OUTDIR [FRAMEBUFFER]" << std::endl;
     return 1;
   }
+  if (argc > 2) framebuffer = QString::fromLocal8Bit(argv[2]);
   const QString out = QString::fromLocal8Bit(argv[1]);
   const QString work = out + "/work";
   QDir().mkpath(work);
@@ -115,7 +159,7 @@ int main(int argc, char **argv) {
   silhouetteFromMask(QImage(fish + "fish-mask.png")).save(fish + "fish-silhouette.png");
   {
     REDEvad w;
-    w.setGeometry(0, 0, 1000, 800);
+    w.setGeometry(w.initialGeometry());
     w.show();
     w.addDetector(fish + "fish.det", false);
     DialogScript script;
@@ -129,9 +173,56 @@ int main(int argc, char **argv) {
     // The detector's own panel window would cover the main window.
     for (QWidget *top : QApplication::topLevelWidgets())
       if (top != &w && !qobject_cast<QtImgBrowser *>(top)) top->hide();
-    if (!saveScreen(out + "/fish.png")) return 1;
+    if (!saveScreen(out + "/demo.png")) return 1;
+    // Then a file that is no image: nothing of the fish stays on show and
+    // the status line says why.
+    const QString broken = work + "/broken.png";
+    std::ofstream(broken.toStdString()) << "not an image\n";
+    script.answer(broken);
+    w.processTestImgStd();
+    if (!saveScreen(out + "/error.png")) return 1;
     for (QWidget *top : QApplication::topLevelWidgets())
       if (qobject_cast<QtImgBrowser *>(top)) top->close();
+  }
+
+  // A tall and a wide photo, each with two fish.
+  const struct {
+    const char *name;
+    QSize size;
+    std::vector<std::pair<QPoint, double>> copies;
+  } photos[] = {{"tall", {300, 900}, {{{60, 120}, 1.0}, {{20, 560}, 1.5}}},
+                {"wide", {1600, 480}, {{{150, 200}, 1.0}, {{1150, 120}, 1.6}}}};
+  for (const auto &ph : photos) {
+    const QString file = work + "/" + ph.name + ".png";
+    if (!photoWithFish(fish, file, ph.size, ph.copies)) {
+      std::cerr << "revovav-screenshots: cannot make the " << ph.name << " photo" << std::endl;
+      return 1;
+    }
+    REDEvad w;
+    w.setGeometry(w.initialGeometry());
+    w.show();
+    w.addDetector(fish + "fish.det", false);
+    DialogScript script;
+    script.answer(file);
+    w.processTestImgStd();
+    hideOthers(w);
+    if (!saveScreen(out + "/" + ph.name + ".png")) return 1;
+    closeBrowsers();
+  }
+
+  // A real file dialog over the window, captured while it is open.
+  {
+    REDEvad w;
+    w.setGeometry(w.initialGeometry());
+    w.show();
+    w.addDetector(fish + "fish.det", false); // its panel opens beside the window
+    bool shot = false;
+    QTimer::singleShot(1500, [&] {
+      shot = saveScreen(out + "/dialog.png");
+      if (QWidget *dialog = QApplication::activeModalWidget()) dialog->close();
+    });
+    w.loadImage();
+    if (!shot) return 1;
   }
 
   QString image;
@@ -141,7 +232,7 @@ int main(int argc, char **argv) {
   }
   {
     REDEvad w;
-    w.setGeometry(0, 0, 1000, 800);
+    w.setGeometry(w.initialGeometry());
     w.show();
     DialogScript script;
     script.answer(image);
@@ -155,7 +246,7 @@ int main(int argc, char **argv) {
 
   {
     REDEvad w;
-    w.setGeometry(0, 0, 1000, 800);
+    w.setGeometry(w.initialGeometry());
     w.show();
     w.addDetector(fish + "fish.det", false);
     tick(w, "Display Voting Space");
@@ -181,7 +272,7 @@ int main(int argc, char **argv) {
   }
   {
     REDEvad w;
-    w.setGeometry(0, 0, 1000, 800);
+    w.setGeometry(w.initialGeometry());
     w.show();
     w.addDetector(det, false);
     tick(w, "Write Result Images");

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -47,6 +48,10 @@ void QtClusterView::loadImageSets(const std::vector<OpGrayImage> &thumbnails,
   }
   m_layout->addStretch(1);
   setWidget(m_row);
+  // Tall enough for whole thumbnails with their captions and the scroll bar.
+  const int whole = m_row->sizeHint().height() + horizontalScrollBar()->sizeHint().height() +
+                    2 * frameWidth();
+  setMinimumHeight(numThumbnails() > 0 ? std::min(whole, maximumHeight()) : 0);
 }
 
 std::vector<OpGrayImage> QtClusterView::imagesOf(int i) const {

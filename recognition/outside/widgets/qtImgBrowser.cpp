@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ImageContent/report.h"
 
@@ -28,12 +29,20 @@ QtImgBrowser::QtImgBrowser(QWidget *parent, const char *name, const char *captio
   row->addWidget(m_info, 1);
   row->addWidget(nextButton);
   layout->addLayout(row);
-  // The window takes the geometry its caller asks for, however small.
+  // The window takes the geometry its caller asks for, however small; the
+  // paging buttons keep a size that can be read and clicked, the caption
+  // gives way.
   layout->setSizeConstraint(QLayout::SetNoConstraint);
-  prev->setMinimumWidth(0);
-  nextButton->setMinimumWidth(0);
-  prev->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  nextButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  layout->setContentsMargins(4, 4, 4, 4);
+  for (QPushButton *b : {prev, nextButton}) {
+    b->setObjectName(b == prev ? "previous" : "next");
+    b->setFixedWidth(std::max(32, b->fontMetrics().horizontalAdvance("<") + 24));
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  prev->setToolTip("Previous image");
+  nextButton->setToolTip("Next image");
+  m_info->setObjectName("caption");
+  m_info->setAlignment(Qt::AlignCenter);
   m_info->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   connect(prev, &QPushButton::clicked, this, &QtImgBrowser::previous);
   connect(nextButton, &QPushButton::clicked, this, &QtImgBrowser::next);
@@ -48,6 +57,7 @@ void QtImgBrowser::load(const std::vector<QImage> &images,
   m_images = images;
   m_grays = grays;
   m_fit = fitToWindow;
+  m_captions.clear(); // captions belong to the images they were set for
   m_view->setFitMode(fitToWindow ? QtResizeImg::KeepAspect : QtResizeImg::ShrinkOnly);
   if (verbosity > 0)
     reportOut() << "  Browser '" << objectName().toStdString() << "': " << images.size()
@@ -59,7 +69,7 @@ void QtImgBrowser::showImage(int index) {
   if (m_images.empty()) {
     m_current = -1;
     m_view->loadImage(QImage());
-    m_info->setText("no images");
+    updateInfo();
     return;
   }
   m_current = (index % count() + count()) % count();
@@ -69,7 +79,33 @@ void QtImgBrowser::showImage(int index) {
   else
     m_view->loadImage(img);
   m_view->display();
-  m_info->setText(QString("%1 / %2").arg(m_current + 1).arg(count()));
+  updateInfo();
+}
+
+void QtImgBrowser::updateInfo() {
+  const QString text = infoText();
+  m_info->setText(m_info->fontMetrics().elidedText(text, Qt::ElideRight,
+                                                   std::max(m_info->width(), 20)));
+  m_info->setToolTip(text);
+}
+
+void QtImgBrowser::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  updateInfo();
+}
+
+void QtImgBrowser::setCaptions(const QStringList &captions) {
+  m_captions = captions;
+  updateInfo();
+}
+
+QString QtImgBrowser::infoText() const {
+  if (m_current < 0)
+    return "no images";
+  QString text = QString("%1 / %2").arg(m_current + 1).arg(count());
+  if (m_current < m_captions.size() && !m_captions[m_current].isEmpty())
+    text += ": " + m_captions[m_current];
+  return text;
 }
 
 void QtImgBrowser::next() { showImage(m_current + 1); }

@@ -8,6 +8,7 @@
 #include "recognition/outside/model/opGrayImage.h"
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
@@ -26,7 +27,14 @@ public:
   void load(const std::vector<QImage> &images, const std::vector<OpGrayImage> &grays,
             bool fitToWindow);
 
+  // Captions of the images, in order, shown under them with their number;
+  // images without one are shown by number only. Set after load(), which
+  // drops the captions of the images it replaces.
+  void setCaptions(const QStringList &captions);
+
   int count() const { return static_cast<int>(m_images.size()); }
+  // The line under the image: "k / n" and the image's caption.
+  QString infoText() const;
   int current() const { return m_current; }
 
   // 0 silences the browsers' notes on standard output (headless runs).
@@ -37,9 +45,16 @@ public slots:
   void next();
   void previous();
 
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
 private:
+  // The info line, shortened with an ellipsis to the room it has.
+  void updateInfo();
+
   std::vector<QImage> m_images;
   std::vector<OpGrayImage> m_grays;
+  QStringList m_captions;
   int m_current = -1;
   bool m_fit = true;
   QtResizeImg *m_view;
