@@ -200,3 +200,9 @@ bool writeOutputs(const std::vector<OutputPart> &parts) {
     if (!outputs.write(part.name, part.write)) return false;
   return outputs.commit();
 }
+
+std::string OutputSet::temporaryOf(const std::string &name) const {
+  for (const Pending &p : pending_)
+    if (p.name == name) return p.temporary;
+  return name;
+}

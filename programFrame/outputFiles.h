@@ -69,6 +69,9 @@ public:
   // Renames every written output to its name; false, after "error writing
   // NAME", for a rename that failed (the outputs renamed before it stay).
   bool commit();
+  // Where a written, not yet committed output lies now (its temporary
+  // file); the name itself for a device or an output not written.
+  std::string temporaryOf(const std::string &name) const;
 
 private:
   struct Pending {

@@ -66,11 +66,15 @@ void REDEvad::loadImage(QString qsFileName) {
   const bool mapExists = !m_qimgTest.isNull() && QFile::exists(qsMap);
   const QSize mapSize = mapExists ? imageFileSize(qsMap) : QSize();
   const bool mapFits = mapSize.isValid() && mapSize == m_qimgTest.size();
-  if (mapExists && !mapFits)
+  std::string sMapError;
+  // A map whose header cannot be read, or whose pixels cannot, is no map.
+  const bool mapRead = mapFits && readImageFile(qsMap, qimgMap, sMapError);
+  if (mapExists && (!mapSize.isValid() || (mapFits && !mapRead)))
+    reportErr() << "WARNING: cannot read map '" << mapFile << "'; ignored." << std::endl;
+  else if (mapExists && !mapFits)
     reportErr() << "WARNING: Segmentation map '" << mapFile << "' is not of the image's size; "
                 << "ignored." << std::endl;
-  std::string sMapError;
-  if (mapFits && readImageFile(qsMap, qimgMap, sMapError) && qimgMap.size() == m_qimgTest.size()) {
+  if (mapRead && qimgMap.size() == m_qimgTest.size()) {
     if (m_bShowTxtDetails) reportOut() << "    Corresponding segmentation map found." << std::endl;
     m_imgSegMap = OpGrayImage(qimgMap);
     const float area = (float)(m_imgSegMap.getSum() / 255.0);

@@ -3,7 +3,9 @@
 // codebook and occurrence files next to it.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -22,7 +24,8 @@ void usage(const char *program) {
   std::cout << "usage: " << program << " -i IMAGE -o DETECTOR [options]\n"
             << "  -mask FILE      object mask (white on the object); default: the whole image\n"
             << "  -cue EXT/FEAT   interest regions and features (default HesAff/SIFT)\n"
-            << "  -scales LIST    training image scales, comma-separated (default 0.8,1,1.25)\n"
+            << "  -scales LIST    training image scales, comma-separated, at most 8 distinct\n"
+            << "                  ones from 0.1 to 10 (default 0.8,1,1.25)\n"
             << "  -step S         voting scale step (default 0.1)\n"
             << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7;\n"
             << "                  0.9 for Patch, whose similarity is the correlation)\n"
@@ -41,6 +44,10 @@ void usage(const char *program) {
             << "                  hypotheses whose resampled savings reach 45000)\n";
 }
 
+// Every training scale costs a full extraction of the enlarged image: a
+// few distinct scales from 0.1 to 10.
+const size_t kMaxTrainingScales = 8;
+
 bool parseScales(const std::string &text, std::vector<float> &scales) {
   scales.clear();
   std::stringstream s(text);
@@ -48,9 +55,10 @@ bool parseScales(const std::string &text, std::vector<float> &scales) {
   while (std::getline(s, item, ',')) {
     float v = 0;
     if (!parseFiniteFloat(item, v) || !(v >= 0.1f && v <= 10.0f)) return false;
+    if (std::find(scales.begin(), scales.end(), v) != scales.end()) return false;
     scales.push_back(v);
   }
-  return !scales.empty();
+  return !scales.empty() && scales.size() <= kMaxTrainingScales && text.back() != ',';
 }
 
 bool parseCue(const std::string &text, CueValues &cue) {
@@ -128,7 +136,9 @@ int makeDetectorMain(int argc, char **argv) {
     else if (a == "-pose") o.pose = v;
     else if (a == "-cue") ok = parseCue(v, o.cue);
     else if (a == "-scales") ok = parseScales(v, o.scales);
-    else if (a == "-step") ok = parseFiniteFloat(v, o.scaleStep) && stepFits(o.scaleStep);
+    else if (a == "-step")
+      ok = parseFiniteFloat(v, o.scaleStep) && kScaleStepRange.holds(o.scaleStep) &&
+           stepFits(o.scaleStep);
     else if (a == "-R") {
       ok = parseFiniteFloat(v, o.cue.simThreshold) && o.cue.simThreshold > 0 &&
            o.cue.simThreshold < 1;
@@ -142,8 +152,9 @@ int makeDetectorMain(int argc, char **argv) {
            o.savingsFraction <= 1;
     }
     else if (a == "-realheight")
-      ok = parseFiniteFloat(v, o.realHeight) && o.realHeight > 0 && o.realHeight < 1e6f;
-    else if (a == "-q") ok = parseFiniteFloat(v, o.cue.ssdNormalizer) && o.cue.ssdNormalizer > 0;
+      ok = parseFiniteFloat(v, o.realHeight) && kRealHeightRange.holds(o.realHeight);
+    else if (a == "-q")
+      ok = parseFiniteFloat(v, o.cue.ssdNormalizer) && kSsdNormalizerRange.holds(o.cue.ssdNormalizer);
     else {
       usage(argv[0]);
       return -1;
@@ -186,20 +197,32 @@ int makeDetectorMain(int argc, char **argv) {
   TrainingObject object;
   DetectorModel model;
   if (!loadTrainingObject(o, object, error) || !learnCodebook(o, object, model, error, std::cout) ||
-      !setThresholds(o, object, model, error, std::cout) || !model.save(o.outputFile, error)) {
+      !setThresholds(o, object, model, error, std::cout)) {
+    std::cerr << "Error: " << error << std::endl;
+    return -1;
+  }
+  // The written files, read back from this run's temporaries, must find the
+  // object in its image before they replace any file of that name.
+  std::vector<Hypothesis> hypos;
+  auto selfCheck = [&](const std::map<std::string, std::string> &temporaries, std::string &why) {
+    DetectorModel check;
+    std::vector<Segmentation> segs;
+    if (!check.loadFiles(o.outputFile, why, nullptr, &temporaries) ||
+        !detectInPlane(check, object.image, hypos, segs, why)) {
+      // The messages name the files as they will be called.
+      for (const auto &t : temporaries)
+        for (size_t at = why.find(t.second); at != std::string::npos; at = why.find(t.second))
+          why.replace(at, t.second.size(), t.first);
+      why = "the written detector fails its own check: " + why;
+      return false;
+    }
+    return true;
+  };
+  if (!model.save(o.outputFile, error, selfCheck)) {
     std::cerr << "Error: " << error << std::endl;
     return -1;
   }
   std::cout << "Detector written to '" << o.outputFile << "'." << std::endl;
-
-  // The written files, read back, must find the object in its image.
-  DetectorModel check;
-  std::vector<Hypothesis> hypos;
-  std::vector<Segmentation> segs;
-  if (!check.load(o.outputFile, error) || !detectInPlane(check, object.image, hypos, segs, error)) {
-    std::cerr << "Error: " << error << std::endl;
-    return -1;
-  }
   std::cout << "Hypotheses in '" << o.imageFile << "':" << std::endl;
   for (const Hypothesis &h : hypos) {
     std::cout << "  ";

@@ -359,11 +359,53 @@ TEST(RecoHardening, UnboundedWorkIsRefused) {
       {"det_scale_max", kRevovav, img, "bad value '1e6' of 'scale_max'", 255, "",
        detectorLine("scale_max=2.5", "scale_max=1e6")},
       {"det_scale_step", kRevovav, img, "bad value '1e-05' of 'scale_step'", 255, "",
-       detectorLine("scale_step=0.100000001", "scale_step=1e-05")},
+       detectorLine("scale_step=0.1\n", "scale_step=1e-05\n")},
       {"occurrence_count", kRevovav, img, "the file holds at most", 255, "",
        [](const std::string &dir) {
-         writeText(dir + "/fish.det-HesAff-SIFT.occurrences",
-                   "occurrences\n1\ncluster 0 10000000 1\n1 0 0 0 1 1\n");
+         const std::string occ = dir + "/fish.det-HesAff-SIFT.occurrences";
+         const std::string text = readFile(occ);
+         const size_t cluster = text.find("cluster 0 ");
+         writeText(occ, text.substr(0, cluster) + "cluster 0 100000 1\n1 0 0 0 1 1\n");
+       }},
+      // A file larger than its header announces is read up to the announced
+      // values, not into memory whole.
+      {"codebook_beyond_header", kRevovav, img, "more values than the header announces", 255, "",
+       [](const std::string &dir) {
+         const std::string book = dir + "/fish.det-HesAff-SIFT.codebook";
+         const std::string text = readFile(book);
+         std::string body = text.substr(text.find('\n', text.find('\n') + 1) + 1);
+         std::ofstream out(book, std::ios::app);
+         for (int i = 0; i < 40; i++) out << body;
+       }},
+      {"occurrences_beyond_bound", kRevovav, img, "more than 100000 occurrences", 255, "",
+       [](const std::string &dir) {
+         const std::string occ = dir + "/fish.det-HesAff-SIFT.occurrences";
+         std::string text = readFile(occ);
+         // Every cluster's occurrences 200 times over: a sound file, but
+         // beyond what resampling can hold.
+         std::istringstream lines(text);
+         std::ostringstream out;
+         std::string line, header;
+         std::vector<std::string> block;
+         auto flush = [&]() {
+           if (header.empty()) return;
+           std::istringstream h(header);
+           std::string word, k, n, norm;
+           h >> word >> k >> n >> norm;
+           out << "cluster " << k << " " << block.size() * 200 << " " << norm << "\n";
+           for (int r = 0; r < 200; r++)
+             for (const std::string &b : block) out << b << "\n";
+           block.clear();
+         };
+         for (int i = 0; std::getline(lines, line); i++) {
+           if (i < 2) out << line << "\n";
+           else if (line.rfind("cluster ", 0) == 0) {
+             flush();
+             header = line;
+           } else block.push_back(line);
+         }
+         flush();
+         writeText(occ, out.str());
        }},
       {"det_zero", kRevovav, {"-nw", "-q", "-det", "/dev/zero", "-img", "scene.png"},
        "ERROR: Couldn't load detector '/dev/zero'!"},
@@ -383,15 +425,165 @@ TEST(RecoHardening, UnboundedWorkIsRefused) {
   for (const Case &c : cases) expectRefused(c);
 }
 
-// A segmentation map of another size than its image is ignored, not read.
-TEST(RecoHardening, SegmentationMapOfAnotherSizeIsIgnored) {
-  const std::string dir = freshCopy("map_size");
-  fs::create_directories(dir + "/maps");
-  writeText(dir + "/maps/scene-map.png", kHugePng);
-  const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png"});
+// A segmentation map of another size than its image is ignored, not read;
+// one that cannot be read at all is said to be so.
+TEST(RecoHardening, UnusableSegmentationMapsAreIgnored) {
+  struct MapCase {
+    std::string name;
+    std::function<void(const std::string &map)> make;
+    std::string message;
+  };
+  const MapCase cases[] = {
+      {"map_size", [](const std::string &map) { writeText(map, kHugePng); },
+       "is not of the image's size; ignored."},
+      {"map_text", [](const std::string &map) { writeText(map, "not an image\n"); },
+       "WARNING: cannot read map 'maps/scene-map.png'; ignored."},
+      {"map_directory", [](const std::string &map) { fs::create_directories(map); },
+       "WARNING: cannot read map 'maps/scene-map.png'; ignored."},
+      // The scene's own size in the header, the pixels cut.
+      {"map_cut", [](const std::string &map) {
+         const std::string scene = readFile(fs::path(map).parent_path().parent_path().string() + "/scene.png");
+         writeText(map, scene.substr(0, scene.size() / 2));
+       },
+       "WARNING: cannot read map 'maps/scene-map.png'; ignored."},
+  };
+  for (const MapCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = freshCopy(c.name);
+    fs::create_directories(dir + "/maps");
+    c.make(dir + "/maps/scene-map.png");
+    const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    bool ok = false;
+    EXPECT_FALSE(finalListing(run.output, ok).empty()) << run.output;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 7. Detector files are read strictly, every value within the range where
+// recognition is sound, and make-detector writes only what reads back.
+
+TEST(RecoHardening, DetectorFilesAreReadStrictly) {
+  const std::vector<std::string> img = {"-nw", "-q", "-det", "fish.det", "-img", "scene.png"};
+  auto append = [](const std::string &line) {
+    return [line](const std::string &dir) { writeText(dir + "/fish.det", readFile(dir + "/fish.det") + line); };
+  };
+  const Case cases[] = {
+      // Accepted as positive once, it crashed the segmentation.
+      {"region_factor_tiny", kRevovav, img,
+       "fish.det, line 26: bad value '1e-40' of 'cue0.region_factor' (outside 0.1 .. 100)", 255, "",
+       detectorLine("region_factor=3", "region_factor=1e-40")},
+      {"region_factor_denormal", kRevovav, img, "bad value '1.5e-45' of 'cue0.region_factor'", 255,
+       "", detectorLine("region_factor=3", "region_factor=1.5e-45")},
+      {"exponent_factor_tiny", kRevovav, img, "of 'exponent_factor' (outside", 255, "",
+       detectorLine("exponent_factor=1", "exponent_factor=1e-40")},
+      {"unknown_key", kRevovav, img, "fish.det, line 31: unknown key 'scale_mx'", 255, "",
+       append("scale_mx=1e6\n")},
+      {"missing_cue_key", kRevovav, img,
+       "fish.det, line 31: key 'cue1.extractor' of a cue that does not exist (cues=1)", 255, "",
+       append("cue1.extractor=HesAff\n")},
+      {"no_equals", kRevovav, img, "fish.det, line 31: 'scale_max' is not a key=value line", 255,
+       "", append("scale_max\n")},
+      {"no_cue", kRevovav, img, "fish.det, line 21: bad value '0' of 'cues'", 255, "",
+       detectorLine("cues=1", "cues=0")},
+      {"feature_not_the_codebooks", kRevovav, img,
+       "fish.det-HesAff-SIFT.codebook, line 2: dimension 128, but the feature SURF64 of cue 0 "
+       "(fish.det, line 23) has 64 values",
+       255, "", detectorLine("feature=SIFT", "feature=SURF64")},
+      {"codebook_dimension", kRevovav, img,
+       "fish.det-HesAff-SIFT.codebook, line 2: dimension 129, but the feature SIFT", 255, "",
+       [](const std::string &dir) {
+         const std::string book = dir + "/fish.det-HesAff-SIFT.codebook";
+         std::string text = readFile(book);
+         text.replace(text.find(" 128\n"), 5, " 129\n");
+         writeText(book, text);
+       }},
+      {"occurrence_clusters", kRevovav, img,
+       "fish.det-HesAff-SIFT.occurrences, line 2: 1 clusters, but the codebook", 255, "",
+       [](const std::string &dir) {
+         writeText(dir + "/fish.det-HesAff-SIFT.occurrences",
+                   "occurrences\n1\ncluster 0 1 1\n1 0 0 0 1 1\n");
+       }},
+      // Values make-detector would write but not read back are refused first.
+      {"md_q_huge", kMakeDetector, train({"-o", "fish.det", "-q", "3e38"}), "bad value '3e38' for -q"},
+      {"md_q_tiny", kMakeDetector, train({"-o", "fish.det", "-q", "1e-40"}), "bad value '1e-40' for -q"},
+      {"md_realheight", kMakeDetector, train({"-o", "fish.det", "-realheight", "1e-40"}),
+       "bad value '1e-40' for -realheight"},
+      {"md_scales_duplicate", kMakeDetector, train({"-o", "fish.det", "-scales", "1,0.8,1"}),
+       "bad value '1,0.8,1' for -scales"},
+      {"md_scales_many", kMakeDetector,
+       train({"-o", "fish.det", "-scales", "0.5,0.6,0.7,0.8,0.9,1,1.1,1.2,1.3"}), "for -scales"},
+      {"md_scales_thirty", kMakeDetector,
+       train({"-o", "fish.det", "-scales", "10,10,10,10,10,10,10,10,10,10,10,10,10,10,10,10,10,"
+                                           "10,10,10,10,10,10,10,10,10,10,10,10,10"}),
+       "for -scales"},
+  };
+  for (const Case &c : cases) expectRefused(c);
+}
+
+// A flat photo has no structure: no extractor, the dense grid included,
+// finds features on it.
+TEST(RecoHardening, FlatObjectsHaveNoFeatures) {
+  auto flat = [](const std::string &dir) {
+    QImage image(100, 100, QImage::Format_Grayscale8);
+    image.fill(128);
+    ASSERT_TRUE(image.save(QString::fromStdString(dir + "/flat.png")));
+  };
+  std::vector<Case> cases;
+  for (const char *feature : {"Patch", "Patch2", "SF", "SIFT", "GLOH", "Mom", "DI", "CF", "SC",
+                              "Spin", "GPCA", "Patch3", "SURF64", "SURF128"})
+    cases.push_back({std::string("uniform_") + feature, kMakeDetector,
+                     {"-i", "flat.png", "-cue", std::string("uniform/") + feature, "-o", "flat.det"},
+                     "No features found", 255, "", flat});
+  cases.push_back({"HesAff_SIFT", kMakeDetector, {"-i", "flat.png", "-o", "flat.det"},
+                   "No features found", 255, "", flat});
+  for (const Case &c : cases) expectRefused(c);
+  // The grid still samples a textured photo, and its detector finds the fish.
+  const std::string dir = freshCopy("uniform_photo");
+  const ToolRun run = runTool(kMakeDetector, dir,
+                              {"-i", "fish.png", "-mask", "fish-mask.png", "-cue", "uniform/SIFT",
+                               "-o", "grid.det"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const ToolRun found = runTool(kRevovav, dir, {"-nw", "-det", "grid.det", "-img", "scene.png"});
+  ASSERT_EQ(found.status, 0) << found.output;
+  bool ok = false;
+  EXPECT_FALSE(finalListing(found.output, ok).empty()) << found.output;
+}
+
+// Several make-detector runs write one name at once, while revovav reads
+// it: every run ends with a consistent set, the last one stands whole, and
+// no reader ever meets one run's codebook with another's occurrences.
+TEST(RecoHardening, ConcurrentWritersOfOneDetector) {
+  const std::string dir = freshCopy("concurrent");
+  // Different training scales give codebooks of different sizes: a mixed
+  // set would not load.
+  const std::vector<std::string> scales = {"1", "0.8,1", "1,1.25", "0.8,1,1.25"};
+  std::string script = "pids=''\n";
+  for (size_t i = 0; i < scales.size(); i++)
+    script += "'" + kMakeDetector + "' -i fish.png -mask fish-mask.png -cue HesLap/SIFT -scales " +
+              scales[i] + " -o shared.det > md" + std::to_string(i) + ".txt 2>&1 & pids=\"$pids $!\"\n";
+  // Readers while the writers run (the first ones may find no detector yet).
+  script += "for r in 1 2 3 4 5 6; do '" + kRevovav +
+            "' -nw -q -det shared.det -img fish.png > rd$r.txt 2>&1; done\n"
+            "status=0; for p in $pids; do wait $p || status=1; done; exit $status\n";
+  writeText(dir + "/run.sh", script);
+  const ToolRun run = runTool("/bin/sh", dir, {"run.sh"});
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("is not of the image's size; ignored."), std::string::npos)
-      << run.output;
+  for (size_t i = 0; i < scales.size(); i++) {
+    const std::string text = readFile(dir + "/md" + std::to_string(i) + ".txt");
+    EXPECT_NE(text.find("Detector written to 'shared.det'."), std::string::npos) << text;
+  }
+  for (int r = 1; r <= 6; r++) {
+    const std::string text = readFile(dir + "/rd" + std::to_string(r) + ".txt");
+    EXPECT_EQ(text.find("clusters, but the codebook"), std::string::npos) << text;
+    EXPECT_EQ(text.find("more values than"), std::string::npos) << text;
+    EXPECT_EQ(text.find("file ends before"), std::string::npos) << text;
+  }
+  const ToolRun after = runTool(kRevovav, dir, {"-nw", "-q", "-det", "shared.det", "-img", "fish.png"});
+  EXPECT_EQ(after.status, 0) << after.output;
+  for (const fs::directory_entry &e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
 }
 
 // ---------------------------------------------------------------------------
@@ -441,6 +633,27 @@ TEST(RecoHardening, CollidingSeriesResultsAreRefused) {
 
 // ---------------------------------------------------------------------------
 // 11. make-detector reads what revovav reads.
+
+// A cut JPEG is refused like a cut PNG, not filled up with grey.
+TEST(RecoHardening, CutImagesAreRefused) {
+  auto cut = [](const char *format, const char *name) {
+    return [format, name](const std::string &dir) {
+      const QString path = QString::fromStdString(dir + "/" + name);
+      ASSERT_TRUE(QImage(QString::fromStdString(dir + "/fish.png")).save(path, format, 95));
+      const std::string text = readFile(path.toStdString());
+      writeText(path.toStdString(), text.substr(0, text.size() / 2));
+    };
+  };
+  const Case cases[] = {
+      {"md_cut_jpeg", kMakeDetector, {"-i", "cut.jpg", "-o", "cut.det"},
+       "Couldn't read image 'cut.jpg'", 255, "", cut("JPEG", "cut.jpg")},
+      {"md_cut_png", kMakeDetector, {"-i", "cut.png", "-o", "cut.det"},
+       "Couldn't read image 'cut.png'", 255, "", cut("PNG", "cut.png")},
+      {"md_cut_jpeg_mask", kMakeDetector, train({"-o", "cut.det", "-mask", "cut.jpg"}),
+       "cut.jpg", 255, "", cut("JPEG", "cut.jpg")},
+  };
+  for (const Case &c : cases) expectRefused(c);
+}
 
 TEST(RecoHardening, MakeDetectorLearnsFromAJpegPhoto) {
   const std::string dir = freshCopy("jpeg");

@@ -1,6 +1,7 @@
 #include "recognition/outside/io/tokenReader.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <sstream>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 LineRead readTextLine(std::istream &in, std::string &line) {
   line.clear();
@@ -44,107 +47,153 @@ bool openTextFile(std::ifstream &in, const std::string &fileName, std::string &e
 }
 
 TokenReader::TokenReader(const std::string &fileName) : m_file(fileName) {
-  std::ifstream in;
-  if (!openTextFile(in, fileName, m_error)) return;
-  std::string line;
-  int number = 0;
+  if (!openTextFile(m_in, fileName, m_error)) return;
+  struct stat info;
+  if (stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode)) m_size = info.st_size;
+}
+
+bool TokenReader::peek() {
+  if (m_haveToken) return true;
+  if (!m_error.empty()) return false;
   for (;;) {
-    const LineRead r = readTextLine(in, line);
-    if (r == LineRead::end) break;
-    number++;
-    if (r == LineRead::tooLong) {
-      m_error = m_file + ", line " + std::to_string(number) + ": line longer than " +
-                std::to_string(kMaxTextLine) + " characters";
-      return;
+    const size_t begin = m_line.find_first_not_of(" \t\r\f\v", m_at);
+    if (begin != std::string::npos) {
+      size_t stop = m_line.find_first_of(" \t\r\f\v", begin);
+      if (stop == std::string::npos) stop = m_line.size();
+      m_token = m_line.substr(begin, stop - begin);
+      m_tokenLine = m_lineNumber;
+      m_at = stop;
+      m_haveToken = true;
+      return true;
     }
-    std::istringstream words(line);
-    std::string w;
-    while (words >> w) m_tokens.push_back(Token{w, number});
+    const LineRead r = readTextLine(m_in, m_line);
+    m_at = 0;
+    if (r == LineRead::end) {
+      m_line.clear();
+      return false;
+    }
+    m_lineNumber++;
+    if (r == LineRead::tooLong) {
+      m_error = m_file + ", line " + std::to_string(m_lineNumber) + ": line longer than " +
+                std::to_string(kMaxTextLine) + " characters";
+      m_line.clear();
+      return false;
+    }
   }
+}
+
+bool TokenReader::atEnd() { return !peek(); }
+
+size_t TokenReader::remaining() {
+  if (!m_error.empty()) return 0;
+  long long left = (long long)(m_line.size() - m_at) + 1 + (m_haveToken ? (long long)m_token.size() : 0);
+  if (m_size >= 0) {
+    const long long offset =
+        (long long)m_in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (offset >= 0) left += m_size - offset;
+  } else {
+    left = LLONG_MAX / 2;  // a pipe: the size is not known
+  }
+  return (size_t)(left / 2 + 1);
 }
 
 bool TokenReader::fail(const std::string &message) {
+  return failAt(m_haveToken ? m_tokenLine : m_usedLine, message);
+}
+
+bool TokenReader::failAt(int line, const std::string &message) {
   if (!m_error.empty()) return false;
-  const int line = m_pos < m_tokens.size()
-                       ? m_tokens[m_pos].line
-                       : (m_tokens.empty() ? 1 : m_tokens.back().line);
-  m_error = m_file + ", line " + std::to_string(line) + ": " + message;
+  m_error = m_file + ", line " + std::to_string(std::max(line, 1)) + ": " + message;
   return false;
 }
 
-const TokenReader::Token *TokenReader::next(const char *what) {
-  if (!m_error.empty()) return nullptr;
-  if (m_pos >= m_tokens.size()) {
-    fail(std::string("file ends before ") + what);
-    return nullptr;
-  }
-  return &m_tokens[m_pos];
+void TokenReader::take() {
+  m_haveToken = false;
+  m_usedLine = m_tokenLine;
 }
 
-bool TokenReader::nextStartsWith(const char *prefix) const {
-  return ok() && !atEnd() && m_tokens[m_pos].text.rfind(prefix, 0) == 0;
+const std::string *TokenReader::next(const char *what) {
+  if (!m_error.empty()) return nullptr;
+  if (!peek()) {
+    failAt(m_lineNumber, std::string("file ends before ") + what);
+    return nullptr;
+  }
+  return &m_token;
+}
+
+bool TokenReader::nextStartsWith(const char *prefix) {
+  return ok() && peek() && m_token.rfind(prefix, 0) == 0;
 }
 
 bool TokenReader::word(std::string &out, const char *what) {
-  const Token *t = next(what);
+  const std::string *t = next(what);
   if (!t) return false;
-  out = t->text;
-  m_pos++;
+  out = *t;
+  take();
   return true;
 }
 
 bool TokenReader::expect(const char *literal) {
-  const Token *t = next(literal);
+  const std::string *t = next(literal);
   if (!t) return false;
-  if (t->text != literal) return fail(std::string("expected '") + literal + "', found '" + t->text + "'");
-  m_pos++;
+  if (*t != literal) return failAt(m_tokenLine, std::string("expected '") + literal + "', found '" + t->substr(0, 60) + "'");
+  take();
   return true;
 }
 
 bool TokenReader::count(long &out, long maxValue, const char *what) {
-  const Token *t = next(what);
+  const std::string *t = next(what);
   if (!t) return false;
   int value = 0;
-  if (!parseInt(t->text, value) || value < 0 || value > maxValue)
-    return fail(std::string("bad ") + what + " '" + t->text + "' (0 to " +
+  if (!parseInt(*t, value) || value < 0 || value > maxValue)
+    return failAt(m_tokenLine, std::string("bad ") + what + " '" + t->substr(0, 60) + "' (0 to " +
                 std::to_string(maxValue) + " expected)");
   out = value;
-  m_pos++;
+  take();
   return true;
 }
 
 bool TokenReader::integer(int &out, const char *what) {
-  const Token *t = next(what);
+  const std::string *t = next(what);
   if (!t) return false;
-  if (!parseInt(t->text, out)) return fail(std::string("bad ") + what + " '" + t->text + "'");
-  m_pos++;
+  if (!parseInt(*t, out)) return failAt(m_tokenLine, std::string("bad ") + what + " '" + t->substr(0, 60) + "'");
+  take();
   return true;
 }
 
 bool TokenReader::finite(float &out, const char *what) {
-  const Token *t = next(what);
+  const std::string *t = next(what);
   if (!t) return false;
-  if (!parseFiniteFloat(t->text, out))
-    return fail(std::string("bad ") + what + " '" + t->text + "' (a finite number expected)");
-  m_pos++;
+  if (!parseFiniteFloat(*t, out))
+    return failAt(m_tokenLine, std::string("bad ") + what + " '" + t->substr(0, 60) + "' (a finite number expected)");
+  take();
   return true;
 }
 
 std::string floatText(float value) {
-  std::ostringstream s;
-  s.imbue(std::locale::classic());
-  s.precision(9);
-  s << value;
-  return s.str();
+  // The shortest text that reads back to the same float: a written value
+  // never comes back as another one (3e38 stays below the largest float).
+  char text[64];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, r.ptr);
 }
 
 bool parseFiniteFloat(const std::string &text, float &out) {
-  std::istringstream s(text);
-  s.imbue(std::locale::classic());
-  double v = 0;
-  if (!(s >> v) || !s.eof()) return false;
-  if (!std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
-  out = (float)v;
+  const char *p = text.c_str(), *end = p + text.size();
+  if (p < end && *p == '+' && p + 1 < end && p[1] != '-') p++;
+  float v = 0;
+  std::from_chars_result r = std::from_chars(p, end, v);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too small for a float reads as 0; too large is refused.
+    double d = 0;
+    r = std::from_chars(p, end, d);
+    if (r.ec != std::errc() || !(std::fabs(d) < 1)) return false;
+    v = std::signbit(d) ? -0.0f : 0.0f;
+  } else if (r.ec != std::errc()) {
+    return false;
+  }
+  if (r.ptr != end || !std::isfinite(v)) return false;
+  out = v;
   return true;
 }
 

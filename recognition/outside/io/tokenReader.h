@@ -4,6 +4,7 @@
 // Strict reading of the stand-in's text files: every value is checked, and
 // a refusal names the file and the line.
 
+#include <fstream>
 #include <istream>
 #include <string>
 #include <vector>
@@ -22,19 +23,23 @@ LineRead readTextLine(std::istream &in, std::string &line);
 // missing or unreadable file and for a directory.
 bool openTextFile(std::ifstream &in, const std::string &fileName, std::string &error);
 
+// Reads a text file token by token, line by line: a file that holds more
+// than its header announces is refused when the announced values are read,
+// never read into memory whole.
 class TokenReader {
  public:
-  // Reads the whole file; ok() is false (with the error set) when it cannot.
+  // Opens the file; ok() is false (with the error set) when it cannot.
   explicit TokenReader(const std::string &fileName);
 
   bool ok() const { return m_error.empty(); }
   const std::string &error() const { return m_error; }
-  bool atEnd() const { return m_pos >= m_tokens.size(); }
-  // Tokens not yet read: a count announced by the file is checked against
-  // them before anything is allocated for it.
-  size_t remaining() const { return m_pos < m_tokens.size() ? m_tokens.size() - m_pos : 0; }
+  bool atEnd();
+  // At most this many tokens are left (each takes a character and a
+  // separator): a count announced by the file is checked against it before
+  // anything is allocated for it.
+  size_t remaining();
   // The next token begins with prefix (for optional values); false at the end.
-  bool nextStartsWith(const char *prefix) const;
+  bool nextStartsWith(const char *prefix);
 
   // Each returns false and sets the error when the next token is missing or
   // not what is asked for. Numbers are read in the "C" locale, whole tokens.
@@ -44,20 +49,28 @@ class TokenReader {
   bool integer(int &out, const char *what);
   bool finite(float &out, const char *what);
 
-  // Marks the reader failed with a message about the current line.
+  // Marks the reader failed with a message about the line of the token
+  // looked at last (read or not).
   bool fail(const std::string &message);
 
  private:
-  struct Token {
-    std::string text;
-    int line;
-  };
   std::string m_file;
-  std::vector<Token> m_tokens;
-  size_t m_pos = 0;
+  std::ifstream m_in;
+  long long m_size = -1;        // the file's size in bytes (-1: not known)
+  std::string m_line;           // the line being read
+  size_t m_at = 0;              // position in it
+  int m_lineNumber = 0;         // of the last line read
+  int m_tokenLine = 0;          // of the token looked at
+  int m_usedLine = 0;           // of the last token taken
+  std::string m_token;          // the next token, once looked at
+  bool m_haveToken = false;
   std::string m_error;
 
-  const Token *next(const char *what);
+  // Looks at the next token (reading lines as needed); false at the end.
+  bool peek();
+  void take();  // the token looked at is read
+  bool failAt(int line, const std::string &message);
+  const std::string *next(const char *what);
 };
 
 // Text of a float that reads back to the same value ("C" locale).

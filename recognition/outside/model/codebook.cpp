@@ -14,7 +14,10 @@ namespace {
 // damaged file.
 const long kMaxClusters = 1000000;
 const long kMaxDimension = 100000;
-const long kMaxOccurrences = 10000000;
+// Resampling describes the region every occurrence predicts (five places,
+// each orientation): about 1.4 GB for 100000 SIFT occurrences. A file that
+// announces more is refused before its occurrences are read.
+const long kMaxOccurrences = 100000;
 
 bool openForWriting(std::ofstream &out, const std::string &fileName, std::string &error) {
   out.open(fileName.c_str());
@@ -61,9 +64,14 @@ bool readPatch(TokenReader &in, std::vector<unsigned char> &patch) {
 float Occurrence::figureAt(float u, float v) const {
   const int n = kOccurrencePatchSize;
   if (patch.size() != (size_t)n * n) return figure;
-  // Cell centres sit at (i + 0.5) / n * 2 - 1.
-  const float fx = std::min(std::max((u + 1.0f) * 0.5f * n - 0.5f, 0.0f), n - 1.0f);
-  const float fy = std::min(std::max((v + 1.0f) * 0.5f * n - 0.5f, 0.0f), n - 1.0f);
+  // Cell centres sit at (i + 0.5) / n * 2 - 1. A place that is not a number
+  // reads the patch centre: no NaN may become a cell index.
+  auto cellCoordinate = [n](float w) {
+    const float c = (w + 1.0f) * 0.5f * n - 0.5f;
+    if (!(c == c)) return (n - 1) * 0.5f;
+    return std::min(std::max(c, 0.0f), n - 1.0f);
+  };
+  const float fx = cellCoordinate(u), fy = cellCoordinate(v);
   const int ix = std::min((int)fx, n - 2), iy = std::min((int)fy, n - 2);
   const float ax = fx - ix, ay = fy - iy;
   auto cell = [&](int x, int y) { return (float)patch[(size_t)y * n + x]; };
@@ -72,15 +80,21 @@ float Occurrence::figureAt(float u, float v) const {
   return ((1 - ay) * top + ay * bottom) / (float)kOccurrencePatchMax;
 }
 
-bool Codebook::load(const std::string &fileName, std::string &error) {
+bool Codebook::load(const std::string &fileName, std::string &error, int dimension,
+                    const std::string &dimensionSource) {
   TokenReader in(fileName);
   long k = 0, d = 0;
   if (in.expect("codebook") && in.count(k, kMaxClusters, "number of clusters") &&
       in.count(d, kMaxDimension, "dimension")) {
-    if (k * d > 200000000L) in.fail("codebook too large");
+    if (k == 0) in.fail("a codebook without clusters");
+    else if (d == 0) in.fail("dimension 0");
+    else if (dimension > 0 && d != dimension)
+      in.fail("dimension " + std::to_string(d) + ", but " + dimensionSource + " has " +
+              std::to_string(dimension) + " values");
+    else if (k * d > 200000000L) in.fail("codebook too large");
     else if ((size_t)(k * d) > in.remaining())
       in.fail("the header announces " + std::to_string(k * d) + " values, the file holds " +
-              std::to_string(in.remaining()));
+              "at most " + std::to_string(in.remaining()));
   }
   std::vector<FeatureValues> read;
   for (long i = 0; in.ok() && i < k; i++) {
@@ -90,7 +104,6 @@ bool Codebook::load(const std::string &fileName, std::string &error) {
     read.push_back(centre);
   }
   if (in.ok() && !in.atEnd()) in.fail("more values than the header announces");
-  if (in.ok() && k > 0 && d == 0) in.fail("dimension 0");
   if (!in.ok()) {
     error = in.error();
     return false;
@@ -152,13 +165,18 @@ void matchingForm(std::vector<FeatureValues> &features, int featureType) {
   normalizeFeatureValues(features);
 }
 
-bool OccurrenceTable::load(const std::string &fileName, std::string &error) {
+bool OccurrenceTable::load(const std::string &fileName, std::string &error, int numClusters,
+                           const std::string &clusterSource) {
   TokenReader in(fileName);
   long k = 0;
-  if (in.expect("occurrences") && in.count(k, kMaxClusters, "number of clusters") &&
-      (size_t)k > in.remaining() / 4)
-    in.fail("the header announces " + std::to_string(k) + " clusters, the file holds at most " +
-            std::to_string(in.remaining() / 4));
+  if (in.expect("occurrences") && in.count(k, kMaxClusters, "number of clusters")) {
+    if (numClusters >= 0 && k != numClusters)
+      in.fail(std::to_string(k) + " clusters, but " + clusterSource + " has " +
+              std::to_string(numClusters));
+    else if ((size_t)k > in.remaining() / 4)
+      in.fail("the header announces " + std::to_string(k) + " clusters, the file holds at most " +
+              std::to_string(in.remaining() / 4));
+  }
   std::vector<std::vector<Occurrence>> readClusters;
   std::vector<float> readNorm;
   long total = 0;
@@ -179,7 +197,7 @@ bool OccurrenceTable::load(const std::string &fileName, std::string &error) {
     }
     total += n;
     if (total > kMaxOccurrences) {
-      in.fail("too many occurrences");
+      in.fail("more than " + std::to_string(kMaxOccurrences) + " occurrences");
       break;
     }
     // Six values per occurrence: a count the file cannot hold is refused
@@ -197,6 +215,17 @@ bool OccurrenceTable::load(const std::string &fileName, std::string &error) {
         break;
       if (!(o.ratio > 0)) {
         in.fail("scale ratio must be positive");
+        break;
+      }
+      // Votes divide a feature's scale by the ratio and multiply the
+      // offsets by the quotient: beyond these bounds they leave every image.
+      if (!(o.ratio >= kOccurrenceRatioMin && o.ratio <= kOccurrenceRatioMax)) {
+        in.fail("scale ratio " + floatText(o.ratio) + " outside " + floatText(kOccurrenceRatioMin) +
+                " .. " + floatText(kOccurrenceRatioMax));
+        break;
+      }
+      if (!(o.weight >= 0)) {
+        in.fail("weight must not be negative");
         break;
       }
       if (o.figure < 0 || o.figure > 1) {

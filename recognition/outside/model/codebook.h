@@ -28,8 +28,12 @@ class Codebook {
   int numClusters() const { return (int)centres.size(); }
   int dimension() const { return centres.empty() ? 0 : (int)centres[0].size(); }
 
-  // Replaces the contents only when the whole file is sound.
-  bool load(const std::string &fileName, std::string &error);
+  // Replaces the contents only when the whole file is sound. A dimension
+  // above 0 is the one the centres must have (dimensionSource names where
+  // it comes from, for the message); the header is checked against it
+  // before any centre is read.
+  bool load(const std::string &fileName, std::string &error, int dimension = 0,
+            const std::string &dimensionSource = "");
   bool save(const std::string &fileName, std::string &error) const;
 };
 
@@ -69,6 +73,10 @@ struct Occurrence {
   float figureAt(float u, float v) const;
 };
 
+// Bounds of an occurrence's scale ratio that its file may hold.
+const float kOccurrenceRatioMin = 1e-6f;
+const float kOccurrenceRatioMax = 1e6f;
+
 // Occurrence file:
 //   occurrences
 //   <K>
@@ -87,7 +95,10 @@ class OccurrenceTable {
   std::vector<float> normalizer;
 
   int numClusters() const { return (int)clusters.size(); }
-  bool load(const std::string &fileName, std::string &error);
+  // A number of clusters of 0 or more is the one the file must announce
+  // (clusterSource names where it comes from, for the message).
+  bool load(const std::string &fileName, std::string &error, int numClusters = -1,
+            const std::string &clusterSource = "");
   bool save(const std::string &fileName, std::string &error) const;
 };
 

@@ -97,6 +97,53 @@ void deleteAll(FeatureList &list) {
   list.clear();
 }
 
+// A grid point's neighbourhood: the square of half side kGridWindowFactor *
+// scale (the extent of the region it is described on), cut to the image.
+// Grid points whose neighbourhood varies by less than kMinGridContrast grey
+// levels (standard deviation) show no structure: like the other
+// extractors, which find nothing on a flat image, the grid drops them
+// (their patches would only show the image border).
+const float kGridWindowFactor = 3.0f;
+const double kMinGridContrast = 2.0;
+
+void dropFlatGridPoints(const ImageContent &image, FeatureList &list) {
+  const int w = (int)image.x(), h = (int)image.y();
+  // Sums of the values and their squares over every top-left rectangle.
+  std::vector<double> sum((size_t)(w + 1) * (h + 1), 0.0), squares(sum.size(), 0.0);
+  auto at = [w](int x, int y) { return (size_t)y * (w + 1) + x; };
+  for (int y = 0; y < h; y++) {
+    double row = 0, rowSquares = 0;
+    for (int x = 0; x < w; x++) {
+      const double v = image.fel[y][x];
+      row += v;
+      rowSquares += v * v;
+      sum[at(x + 1, y + 1)] = sum[at(x + 1, y)] + row;
+      squares[at(x + 1, y + 1)] = squares[at(x + 1, y)] + rowSquares;
+    }
+  }
+  auto box = [&](const std::vector<double> &table, int x0, int y0, int x1, int y1) {
+    return table[at(x1, y1)] - table[at(x0, y1)] - table[at(x1, y0)] + table[at(x0, y0)];
+  };
+  FeatureList kept;
+  for (CornerDescriptor *r : list) {
+    const int half = (int)std::ceil(kGridWindowFactor * r->cornerScale);
+    const int cx = (int)std::lround(r->x), cy = (int)std::lround(r->y);
+    const int x0 = std::max(cx - half, 0), y0 = std::max(cy - half, 0);
+    const int x1 = std::min(cx + half + 1, w), y1 = std::min(cy + half + 1, h);
+    const double n = (double)(x1 - x0) * (y1 - y0);
+    double variance = 0;
+    if (n > 0) {
+      const double mean = box(sum, x0, y0, x1, y1) / n;
+      variance = box(squares, x0, y0, x1, y1) / n - mean * mean;
+    }
+    if (variance >= kMinGridContrast * kMinGridContrast)
+      kept.push_back(r);
+    else
+      delete r;
+  }
+  list.swap(kept);
+}
+
 // Regions of the extractor, described by the routine. The affine detectors
 // describe on their normalised patches directly, as featcraft does; the
 // Laplace detectors first orient their regions on gradient patches, then
@@ -128,6 +175,7 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
     // descriptor pipeline; the DoG points come with theirs.
     case kExtUniform:
       denseGrid((int)image->x(), (int)image->y(), DenseGridSettings(), list);
+      dropFlatGridPoints(*image, list);
       break;
     case kExtHarris:
       fixedScaleHarris(image, list);
@@ -222,6 +270,27 @@ bool extractorAvailable(int extractor) {
 }
 
 bool featureAvailable(int feature) { return patchRoutine(feature) != nullptr; }
+
+int featureDimension(int feature) {
+  static std::map<int, int> known;
+  const PatchDescriptorRoutine routine = patchRoutine(feature);
+  if (!routine) return 0;
+  auto found = known.find(feature);
+  if (found != known.end()) return found->second;
+  // Every routine gives the record its family's length, whatever the patch
+  // holds: a ramp stands for any patch.
+  QuietOutput quiet;
+  preparePatchMask();
+  ImageContent patch(kCuePatchSize, kCuePatchSize);
+  for (int i = 0; i < kCuePatchSize * kCuePatchSize; i++)
+    patch.fel[0][i] = (float)(i % kCuePatchSize * 3 + i / kCuePatchSize * 5);
+  CornerDescriptor record(15.0f, 15.0f, 0.0f, 3.0f);
+  record.angle = 0;
+  routine(&patch, &record);
+  const int n = record.vec ? record.size : 0;
+  known[feature] = n;
+  return n;
+}
 
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
                 CueExtraction &out, std::string &error) {

@@ -24,6 +24,9 @@ const int kCuePatchSize = 31;
 // True when the stand-in can run this extractor / feature type.
 bool extractorAvailable(int extractor);
 bool featureAvailable(int feature);
+// The number of values of a feature of this type (0 for a type the
+// stand-in lacks): the dimension a cue's codebook must have.
+int featureDimension(int feature);
 
 // Detects the cue's regions in the image, keeps those whose scale lies in
 // the cue's range and describes each. The detectors print nothing. Returns

@@ -1,11 +1,18 @@
 #include "recognition/outside/model/detectorModel.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <locale>
 #include <sstream>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "programFrame/outputFiles.h"
 #include "ImageContent/report.h"
@@ -16,13 +23,13 @@ namespace {
 const int kMaxCues = 64;
 const int kMaxObjectSide = 100000;
 
-// The key=value lines of a keyword file, with their line numbers.
+// The key=value lines of a keyword file, with their line numbers. Every
+// line holds one key and its value (blank lines hold nothing); every key
+// must be read, so that a misspelt or surplus key is refused, not ignored.
 class KeyValues {
  public:
-  bool read(const std::string &fileName, const char *type, std::string &error) {
+  bool read(std::istream &in, const std::string &fileName, const char *type, std::string &error) {
     m_file = fileName;
-    std::ifstream in;
-    if (!openTextFile(in, fileName, error)) return false;
     std::string line;
     int number = 1;
     LineRead r = readTextLine(in, line);
@@ -34,17 +41,20 @@ class KeyValues {
     }
     while ((r = readTextLine(in, line)) != LineRead::end) {
       number++;
+      const std::string where = fileName + ", line " + std::to_string(number) + ": ";
       if (r == LineRead::tooLong) {
-        error = fileName + ", line " + std::to_string(number) + ": line longer than " +
-                std::to_string(kMaxTextLine) + " characters";
+        error = where + "line longer than " + std::to_string(kMaxTextLine) + " characters";
         return false;
       }
       const std::string::size_type eq = line.find('=');
-      if (eq == std::string::npos) continue;
+      if (eq == std::string::npos) {
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        error = where + "'" + line.substr(0, 60) + "' is not a key=value line";
+        return false;
+      }
       const std::string key = line.substr(0, eq);
       if (m_values.count(key)) {
-        error = fileName + ", line " + std::to_string(number) + ": key '" + key +
-                "' given twice";
+        error = where + "key '" + key + "' given twice";
         return false;
       }
       m_values[key] = Entry{line.substr(eq + 1), number};
@@ -57,13 +67,13 @@ class KeyValues {
     if (e) out = e->value;
     return e != nullptr;
   }
-  bool number(const std::string &key, float &out, float lo, float hi) {
+  bool number(const std::string &key, float &out, const ValueRange &range) {
     const Entry *e = find(key);
     if (!e) return false;
     float v = 0;
     if (!parseFiniteFloat(e->value, v)) return bad(*e, key, "a finite number expected");
-    if (v < lo || v > hi)
-      return bad(*e, key, "outside " + floatText(lo) + " .. " + floatText(hi));
+    if (!range.holds(v))
+      return bad(*e, key, "outside " + floatText(range.lo) + " .. " + floatText(range.hi));
     out = v;
     return true;
   }
@@ -83,11 +93,6 @@ class KeyValues {
     out = v != 0;
     return true;
   }
-  bool positive(const std::string &key, float &out) {
-    if (!number(key, out, -3e38f, 3e38f)) return false;
-    if (out > 0) return true;
-    return bad(*find(key), key, "must be above 0");
-  }
   bool typeName(const std::string &key, int &out, int (*lookup)(const std::string &)) {
     const Entry *e = find(key);
     if (!e) return false;
@@ -97,12 +102,35 @@ class KeyValues {
     return true;
   }
   // An optional value: absent leaves `out` as it is.
-  bool optionalPositive(const std::string &key, float &out) {
-    return !m_values.count(key) || positive(key, out);
+  bool optionalNumber(const std::string &key, float &out, const ValueRange &range) {
+    return !m_values.count(key) || number(key, out, range);
   }
   bool failAt(const std::string &key, const std::string &why) {
     const Entry *e = find(key);
     return e ? bad(*e, key, why) : false;
+  }
+  // The line of a key that was read (0 when there is none).
+  int lineOf(const std::string &key) const {
+    auto it = m_values.find(key);
+    return it == m_values.end() ? 0 : it->second.line;
+  }
+  // Refuses the first line (in file order) whose key nothing read.
+  bool noKeyLeft(int numCues) {
+    const Entry *first = nullptr;
+    std::string firstKey;
+    for (const auto &kv : m_values)
+      if (!kv.second.used && (!first || kv.second.line < first->line)) {
+        first = &kv.second;
+        firstKey = kv.first;
+      }
+    if (!first) return true;
+    std::string why = "unknown key '" + firstKey.substr(0, 60) + "'";
+    int cue = -1;
+    if (std::sscanf(firstKey.c_str(), "cue%d.", &cue) == 1 && cue >= numCues)
+      why = "key '" + firstKey.substr(0, 60) + "' of a cue that does not exist (cues=" +
+            std::to_string(numCues) + ")";
+    m_error = m_file + ", line " + std::to_string(first->line) + ": " + why;
+    return false;
   }
   const std::string &error() const { return m_error; }
 
@@ -110,6 +138,7 @@ class KeyValues {
   struct Entry {
     std::string value;
     int line;
+    bool used = false;
   };
   std::map<std::string, Entry> m_values;
   std::string m_file;
@@ -122,11 +151,12 @@ class KeyValues {
       m_error = m_file + ": missing key '" + key + "'";
       return nullptr;
     }
+    it->second.used = true;
     return &it->second;
   }
   bool bad(const Entry &e, const std::string &key, const std::string &why) {
     if (m_error.empty())
-      m_error = m_file + ", line " + std::to_string(e.line) + ": bad value '" + e.value +
+      m_error = m_file + ", line " + std::to_string(e.line) + ": bad value '" + e.value.substr(0, 60) +
                 "' of '" + key + "' (" + why + ")";
     return false;
   }
@@ -136,11 +166,11 @@ bool readCue(KeyValues &kv, int i, CueValues &c) {
   const std::string p = "cue" + std::to_string(i) + ".";
   if (!(kv.typeName(p + "extractor", c.extractor, extractorTypeByName) &&
         kv.typeName(p + "feature", c.feature, featureTypeByName) &&
-        kv.number(p + "min_scale", c.minScale, 0, 1e6f) &&
-        kv.number(p + "max_scale", c.maxScale, 0, 1e6f) &&
-        kv.positive(p + "region_factor", c.regionFactor) &&
-        kv.number(p + "similarity", c.simThreshold, 0, 1) &&
-        kv.positive(p + "ssd_normalizer", c.ssdNormalizer) &&
+        kv.number(p + "min_scale", c.minScale, kRegionScaleRange) &&
+        kv.number(p + "max_scale", c.maxScale, kRegionScaleRange) &&
+        kv.number(p + "region_factor", c.regionFactor, kRegionFactorRange) &&
+        kv.number(p + "similarity", c.simThreshold, ValueRange{0, 1}) &&
+        kv.number(p + "ssd_normalizer", c.ssdNormalizer, kSsdNormalizerRange) &&
         kv.text(p + "codebook", c.codebookFile) &&
         kv.text(p + "occurrences", c.occurrenceFile)))
     return false;
@@ -152,50 +182,66 @@ bool readCue(KeyValues &kv, int i, CueValues &c) {
   return true;
 }
 
-}  // namespace
-
-bool readDetectorFile(const std::string &fileName, DetectorFile &out, std::string &error) {
+// Reads a detector file's text; the lines of the cues' feature keys come
+// back in featureLines (per cue) for messages about their companion files.
+bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFile &out,
+                      std::vector<int> *featureLines, std::string &error) {
   KeyValues kv;
-  if (!kv.read(fileName, "detector", error)) return false;
+  if (!kv.read(in, fileName, "detector", error)) return false;
   DetectorFile f;
   int numCues = 0;
   bool ok = kv.text("category", f.det.category) && kv.text("pose", f.det.pose) &&
             kv.flag("flipped", f.det.flipped) &&
-            kv.positive("minsav_divisor", f.det.minSavingsDivisor) &&
+            kv.number("minsav_divisor", f.det.minSavingsDivisor, kMinSavingsDivisorRange) &&
             kv.integer("cue_combination", f.det.cueCombination, 0, 2) &&
-            kv.optionalPositive("object_real_height", f.det.realHeight) &&
-            kv.positive("scale_step", f.reco.scaleStep) &&
-            kv.positive("scale_min", f.reco.scaleMin) &&
-            kv.positive("scale_max", f.reco.scaleMax) &&
+            kv.optionalNumber("object_real_height", f.det.realHeight, kRealHeightRange) &&
+            kv.number("scale_step", f.reco.scaleStep, kScaleStepRange) &&
+            kv.number("scale_min", f.reco.scaleMin, kObjectScaleRange) &&
+            kv.number("scale_max", f.reco.scaleMax, kObjectScaleRange) &&
             kv.integer("object_width", f.reco.objWidth, 1, kMaxObjectSide) &&
             kv.integer("object_height", f.reco.objHeight, 1, kMaxObjectSide) &&
-            kv.number("threshold", f.reco.threshold, 0, 3e38f) &&
-            kv.number("min_savings", f.reco.minSavings, 0, 3e38f) &&
-            kv.number("weight_pfig", f.reco.weightPFig, 0, 1) &&
+            kv.number("threshold", f.reco.threshold, kScoreRange) &&
+            kv.number("min_savings", f.reco.minSavings, kScoreRange) &&
+            kv.number("weight_pfig", f.reco.weightPFig, ValueRange{0, 1}) &&
             kv.flag("normalize_scale", f.reco.normalizeScale) &&
-            kv.positive("norm_scale_min", f.reco.normScaleMin) &&
+            kv.number("norm_scale_min", f.reco.normScaleMin, kNormScaleMinRange) &&
             kv.flag("resample", f.reco.resample) &&
-            kv.positive("max_vote_weight", f.reco.maxVoteWeight) &&
-            kv.positive("exponent_factor", f.reco.exponentFactor) &&
-            kv.integer("cues", numCues, 0, kMaxCues);
+            kv.number("max_vote_weight", f.reco.maxVoteWeight, kMaxVoteWeightRange) &&
+            kv.number("exponent_factor", f.reco.exponentFactor, kExponentFactorRange) &&
+            kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
-  if (ok && f.reco.scaleMax > kMaxObjectScale)
-    ok = kv.failAt("scale_max", "above the largest object scale " + floatText(kMaxObjectScale));
   if (ok && scaleStepCount(f.reco.scaleMin, f.reco.scaleMax, f.reco.scaleStep) > kMaxScaleSteps)
     ok = kv.failAt("scale_step", "more than " + std::to_string(kMaxScaleSteps) +
                                      " voting scale steps from scale_min to scale_max");
+  std::vector<int> lines;
   for (int i = 0; ok && i < numCues; i++) {
     CueValues c;
     ok = readCue(kv, i, c);
     f.cues.push_back(c);
+    lines.push_back(kv.lineOf("cue" + std::to_string(i) + ".feature"));
   }
+  if (ok) ok = kv.noKeyLeft(numCues);
   if (!ok) {
     error = kv.error();
     return false;
   }
   out = f;
+  if (featureLines) *featureLines = lines;
   return true;
+}
+
+bool readDetectorFile(const std::string &fileName, DetectorFile &out,
+                      std::vector<int> *featureLines, std::string &error) {
+  std::ifstream in;
+  if (!openTextFile(in, fileName, error)) return false;
+  return readDetectorText(in, fileName, out, featureLines, error);
+}
+
+}  // namespace
+
+bool readDetectorFile(const std::string &fileName, DetectorFile &out, std::string &error) {
+  return readDetectorFile(fileName, out, nullptr, error);
 }
 
 bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::string &error) {
@@ -207,18 +253,8 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
     if (!detectorNameFits(c.codebookFile, "codebook file name", error) ||
         !detectorNameFits(c.occurrenceFile, "occurrence file name", error))
       return false;
-  // A file that could not be read back is not written.
-  if (!(f.det.realHeight > 0) || !std::isfinite(f.det.realHeight)) {
-    error = "The object height " + floatText(f.det.realHeight) + " of '" + fileName +
-            "' must be above 0";
-    return false;
-  }
-  std::ofstream out(fileName.c_str());
+  std::ostringstream out;
   out.imbue(std::locale::classic());
-  if (!out) {
-    error = "Couldn't open file '" + fileName + "' for writing";
-    return false;
-  }
   out << "detector\n"
       << "category=" << f.det.category << "\n"
       << "pose=" << f.det.pose << "\n"
@@ -243,8 +279,10 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
     const std::string p = "cue" + std::to_string(i) + ".";
-    out << p << "extractor=" << kExtractorNames[c.extractor] << "\n"
-        << p << "feature=" << kFeatureNames[c.feature] << "\n"
+    const bool known = c.extractor >= 0 && c.extractor < kNumExtractorNames && c.feature >= 0 &&
+                       c.feature < kNumFeatureNames;
+    out << p << "extractor=" << (known ? kExtractorNames[c.extractor] : "?") << "\n"
+        << p << "feature=" << (known ? kFeatureNames[c.feature] : "?") << "\n"
         << p << "min_scale=" << floatText(c.minScale) << "\n"
         << p << "max_scale=" << floatText(c.maxScale) << "\n"
         << p << "region_factor=" << floatText(c.regionFactor) << "\n"
@@ -253,8 +291,24 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
         << p << "codebook=" << c.codebookFile << "\n"
         << p << "occurrences=" << c.occurrenceFile << "\n";
   }
-  out.close();
-  if (!out) {
+  // A file that the reader would refuse is not written: its text is read
+  // back first (floats are written so that they read back exactly).
+  const std::string text = out.str();
+  std::istringstream back(text);
+  DetectorFile reread;
+  std::string why;
+  if (!readDetectorText(back, fileName, reread, nullptr, why)) {
+    error = "The detector '" + fileName + "' would not read back: " + why;
+    return false;
+  }
+  std::ofstream file(fileName.c_str(), std::ios::binary);
+  if (!file) {
+    error = "Couldn't open file '" + fileName + "' for writing";
+    return false;
+  }
+  file << text;
+  file.close();
+  if (!file) {
     error = "Couldn't write file '" + fileName + "'";
     return false;
   }
@@ -273,32 +327,79 @@ std::string besides(const std::string &detectorFile, const std::string &name) {
 }
 }  // namespace
 
+namespace {
+
+// A lock on a detector's directory while its files are read (shared) or
+// replaced (exclusive): a reader never sees the files of one writer mixed
+// with those of another, and writers replace their sets one after another.
+// Without a directory that can be opened, nothing is locked.
+class DirectoryLock {
+ public:
+  DirectoryLock(const std::string &fileName, bool exclusive) {
+    const std::string dir = directoryOf(fileName);
+    m_fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd >= 0) {
+      while (flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~DirectoryLock() {
+    if (m_fd >= 0) close(m_fd);  // closing releases the lock
+  }
+  DirectoryLock(const DirectoryLock &) = delete;
+  DirectoryLock &operator=(const DirectoryLock &) = delete;
+
+ private:
+  int m_fd = -1;
+};
+
+// Where a file is read from: make-detector checks its temporaries under the
+// names they will get.
+std::string readFrom(const std::string &name, const std::map<std::string, std::string> *actual) {
+  if (!actual) return name;
+  auto it = actual->find(name);
+  return it == actual->end() ? name : it->second;
+}
+
+}  // namespace
+
 bool DetectorModel::load(const std::string &fileName, std::string &error, CodebookCache *cache) {
+  DirectoryLock lock(fileName, false);
+  return loadFiles(fileName, error, cache, nullptr);
+}
+
+bool DetectorModel::loadFiles(const std::string &fileName, std::string &error,
+                              CodebookCache *cache,
+                              const std::map<std::string, std::string> *actual) {
   DetectorFile f;
-  if (!readDetectorFile(fileName, f, error)) return false;
+  std::vector<int> featureLines;
+  if (!readDetectorFile(readFrom(fileName, actual), f, &featureLines, error)) return false;
   std::vector<SharedContainer<Codebook>> books;
   std::vector<std::string> paths;
   std::vector<std::string> sources{fileName};
   std::vector<VSM> vsms;
-  for (const CueValues &c : f.cues) {
+  for (size_t j = 0; j < f.cues.size(); j++) {
+    const CueValues &c = f.cues[j];
     const std::string cbName = besides(fileName, c.codebookFile);
+    // The cue's feature type fixes the codebook's dimension.
+    const int dimension = featureDimension(c.feature);
+    const std::string featureAt = "the feature " + std::string(kFeatureNames[c.feature]) +
+                                  " of cue " + std::to_string(j) + " (" + fileName + ", line " +
+                                  std::to_string(featureLines[j]) + ")";
     SharedContainer<Codebook> book;
-    if (cache && cache->count(cbName)) {
+    if (cache && !actual && cache->count(cbName) &&
+        (*cache)[cbName]->dimension() == dimension) {
       book = (*cache)[cbName];
     } else {
       Codebook data;
-      if (!data.load(cbName, error)) return false;
+      if (!data.load(readFrom(cbName, actual), error, dimension, featureAt)) return false;
       book = SharedContainer<Codebook>(data);
     }
     VSM vsm;
     const std::string occName = besides(fileName, c.occurrenceFile);
-    if (!vsm.m_occurrences.load(occName, error)) return false;
-    if (vsm.m_occurrences.numClusters() != book->numClusters()) {
-      error = occName + ": " + std::to_string(vsm.m_occurrences.numClusters()) +
-              " clusters, but the codebook '" + cbName + "' has " +
-              std::to_string(book->numClusters());
+    if (!vsm.m_occurrences.load(readFrom(occName, actual), error, book->numClusters(),
+                                "the codebook '" + cbName + "'"))
       return false;
-    }
     vsm.m_regionFactor = c.regionFactor;
     vsm.setRecoParams(f.reco);
     books.push_back(book);
@@ -307,7 +408,7 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
     sources.push_back(occName);
     vsms.push_back(vsm);
   }
-  if (cache)
+  if (cache && !actual)
     for (size_t i = 0; i < f.cues.size(); i++)
       (*cache)[besides(fileName, f.cues[i].codebookFile)] = books[i];
   settings = f;
@@ -325,7 +426,8 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
   return true;
 }
 
-bool DetectorModel::save(const std::string &fileName, std::string &error) const {
+bool DetectorModel::save(const std::string &fileName, std::string &error,
+                         const SaveCheck &check) const {
   // The codebooks and occurrence tables first, the detector file that names
   // them last; all are replaced together or none is.
   std::vector<OutputPart> parts;
@@ -357,11 +459,22 @@ bool DetectorModel::save(const std::string &fileName, std::string &error) const 
                      reportOut() << why << std::endl;
                      return false;
                    }});
+  // Devices cannot take part in an all-or-nothing replacement.
+  for (const OutputPart &part : parts) {
+    struct stat info;
+    if (stat(part.name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      error = "Couldn't write the detector '" + fileName + "' (error writing " + part.name +
+              ": not a regular file)";
+      return false;
+    }
+  }
   std::ostringstream messages;
-  bool written;
+  OutputSet outputs;
+  bool written = true;
   {
     std::streambuf *old = std::cout.rdbuf(messages.rdbuf());
-    written = writeOutputs(parts);
+    for (const OutputPart &part : parts)
+      if (!(written = outputs.write(part.name, part.write))) break;
     std::cout.rdbuf(old);
   }
   if (!written) {
@@ -370,8 +483,24 @@ bool DetectorModel::save(const std::string &fileName, std::string &error) const 
     std::string joined;
     for (char ch : text) joined += ch == '\n' ? std::string("; ") : std::string(1, ch);
     error = "Couldn't write the detector '" + fileName + "' (" + joined + ")";
+    return false;
   }
-  return written;
+  // The check reads this run's own temporaries; a failed check leaves the
+  // files that were there as they were (the temporaries go with `outputs`).
+  if (check) {
+    std::map<std::string, std::string> temporaries;
+    for (const OutputPart &part : parts) temporaries[part.name] = outputs.temporaryOf(part.name);
+    if (!check(temporaries, error)) return false;
+  }
+  bool committed;
+  {
+    DirectoryLock lock(fileName, true);
+    std::streambuf *old = std::cout.rdbuf(messages.rdbuf());
+    committed = outputs.commit();
+    std::cout.rdbuf(old);
+  }
+  if (!committed) error = "Couldn't write the detector '" + fileName + "' (" + messages.str() + ")";
+  return committed;
 }
 
 std::string companionFileName(const std::string &detectorFile, int cueIndex, const CueValues &cue,

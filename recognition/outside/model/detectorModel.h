@@ -5,6 +5,7 @@
 // a codebook and an occurrence table per cue, and the test-image state of a
 // recognition run (matches, votes, hypotheses, segmentations).
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,15 +70,31 @@ class DetectorModel {
 
   int numCues() const { return (int)settings.cues.size(); }
 
-  // Loads the detector file, then every codebook and occurrence file; they
-  // must agree in their number of clusters. Nothing changes on a failure.
-  // Codebooks already in the cache (by file name) are shared.
+  // Loads the detector file, then every codebook and occurrence file; the
+  // codebooks must have the dimension of their cue's feature type and the
+  // occurrence files the codebooks' number of clusters. Nothing changes on
+  // a failure. Codebooks already in the cache (by file name) are shared.
+  // The files are read under a shared lock of their directory, so that a
+  // detector being replaced is read whole before or whole after.
   bool load(const std::string &fileName, std::string &error, CodebookCache *cache = nullptr);
+  // The same, reading each file from actual[name] when the map holds its
+  // name (make-detector's check of its temporaries); no lock, no cache.
+  bool loadFiles(const std::string &fileName, std::string &error, CodebookCache *cache,
+                 const std::map<std::string, std::string> *actual);
+
+  // Checks the written files before they replace anything: receives the
+  // temporary file of every output name; false with the error refuses them.
+  typedef std::function<bool(const std::map<std::string, std::string> &temporaries,
+                             std::string &error)>
+      SaveCheck;
   // Writes the detector file and, next to it, every cue's codebook and
   // occurrence file under the names of the cue values: each through a
-  // temporary file, all renamed together once every one is complete, so
-  // that a failed save leaves the earlier files as they were.
-  bool save(const std::string &fileName, std::string &error) const;
+  // temporary file of this run, checked (when a check is given) and then
+  // all renamed together under an exclusive lock of the directory, so that
+  // a failed save or check leaves the earlier files as they were and two
+  // saves of one name never mix their files.
+  bool save(const std::string &fileName, std::string &error,
+            const SaveCheck &check = nullptr) const;
 
   // Matches the features of cue j (of the image, or of the mirror image) to
   // the cue's codebook; cached by codebook file when a cache is given.

@@ -77,6 +77,25 @@ int scaleStepCount(float lo, float hi, float step);
 // the reason.
 bool scaleRangeFits(const RecoValues &values, std::string &why);
 
+// The ranges in which the stand-in's code is sound for the values a
+// detector file holds: a reader refuses a value outside, make-detector an
+// option that would give one, and a detector is never written with one.
+struct ValueRange {
+  float lo, hi;
+  bool holds(float v) const { return v >= lo && v <= hi; }  // false for NaN
+};
+const ValueRange kScaleStepRange{0.001f, kMaxObjectScale};
+const ValueRange kObjectScaleRange{0.01f, kMaxObjectScale};        // scale_min, scale_max
+const ValueRange kScoreRange{0.0f, 1e30f};                         // threshold, min_savings
+const ValueRange kMinSavingsDivisorRange{0.001f, 1e6f};
+const ValueRange kNormScaleMinRange{0.01f, kMaxObjectScale};
+const ValueRange kMaxVoteWeightRange{1e-30f, 1e30f};
+const ValueRange kExponentFactorRange{0.001f, 1000.0f};
+const ValueRange kRealHeightRange{1e-6f, 1e6f};
+const ValueRange kRegionScaleRange{0.0f, 1e6f};                    // a cue's min and max scale
+const ValueRange kRegionFactorRange{0.1f, 100.0f};
+const ValueRange kSsdNormalizerRange{1e-6f, 1e6f};
+
 // One cue of a detector: extractor, feature type, scale range and the
 // codebook it matches against.
 struct CueValues {

@@ -227,15 +227,19 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
     const float w = v.getWeight();
     // A mirrored vote saw the object mirrored: its patch is read mirrored.
     const float mirror = v.value() < 0 ? -1.0f : 1.0f;
-    const float inv = r > 0 ? 1.0f / r : 0.0f;  // a disc of one pixel reads the patch centre
+    // Offsets are divided by the radius (a tiny radius would make 1 / r
+    // infinite, and 0 * inf is NaN); a disc of one pixel reads the patch centre.
+    auto toUnit = [r](float d) { return r > 0 ? d / r : 0.0f; };
     // A patch covers the square around the disc; a bare figure share only the disc.
     const bool square = occ.patch.size() == (size_t)kOccurrencePatchSize * kOccurrencePatchSize;
-    const int ir = (int)std::ceil(r);
+    // A region narrower than a pixel covers its own pixel alone. The loops
+    // are cut to the window; the cap only keeps the int in range.
+    const int ir = r < 0.5f ? 0 : (int)std::ceil(std::min(r, 1e7f));
     for (int y = std::max(p.y - ir, y0); y <= std::min(p.y + ir, y0 + height - 1); y++)
       for (int x = std::max(p.x - ir, x0); x <= std::min(p.x + ir, x0 + width - 1); x++) {
         const float dx = (float)(x - p.x), dy = (float)(y - p.y);
         if (!square && dx * dx + dy * dy > r * r) continue;
-        const float figure = occ.figureAt(mirror * dx * inv, dy * inv);
+        const float figure = occ.figureAt(mirror * toUnit(dx), toUnit(dy));
         seg.pfig.at(x - x0, y - y0) += w * figure;
         seg.pgnd.at(x - x0, y - y0) += w * (1 - figure);
       }

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "recognition/outside/model/calibrationData.h"
 #include "recognition/outside/model/detectorModel.h"
 #include "recognition/outside/io/imgDescrList.h"
+#include "recognition/outside/io/tokenReader.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -21,7 +23,14 @@ const char *kDetector =
     "cue0.extractor=HesLap\ncue0.feature=SIFT\ncue0.min_scale=1.5\ncue0.max_scale=30\n"
     "cue0.region_factor=3\ncue0.similarity=0.7\ncue0.ssd_normalizer=0.002\n"
     "cue0.codebook=car.codebook\ncue0.occurrences=car.occurrences\n";
-const char *kCodebook = "codebook\n2 3\n1 0 0\n0 0.5 0.25\n";
+// A centre line of a SIFT codebook (128 values): the given ones, then zeros.
+std::string centre(const std::string &first, int count) {
+  std::string line = first;
+  for (int i = count; i < 128; i++) line += " 0";
+  return line + "\n";
+}
+const std::string kCodebook =
+    "codebook\n2 128\n" + centre("1 0 0", 3) + centre("0 0.5 0.25", 3);
 // The last occurrence has a figure-ground patch: the upper half background,
 // the lower half object but for its last cell.
 const std::string kOccurrences =
@@ -100,9 +109,9 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
        kOccurrences, "car.det, line 8: bad value '0.5x'"},
       {"zero real height",
        replaced(kDetector, "cue_combination=0\n", "cue_combination=0\nobject_real_height=0\n"),
-       kCodebook, kOccurrences, "'object_real_height' (must be above 0)"},
+       kCodebook, kOccurrences, "'object_real_height' (outside 1e-06 .. 1e+06)"},
       {"step zero", replaced(kDetector, "scale_step=0.1", "scale_step=0"), kCodebook,
-       kOccurrences, "'scale_step' (must be above 0)"},
+       kOccurrences, "'scale_step' (outside 0.001 .. 100)"},
       {"min above max", replaced(kDetector, "scale_min=0.5", "scale_min=3"), kCodebook,
        kOccurrences, "'scale_max' (below the minimum scale)"},
       {"cue min above max", replaced(kDetector, "cue0.min_scale=1.5", "cue0.min_scale=31"),
@@ -117,27 +126,69 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
        kOccurrences, "strictly between 0 and 1"},
       {"wrong type word", replaced(kDetector, "detector", "codebook"), kCodebook, kOccurrences,
        "car.det, line 1: not a detector file"},
-      {"negative K", kDetector, "codebook\n-2 3\n", kOccurrences,
+      {"negative K", kDetector, "codebook\n-2 128\n", kOccurrences,
        "car.codebook, line 2: bad number of clusters '-2'"},
-      {"huge K", kDetector, "codebook\n99999999 3\n", kOccurrences,
+      {"huge K", kDetector, "codebook\n99999999 128\n", kOccurrences,
        "car.codebook, line 2: bad number of clusters"},
-      {"short codebook", kDetector, "codebook\n2 3\n1 0 0\n0 0.5\n", kOccurrences,
-       "car.codebook, line 3: the header announces 6 values, the file holds 5"},
-      {"codebook NaN", kDetector, "codebook\n2 3\n1 0 0\n0 nan 0\n", kOccurrences,
-       "car.codebook, line 4: bad centre value 'nan'"},
-      {"extra values", kDetector, "codebook\n2 3\n1 0 0\n0 0 0\n7\n", kOccurrences,
+      {"no clusters", kDetector, "codebook\n0 128\n", kOccurrences,
+       "car.codebook, line 2: a codebook without clusters"},
+      {"short codebook", kDetector, "codebook\n2 128\n" + centre("1", 1) + [] {
+         std::string line = "0";
+         for (int i = 1; i < 127; i++) line += " 0.5";
+         return line + "\n";
+       }(), kOccurrences, "car.codebook, line 4: file ends before centre value"},
+      {"announced beyond the file", kDetector, "codebook\n900 128\n" + centre("1", 1), kOccurrences,
+       "car.codebook, line 2: the header announces 115200 values, the file holds at most"},
+      {"codebook NaN", kDetector, "codebook\n2 128\n" + centre("1", 1) + centre("0 nan", 2),
+       kOccurrences, "car.codebook, line 4: bad centre value 'nan'"},
+      {"extra values", kDetector, kCodebook + "7\n", kOccurrences,
        "car.codebook, line 5: more values than the header announces"},
+      // The cue's feature type fixes the codebook's dimension.
+      {"dimension not the feature's", kDetector, "codebook\n2 3\n1 0 0\n0 0.5 0.25\n",
+       kOccurrences,
+       "car.codebook, line 2: dimension 3, but the feature SIFT of cue 0"},
+      {"feature of another dimension", replaced(kDetector, "=SIFT", "=SURF64"), kCodebook,
+       kOccurrences, "car.codebook, line 2: dimension 128, but the feature SURF64 of cue 0"},
+      // Read strictly: every line a known key of an existing cue.
+      {"unknown key", replaced(kDetector, "cues=1\n", "cues=1\nscale_mx=1e6\n"), kCodebook,
+       kOccurrences, "car.det, line 21: unknown key 'scale_mx'"},
+      {"key of a missing cue", std::string(kDetector) + "cue1.extractor=HesLap\n", kCodebook,
+       kOccurrences, "car.det, line 30: key 'cue1.extractor' of a cue that does not exist (cues=1)"},
+      {"line without =", replaced(kDetector, "pose=side\n", "pose=side\nflipped\n"), kCodebook,
+       kOccurrences, "car.det, line 4: 'flipped' is not a key=value line"},
+      {"no cue", replaced(kDetector, "cues=1", "cues=0"), kCodebook, kOccurrences,
+       "car.det, line 20: bad value '0' of 'cues'"},
+      // Values beyond the ranges in which recognition is sound.
+      {"tiny region factor", replaced(kDetector, "region_factor=3", "region_factor=1e-40"),
+       kCodebook, kOccurrences, "line 25: bad value '1e-40' of 'cue0.region_factor' (outside 0.1 .. 100)"},
+      {"huge ssd normaliser", replaced(kDetector, "ssd_normalizer=0.002", "ssd_normalizer=3e38"),
+       kCodebook, kOccurrences, "bad value '3e38' of 'cue0.ssd_normalizer'"},
+      {"tiny exponent factor", replaced(kDetector, "exponent_factor=1.5", "exponent_factor=1e-30"),
+       kCodebook, kOccurrences, "of 'exponent_factor' (outside"},
+      {"tiny divisor", replaced(kDetector, "minsav_divisor=2", "minsav_divisor=1e-45"), kCodebook,
+       kOccurrences, "of 'minsav_divisor' (outside"},
+      {"tiny scale", replaced(kDetector, "scale_min=0.5", "scale_min=1e-38"), kCodebook,
+       kOccurrences, "of 'scale_min' (outside"},
+      {"clusters not the codebook's", kDetector, kCodebook, replaced(kOccurrences, "occurrences\n2", "occurrences\n3"),
+       "car.occurrences, line 2: 3 clusters, but the codebook"},
+      {"tiny ratio", kDetector, kCodebook, replaced(kOccurrences, "2 0 -1", "1e-30 0 -1"),
+       "car.occurrences, line 7: scale ratio 1e-30 outside"},
+      {"negative weight", kDetector, kCodebook, replaced(kOccurrences, "0.5 0.5 0 3 1", "0.5 0.5 0 3 -1"),
+       "car.occurrences, line 5: weight must not be negative"},
+      {"occurrences beyond the bound", kDetector, kCodebook,
+       replaced(kOccurrences, "cluster 1 1 1", "cluster 1 100000 1"),
+       "car.occurrences, line 6: more than 100000 occurrences"},
       {"occurrence NaN", kDetector, kCodebook, replaced(kOccurrences, "2 0 -1", "nan 0 -1"),
        "car.occurrences, line 7: bad scale ratio 'nan'"},
       {"occurrence count", kDetector, kCodebook, replaced(kOccurrences, "cluster 1 1 1", "cluster 1 2 1"),
-       "the cluster announces 2 occurrences, the file holds at most 1"},
+       "car.occurrences, line 7: file ends before scale ratio"},
       {"short patch", kDetector, kCodebook, replaced(kOccurrences, "f8\n", "f\n"),
        "car.occurrences, line 7: patch of 255 cells, not 256"},
       {"bad patch cell", kDetector, kCodebook, replaced(kOccurrences, "f8\n", "fg\n"),
        "car.occurrences, line 7: bad patch cell 'g'"},
       {"zero normaliser", kDetector, kCodebook, replaced(kOccurrences, "cluster 1 1 1", "cluster 1 1 0"),
        "normaliser must be positive"},
-      {"sizes disagree", kDetector, "codebook\n1 3\n1 0 0\n", kOccurrences,
+      {"sizes disagree", kDetector, "codebook\n1 128\n" + centre("1", 1), kOccurrences,
        "2 clusters, but the codebook"},
       {"missing codebook", replaced(kDetector, "=car.codebook", "=gone.codebook"), kCodebook,
        kOccurrences, "Couldn't open file"},
@@ -172,7 +223,7 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;
   EXPECT_FALSE(a.save(dir + "/zero.det", error));
-  EXPECT_NE(error.find("must be above 0"), std::string::npos) << error;
+  EXPECT_NE(error.find("would not read back"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(dir + "/zero.det"));
   EXPECT_EQ(b.settings.det.pose, "side");
   EXPECT_EQ(b.settings.cues[0].codebookFile, "car.codebook");
@@ -188,6 +239,77 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
     }
     EXPECT_EQ(ob.normalizer[k], oa.normalizer[k]);
   }
+}
+
+// A save writes temporaries, hands them to the check and replaces the
+// files only when the check passes: a refused check leaves the earlier
+// files and nothing else.
+TEST(DetectorFiles, AFailedCheckLeavesTheEarlierFiles) {
+  const std::string dir = scratchDir();
+  DetectorModel a;
+  std::string error;
+  ASSERT_TRUE(a.load(writeDetector(dir), error)) << error;
+  auto files = [&dir]() {
+    std::map<std::string, std::string> all;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+      all[e.path().filename().string()] = readFile(e.path().string());
+    return all;
+  };
+  const auto before = files();
+  a.settings.reco.threshold = 7.25f;
+  bool checked = false;
+  const bool saved = a.save(dir + "/car.det", error,
+                            [&](const std::map<std::string, std::string> &temporaries,
+                                std::string &why) {
+                              // The check reads the new files under their temporary names.
+                              DetectorModel check;
+                              EXPECT_TRUE(check.loadFiles(dir + "/car.det", why, nullptr, &temporaries))
+                                  << why;
+                              EXPECT_EQ(check.settings.reco.threshold, 7.25f);
+                              EXPECT_EQ(temporaries.size(), 3u);
+                              checked = true;
+                              why = "refused";
+                              return false;
+                            });
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(error, "refused");
+  EXPECT_EQ(files(), before);
+  // Passed, the check lets the files be replaced.
+  ASSERT_TRUE(a.save(dir + "/car.det", error,
+                     [](const std::map<std::string, std::string> &, std::string &) { return true; }))
+      << error;
+  DetectorModel b;
+  ASSERT_TRUE(b.load(dir + "/car.det", error)) << error;
+  EXPECT_EQ(b.settings.reco.threshold, 7.25f);
+  EXPECT_EQ(files().size(), before.size());
+}
+
+// Values are written as the shortest text that reads back to the same
+// float, so the largest values a range allows come back as they were.
+TEST(DetectorFiles, WrittenValuesReadBackExactly) {
+  const std::string dir = scratchDir();
+  DetectorModel a, b;
+  std::string error;
+  ASSERT_TRUE(a.load(writeDetector(dir), error)) << error;
+  a.settings.cues[0].ssdNormalizer = kSsdNormalizerRange.hi;
+  a.settings.reco.minSavings = kScoreRange.hi;
+  a.settings.reco.maxVoteWeight = 1.0f / 7.0f;
+  ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
+  ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
+  EXPECT_EQ(b.settings.cues[0].ssdNormalizer, kSsdNormalizerRange.hi);
+  EXPECT_EQ(b.settings.reco.minSavings, kScoreRange.hi);
+  EXPECT_EQ(b.settings.reco.maxVoteWeight, 1.0f / 7.0f);
+  EXPECT_EQ(floatText(3e38f), "3e+38");
+  float back = 0;
+  ASSERT_TRUE(parseFiniteFloat(floatText(3.4028235e38f), back));
+  EXPECT_EQ(back, 3.4028235e38f);
+  EXPECT_FALSE(parseFiniteFloat("3.5e38", back));
+  // Beyond the sound range a value is not written at all.
+  a.settings.cues[0].regionFactor = 1e-40f;
+  EXPECT_FALSE(a.save(dir + "/tiny.det", error));
+  EXPECT_NE(error.find("cue0.region_factor"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/tiny.det"));
 }
 
 TEST(DetectorFiles, SharedCodebooksComeFromTheCache) {

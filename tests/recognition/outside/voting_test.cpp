@@ -227,6 +227,34 @@ TEST(Segmentation, FigureGroundPatchesOverTheRegionSquare) {
   }
 }
 
+// Region factors a panel can be typed into: a radius far below a pixel
+// paints the feature's own pixel from the patch centre, a huge one the
+// window; no NaN ever picks a patch cell.
+TEST(Segmentation, ExtremeRegionFactorsPaintInsideTheWindow) {
+  Occurrence patched{1, 0, 0, 0, 1, 0.5f, {}};
+  patched.patch.assign(256, 15);
+  const std::vector<InterestPoint> points = {InterestPoint{20, 20, 4.0f, 1, 0, 1, 1}};
+  const std::vector<HoughVote> votes = {HoughVote(0, 0, 1, 1.0f, 1.0f, 0, 0, 0, 0, 0)};
+  struct Case {
+    float factor;
+    float pixels;  // painted pixels
+  };
+  for (const Case &c : {Case{1e-40f, 1}, Case{1.4e-45f, 1}, Case{0.0f, 1}, Case{1e30f, 1600}}) {
+    SCOPED_TRACE(c.factor);
+    VSM vsm;
+    vsm.m_regionFactor = c.factor;
+    vsm.m_occurrences.clusters = {{patched}};
+    vsm.m_occurrences.normalizer = {1};
+    const Segmentation s = vsm.drawSegmentation(votes, points, 0, 0, 40, 40, 40, 40);
+    EXPECT_FLOAT_EQ(s.getSumSegArea(), c.pixels);
+    EXPECT_FLOAT_EQ(s.pfig.at(20, 20), 1.0f);
+    for (float v : s.pfig.px) ASSERT_TRUE(std::isfinite(v));
+  }
+  // A place that is not a number reads the patch centre.
+  patched.patch[7 * 16 + 7] = 0;
+  EXPECT_TRUE(std::isfinite(patched.figureAt(NAN, NAN)));
+}
+
 TEST(Segmentation, CueCombinations) {
   Segmentation a(0, 0, 2, 1, 2, 1), b(0, 0, 2, 1, 2, 1);
   a.pfig.px = {1, 4};
