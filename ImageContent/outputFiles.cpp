@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -76,16 +79,70 @@ private:
   ReportCapture report_{true};
 };
 
+// The temporary files that exist right now, in fixed slots that a signal
+// handler can read without allocating: a slot's name is complete before it
+// is marked used. More files at once than slots are not removed on a signal
+// (no program keeps that many open).
+struct TemporarySlot {
+  std::atomic<bool> used{false};
+  char path[kMaxNameLength + 128];
+};
+TemporarySlot temporarySlots[64];
+
+// The slot that now holds path, or -1 when every slot is taken or the name
+// does not fit.
+int rememberTemporary(const std::string &path) {
+  if (path.size() >= sizeof temporarySlots[0].path) return -1;
+  for (int i = 0; i < 64; i++) {
+    TemporarySlot &slot = temporarySlots[i];
+    if (slot.used.load()) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.used.store(true);
+    return i;
+  }
+  return -1;
+}
+
+void forgetTemporary(int slot) {
+  if (slot >= 0) temporarySlots[slot].used.store(false);
+}
+
+// SIGINT, SIGTERM, SIGHUP: remove the temporary files, then end as the
+// signal would have ended the program.
+extern "C" void removeTemporariesAndEnd(int signal) {
+  for (TemporarySlot &slot : temporarySlots)
+    if (slot.used.load()) unlink(slot.path);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 // Removes the temporary file unless it was renamed.
 struct TemporaryFile {
   std::string path;
   bool kept = false;
+  int slot = -1;
   ~TemporaryFile() {
-    if (!kept) unlink(path.c_str());
+    if (!kept) {
+      unlink(path.c_str());
+      forgetTemporary(slot);
+    }
   }
 };
 
 }  // namespace
+
+void removeTemporariesOnSignal() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    struct sigaction old;
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = removeTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
 
 bool refuseLongName(const std::string &name) {
   if (name.size() <= kMaxNameLength) return false;
@@ -137,7 +194,10 @@ bool writeOutput(const std::string &name, const std::function<bool(const char *p
 }
 
 OutputSet::~OutputSet() {
-  for (const Pending &p : pending_) unlink(p.temporary.c_str());
+  for (const Pending &p : pending_) {
+    unlink(p.temporary.c_str());
+    forgetTemporary(p.slot);
+  }
 }
 
 bool OutputSet::write(const std::string &name, const std::function<bool(const char *path)> &write) {
@@ -147,6 +207,8 @@ bool OutputSet::write(const std::string &name, const std::function<bool(const ch
   temp.kept = special;
   temp.path = special ? name : temporaryBeside(name);
   if (!special) {
+    // Remembered before it exists, so that a signal never leaves it behind.
+    temp.slot = rememberTemporary(temp.path);
     const int fd = open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) {
       std::cout << "error opening " << name << std::endl;
@@ -163,7 +225,7 @@ bool OutputSet::write(const std::string &name, const std::function<bool(const ch
   }
   std::cout << messages << std::flush;
   if (written && !special) {
-    pending_.push_back({name, temp.path});
+    pending_.push_back({name, temp.path, temp.slot});
     temp.kept = true;
   }
   if (!written && messages.find("error writing " + name) == std::string::npos)
@@ -178,6 +240,7 @@ bool OutputSet::commit() {
       pending_.erase(pending_.begin(), pending_.begin() + i);
       return false;
     }
+    forgetTemporary(pending_[i].slot);
   }
   pending_.clear();
   return true;

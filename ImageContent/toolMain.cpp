@@ -1,6 +1,7 @@
 #include "ImageContent/toolMain.h"
 
 #include "ImageContent/heapReuse.h"
+#include "ImageContent/outputFiles.h"
 
 #include <csignal>
 #include <exception>
@@ -12,6 +13,7 @@ void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 int runToolMain(int (*body)(int argc, char **argv), int argc, char **argv) {
   ignoreFileSizeSignal();
+  removeTemporariesOnSignal();
   keepFreedMemory();
   try {
     return body(argc, argv);
