@@ -5,14 +5,18 @@
 namespace {
 std::ostream *currentOut = nullptr;
 std::ostream *currentErr = nullptr;
+std::ostream *currentFailure = nullptr;
 } // namespace
 
 std::ostream &reportOut() { return currentOut ? *currentOut : std::cout; }
 std::ostream &reportErr() { return currentErr ? *currentErr : std::cerr; }
+std::ostream &reportOutFailure() { return currentFailure ? *currentFailure : std::cout; }
 
 ReportCapture::ReportCapture(bool alsoErrors)
-    : savedOut_(currentOut), savedErr_(currentErr), alsoErrors_(alsoErrors) {
+    : savedOut_(currentOut), savedErr_(currentErr), savedFailure_(currentFailure),
+      alsoErrors_(alsoErrors) {
   currentOut = &buffer_;
+  currentFailure = &buffer_;
   if (alsoErrors_)
     currentErr = &buffer_;
 }
@@ -20,6 +24,7 @@ ReportCapture::ReportCapture(bool alsoErrors)
 ReportCapture::~ReportCapture() {
   currentOut = savedOut_;
   currentErr = savedErr_;
+  currentFailure = savedFailure_;
 }
 
 ReportSilence::ReportSilence(bool alsoErrors)

@@ -12,6 +12,10 @@
 
 std::ostream &reportOut();
 std::ostream &reportErr();
+// Failures the programs report on standard output (a file that could not be
+// written, out of memory): a ReportCapture collects them like reportOut(),
+// but a ReportSilence, which drops progress lines, lets them through.
+std::ostream &reportOutFailure();
 
 // Collects everything written to reportOut() (and, if asked, reportErr())
 // while it lives; the previous destinations come back when it is destroyed.
@@ -27,6 +31,7 @@ private:
   std::ostringstream buffer_;
   std::ostream *savedOut_;
   std::ostream *savedErr_;
+  std::ostream *savedFailure_;
   bool alsoErrors_;
 };
 

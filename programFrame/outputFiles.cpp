@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -76,20 +79,74 @@ private:
   ReportCapture report_{true};
 };
 
+// The temporary files that exist right now, in fixed slots that a signal
+// handler can read without allocating: a slot's name is complete before it
+// is marked used. More files at once than slots are not removed on a signal
+// (no program keeps that many open).
+struct TemporarySlot {
+  std::atomic<bool> used{false};
+  char path[kMaxNameLength + 128];
+};
+TemporarySlot temporarySlots[64];
+
+// The slot that now holds path, or -1 when every slot is taken or the name
+// does not fit.
+int rememberTemporary(const std::string &path) {
+  if (path.size() >= sizeof temporarySlots[0].path) return -1;
+  for (int i = 0; i < 64; i++) {
+    TemporarySlot &slot = temporarySlots[i];
+    if (slot.used.load()) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.used.store(true);
+    return i;
+  }
+  return -1;
+}
+
+void forgetTemporary(int slot) {
+  if (slot >= 0) temporarySlots[slot].used.store(false);
+}
+
+// SIGINT, SIGTERM, SIGHUP: remove the temporary files, then end as the
+// signal would have ended the program.
+extern "C" void removeTemporariesAndEnd(int signal) {
+  for (TemporarySlot &slot : temporarySlots)
+    if (slot.used.load()) unlink(slot.path);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 // Removes the temporary file unless it was renamed.
 struct TemporaryFile {
   std::string path;
   bool kept = false;
+  int slot = -1;
   ~TemporaryFile() {
-    if (!kept) unlink(path.c_str());
+    if (!kept) {
+      unlink(path.c_str());
+      forgetTemporary(slot);
+    }
   }
 };
 
 }  // namespace
 
+void removeTemporariesOnSignal() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    struct sigaction old;
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = removeTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
 bool refuseLongName(const std::string &name) {
   if (name.size() <= kMaxNameLength) return false;
-  reportOut() << "file name longer than " << kMaxNameLength << " characters: " << name.substr(0, 60)
+  reportOutFailure() << "file name longer than " << kMaxNameLength << " characters: " << name.substr(0, 60)
             << "..." << std::endl;
   return true;
 }
@@ -126,7 +183,7 @@ bool refuseDrawingBesideDevice(const std::string &output, const std::string &dra
   if (drawing.empty() || stat(output.c_str(), &info) != 0 || S_ISREG(info.st_mode) ||
       S_ISDIR(info.st_mode))
     return false;
-  reportOut() << "drawing " << drawing << " refused: the output " << output
+  reportOutFailure() << "drawing " << drawing << " refused: the output " << output
             << " is not a regular file" << std::endl;
   return true;
 }
@@ -137,7 +194,10 @@ bool writeOutput(const std::string &name, const std::function<bool(const char *p
 }
 
 OutputSet::~OutputSet() {
-  for (const Pending &p : pending_) unlink(p.temporary.c_str());
+  for (const Pending &p : pending_) {
+    unlink(p.temporary.c_str());
+    forgetTemporary(p.slot);
+  }
 }
 
 bool OutputSet::write(const std::string &name, const std::function<bool(const char *path)> &write) {
@@ -147,9 +207,11 @@ bool OutputSet::write(const std::string &name, const std::function<bool(const ch
   temp.kept = special;
   temp.path = special ? name : temporaryBeside(name);
   if (!special) {
+    // Remembered before it exists, so that a signal never leaves it behind.
+    temp.slot = rememberTemporary(temp.path);
     const int fd = open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) {
-      reportOut() << "error opening " << name << std::endl;
+      reportOutFailure() << "error opening " << name << std::endl;
       return false;
     }
     close(fd);
@@ -161,23 +223,24 @@ bool OutputSet::write(const std::string &name, const std::function<bool(const ch
     written = write(temp.path.c_str());
     messages = replaced(capture.text(), temp.path, name);
   }
-  reportOut() << messages << std::flush;
+  reportOutFailure() << messages << std::flush;
   if (written && !special) {
-    pending_.push_back({name, temp.path});
+    pending_.push_back({name, temp.path, temp.slot});
     temp.kept = true;
   }
   if (!written && messages.find("error writing " + name) == std::string::npos)
-    reportOut() << "error writing " << name << std::endl;
+    reportOutFailure() << "error writing " << name << std::endl;
   return written;
 }
 
 bool OutputSet::commit() {
   for (size_t i = 0; i < pending_.size(); i++) {
     if (rename(pending_[i].temporary.c_str(), pending_[i].name.c_str()) != 0) {
-      reportOut() << "error writing " << pending_[i].name << std::endl;
+      reportOutFailure() << "error writing " << pending_[i].name << std::endl;
       pending_.erase(pending_.begin(), pending_.begin() + i);
       return false;
     }
+    forgetTemporary(pending_[i].slot);
   }
   pending_.clear();
   return true;
@@ -189,7 +252,7 @@ bool writeOutputs(const std::vector<OutputPart> &parts) {
   for (const OutputPart &part : parts) {
     struct stat info;
     if (stat(part.name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      reportOut() << "error writing " << part.name << ": not a regular file" << std::endl;
+      reportOutFailure() << "error writing " << part.name << ": not a regular file" << std::endl;
       return false;
     }
   }

@@ -76,9 +76,16 @@ public:
 private:
   struct Pending {
     std::string name, temporary;
+    int slot; // its place among the temporaries removed on a signal
   };
   std::vector<Pending> pending_;
 };
+
+// Makes SIGINT, SIGTERM and SIGHUP remove every temporary file of
+// writeOutput, OutputSet and writeOutputs that exists at that moment before
+// the program ends by the signal. Signals the caller ignores stay ignored.
+// runToolMain calls it first.
+void removeTemporariesOnSignal();
 
 // One output of a group written together (writeOutputs).
 struct OutputPart {

@@ -2,6 +2,7 @@
 
 #include "ImageContent/report.h"
 #include "programFrame/heapReuse.h"
+#include "programFrame/outputFiles.h"
 
 #include <csignal>
 #include <exception>
@@ -13,18 +14,19 @@ void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 int runToolMain(int (*body)(int argc, char **argv), int argc, char **argv) {
   ignoreFileSizeSignal();
+  removeTemporariesOnSignal();
   keepFreedMemory();
   try {
     return body(argc, argv);
   } catch (const std::bad_alloc &) {
-    reportOut().clear();
-    reportOut() << std::endl << "out of memory" << std::endl;
+    reportOutFailure().clear();
+    reportOutFailure() << std::endl << "out of memory" << std::endl;
   } catch (const std::length_error &) {
-    reportOut().clear();
-    reportOut() << std::endl << "out of memory" << std::endl;
+    reportOutFailure().clear();
+    reportOutFailure() << std::endl << "out of memory" << std::endl;
   } catch (const std::exception &e) {
-    reportOut().clear();
-    reportOut() << std::endl << "error: " << e.what() << std::endl;
+    reportOutFailure().clear();
+    reportOutFailure() << std::endl << "error: " << e.what() << std::endl;
   }
   return 255;
 }

@@ -3,7 +3,8 @@
 
 // The frame of every tool's main: runs the tool's body and turns running
 // out of memory (and any other escaped exception) into a message and exit
-// status 255 instead of an abort, and a file-size limit into a write error. Freed heap memory stays in the process
+// status 255 instead of an abort, and a file-size limit into a write error;
+// SIGINT and SIGTERM remove the temporary files of unfinished outputs. Freed heap memory stays in the process
 // for reuse (heapReuse.h). Outputs are written through writeOutput
 // (outputFiles.h), so nothing half-written is left behind.
 //

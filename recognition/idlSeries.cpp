@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <filesystem>
 #include <sys/stat.h>
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +51,12 @@ bool askIDLSeriesFiles(QWidget *parent, const QString &qsImagesDir, const QStrin
   }
   files.qsResultFile = FileDialogs::getSaveFileName(parent, "Select Result File", qsResultsDir,
                                                     "Result files (*.idl);;All files (*.*)");
+  // The series writes its list where the dialog names it; no name, no list
+  // to open.
+  if (files.qsResultFile.isEmpty()) {
+    reportErr() << "ERROR: Couldn't open file !" << std::endl;
+    return false;
+  }
   if (bWriting) {
     files.qsSaveDir = FileDialogs::getExistingDirectory(
         parent, "Select directory for result images", qsResultsDir);
@@ -65,6 +72,30 @@ std::string replacedInput(const std::string &sOutput, const std::vector<std::str
   for (const std::string &in : inputs)
     if (sameFile(sOutput, in)) return in;
   return "";
+}
+
+std::vector<std::string> imageSideFiles(const std::string &sImgPath, int nGPFrame) {
+  const std::string::size_type slash = sImgPath.rfind('/');
+  const std::string sDir = slash == std::string::npos ? "" : sImgPath.substr(0, slash + 1);
+  const std::string sName = slash == std::string::npos ? sImgPath : sImgPath.substr(slash + 1);
+  return {sDir + "maps/" + resultStem(sImgPath) + "-map.png",
+          sDir + "maps/" + calibrationFileName(sName, nGPFrame), sDir + "maps/camera.default"};
+}
+
+std::string listEntryName(const std::string &sImgPath, const std::string &sListFile) {
+  namespace fs = std::filesystem;
+  if (sImgPath.empty() || sImgPath[0] == '/') return sImgPath;
+  // Both resolved (symbolic links included) as the system will resolve
+  // them when the list is read, then the way from the one to the other.
+  std::error_code error;
+  const fs::path image = fs::weakly_canonical(fs::absolute(sImgPath, error), error);
+  if (error) return sImgPath;
+  fs::path listDir = fs::path(sListFile).parent_path();
+  if (listDir.empty()) listDir = ".";
+  const fs::path base = fs::weakly_canonical(fs::absolute(listDir, error), error);
+  if (error) return sImgPath;
+  const fs::path relative = image.lexically_relative(base);
+  return relative.empty() ? image.string() : relative.string();
 }
 
 std::string resultStem(const std::string &sImgPath) {
@@ -98,11 +129,13 @@ bool checkSeriesOutputs(const ImgDescrList &idl, const QString &qsImgDir,
                         const std::string &sResultFile, const QString &qsSaveDir,
                         const QString &qsTextResultFile, bool bWriting,
                         const std::vector<std::string> &inputs) {
-  if (!canWriteOutput(sResultFile)) {
-    reportErr() << "ERROR: Couldn't open file " << sResultFile << "!" << std::endl;
-    return false;
+  if (!sResultFile.empty()) {
+    if (!canWriteOutput(sResultFile)) {
+      reportErr() << "ERROR: Couldn't open file " << sResultFile << "!" << std::endl;
+      return false;
+    }
+    if (replacesInput(sResultFile, inputs)) return false;
   }
-  if (replacesInput(sResultFile, inputs)) return false;
   if (!bWriting) return true;
   const std::string sTextFile = qsTextResultFile.toStdString();
   if (!canWriteOutput(sTextFile)) {
@@ -143,7 +176,21 @@ bool checkSeriesOutputs(const ImgDescrList &idl, const QString &qsImgDir,
   return true;
 }
 
+// Names the list format cannot hold: the quote that ends a name, and line
+// breaks or other control characters that end the line. Reported, true.
+bool refuseListName(const std::string &sName) {
+  for (const char c : sName)
+    if (c == '"' || (unsigned char)c < 0x20 || c == 0x7f) {
+      reportErr() << "ERROR: Image name '" << sName << "' cannot be written to a result list "
+                  << "(it holds a '\"' or a control character)!" << std::endl;
+      return true;
+    }
+  return false;
+}
+
+// No list to write without a name.
 bool saveResultList(const ImgDescrList &list, const std::string &sResultFile) {
+  if (sResultFile.empty()) return true;
   if (writeOutput(sResultFile, [&list](const char *path) { return list.save(path); }))
     return true;
   reportErr() << "ERROR: Couldn't write file " << sResultFile << "!" << std::endl;
@@ -164,7 +211,7 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
     }
     if (!QFileInfo(qsSaveDir).isDir()) {
       reportOut() << "  Creating result directory..." << std::endl;
-      if (!QDir().mkdir(qsSaveDir)) {
+      if (!QDir().mkdir(qsSaveDir) && !QFileInfo(qsSaveDir).isDir()) {
         reportErr() << "Error in REDEvad::performIDLTestSeries(): Couldn't create result directory '"
                     << qsSaveDir.toStdString() << "'!" << std::endl;
         return false;
@@ -178,6 +225,17 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
   if (!checkSeriesOutputs(idlExperiment, qsImgDir, sResultFile, qsSaveDir, qsTextResultFile,
                           bWriting, inputs))
     return false;
+  // The result list names every image as seen from the list's own folder
+  // (absolute names stay absolute), so that it reads back from anywhere.
+  ImgDescrList idInitial = idlExperiment;
+  ImgDescrList idTight = idlExperiment;
+  if (!sResultFile.empty())
+    for (unsigned i = 0; i < idInitial.size(); ++i) {
+      std::string &sName = idInitial[i].m_sName;
+      if (sName.empty()) continue;
+      sName = listEntryName(imagePath(sName, qsImgDir), sResultFile);
+      if (refuseListName(sName)) return false;
+    }
   // The text results start empty; every image rewrites the whole file.
   if (bWriting && !writeOutput(qsTextResultFile.toStdString(), [](const char *path) {
         std::ofstream text(path, std::ios::trunc);
@@ -189,20 +247,18 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
     return false;
   }
 
-  ImgDescrList idInitial = idlExperiment;
-  ImgDescrList idTight = idlExperiment;
   std::vector<std::vector<Hypothesis>> vvHypos(idlExperiment.size());
   reportOut() << "    Debugging info for idlExperiment:" << std::endl;
   idlExperiment.print();
 
   const unsigned n = idlExperiment.size();
+  unsigned nUnread = 0;
   for (unsigned i = 0; i < n; ++i) {
     reportOut() << "  Processing image " << i + 1 << " of " << n << "..." << std::endl
                 << std::endl;
     const std::string sName = idlExperiment[i].m_sName;
     if (sName.empty()) continue;
     const std::string sPath = imagePath(sName, qsImgDir);
-    idInitial[i].m_sName = sPath;
     idTight[i].m_sName = sPath;
     const SeriesImageOutcome outcome =
         runImage(QString::fromStdString(sPath), static_cast<int>(i), qsSaveDir, vvHypos[i],
@@ -210,10 +266,17 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
     // A result file that could not be written ends the series: the disk
     // is full or the folder gone.
     if (outcome == SeriesImageOutcome::writeFailed) return false;
+    if (outcome == SeriesImageOutcome::unreadable) ++nUnread;
     if (!saveResultList(idInitial, sResultFile)) return false;
   }
   if (!saveResultList(idInitial, sResultFile)) return false;
   reportOut() << "================================" << std::endl;
+  // The other images ran and their results stand; the series still failed.
+  if (nUnread > 0) {
+    reportErr() << "ERROR: " << nUnread << " of " << n << " image(s) could not be read!"
+                << std::endl;
+    return false;
+  }
   return true;
 }
 
@@ -333,12 +396,14 @@ std::string idlTextLine(int nImgNumber, int k, const Hypothesis &h, const Featur
 
 bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
                         const std::vector<Hypothesis> &vHypos,
-                        const std::function<GroundPlaneResult(const Hypothesis &)> &ground) {
+                        const std::function<GroundPlaneResult(const Hypothesis &)> &ground,
+                        std::string *sSeriesText) {
   // The lines so far and this image's, written whole through a temporary
-  // file: a full disk never leaves a cut line behind.
-  std::string sText;
+  // file: a full disk never leaves a cut line behind. A series keeps its own
+  // lines, so that another run writing the same file never mixes in.
+  std::string sText = sSeriesText ? *sSeriesText : std::string();
   struct stat info;
-  if (stat(sTextFile.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+  if (!sSeriesText && stat(sTextFile.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
     std::ifstream in(sTextFile.c_str(), std::ios::binary);
     if (!in) {
       reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't open file '" << sTextFile
@@ -362,6 +427,8 @@ bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
   if (!written)
     reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't write file '" << sTextFile
                 << "'!" << std::endl;
+  else if (sSeriesText)
+    *sSeriesText = sText;
   return written;
 }
 

@@ -33,10 +33,11 @@ struct IDLSeriesFiles {
 bool askIDLSeriesFiles(QWidget *parent, const QString &qsImagesDir, const QString &qsResultsDir,
                        bool bWriting, IDLSeriesFiles &files);
 
-// How one image of a series went: done (also when its image could not be
-// read, which was reported and leaves its entry without boxes), or one of
-// its result files could not be written (the series ends).
-enum class SeriesImageOutcome { done, writeFailed };
+// How one image of a series went: done, its image could not be read (which
+// was reported and leaves its entry without boxes; the series goes on and
+// fails at its end), or one of its result files could not be written (the
+// series ends).
+enum class SeriesImageOutcome { done, unreadable, writeFailed };
 
 // One image of a series: path, 0-based number, result directory, the result
 // hypotheses and the image's entries of the initial and the tight list.
@@ -50,19 +51,34 @@ typedef std::function<SeriesImageOutcome(const QString &qsPath, int nImgNumber,
 // under any spelling), "" when none.
 std::string replacedInput(const std::string &sOutput, const std::vector<std::string> &inputs);
 
+// The calibration file name of an image (defined with the image loading).
+std::string calibrationFileName(const std::string &sImgName, int nGPFrame);
+
+// The files beside an image that its run reads: the segmentation map, the
+// calibration for the ground-plane frame setting and the default
+// calibration, all in "maps/" next to the image.
+std::vector<std::string> imageSideFiles(const std::string &sImgPath, int nGPFrame);
+
+// The name under which a result list sListFile names the image sImgPath (as
+// the working folder sees it): relative to the list's own folder, or the
+// name itself when it is absolute.
+std::string listEntryName(const std::string &sImgPath, const std::string &sListFile);
+
 // The name a series image's result files start with: the file name without
 // directory, cut before its last ".".
 std::string resultStem(const std::string &sImgPath);
 
 // Runs the series over the list (names relative to qsImgDir unless they
 // start with "/"), saving the initial-box list to qsResultFile after every
-// image, each time whole through a temporary file. Before the first image
-// it refuses (and writes nothing) a result or text result file that cannot
-// be written or is one of the inputs, and with bWriting two images whose
-// result files would have the same names; with bWriting the result
-// directory is created when missing (a failure stops the series) and the
-// text result file is emptied. False when the series failed: refused, or a
-// result file not written (which ends the series).
+// image, each time whole through a temporary file; an empty qsResultFile
+// writes no list. The list names the images relative to its own folder.
+// Before the first image it refuses (and writes nothing) a result or text
+// result file that cannot be written or is one of the inputs, an image name
+// the list cannot hold, and with bWriting two images whose result files
+// would have the same names; with bWriting the result directory is created
+// when missing (a failure stops the series) and the text result file is
+// emptied. False when the series failed: refused, a result file not written
+// (which ends the series), or an image not read (after the others ran).
 bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                   const QString &qsResultFile, const QString &qsSaveDir,
                   const QString &qsTextResultFile, bool bWriting,
@@ -117,10 +133,13 @@ std::string idlTextLine(int nImgNumber, int k, const Hypothesis &h, const Featur
 // Appends the text lines of one image's hypotheses (k from 0); ground, when
 // given, builds each hypothesis' G, H and D, else they stay as constructed.
 // The file is rewritten whole through a temporary file; false after a
-// message when it cannot be, and the file stays as it was.
+// message when it cannot be, and the file stays as it was. With sSeriesText
+// (the lines a series wrote so far) the file is rewritten from it instead
+// of from its own contents, and the new lines are added to it.
 bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
                         const std::vector<Hypothesis> &vHypos,
-                        const std::function<GroundPlaneResult(const Hypothesis &)> &ground);
+                        const std::function<GroundPlaneResult(const Hypothesis &)> &ground,
+                        std::string *sSeriesText = nullptr);
 
 // The files of one series image: base = sResultDir/ + the image name without
 // its last extension. With bWriteResults the source view as "-detect.png";

@@ -179,6 +179,8 @@ public:
   bool m_bSeriesFailed = false;
   bool m_bImageFilesFailed = false;            // a result file of this image was not written
   std::vector<std::string> m_vSeriesInputs;    // files the running series must not replace
+  bool m_bInSeries = false;                    // a series runs: its text lines are its own
+  std::string m_sSeriesText;                   // the text result lines of the running series
 
   // The recognition parameters of detector nIdx (an empty handle when
   // there is none).

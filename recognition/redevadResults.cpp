@@ -124,7 +124,11 @@ std::vector<std::string> REDEvad::seriesInputs(const ImgDescrList &list, const Q
   if (!sListFile.empty()) inputs.push_back(sListFile);
   for (unsigned i = 0; i < list.size(); ++i) {
     const std::string &sName = list[i].m_sName;
-    if (!sName.empty()) inputs.push_back(sName[0] == '/' ? sName : qsImgDir.toStdString() + sName);
+    if (sName.empty()) continue;
+    const std::string sPath = sName[0] == '/' ? sName : qsImgDir.toStdString() + sName;
+    inputs.push_back(sPath);
+    // Its segmentation map and calibration are inputs of the run too.
+    for (const std::string &sSide : imageSideFiles(sPath, m_nGPFrame)) inputs.push_back(sSide);
   }
   for (const Detector &d : m_vDetectors)
     for (const std::string &f : d->model().sourceFiles) inputs.push_back(f);
@@ -139,6 +143,8 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
   m_vSeriesInputs = seriesInputs(idlList, sImgDir, sListFile);
   const unsigned n = idlList.size();
   unsigned nDetections = 0;
+  m_sSeriesText.clear();
+  m_bInSeries = true;
   const bool ok = runIDLSeries(
       idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, m_bWriteResults || m_bWriteSegs,
       m_vSeriesInputs,
@@ -149,9 +155,11 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
         processTestImgIDL(qsPath, i, qsDir, vHypos, idInitial, idTight, false);
         m_vHypos.clear();
         nDetections += (unsigned)vHypos.size();
-        return m_bImageFilesFailed ? SeriesImageOutcome::writeFailed : SeriesImageOutcome::done;
+        if (m_bImageFilesFailed) return SeriesImageOutcome::writeFailed;
+        return m_qimgTest.isNull() ? SeriesImageOutcome::unreadable : SeriesImageOutcome::done;
       });
   m_vSeriesInputs.clear();
+  m_bInSeries = false;
   if (!ok) m_bSeriesFailed = true;
   action.setResult(ok ? QString("Series done: %1 image%2, %3 detection%4.")
                             .arg(n).arg(n == 1 ? "" : "s")
@@ -171,7 +179,8 @@ void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsRe
   fillResultEntries(vResultHypos, vTight, m_bDoMDL || m_bRejectPFig, idInitial, idTight);
   if ((m_bWriteResults || m_bWriteSegs) &&
       !appendIDLTextLines(m_qsTextResultFile.toStdString(), nImgNumber, vResultHypos,
-                          [this](const Hypothesis &h) { return groundPlaneOf(h); }))
+                          [this](const Hypothesis &h) { return groundPlaneOf(h); },
+                          m_bInSeries ? &m_sSeriesText : nullptr))
     m_bImageFilesFailed = true;
   displayRecoResults(vResultHypos, vImgSegment, vImgPFig, vImgPGnd, bDisplayResults);
 

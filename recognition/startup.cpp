@@ -15,11 +15,32 @@
 #include <cstdlib>
 #include <iostream>
 
+namespace {
+
+bool takesValue(const QString &e) {
+  static const QStringList options = {"-par",  "-t",   "-minsc", "-maxsc", "-imagesc",
+                                      "-worldsc", "-det", "-img", "-idl", "-out",
+                                      "-odir", "-timings"};
+  return options.contains(e);
+}
+
+} // namespace
+
 RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes) {
   RevovavOptions o;
+  auto refuse = [&o](const QString &error) {
+    if (o.usageError.isEmpty()) o.usageError = error;
+  };
   for (int i = 1; i < args.size(); ++i) {
     const QString &e = args[i];
-    const bool hasValue = i + 1 < args.size();
+    if (e == "-h" || e == "-help" || e == "--help") {
+      o.help = true;
+      return o;
+    }
+    if (takesValue(e) && i + 1 >= args.size()) {
+      refuse("ERROR: Option " + e + " needs a value!");
+      continue;
+    }
     // Options with a value consume the next element.
     auto value = [&]() { return args[++i]; };
     // A number option's value; text that is no number reads as 0, an
@@ -32,46 +53,47 @@ RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes) {
       }
       return textToFloat(v);
     };
-    if (e == "-h" || e == "-help" || e == "--help") {
-      o.help = true;
-      return o;
-    } else if (e == "-nw") {
+    if (e == "-nw") {
       o.windowMode = false;
-    } else if (e == "-par" && hasValue) {
+    } else if (e == "-par") {
       o.paramFile = value();
       if (notes)
         *notes << "WARNING: Parameter file not implemented yet => ignoring..." << std::endl;
-    } else if (e == "-t" && hasValue) {
+    } else if (e == "-t") {
       o.threshold = number();
       o.thresholdGiven = true;
-    } else if (e == "-minsc" && hasValue) {
+    } else if (e == "-minsc") {
       o.minScale = number();
       o.scalesGiven = true;
-    } else if (e == "-maxsc" && hasValue) {
+    } else if (e == "-maxsc") {
       o.maxScale = number();
       o.scalesGiven = true;
-    } else if (e == "-imagesc" && hasValue) {
+    } else if (e == "-imagesc") {
       o.imageScale = number();
-    } else if (e == "-worldsc" && hasValue) {
+    } else if (e == "-worldsc") {
       o.worldScale = number();
     } else if (e == "-nomdl") {
       o.doMDL = false;
-    } else if (e == "-det" && hasValue) {
+    } else if (e == "-det") {
       o.detectorFiles << value();
-    } else if (e == "-img" && hasValue) {
+    } else if (e == "-img") {
       o.testImage = value();
       o.imageGiven = true;
-    } else if (e == "-idl" && hasValue) {
+    } else if (e == "-idl") {
       o.idlFile = value();
       o.idlGiven = true;
-    } else if (e == "-out" && hasValue) {
+    } else if (e == "-out") {
       o.resultFile = value();
       o.resultFileGiven = true;
-    } else if (e == "-odir" && hasValue) {
+    } else if (e == "-odir") {
       o.resultDir = value();
       o.resultDirGiven = true;
-    } else if (e == "-timings" && hasValue) {
-      o.timings = textToLong(value()) != 0;
+    } else if (e == "-timings") {
+      // On or off; text that is no number reads as 0 (off).
+      const QString v = value();
+      const long n = textToLong(v);
+      if (n != 0 && n != 1) refuse("ERROR: Value '" + v + "' of -timings must be 0 or 1!");
+      o.timings = n != 0;
     } else if (e == "-q") {
       o.quiet = true;
       o.verbose = false;
@@ -81,6 +103,10 @@ RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes) {
     } else if (e == "-vv") {
       o.verbose = true;
       o.veryVerbose = true;
+    } else if (e.startsWith('-')) {
+      refuse("ERROR: Unknown option '" + e + "'!");
+    } else {
+      refuse("ERROR: Unexpected argument '" + e + "' (every file is given after its option)!");
     }
   }
   return o;
@@ -113,22 +139,30 @@ bool checkCombination(RevovavOptions &o) {
                 << "either an input image, or an input IDL file!" << std::endl;
     return false;
   }
+  // Without a detector a headless run has nothing to find.
+  if (!o.windowMode && o.detectorFiles.isEmpty()) {
+    reportErr() << "ERROR: In order to execute without GUI, you need to specify "
+                << "at least one detector (-det FILE)!" << std::endl;
+    return false;
+  }
   if (o.idlGiven && !o.resultFileGiven) {
-    reportErr() << "No result file specified. Writing results to '"
-                << o.resultFile.toStdString() << "'..." << std::endl;
+    if (!o.quiet)
+      reportErr() << "No result file specified. Writing results to '"
+                  << o.resultFile.toStdString() << "'..." << std::endl;
     o.resultFileGiven = true;
   }
-  if (o.imageGiven && o.resultDirGiven && !o.resultFileGiven) {
-    reportErr() << "Specified result dir, but no result file. Writing results to '"
-                << o.resultFile.toStdString() << "'..." << std::endl;
-    o.resultFileGiven = true;
-  }
+  // One image with a result directory runs as a one-image series; its
+  // result list is written only where -out names it, never over a file of
+  // the working folder the user did not name.
+  if (o.imageGiven && o.resultDirGiven && !o.resultFileGiven && !o.quiet)
+    reportErr() << "Specified result dir, but no result file. Writing no result list..."
+                << std::endl;
   return true;
 }
 
 // Creates the result directory (one level) when nothing of that name exists.
 // A name taken by something that is not a directory cannot hold the results.
-bool prepareResultDir(const QString &dir) {
+bool prepareResultDir(const QString &dir, bool quiet) {
   const QFileInfo info(dir);
   if (info.exists() && info.isDir()) {
     // The results are written into it: it must take new files.
@@ -139,8 +173,10 @@ bool prepareResultDir(const QString &dir) {
     return false;
   }
   if (!info.exists()) {
-    reportErr() << "Creating result directory '" << dir.toStdString() << "'..." << std::endl;
-    if (QDir().mkdir(dir))
+    if (!quiet)
+      reportErr() << "Creating result directory '" << dir.toStdString() << "'..." << std::endl;
+    // Another run sharing the directory may have made it a moment ago.
+    if (QDir().mkdir(dir) || QFileInfo(dir).isDir())
       return true;
   }
   reportErr() << "ERROR: Couldn't create result directory!" << std::endl;
@@ -231,17 +267,19 @@ bool loadDetectors(REDEvad &w, const RevovavOptions &o, bool &scalesRefused) {
   return allLoaded;
 }
 
-// False when a headless run failed: its single image could not be read, or
-// its series failed (list unread, result file refused or not written).
+// False when a headless run failed: an image could not be read, or its
+// series failed (list unread, result file refused or not written).
 bool runBatchJob(REDEvad &w, const RevovavOptions &o) {
   w.m_bSeriesFailed = false;
   const QString dir = o.resultDirGiven ? o.resultDir : QString();
   const QString textResults = o.resultDirGiven ? o.resultDir + "/results.txt" : QString();
-  if (o.imageGiven && o.resultFileGiven) {
-    // A one-image series: the image list holds only the test image.
+  if (o.imageGiven && (o.resultFileGiven || o.resultDirGiven)) {
+    // A one-image series: the image list holds only the test image; without
+    // -out it writes no result list.
     ImgDescrList list;
     list.findOrCreate(o.testImage.toStdString());
-    w.performIDLTestSeries(list, QString(), o.resultFile, dir, textResults);
+    w.performIDLTestSeries(list, QString(), o.resultFileGiven ? o.resultFile : QString(), dir,
+                           textResults);
   } else if (o.imageGiven) {
     w.processTestImgStd(o.testImage);
     if (!o.windowMode && w.m_qimgTest.isNull()) return false;
@@ -277,8 +315,15 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
     printHelp();
     return 0;
   }
+  if (!o.usageError.isEmpty()) {
+    reportErr() << o.usageError.toStdString() << std::endl;
+    return -1;
+  }
   if (!o.windowMode)
     QtImgBrowser::verbosity = 0;
+  // Quiet: nothing but errors and warnings, from here to the end of the run.
+  std::unique_ptr<ReportSilence> silence;
+  if (o.quiet) silence = std::make_unique<ReportSilence>(false);
   if (qtArgc > 1 && !checkCombination(o))
     return -1;
   if (!o.nonFiniteOption.isEmpty()) {
@@ -286,7 +331,7 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
                 << o.nonFiniteOption.toStdString() << " is not a finite number!" << std::endl;
     return -1;
   }
-  if (o.resultDirGiven && !prepareResultDir(o.resultDir))
+  if (o.resultDirGiven && !prepareResultDir(o.resultDir, o.quiet))
     return -1;
 
   if (o.windowMode)

@@ -42,12 +42,16 @@ struct RevovavOptions {
   // The first number option whose value is an infinity or NaN ("-maxsc inf"),
   // with that value; such a run is refused.
   QString nonFiniteOption, nonFiniteValue;
+  // The first word the run cannot take (an unknown option, a stray word, an
+  // option without its value, a -timings value other than 0 or 1) as the
+  // error line to print; such a run is refused.
+  QString usageError;
 };
 
 // Scans the elements after the program name. An option that takes a value
 // takes the next element (which is then never read as an option); as the
-// last element it is ignored. Unknown elements are ignored. Notes about
-// ignored options go to notes when it is given.
+// last element it is a usage error, and so is an element that is no option.
+// Notes about ignored options go to notes when it is given.
 RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes);
 
 // The whole start-up with the process's arguments (program name first).

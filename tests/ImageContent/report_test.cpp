@@ -31,6 +31,25 @@ TEST(Report, SilenceDropsLinesInsideACapture) {
   EXPECT_EQ(capture.text(), "kept\n");
 }
 
+TEST(Report, FailuresPassASilenceButNotACapture) {
+  {
+    ReportCapture capture;
+    {
+      ReportSilence quiet(true);
+      reportOut() << "progress\n";
+      reportOutFailure() << "error writing x\n";
+    }
+    reportOutFailure() << "error opening y\n";
+    EXPECT_EQ(capture.text(), "error writing x\nerror opening y\n");
+  }
+  testing::internal::CaptureStdout();
+  {
+    ReportSilence quiet;
+    reportOutFailure() << "out of memory\n";
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "out of memory\n");
+}
+
 TEST(Report, TeePassesErrorLinesOnAndKeepsACopy) {
   ReportCapture capture(true);
   {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "fishFixture.h"
+#include "testDetector.h"
 #include "tests/support/scratch.h"
 #include "tests/support/runTool.h"
 
@@ -82,13 +83,10 @@ TEST(EndToEnd, MirroredFishNeedsTheFlippedFlag) {
   EXPECT_TRUE(list[0].flipped);
 }
 
-TEST(EndToEnd, NoDetectorGivesAnEmptyListing) {
-  const ToolRun run = runTool(kRevovav, scratchDir(), {"-nw", "-img", TEST_DATA_DIR "/stuff.png"});
-  EXPECT_TRUE(listing(run).empty()) << run.output;
-}
-
 TEST(EndToEnd, UnreadableImageEndsWithMinusOne) {
-  const ToolRun run = runTool(kRevovav, scratchDir(), {"-nw", "-img", "missing.png"});
+  const std::string dir = scratchDir();
+  const ToolRun run =
+      runTool(kRevovav, dir, {"-nw", "-det", writeOneCueDetector(dir), "-img", "missing.png"});
   EXPECT_EQ(run.status, 255);
   EXPECT_NE(run.output.find("Error in REDEvad::loadImage(): Couldn't read image 'missing.png'!"),
             std::string::npos)

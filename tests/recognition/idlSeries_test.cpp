@@ -35,13 +35,15 @@ TEST(IDLSeriesDialogs, AskedInOrderAndCancelled) {
     EXPECT_EQ(r[3].dir, "/r/dir"); // starts in the chosen directory
   }
   {
-    // Without writing only two dialogs; a cancelled result file is passed on.
+    // Without writing only two dialogs; a cancelled result file leaves no
+    // list to open.
     DialogScript script;
     script.answer("/d/list.idl").cancel();
     IDLSeriesFiles files;
-    EXPECT_TRUE(askIDLSeriesFiles(nullptr, "", "", false, files));
+    ReportCapture capture(true);
+    EXPECT_FALSE(askIDLSeriesFiles(nullptr, "", "", false, files));
     EXPECT_EQ(script.requests().size(), 2u);
-    EXPECT_TRUE(files.qsResultFile.isEmpty());
+    EXPECT_EQ(capture.text(), "ERROR: Couldn't open file !\n");
   }
   {
     DialogScript script;

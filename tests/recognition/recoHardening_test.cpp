@@ -119,6 +119,17 @@ std::function<void(const std::string &)> detectorLine(const std::string &from,
 // ---------------------------------------------------------------------------
 // 1. No output may be one of the run's inputs, under any spelling.
 
+// A segmentation map of the scene's size and a default calibration beside it.
+void sideFiles(const std::string &dir) {
+  fs::create_directories(dir + "/maps");
+  const QImage scene(QString::fromStdString(dir + "/scene.png"));
+  QImage map(scene.size(), QImage::Format_Grayscale8);
+  map.fill(255);
+  map.save(QString::fromStdString(dir + "/maps/scene-map.png"));
+  writeText(dir + "/maps/camera.default",
+            "calibration\nK 100 0 50 0 100 40 0 0 1\nR 1 0 0 0 1 0 0 0 1\no 0 0 -10\nn 0 -1 0\nd -1\n");
+}
+
 TEST(RecoHardening, OutputsNeverReplaceInputs) {
   const Case cases[] = {
       {"md_image", kMakeDetector, train({"-o", "fish.png"}), "would overwrite the input"},
@@ -138,6 +149,24 @@ TEST(RecoHardening, OutputsNeverReplaceInputs) {
       {"rv_default_result", kRevovav, {"-nw", "-q", "-det", "fish.det", "-idl", "result.idl"},
        "would overwrite the input 'result.idl'", 255, "",
        [](const std::string &dir) { writeText(dir + "/result.idl", "\"scene.png\".\n"); }},
+      // The segmentation map and the calibrations beside a test image are
+      // inputs of its run, whether they exist yet or not.
+      {"rv_map", kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "maps/scene-map.png"},
+       "ERROR: Result file 'maps/scene-map.png' would overwrite the input 'maps/scene-map.png'!",
+       255, "", sideFiles},
+      {"rv_calibration", kRevovav,
+       {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "maps/camera.default"},
+       "would overwrite the input 'maps/camera.default'", 255, "", sideFiles},
+      {"rv_frame_calibration", kRevovav,
+       {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "./maps/camera.00000"},
+       "would overwrite the input 'maps/camera.00000'", 255, "", sideFiles},
+      {"rv_series_map", kRevovav,
+       {"-nw", "-q", "-det", "fish.det", "-idl", "list.idl", "-out", "maps/scene-map.png"},
+       "would overwrite the input 'maps/scene-map.png'", 255, "",
+       [](const std::string &dir) {
+         sideFiles(dir);
+         writeText(dir + "/list.idl", "\"fish.png\";\n\"scene.png\".\n");
+       }},
       // The result image of scene.png would be the list's second image.
       {"rv_detect_png", kRevovav,
        {"-nw", "-q", "-det", "fish.det", "-idl", "list.idl", "-out", "r.idl", "-odir", "."},
@@ -258,6 +287,41 @@ TEST(RecoHardening, HeadlessFailuresEndWith255) {
        "ERROR: Couldn't create result directory!", 255, "", previousResult},
       {"odir_device", kRevovav, withDet({"-odir", "/dev/full"}),
        "ERROR: Couldn't create result directory!", 255, "", previousResult},
+      // Words the run cannot take: refused before anything is read.
+      {"no_detector", kRevovav, run,
+       "ERROR: In order to execute without GUI, you need to specify at least one detector", 255,
+       "", previousResult},
+      {"unknown_option", kRevovav, withDet({"-bogus"}), "ERROR: Unknown option '-bogus'!", 255,
+       "", previousResult},
+      {"stray_word", kRevovav, withDet({"fish.png"}), "ERROR: Unexpected argument 'fish.png'",
+       255, "", previousResult},
+      {"timings_two", kRevovav, withDet({"-timings", "2"}),
+       "ERROR: Value '2' of -timings must be 0 or 1!", 255, "", previousResult},
+      {"window_unknown_option", kRevovav, {"-det", "fish.det", "-img", "scene.png", "-out", "prev.idl", "-x"},
+       "ERROR: Unknown option '-x'!", 255, "", previousResult},
+  };
+  for (const Case &c : cases) expectRefused(c);
+  // An option as the last word, without its value.
+  for (const char *option : {"-t", "-det", "-img", "-out", "-odir", "-idl", "-timings"}) {
+    expectRefused({std::string("no_value") + option, kRevovav, withDet({option}),
+                   std::string("ERROR: Option ") + option + " needs a value!", 255, "",
+                   previousResult});
+  }
+}
+
+// Names a result list cannot hold are refused before the run.
+TEST(RecoHardening, ListNamesTheFormatCannotHoldAreRefused) {
+  auto named = [](const std::string &name) {
+    return [name](const std::string &dir) { fs::copy_file(dir + "/scene.png", dir + "/" + name); };
+  };
+  const Case cases[] = {
+      {"name_quote", kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "a\"b.png", "-out", "r.idl"},
+       "ERROR: Image name 'a\"b.png' cannot be written to a result list", 255, "", named("a\"b.png")},
+      {"name_newline", kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "a\nb.png", "-out", "r.idl"},
+       "cannot be written to a result list (it holds a '\"' or a control character)!", 255, "",
+       named("a\nb.png")},
+      {"name_tab", kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "a\tb.png", "-out", "r.idl"},
+       "cannot be written to a result list", 255, "", named("a\tb.png")},
   };
   for (const Case &c : cases) expectRefused(c);
 }
@@ -629,6 +693,136 @@ TEST(RecoHardening, CollidingSeriesResultsAreRefused) {
                               {"-nw", "-q", "-det", "fish.det", "-idl", "list.idl", "-out", "r.idl"});
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(readFile(dir + "/r.idl").find("d2/x.png"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// 10. Headless runs: images that could not be read fail the run after the
+// others ran, quiet runs print nothing, result lists read back from
+// anywhere and hold only their own run's lines.
+
+// The .part files left anywhere under dir.
+std::vector<std::string> temporaries(const std::string &dir) {
+  std::vector<std::string> found;
+  for (const fs::directory_entry &e : fs::recursive_directory_iterator(dir))
+    if (e.path().filename().string().find(".part") != std::string::npos)
+      found.push_back(e.path().string());
+  return found;
+}
+
+TEST(RecoHardening, UnreadableImagesFailTheRunAfterTheOthers) {
+  const std::vector<std::string> det = {"-nw", "-q", "-det", "fish.det"};
+  auto with = [&det](std::vector<std::string> more) {
+    std::vector<std::string> args = det;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    const char *list;       // the result list written, "" when none
+    const char *listHolds;  // what it holds
+  } cases[] = {
+      {"missing_out", with({"-img", "missing.png", "-out", "r.idl"}), "r.idl", "\"missing.png\"."},
+      {"missing_odir", with({"-img", "missing.png", "-odir", "res"}), "", ""},
+      // The readable image of the series keeps its boxes.
+      {"series", with({"-idl", "list.idl", "-out", "r.idl", "-odir", "res"}), "r.idl",
+       "\"scene.png\": ("},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = freshCopy(std::string("unread_") + c.name);
+    writeText(dir + "/list.idl", "\"missing.png\";\n\"scene.png\";\n\"fish.det\".\n");
+    const ToolRun run = runTool(kRevovav, dir, c.args);
+    EXPECT_EQ(run.status, 255) << run.output;
+    EXPECT_NE(run.output.find("Couldn't read image 'missing.png'"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("image(s) could not be read!"), std::string::npos) << run.output;
+    if (*c.list) {
+      EXPECT_NE(readFile(dir + "/" + c.list).find(c.listHolds), std::string::npos)
+          << readFile(dir + "/" + c.list);
+    }
+    EXPECT_FALSE(fileExists(dir + "/result.idl"));
+    EXPECT_TRUE(temporaries(dir).empty());
+  }
+}
+
+TEST(RecoHardening, QuietRunsPrintNothingButErrors) {
+  const std::string dir = freshCopy("quiet");
+  writeText(dir + "/list.idl", "\"scene.png\";\n\"fish.png\".\n");
+  // Standard output alone, then everything: warnings and errors only.
+  const std::string run = "'" + kRevovav + "' -nw -q -det fish.det -idl list.idl -out r.idl -odir res";
+  const ToolRun out = runTool("/bin/sh", dir, {"-c", run + " 2>/dev/null"});
+  EXPECT_EQ(out.status, 0) << out.output;
+  EXPECT_EQ(out.output, "");
+  const ToolRun all = runTool("/bin/sh", dir, {"-c", run});
+  EXPECT_EQ(all.status, 0);
+  for (const char *text : {"Final Hypotheses", "Time spent", "Debugging info", "Processing image",
+                           "Creating result directory", "====", "Loading"})
+    EXPECT_EQ(all.output.find(text), std::string::npos) << text << "\n" << all.output;
+  EXPECT_NE(readFile(dir + "/r.idl").find("\"scene.png\": ("), std::string::npos);
+}
+
+TEST(RecoHardening, ResultListsReadBackFromAnywhere) {
+  const std::string dir = freshCopy("read_back");
+  fs::create_directories(dir + "/lists");
+  fs::create_directories(dir + "/imgs");
+  fs::create_directories(dir + "/res");
+  fs::copy_file(dir + "/scene.png", dir + "/imgs/scene.png");
+  writeText(dir + "/lists/l.idl", "\"../imgs/scene.png\".\n");
+  const ToolRun first = runTool(kRevovav, dir, {"-nw", "-q", "-det", "fish.det", "-idl",
+                                                "lists/l.idl", "-out", "res/o.idl"});
+  ASSERT_EQ(first.status, 0) << first.output;
+  const std::string written = readFile(dir + "/res/o.idl");
+  EXPECT_EQ(written.find("\"../imgs/scene.png\": ("), 0u) << written;
+  // Read back from its own folder and from the working folder, and again
+  // from the list the second run wrote: the same boxes every time.
+  const ToolRun again = runTool(kRevovav, dir + "/res", {"-nw", "-q", "-det", "../fish.det",
+                                                         "-idl", "o.idl", "-out", "o2.idl"});
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(readFile(dir + "/res/o2.idl"), written);
+  const ToolRun third = runTool(kRevovav, dir, {"-nw", "-q", "-det", "fish.det", "-idl",
+                                                "res/o2.idl", "-out", "o3.idl"});
+  ASSERT_EQ(third.status, 0) << third.output;
+  EXPECT_EQ(readFile(dir + "/o3.idl"), replaced(written, "../imgs", "imgs"));
+  // An absolute image stays absolute.
+  const ToolRun absolute = runTool(kRevovav, dir, {"-nw", "-q", "-det", "fish.det", "-img",
+                                                   dir + "/scene.png", "-out", "res/a.idl"});
+  ASSERT_EQ(absolute.status, 0) << absolute.output;
+  EXPECT_EQ(readFile(dir + "/res/a.idl").find("\"" + dir + "/scene.png\""), 0u);
+}
+
+// A result list goes only where -out names it: one image with a result
+// directory leaves result.idl of the working folder alone.
+TEST(RecoHardening, NoResultListWhereNoneWasNamed) {
+  const std::string dir = freshCopy("unnamed_list");
+  writeText(dir + "/result.idl", "\"mine.png\".\n");
+  const ToolRun run = runTool(kRevovav, dir,
+                              {"-nw", "-det", "fish.det", "-img", "scene.png", "-odir", "res"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Specified result dir, but no result file. Writing no result list..."),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(readFile(dir + "/result.idl"), "\"mine.png\".\n");
+  EXPECT_TRUE(fileExists(dir + "/res/scene-detect.png"));
+  EXPECT_TRUE(fileExists(dir + "/res/results.txt"));
+}
+
+// Runs sharing a result directory: results.txt and the result list each
+// hold exactly one run's lines, those a run alone writes.
+TEST(RecoHardening, ConcurrentRunsKeepTheirOwnLines) {
+  const std::string dir = freshCopy("concurrent");
+  writeText(dir + "/list.idl", "\"scene.png\";\n\"fish.png\".\n");
+  const std::string run = "'" + kRevovav + "' -nw -q -det fish.det -idl list.idl";
+  const ToolRun alone = runTool("/bin/sh", dir, {"-c", run + " -out alone/r.idl -odir alone"});
+  ASSERT_EQ(alone.status, 0) << alone.output;
+  const std::string lines = readFile(dir + "/alone/results.txt");
+  ASSERT_NE(lines, "");
+  const ToolRun together = runTool(
+      "/bin/sh", dir,
+      {"-c", "for i in 1 2 3 4; do " + run + " -out od/r.idl -odir od & done; wait"});
+  EXPECT_EQ(together.status, 0) << together.output;
+  EXPECT_EQ(readFile(dir + "/od/results.txt"), lines);
+  EXPECT_EQ(readFile(dir + "/od/r.idl"), readFile(dir + "/alone/r.idl"));
+  EXPECT_TRUE(temporaries(dir).empty());
 }
 
 // ---------------------------------------------------------------------------

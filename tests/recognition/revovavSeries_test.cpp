@@ -5,24 +5,34 @@
 
 #include <gtest/gtest.h>
 
+#include "testDetector.h"
+
 namespace {
 
 const std::string revovav = TEST_BINARY_DIR "/recognition/revovav";
 
+// revovav -nw in dir with a detector that finds nothing.
 ToolRun runWith(const std::string &dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {"-c", "QT_QPA_PLATFORM=offscreen exec \"$0\" -nw \"$@\"", revovav});
+  args.insert(args.begin(), {"-c", "QT_QPA_PLATFORM=offscreen exec \"$0\" -nw \"$@\"", revovav,
+                             "-det", writeOneCueDetector(dir)});
   return runTool("/bin/sh", dir, args);
+}
+
+void copyImage(const std::string &to) {
+  writeFile(to.substr(0, to.rfind('/')), to.substr(to.rfind('/') + 1),
+            readFile(TEST_DATA_DIR "/fish_128x96.png"));
 }
 
 TEST(RevovavSeries, ListInTheWorkingDirectoryAndInASubdirectory) {
   const std::string dir = scratchDir();
-  writeFile(dir, "list.idl", "\"a.png\": (1, 2, 3, 4):0.5;\n\"/abs/b.png\".\n");
+  writeFile(dir, "list.idl", "\"a.png\": (1, 2, 3, 4):0.5;\n\"" + dir + "/b.png\".\n");
   ASSERT_EQ(std::system(("mkdir '" + dir + "/sets'").c_str()), 0);
   writeFile(dir + "/sets", "list.idl", "\"c.png\".\n");
+  for (const char *image : {"/a.png", "/b.png", "/sets/c.png"}) copyImage(dir + image);
 
   ToolRun r = runWith(dir, {"-idl", "list.idl", "-out", "r.idl"});
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(readFile(dir + "/r.idl"), "\"a.png\";\n\"/abs/b.png\".\n");
+  EXPECT_EQ(readFile(dir + "/r.idl"), "\"a.png\";\n\"" + dir + "/b.png\".\n");
   EXPECT_NE(r.output.find("  Processing image 2 of 2..."), std::string::npos);
 
   r = runWith(dir, {"-idl", "sets/list.idl", "-out", "r2.idl"});
@@ -32,11 +42,13 @@ TEST(RevovavSeries, ListInTheWorkingDirectoryAndInASubdirectory) {
 
 TEST(RevovavSeries, SingleImageWithResultDirectory) {
   const std::string dir = scratchDir();
+  copyImage(dir + "/t.png");
   const ToolRun r = runWith(dir, {"-img", "t.png", "-out", "r.idl", "-odir", "out"});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(readFile(dir + "/r.idl"), "\"t.png\".\n");
   EXPECT_TRUE(fileExists(dir + "/out/results.txt"));
   EXPECT_EQ(readFile(dir + "/out/results.txt"), "");
+  EXPECT_TRUE(fileExists(dir + "/out/t-detect.png"));
 }
 
 TEST(RevovavSeries, EmptyList) {

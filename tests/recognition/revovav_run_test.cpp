@@ -1,5 +1,7 @@
 // The revovav binary: help, usage errors and headless runs.
 #include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
+#include "testDetector.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -72,9 +74,13 @@ TEST(RevovavRun, UsageErrorsEndWith255) {
        "ERROR: Please specify either an input image, or an input IDL file, but not both!\n"},
       {"image and list, window mode", "-img a.png -idl b.idl",
        "ERROR: Please specify either an input image, or an input IDL file, but not both!\n"},
-      {"result dir with a missing parent", "-nw -img a.png -odir no_parent/results",
+      {"headless without detector", "-nw -img a.png",
+       "ERROR: In order to execute without GUI, you need to specify at least one detector "
+       "(-det FILE)!\n"},
+      {"unknown option, window mode", "-img a.png -bogus", "ERROR: Unknown option '-bogus'!\n"},
+      {"result dir with a missing parent", "-nw -det x.det -img a.png -odir no_parent/results",
        "ERROR: Couldn't create result directory!\n"},
-      {"result dir naming a file", "-nw -img a.png -odir '" + file + "'",
+      {"result dir naming a file", "-nw -det x.det -img a.png -odir '" + file + "'",
        "ERROR: Couldn't create result directory!\n"},
   };
   for (const ErrorCase &c : cases) {
@@ -87,8 +93,9 @@ TEST(RevovavRun, UsageErrorsEndWith255) {
 }
 
 TEST(RevovavRun, HeadlessRunNeedsNoDisplay) {
-  const ToolRun r = shell("env -u DISPLAY -u QT_QPA_PLATFORM '" + revovav +
-                          "' -nw -img '" TEST_DATA_DIR "/fish_128x96.png' -par p.params");
+  const std::string detector = writeOneCueDetector(scratchDir());
+  const ToolRun r = shell("env -u DISPLAY -u QT_QPA_PLATFORM '" + revovav + "' -nw -det '" +
+                          detector + "' -img '" TEST_DATA_DIR "/fish_128x96.png' -par p.params");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("WARNING: Parameter file not implemented yet => ignoring...\n"),
             std::string::npos);

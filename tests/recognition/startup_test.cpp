@@ -4,8 +4,10 @@
 #include "ImageContent/report.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
+#include "testDetector.h"
 
 #include <QLineEdit>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -17,10 +19,20 @@ namespace {
 // Headless single-image runs need an image they can read.
 const std::string kImage = TEST_DATA_DIR "/fish_128x96.png";
 
+// Headless runs need a detector; this one finds nothing, quickly.
+const std::string &detector() {
+  static const std::string file = writeOneCueDetector(scratchDir("detector"));
+  return file;
+}
+
 // Runs the start-up in this process with the arguments after the program
-// name; the window stays for inspection.
+// name (headless ones without -det with the detector above); the window stays for
+// inspection.
 struct StartupRun {
   explicit StartupRun(std::vector<std::string> args) {
+    const bool detectorGiven = std::find(args.begin(), args.end(), "-det") != args.end();
+    if (!args.empty() && args[0] == "-nw" && !detectorGiven)
+      args.insert(args.begin() + 1, {"-det", detector()});
     args.insert(args.begin(), "revovav");
     std::vector<char *> argv;
     for (std::string &a : args)
@@ -104,15 +116,15 @@ TEST(Startup, ResultDirectoryIsCreatedAndSwitchesOutputsOn) {
   StartupRun r({"-nw", "-img", kImage, "-odir", dir});
   ASSERT_EQ(chdir(started), 0);
   ASSERT_EQ(r.status, 0);
-  EXPECT_NE(r.output.find("Specified result dir, but no result file. Writing results to "
-                          "'result.idl'..."),
+  EXPECT_NE(r.output.find("Specified result dir, but no result file. Writing no result list..."),
             std::string::npos);
   EXPECT_NE(r.output.find("Creating result directory '" + dir + "'..."), std::string::npos);
   EXPECT_TRUE(r.window->m_bWriteResults);
   EXPECT_TRUE(r.window->m_bWriteSegs);
-  // The one-image series writes its text result file into the directory.
+  // The one-image series writes its text result file into the directory,
+  // and no result list that -out did not name.
   EXPECT_TRUE(fileExists(dir + "/results.txt"));
-  EXPECT_TRUE(fileExists(cwd + "/result.idl"));
+  EXPECT_FALSE(fileExists(cwd + "/result.idl"));
 }
 
 TEST(Startup, DetectorsAreAnnouncedInOrder) {
@@ -129,15 +141,41 @@ TEST(Startup, DetectorsAreAnnouncedInOrder) {
 }
 
 TEST(CommandLine, ValuesAreNeverReadAsOptions) {
-  const RevovavOptions o = scanCommandLine(
-      {"revovav", "-img", "-nw", "-par", "p", "-timings", "x", "-unknown", "-det"}, nullptr);
+  const RevovavOptions o =
+      scanCommandLine({"revovav", "-img", "-nw", "-par", "p", "-timings", "x"}, nullptr);
   EXPECT_TRUE(o.windowMode);
   EXPECT_EQ(o.testImage, "-nw");
   EXPECT_EQ(o.paramFile, "p");
-  EXPECT_FALSE(o.timings);
-  EXPECT_TRUE(o.detectorFiles.isEmpty()); // a trailing -det is ignored
+  EXPECT_FALSE(o.timings); // text that is no number reads as 0
+  EXPECT_TRUE(o.usageError.isEmpty());
   EXPECT_FALSE(o.help);
   EXPECT_TRUE(scanCommandLine({"revovav", "-t", "5", "--help", "-nw"}, nullptr).help);
+}
+
+// The first word the run cannot take is the error; help still wins.
+TEST(CommandLine, WordsTheRunCannotTakeAreUsageErrors) {
+  const struct {
+    std::vector<QString> args;
+    const char *error;
+  } cases[] = {
+      {{"-nw", "-bogus"}, "ERROR: Unknown option '-bogus'!"},
+      {{"-nw", "-img", "a.png", "b.png"}, "ERROR: Unexpected argument 'b.png'"},
+      {{"-img", "a.png", "-det"}, "ERROR: Option -det needs a value!"},
+      {{"-img", "a.png", "-t"}, "ERROR: Option -t needs a value!"},
+      {{"-timings", "2", "-bogus"}, "ERROR: Value '2' of -timings must be 0 or 1!"},
+      {{"-timings", "-1"}, "ERROR: Value '-1' of -timings must be 0 or 1!"},
+  };
+  for (const auto &c : cases) {
+    QStringList args = {"revovav"};
+    for (const QString &a : c.args) args << a;
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const RevovavOptions o = scanCommandLine(args, nullptr);
+    EXPECT_TRUE(o.usageError.startsWith(c.error)) << o.usageError.toStdString();
+    EXPECT_FALSE(o.help);
+  }
+  EXPECT_TRUE(scanCommandLine({"revovav", "-bogus", "-h"}, nullptr).help);
+  EXPECT_TRUE(scanCommandLine({"revovav", "-timings", "1", "-timings", "0"}, nullptr)
+                  .usageError.isEmpty());
 }
 
 } // namespace
