@@ -77,7 +77,7 @@ QTableWidget *makeTable(QWidget *parent, const char *objectName, const QStringLi
   header->setStretchLastSection(true);
   t->setMinimumWidth(std::min(width, 270));
   // A few rows high; detectors and cues come in handfuls.
-  const int rows = t->horizontalHeader()->sizeHint().height() + 3 * t->rowHeight(0) +
+  const int rows = t->horizontalHeader()->sizeHint().height() + 5 * t->rowHeight(0) / 2 +
                    2 * t->frameWidth();
   t->setMinimumHeight(rows);
   t->setMaximumHeight(rows + 2 * t->rowHeight(0));
@@ -153,11 +153,20 @@ REDEvad::REDEvad(QWidget *parent, const char *name)
   m_frame = frame;
   m_scrollLeft = scrolling(this, left);
   m_scrollRight = scrolling(this, right);
+  // "&Quit" closes the right column below its scrolling part, so that it
+  // is always in sight.
+  auto *rightBox = new QWidget(this);
+  auto *rightLayout = new QVBoxLayout(rightBox);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->addWidget(m_scrollRight, 1);
+  QPushButton *quit = addButton(rightBox, rightLayout, "&Quit", "quit");
+  quit->setFont(boldTimes(11));
+  connect(quit, &QPushButton::clicked, qApp, &QApplication::quit);
   grid->addWidget(labelLogo, 0, 0);
   grid->addWidget(boxCoord, 0, 1);
   grid->addWidget(m_scrollLeft, 1, 0);
   grid->addWidget(frame, 1, 1);
-  grid->addWidget(m_scrollRight, 1, 2);
+  grid->addWidget(rightBox, 1, 2);
   grid->addWidget(m_labelStatus, 2, 0, 1, 3);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(1, 1);
@@ -419,9 +428,6 @@ QWidget *REDEvad::buildRightColumn() {
   QPushButton *ldsilh = addButton(column, layout, "Load Silhouettes", "ldsilh");
   connect(ldsilh, &QPushButton::clicked, this, &REDEvad::loadSilhouettes);
   layout->addStretch(1);
-  QPushButton *quit = addButton(column, layout, "&Quit", "quit");
-  quit->setFont(boldTimes(11));
-  connect(quit, &QPushButton::clicked, qApp, &QApplication::quit);
   return column;
 }
 

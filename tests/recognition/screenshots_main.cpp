@@ -16,8 +16,9 @@
 //   grid.png  a photo with a synthetic camera calibration and its
 //             ground-plane grid in the source view.
 //   votes.png the fish scene with "Display Voting Space" and "Draw Tight
-//             BBoxes" on: the vote density in the result view, tight boxes
-//             in the source view.
+//             BBoxes" and "Display Result List" on: the vote density in the
+//             result view, tight boxes in the source view, the list of
+//             hypotheses under the views.
 //   ground.png the fish scene with the shipped calibration run as a series
 //             that writes results: each fish's post from its foot point to
 //             its height and its facing direction in the source view.
@@ -251,6 +252,7 @@ int main(int argc, char **argv) {
     w.addDetector(fish + "fish.det", false);
     tick(w, "Display Voting Space");
     tick(w, "Draw Tight BBoxes");
+    tick(w, "Display Result List");
     DialogScript script;
     script.answer(fish + "scene.png");
     w.processTestImgStd();

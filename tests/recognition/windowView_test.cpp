@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -342,6 +343,11 @@ TEST(WindowLayout, GroupsAndTheResultListKeepTheirRoom) {
   EXPECT_TRUE(s.w.m_viewResults->isVisible());
   const QWidget *row = s.w.m_viewResults->widget();
   EXPECT_GE(s.w.m_viewResults->viewport()->height(), std::min(row->sizeHint().height(), 150));
+  // Numbered as the terminal lists the final hypotheses, from 1.
+  QStringList captions;
+  for (const QLabel *label : row->findChildren<QLabel *>()) captions << label->text();
+  EXPECT_TRUE(captions.contains("Hypo 1")) << captions.join(", ").toStdString();
+  EXPECT_FALSE(captions.contains("Hypo 0")) << captions.join(", ").toStdString();
   for (QWidget *top : QApplication::topLevelWidgets())
     if (top != &s.w) top->deleteLater();
   QApplication::processEvents();
