@@ -10,34 +10,41 @@
 
 namespace {
 
-TEST(CueExtractors, LearnAndDetectEndToEnd) {
+// One test per extractor, so that each stays short under the sanitizers.
+class CueExtractors : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(CueExtractors, LearnAndDetectEndToEnd) {
   const std::string dir = scratchDir();
   const ToolRun scene = runTool(TEST_BINARY_DIR "/tests/support/fish-scene", dir,
                                 {TEST_DATA_DIR "/HappyFish.png", TEST_DATA_DIR "/stuff.png", ".",
                                  "two"});
   ASSERT_EQ(scene.status, 0) << scene.output;
-  for (const char *extractor : {"uniform", "Harris", "LDoG", "eDoG", "MSER", "MSER2"}) {
-    SCOPED_TRACE(extractor);
-    const std::string detector = std::string(extractor) + ".det";
-    const ToolRun learn = runTool(
-        TEST_BINARY_DIR "/recognition/make-detector/make-detector", dir,
-        {"-i", "fish.png", "-mask", "fish-mask.png", "-o", detector, "-step", "0.1", "-cue",
-         std::string(extractor) + "/SIFT", "-category", "fish"});
-    ASSERT_EQ(learn.status, 0) << learn.output;
-    EXPECT_EQ(learn.output.find("not available"), std::string::npos) << learn.output;
+  const std::string extractor = GetParam();
+  const std::string detector = extractor + ".det";
+  const ToolRun learn = runTool(
+      TEST_BINARY_DIR "/recognition/make-detector/make-detector", dir,
+      {"-i", "fish.png", "-mask", "fish-mask.png", "-o", detector, "-step", "0.1", "-cue",
+       extractor + "/SIFT", "-category", "fish"});
+  ASSERT_EQ(learn.status, 0) << learn.output;
+  EXPECT_EQ(learn.output.find("not available"), std::string::npos) << learn.output;
 
-    const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", detector, "-img", "scene.png"});
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output.find("not available"), std::string::npos) << run.output;
-    bool complete = false;
-    const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
-    EXPECT_TRUE(complete) << run.output;
-    // The fish pasted at (440, 310), scale 1.4, is found by every cue.
-    int near = 0;
-    for (const ListedHypothesis &h : list)
-      near += std::abs(h.x - 440) <= 5 && std::abs(h.y - 310) <= 5 && std::fabs(h.scale - 1.4f) <= 0.2f;
-    EXPECT_GE(near, 1) << run.output;
-  }
+  const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", detector, "-img", "scene.png"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("not available"), std::string::npos) << run.output;
+  bool complete = false;
+  const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
+  EXPECT_TRUE(complete) << run.output;
+  // The fish pasted at (440, 310), scale 1.4, is found by every cue.
+  int near = 0;
+  for (const ListedHypothesis &h : list)
+    near += std::abs(h.x - 440) <= 5 && std::abs(h.y - 310) <= 5 && std::fabs(h.scale - 1.4f) <= 0.2f;
+  EXPECT_GE(near, 1) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryExtractor, CueExtractors,
+                         ::testing::Values("uniform", "Harris", "LDoG", "eDoG", "MSER", "MSER2"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param);
+                         });
 
 }  // namespace

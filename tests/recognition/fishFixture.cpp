@@ -5,12 +5,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/fixtureCache.h"
 #include "tests/support/runTool.h"
 
 const std::string kRevovav = TEST_BINARY_DIR "/recognition/revovav";
 
-std::string makeFishFixture(const std::string &dir, const std::string &copies,
-                            const std::vector<std::string> &options) {
+namespace {
+
+std::string learnFishFixture(const std::string &dir, const std::string &copies,
+                             const std::vector<std::string> &options) {
   const ToolRun scene = runTool(TEST_BINARY_DIR "/tests/support/fish-scene", dir,
                                 {TEST_DATA_DIR "/HappyFish.png", TEST_DATA_DIR "/stuff.png", ".",
                                  copies});
@@ -21,6 +24,23 @@ std::string makeFishFixture(const std::string &dir, const std::string &copies,
   const ToolRun det = runTool(TEST_BINARY_DIR "/recognition/make-detector/make-detector", dir, args);
   if (det.status != 0) return "make-detector: " + det.output;
   return "";
+}
+
+}  // namespace
+
+std::vector<std::string> fishFixtureInputs() {
+  return {TEST_BINARY_DIR "/tests/support/fish-scene",
+          TEST_BINARY_DIR "/recognition/make-detector/make-detector",
+          TEST_DATA_DIR "/HappyFish.png", TEST_DATA_DIR "/stuff.png"};
+}
+
+std::string makeFishFixture(const std::string &dir, const std::string &copies,
+                            const std::vector<std::string> &options) {
+  std::string key = "fish-" + copies;
+  for (const std::string &o : options) key += " " + o;
+  return cachedFixture(dir, key, fishFixtureInputs(), [&](const std::string &into) {
+    return learnFishFixture(into, copies, options);
+  });
 }
 
 std::string flippedDetector(const std::string &dir) {

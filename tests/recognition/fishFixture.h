@@ -6,10 +6,14 @@
 
 // The fish fixture in dir: fish.png (HappyFish at 160x120), fish-mask.png,
 // scene.png (stuff.png with the copies: "two", "mirror" or "none") and
-// fish.det, learnt by make-detector with its defaults and the given options.
+// fish.det, learnt by make-detector with its defaults and the given options
+// (once per build tree and set of options: later calls copy the files).
 // Empty on success, else what went wrong.
 std::string makeFishFixture(const std::string &dir, const std::string &copies,
                             const std::vector<std::string> &options = {});
+// The binaries and photos the fish fixture is made from (the inputs of
+// cachedFixture for fixtures made from it).
+std::vector<std::string> fishFixtureInputs();
 // A copy of the detector file with its mirrored-objects flag set.
 std::string flippedDetector(const std::string &dir);
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "fishFixture.h"
+#include "tests/support/fixtureCache.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
 
@@ -90,12 +91,16 @@ int countNear(const std::vector<ListedHypothesis> &list, const Truth &t) {
   return n;
 }
 
+// revovav -nw with the detector on the image; what it printed in *output
+// when asked for.
 std::vector<ListedHypothesis> detect(const std::string &dir, const std::string &detector,
                                      const std::string &image,
-                                     const std::vector<std::string> &more = {}) {
+                                     const std::vector<std::string> &more = {},
+                                     std::string *output = nullptr) {
   std::vector<std::string> args = {"-nw", "-det", detector, "-img", image};
   args.insert(args.end(), more.begin(), more.end());
   const ToolRun run = runTool(kRevovav, dir, args);
+  if (output) *output = run.output;
   EXPECT_EQ(run.status, 0) << run.output;
   bool ok = false;
   std::vector<ListedHypothesis> list = finalListing(run.output, ok);
@@ -143,16 +148,17 @@ std::string resamplingDetector(const std::string &dir, const std::string &detect
   return name;
 }
 
-// The fish (with its mask) twice in a cluttered photo, a part of a house
-// front and a part of a painting cut from photos and pasted, turned, into
-// other photos; make-detector's defaults.
-std::vector<ObjectScene> objectScenes() {
-  std::vector<ObjectScene> scenes;
+// The fish (with its mask) twice in a cluttered photo.
+ObjectScene fishScene() {
   const std::string fish = scratchDir("fish");
   EXPECT_EQ(makeFishFixture(fish, "two"), "");
-  scenes.push_back({fish,
-                    {"-i", "fish.png", "-mask", "fish-mask.png"},
-                    {{160, 130, 0.8f}, {440, 310, 1.4f}}});
+  return {fish, {"-i", "fish.png", "-mask", "fish-mask.png"}, {{160, 130, 0.8f}, {440, 310, 1.4f}}};
+}
+
+// A part of a house front and a part of a painting cut from photos and
+// pasted, turned, into other photos.
+std::vector<ObjectScene> photoPartScenes() {
+  std::vector<ObjectScene> scenes;
   const std::string house = scratchDir("house");
   EXPECT_EQ(pastedObject(house, TEST_DATA_DIR "/home.pgm", QRect(150, 100, 200, 150),
                          TEST_DATA_DIR "/stuff.png", 1.2f, 330, 220, -12.0f),
@@ -166,39 +172,48 @@ std::vector<ObjectScene> objectScenes() {
   return scenes;
 }
 
-TEST(Resampling, KeepsTrueObjectsAndTheirOwnPhotos) {
-  for (const ObjectScene &s : objectScenes()) {
+// With make-detector's defaults, with and without resampling, the scene
+// lists each true object once and nothing else, and the object's photo its
+// own hypothesis.
+void keepsTrueObjectsAndTheirOwnPhotos(const std::vector<ObjectScene> &scenes) {
+  for (const ObjectScene &s : scenes) {
     SCOPED_TRACE(s.name);
     std::vector<std::string> args = s.trainingArguments;
     args.insert(args.end(), {"-o", "object.det"});
     const ToolRun made = runTool(kMakeDetector, s.name, args);
     ASSERT_EQ(made.status, 0) << made.output;
     const std::string resampling = resamplingDetector(s.name, "object.det");
+    std::string scene, own;  // what revovav printed with the last detector
     for (const std::string &detector : {std::string("object.det"), resampling}) {
       SCOPED_TRACE(detector);
-      const std::vector<ListedHypothesis> list = detect(s.name, detector, "scene.png");
+      const std::vector<ListedHypothesis> list = detect(s.name, detector, "scene.png", {}, &scene);
       for (const Truth &t : s.truth)
         EXPECT_EQ(countNear(list, t), 1) << t.x << "," << t.y << listing(list);
       EXPECT_EQ(list.size(), s.truth.size()) << listing(list);
       // The training photo's own hypothesis.
-      EXPECT_EQ(detect(s.name, detector, s.trainingArguments[1]).size(), 1u);
+      EXPECT_EQ(detect(s.name, detector, s.trainingArguments[1], {}, &own).size(), 1u);
     }
     // make-detector weighed the resampled votes so that revovav's fixed
     // threshold is 1.2% of the own photo's resampled score.
-    const ToolRun own =
-        runTool(kRevovav, s.name, {"-nw", "-det", resampling, "-img", s.trainingArguments[1]});
-    const size_t final = own.output.find("Final Hypotheses:");
-    const std::string listed = final == std::string::npos ? "" : own.output.substr(final);
+    const size_t final = own.find("Final Hypotheses:");
+    const std::string listed = final == std::string::npos ? "" : own.substr(final);
     const size_t mdl = listed.find(" mdl=");
-    ASSERT_NE(mdl, std::string::npos) << own.output;
+    ASSERT_NE(mdl, std::string::npos) << own;
     const float score = std::strtof(listed.c_str() + mdl + 5, nullptr);
     EXPECT_NEAR(score / (45000.0f / 0.012f), 1.0f, 0.05f) << score;
     // Resampling prints its work for every hypothesis.
-    const ToolRun run = runTool(kRevovav, s.name, {"-nw", "-det", resampling, "-img", "scene.png"});
-    EXPECT_NE(run.output.find(" features.\n      Matching to the codebook...  found "),
+    EXPECT_NE(scene.find(" features.\n      Matching to the codebook...  found "),
               std::string::npos)
-        << run.output;
+        << scene;
   }
+}
+
+TEST(Resampling, KeepsBothFishAndTheirOwnPhoto) { keepsTrueObjectsAndTheirOwnPhotos({fishScene()}); }
+
+// Release tree only: resampling every hypothesis of two more cluttered
+// photos takes minutes under the sanitizers.
+TEST(Resampling, KeepsTrueObjectsAndTheirOwnPhotos) {
+  keepsTrueObjectsAndTheirOwnPhotos(photoPartScenes());
 }
 
 // The number of clusters make-detector reports.
@@ -209,14 +224,22 @@ int clustersOf(const std::string &output) {
   return std::atoi(output.c_str() + in + 13);
 }
 
-// A Patch detector learnt with make-detector's defaults, in dir.
+// A Patch detector learnt with make-detector's defaults, in dir, with what
+// make-detector printed in patch-learning.txt (learnt once per build tree).
 void makePatchDetector(const std::string &dir) {
-  ASSERT_EQ(makeFishFixture(dir, "two"), "");
-  const ToolRun made = runTool(kMakeDetector, dir,
-                               {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "patch.det",
-                                "-cue", "HesLap/Patch"});
-  ASSERT_EQ(made.status, 0) << made.output;
-  EXPECT_GE(clustersOf(made.output), 50) << made.output;
+  const std::string made =
+      cachedFixture(dir, "fish-two patch", fishFixtureInputs(), [](const std::string &into) {
+        const std::string fixture = makeFishFixture(into, "two");
+        if (!fixture.empty()) return fixture;
+        const ToolRun learn = runTool(kMakeDetector, into,
+                                      {"-i", "fish.png", "-mask", "fish-mask.png", "-o",
+                                       "patch.det", "-cue", "HesLap/Patch"});
+        writeFile(into, "patch-learning.txt", learn.output);
+        return learn.status == 0 ? std::string() : "make-detector: " + learn.output;
+      });
+  ASSERT_EQ(made, "");
+  const std::string output = readFile(dir + "/patch-learning.txt");
+  EXPECT_GE(clustersOf(output), 50) << output;
 }
 
 TEST(PatchCue, ManyClustersFindTheFishAndNothingElse) {
@@ -233,16 +256,32 @@ TEST(PatchCue, ManyClustersFindTheFishAndNothingElse) {
     EXPECT_TRUE(detect(dir, "patch.det", photo).empty()) << photo;
 }
 
+// The Patch detector of makePatchDetector with resampling switched on.
+// Patches want a stricter resampled threshold than make-detector's: 10% of
+// the object's own resampled score instead of 1.2% (clutter reaches 6%, the
+// fish keep 60%).
+std::string resampledPatchDetector(const std::string &dir) {
+  return resamplingDetector(dir, "patch.det", 10.0f / 1.2f);
+}
+
+TEST(PatchCue, ResampledPatchesKeepTheFishInAPartOfTheScene) {
+  const std::string dir = scratchDir();
+  makePatchDetector(dir);
+  // The smaller fish and the clutter around it, cut from the scene.
+  ASSERT_TRUE(QImage(QString::fromStdString(dir + "/scene.png"))
+                  .copy(60, 50, 200, 160)
+                  .save(QString::fromStdString(dir + "/part.png")));
+  const std::vector<ListedHypothesis> list = detect(dir, resampledPatchDetector(dir), "part.png");
+  EXPECT_EQ(countNear(list, {160 - 60, 130 - 50, 0.8f}), 1) << listing(list);
+}
+
+// Release tree only: resampling every hypothesis of the whole cluttered
+// scene takes minutes under the sanitizers. Resampled patches still let one
+// hypothesis on its clutter through, so the count is not checked.
 TEST(PatchCue, ResampledPatchesKeepTheFish) {
   const std::string dir = scratchDir();
   makePatchDetector(dir);
-  // Patches want a stricter resampled threshold than make-detector's: 10%
-  // of the object's own resampled score instead of 1.2% (clutter reaches
-  // 6%, the fish keep 60%). Resampling every hypothesis of a cluttered
-  // photo takes long, so only the scene is run; resampled patches still let
-  // one hypothesis on its clutter through, so the count is not checked.
-  const std::string resampling = resamplingDetector(dir, "patch.det", 10.0f / 1.2f);
-  const std::vector<ListedHypothesis> list = detect(dir, resampling, "scene.png");
+  const std::vector<ListedHypothesis> list = detect(dir, resampledPatchDetector(dir), "scene.png");
   EXPECT_EQ(countNear(list, {160, 130, 0.8f}), 1) << listing(list);
   EXPECT_EQ(countNear(list, {440, 310, 1.4f}), 1) << listing(list);
 }

@@ -61,16 +61,20 @@ std::vector<TruthLine> readTruth(const std::string &file) {
   return lines;
 }
 
-TEST(SceneSuite, ObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
+// The slice of the suite with the objects at the smallest and the largest
+// scale and `backgrounds` backgrounds alone; revovav with a detector of
+// every object finds each object where the truth file says and nothing else.
+void objectsFoundAndNothingElse(const std::vector<std::string> &objects, int backgrounds) {
   const std::string dir = scratchDir();
+  std::string names;
+  for (const std::string &o : objects) names += (names.empty() ? "" : ",") + o;
   const ToolRun suite = runTool(kSceneSuite, dir,
-                                {kPhotos, "suite", "-objects", "board,fish,starry", "-per", "2",
-                                 "-backgrounds", "2"});
+                                {kPhotos, "suite", "-objects", names, "-per", "2",
+                                 "-backgrounds", std::to_string(backgrounds)});
   ASSERT_EQ(suite.status, 0) << suite.output;
   const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
-  ASSERT_EQ(truth.size(), 8u);
+  ASSERT_EQ(truth.size(), 2 * objects.size() + backgrounds);
 
-  const std::vector<std::string> objects{"board", "fish", "starry"};
   std::vector<std::string> detArgs;
   for (const std::string &o : objects) {
     std::vector<std::string> args{"-i", "suite/objects/" + o + ".png", "-o", o + ".det"};
@@ -105,7 +109,16 @@ TEST(SceneSuite, ObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
     }
     EXPECT_EQ(other, 0) << run.output;
   }
-  EXPECT_EQ(scenesWithObject, 6);
+  EXPECT_EQ(scenesWithObject, 2 * (int)objects.size());
+}
+
+TEST(SceneSuite, TwoObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
+  objectsFoundAndNothingElse({"fish", "starry"}, 1);
+}
+
+// Release tree only: the larger slice takes minutes under the sanitizers.
+TEST(SceneSuite, ObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
+  objectsFoundAndNothingElse({"board", "fish", "starry"}, 2);
 }
 
 TEST(SceneSuite, ScenesAreTheSameInASliceAndInTheWholeRun) {
