@@ -293,6 +293,12 @@ bool readHead(std::istream &file, const char *name, FeatureFileReading &reading,
                 << std::endl;
     return false;
   }
+  // A length with a fraction (2.7) counts no values: it is no length.
+  if (length != std::floor(length)) {
+    reportOut() << "warning: descriptor length " << shownWord(words[0][0].first, words[0][0].second)
+                << " of " << name << " is not a whole number" << std::endl;
+    return false;
+  }
   reading.headed = true;
   reading.count = count;
   // A length of 1 or less means the records carry no descriptor.

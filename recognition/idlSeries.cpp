@@ -85,13 +85,20 @@ std::vector<std::string> imageSideFiles(const std::string &sImgPath, int nGPFram
 std::string listEntryName(const std::string &sImgPath, const std::string &sListFile) {
   namespace fs = std::filesystem;
   if (sImgPath.empty() || sImgPath[0] == '/') return sImgPath;
-  // Both resolved (symbolic links included) as the system will resolve
-  // them when the list is read, then the way from the one to the other.
   std::error_code error;
-  const fs::path image = fs::weakly_canonical(fs::absolute(sImgPath, error), error);
-  if (error) return sImgPath;
   fs::path listDir = fs::path(sListFile).parent_path();
   if (listDir.empty()) listDir = ".";
+  // The way as written ("lists/../imgs/a.png" from "res" gives
+  // "../imgs/a.png") when it leads to the image; otherwise, with symbolic
+  // links on the way, the way between the resolved names, as the system
+  // resolves them when the list is read.
+  const fs::path written = fs::absolute(sImgPath, error).lexically_normal().lexically_relative(
+      fs::absolute(listDir, error).lexically_normal());
+  if (!error && !written.empty() && fs::equivalent(listDir / written, sImgPath, error) && !error)
+    return written.string();
+  error.clear();
+  const fs::path image = fs::weakly_canonical(fs::absolute(sImgPath, error), error);
+  if (error) return sImgPath;
   const fs::path base = fs::weakly_canonical(fs::absolute(listDir, error), error);
   if (error) return sImgPath;
   const fs::path relative = image.lexically_relative(base);

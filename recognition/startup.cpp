@@ -145,10 +145,10 @@ bool checkCombination(RevovavOptions &o) {
                 << "at least one detector (-det FILE)!" << std::endl;
     return false;
   }
+  // Said also in quiet runs: the list goes to a file the user did not name.
   if (o.idlGiven && !o.resultFileGiven) {
-    if (!o.quiet)
-      reportErr() << "No result file specified. Writing results to '"
-                  << o.resultFile.toStdString() << "'..." << std::endl;
+    reportErr() << "No result file specified. Writing results to '"
+                << o.resultFile.toStdString() << "'..." << std::endl;
     o.resultFileGiven = true;
   }
   // One image with a result directory runs as a one-image series; its

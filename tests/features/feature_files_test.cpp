@@ -403,7 +403,6 @@ INSTANTIATE_TEST_SUITE_P(
                      2, 0, ""},
         AcceptedCase{"length_one_means_no_values", "1\n2\n1 2 0.25 0 0.25\n3 4 0.25 0 0.25\n", 1, 2,
                      0, ""},
-        AcceptedCase{"length_truncated", "2.7\n1\n1 2 0.25 0 0.25 7 -8\n", 1, 1, 2, ""},
         AcceptedCase{"signs_points_and_exponents", "2\n1\n+1 2. .5e1 6 1E3 -0 0 +1 1 0 0 1 -1.5e-3 +7\n",
                      0, 1, 2, ""},
         AcceptedCase{"value_below_the_float_range", "0\n1\n1 2 3 6 1000 0 0 0 1 1e-50 0 1 \n", 0, 1,
@@ -481,6 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"head_on_one_line", std::string("0 1\n") + kRecord, 0, kNoHead, 0},
         RefusedCase{"record_on_the_count_line", std::string("0\n1 ") + kRecord, 0, kNoHead, 0},
         RefusedCase{"huge_length", std::string("1e30\n1\n") + kRecord, 0, kNoHead, 0},
+        // A length with a fraction tells no count of values.
+        RefusedCase{"fractional_length", "2.7\n1\n1 2 0.25 0 0.25 7 -8\n", 1, kNoHead, 0},
         RefusedCase{"empty_file", "", 0, kNoHead, 0},
         RefusedCase{"text_header", "dim\ncount\n", 0, kNoHead, 0}),
     [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });

@@ -5,7 +5,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QWidget>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -823,6 +829,66 @@ TEST(RecoHardening, ConcurrentRunsKeepTheirOwnLines) {
   EXPECT_EQ(readFile(dir + "/od/results.txt"), lines);
   EXPECT_EQ(readFile(dir + "/od/r.idl"), readFile(dir + "/alone/r.idl"));
   EXPECT_TRUE(temporaries(dir).empty());
+}
+
+// A series stopped while a result file is half written and then ended by
+// SIGTERM or SIGINT leaves no temporary file behind.
+TEST(RecoHardening, SignalsMidSeriesLeaveNoTemporaryFile) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const std::string dir = freshCopy("signal" + std::to_string(signal));
+    std::string list;
+    for (int i = 0; i < 40; i++) list += "\"scene.png\";\n";
+    writeText(dir + "/list.idl", list + "\"fish.png\".\n");
+    fs::create_directories(dir + "/res");
+    const int watch = inotify_init();
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir + "/res").c_str(), IN_CREATE), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (chdir(dir.c_str()) != 0 || quiet < 0) _exit(127);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      // A signal ignored by the test runner would stay ignored.
+      std::signal(signal, SIG_DFL);
+      execl(kRevovav.c_str(), "revovav", "-nw", "-q", "-det", "fish.det", "-idl", "list.idl",
+            "-out", "res/r.idl", "-odir", "res", (char *)nullptr);
+      _exit(127);
+    }
+    // Stop the run the moment a temporary file appears; when it was renamed
+    // before the stop took hold, let the run go on to the next one.
+    bool caught = false;
+    char events[4096];
+    while (!caught) {
+      pollfd ready = {watch, POLLIN, 0};
+      if (poll(&ready, 1, 60000) <= 0) break;
+      const ssize_t n = read(watch, events, sizeof events);
+      if (n <= 0) break;
+      bool part = false;
+      for (ssize_t at = 0; at < n;) {
+        const inotify_event *e = reinterpret_cast<const inotify_event *>(events + at);
+        if (e->len && std::string(e->name).find(".part") != std::string::npos) part = true;
+        at += (ssize_t)sizeof(inotify_event) + e->len;
+      }
+      if (!part) continue;
+      kill(child, SIGSTOP);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+      if (!WIFSTOPPED(status)) break;  // the run ended
+      caught = !temporaries(dir).empty();
+      if (caught) kill(child, signal);
+      kill(child, SIGCONT);
+    }
+    close(watch);
+    if (!caught) kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(caught) << "no temporary file seen";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(temporaries(dir), std::vector<std::string>());
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "ImageContent/imageContent.h"
 #include "programFrame/fileNames.h"
 #include "programFrame/outputFiles.h"
+#include "ImageContent/report.h"
 
 ImageContent *readGreyImage(const std::string &name) {
   ImageContent *image = new ImageContent(name.c_str());
@@ -16,6 +17,14 @@ ImageContent *readGreyImage(const std::string &name) {
     return nullptr;
   }
   return image;
+}
+
+bool refuseRegionOutside(const ImageContent &image, float x, float y) {
+  // Written so that NaN counts as outside.
+  if (x >= 0 && x < (float)image.x() && y >= 0 && y < (float)image.y()) return false;
+  reportErr() << "warning: region at (" << x << ", " << y << ") dropped: outside the image"
+              << std::endl;
+  return true;
 }
 
 bool outputsWritable(std::initializer_list<std::string> names) {

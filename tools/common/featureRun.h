@@ -42,6 +42,27 @@ bool saveFeatures(OutputSet &outputs, const std::string &name, std::size_t count
 bool saveDrawing(OutputSet &outputs, const std::string &name,
                  const std::function<bool(const char *path)> &draw);
 
+// True, after "warning: region at (X, Y) dropped: outside the image" on the
+// error stream, when the centre lies outside the image's pixels (x from 0 to
+// the width, y from 0 to the height): nothing of the image lies around it
+// to describe.
+bool refuseRegionOutside(const ImageContent &image, float x, float y);
+
+// Removes (and deletes) the regions of a loaded region file whose centre
+// lies outside the image, each with the warning above; the others keep
+// their order.
+template <class List>
+void dropRegionsOutside(const ImageContent &image, List &list) {
+  List kept;
+  for (auto *r : list) {
+    if (r && !refuseRegionOutside(image, r->x, r->y))
+      kept.push_back(r);
+    else
+      delete r;
+  }
+  list.swap(kept);
+}
+
 // featcraft's and vozirozov's region file: "loading points from NAME... ",
 // the file read by load(path, list, format1) and its record count; with
 // noangle every record's angle is set to 0. False (reported) on a problem.

@@ -73,6 +73,7 @@ int dorozuzudMain(int argc, char **argv) {
         return loadCorners(path, list, s.regionFormat);
       }))
     return finish(image, list, -1);
+  dropRegionsOutside(*image, list);
   if (s.noangle)
     for (CornerDescriptor *r : list) r->setAngle(0.0f);
 

@@ -168,6 +168,7 @@ int featcraftMain(int argc, char **argv) {
   if (s.pointsFormat != kNoPointsFile &&
       !loadPointsFile(s.pointsName, s.pointsFormat, s.noangle, list, loadCorners2))
     return finish(image, list, -1);
+  dropRegionsOutside(*image, list);
 
   Timer timer;
   describe(image, list, s);

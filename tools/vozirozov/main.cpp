@@ -89,6 +89,7 @@ int vozirozovMain(int argc, char **argv) {
   if (s.pointsFormat != kNoPointsFile &&
       !loadPointsFile(s.pointsName, s.pointsFormat, s.noangle, list, loadCorners2))
     return finish(image, list, -1);
+  dropRegionsOutside(*image, list);
 
   Timer timer;
   if (!detectAndDescribe(image, list, s)) return finish(image, list, -1);

@@ -2,7 +2,10 @@
 // to be written or read, and outputs written whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -155,6 +158,33 @@ TEST(OutputFiles, OutputSetKeepsAllOrNone) {
   int entries = 0;
   for (const auto &e : std::filesystem::directory_iterator(dir)) entries += e.exists();
   EXPECT_EQ(entries, 2) << "temporary files left";
+}
+
+// A signal in the middle of a write ends the program as the signal does,
+// and no temporary file stays: neither the one being written nor one
+// written already and waiting for its set to commit.
+TEST(OutputFiles, SignalsLeaveNoTemporaryFile) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const std::string dir = scratchDir(std::to_string(signal));
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      removeTemporariesOnSignal();
+      OutputSet outputs;
+      outputs.write(dir + "/first", [](const char *path) { return (bool)(std::ofstream(path) << "1"); });
+      outputs.write(dir + "/second", [signal](const char *path) {
+        std::ofstream(path) << "half";
+        raise(signal);
+        return true;
+      });
+      _exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "files left behind";
+  }
 }
 
 // A drawing named after a device would be a stray file beside it.

@@ -214,6 +214,7 @@ void badRegionFiles(const std::string &dir) {
   writeFile(dir + "/text", "dim\ncount\n1 2 3\n");
   writeFile(dir + "/nan", "nan\n3\n60 40 0.02 0 0.02\n");
   writeFile(dir + "/huge", "1e7\n3\n60 40 0.02 0 0.02\n");
+  writeFile(dir + "/fraction", "2.7\n1\n60 40 0.02 0 0.02 1 2\n");
   writeFile(dir + "/headonly", "0\n5\n");
 }
 
@@ -227,6 +228,7 @@ TEST(RegionFiles, UnreadableFileIsAnError) {
       {"text", "-p1", "not a feature file"},
       {"nan", "-p1", "not a feature file"},
       {"huge", "-p2", "not a feature file"},
+      {"fraction", "-p1", "not a feature file"},
       {"headonly", "-p1", "none of its 5 records could be read"},
       // format 1 read as format 2
       {"r1", "-p2", "line 3: 5 values where a record holds 12"},
@@ -338,25 +340,36 @@ TEST(Drawings, NamedAfterADeviceAreRefused) {
 }
 
 // ---------------------------------------------------------------------------
-// Regions whose centre lies beyond any image are dropped with a warning;
-// the others are described.
+// Regions whose centre lies outside the image, near or far, are dropped by
+// every tool with the same warning; the others are described.
 
 void farRegion(const std::string &dir) {
   addPhotoAndRegions(dir);
-  writeFile(dir + "/far", "0\n3\n1e30 40 0.02 0 0.02\n60 40 0.02 0 0.02\n40 -2e7 0.02 0 0.02\n");
+  writeFile(dir + "/far", "0\n5\n1e30 40 0.02 0 0.02\n60 40 0.02 0 0.02\n40 -2e7 0.02 0 0.02\n"
+                          "-5000 -5000 0.02 0 0.02\n9999999 10 0.02 0 0.02\n");
 }
 
-TEST(RegionFiles, RegionsFarOutsideAreDroppedWithAWarning) {
+TEST(RegionFiles, RegionsOutsideTheImageAreDroppedWithAWarning) {
   const Case cases[] = {
-      {"featcraft", "featcraft -i a.png -p1 far -sift -o1 out", "skipped: not a valid region", 0},
-      {"dorozuzud", "dorozuzud -i a.png -p1 far -sift -o1 out", "dropped: no sound window", 0},
-      {"vozirozov", "vozirozov -i a.png -p1 far -sift -o1 out", "skipped: not a valid region", 0},
+      {"featcraft", "featcraft -i a.png -p1 far -sift -o1 out", "", 0},
+      {"dorozuzud", "dorozuzud -i a.png -p1 far -sift -o1 out", "", 0},
+      {"vozirozov", "vozirozov -i a.png -p1 far -sift -o1 out", "", 0},
   };
   for (const Case &c : cases) {
-    const std::string out = readFile(runCase(c, farRegion, {"out"}) + "/out");
-    EXPECT_EQ(out.find("e+30"), std::string::npos) << c.name;
-    EXPECT_EQ(out.find("e+07"), std::string::npos) << c.name;
-    EXPECT_NE(out.find("\n60 40 "), std::string::npos) << c.name;
+    SCOPED_TRACE(c.name);
+    const std::string dir = scratchDir(c.name);
+    farRegion(dir);
+    const ToolRun run = runLine(dir, c.line);
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char *region : {"(1e+30, 40)", "(40, -2e+07)", "(-5000, -5000)", "(1e+07, 10)"})
+      EXPECT_NE(run.output.find(std::string("warning: region at ") + region +
+                                " dropped: outside the image"),
+                std::string::npos)
+          << region << "\n" << run.output;
+    const std::string out = readFile(dir + "/out");
+    for (const char *gone : {"e+30", "e+07", "-5000", "9999999"})
+      EXPECT_EQ(out.find(gone), std::string::npos) << gone << "\n" << out;
+    EXPECT_NE(out.find("\n60 40 "), std::string::npos) << out;
   }
 }
 
