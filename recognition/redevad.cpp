@@ -3,6 +3,7 @@
 #include "recognition/constants.h"
 #include "recognition/outside/widgets/qtClusterView.h"
 #include "recognition/outside/widgets/qtCoordLabel.h"
+#include "recognition/outside/widgets/qtImgBrowser.h"
 #include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/outside/io/textNumbers.h"
 
@@ -172,7 +173,11 @@ REDEvad::REDEvad(QWidget *parent, const char *name)
   grid->setRowStretch(1, 1);
 }
 
-REDEvad::~REDEvad() = default;
+// The browsers are windows of their own, without a parent that would take
+// them along: they go with the window that opened them.
+REDEvad::~REDEvad() {
+  for (auto &named : m_mBrowsers) delete named.second.data();
+}
 
 QCheckBox *REDEvad::addCheckBox(QWidget *parent, const QString &text, const char *objectName,
                                 bool on, bool &setting, void (REDEvad::*slot)(int)) {
