@@ -10,6 +10,7 @@
 // then the medians over the scenes (a scene without such a hypothesis counts
 // 0 for both).
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -124,7 +125,15 @@ int main(int argc, char **argv) {
     double segIoU = 0, boxIoU = 0;
     if (best >= 0) {
       const Hypothesis &h = hypos[(size_t)best];
-      segIoU = iou(segmentationBox(segs[(size_t)best]), t);
+      const Box sb = segmentationBox(segs[(size_t)best]);
+      if (getenv("SEG_BOXES_DEBUG")) {
+        long n = 0;
+        const Segmentation &sg = segs[(size_t)best];
+        for (float v : sg.seg.px) n += v > 0;
+        std::printf("  seg box %.0f %.0f %.0f %.0f truth %.0f %.0f %.0f %.0f pixels %ld score %.1f\n",
+                    sb.x0, sb.y0, sb.x1, sb.y1, t.x0, t.y0, t.x1, t.y1, n, h.dScore);
+      }
+      segIoU = iou(sb, t);
       boxIoU = iou({(double)h.nBoxX1, (double)h.nBoxY1, (double)h.nBoxX1 + h.nBoxWidth - 1,
                     (double)h.nBoxY1 + h.nBoxHeight - 1},
                    t);
