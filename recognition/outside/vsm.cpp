@@ -1,6 +1,7 @@
 #include "recognition/outside/vsm.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iomanip>
 #include <queue>
@@ -10,6 +11,12 @@
 namespace {
 
 const int kMaxShiftIterations = 20;
+// Hypotheses on one object differ in scale by less than this factor; maxima
+// of other scales in a box are as often clutter the box happens to hold.
+const float kMergeScaleRatio = 1.3f;
+// Merged maxima of at least this share of the strongest one's score move
+// its centre; weaker ones are mostly stray votes to one side.
+const float kRecentreShare = 0.5f;
 
 // A hypothesis' MDL score as last computed; higher first, then lower index.
 struct MDLBound {
@@ -206,7 +213,56 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
     sortedSupport.push_back(support[i]);
   }
   support.swap(sortedSupport);
+  mergeOnOneObject(sorted, support);
   return sorted;
+}
+
+void VSM::mergeOnOneObject(std::vector<Hypothesis> &hypos,
+                           std::vector<std::vector<HoughVote>> &support) const {
+  // The votes of a large, turned or tilted object do not meet in one point:
+  // the search ends in several maxima over the object, the strongest often
+  // off its centre. A hypothesis whose centre lies in the box of a stronger
+  // one (hypotheses come strongest first) and has about its scale is taken
+  // as the same object and dropped; the stronger one's centre moves to the
+  // mean of theirs (of those at least half as strong), each weighted by its
+  // score. Its votes and score stay its
+  // own: summing the weak maxima of clutter would make one strong
+  // hypothesis of them.
+  std::vector<Hypothesis> kept;
+  std::vector<std::vector<HoughVote>> keptSupport;
+  // Per kept hypothesis: the score-weighted sums of its members' centres.
+  std::vector<std::array<double, 3>> centres;
+  for (size_t i = 0; i < hypos.size(); i++) {
+    const Hypothesis &h = hypos[i];
+    size_t into = kept.size();
+    for (size_t k = 0; k < kept.size() && into == kept.size(); k++) {
+      const Hypothesis &o = kept[k];
+      const float ratio = h.dScale / o.dScale;
+      if (h.x >= o.nBoxX1 && h.x < o.nBoxX1 + o.nBoxWidth && h.y >= o.nBoxY1 &&
+          h.y < o.nBoxY1 + o.nBoxHeight && ratio <= kMergeScaleRatio &&
+          ratio >= 1 / kMergeScaleRatio)
+        into = k;
+    }
+    const double w = h.dScore;
+    if (into == kept.size()) {
+      kept.push_back(h);
+      keptSupport.push_back(support[i]);
+      centres.push_back({w, w * h.x, w * h.y});
+      continue;
+    }
+    Hypothesis &o = kept[into];
+    if (h.dScore < kRecentreShare * o.dScore) continue;
+    centres[into][0] += w;
+    centres[into][1] += w * h.x;
+    centres[into][2] += w * h.y;
+    o.x = (int)std::lround(centres[into][1] / centres[into][0]);
+    o.y = (int)std::lround(centres[into][2] / centres[into][0]);
+    o.nBoxX1 = o.x - o.nBoxWidth / 2;
+    o.nBoxY1 = o.y - o.nBoxHeight / 2;
+  }
+  // Scores are unchanged: the order stays strongest first.
+  hypos.swap(kept);
+  support.swap(keptSupport);
 }
 
 Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,

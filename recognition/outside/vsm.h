@@ -50,7 +50,8 @@ class VSM {
 
   // Local maxima of at least `threshold`, refined by mean-shift; support[i]
   // receives the votes of hypothesis i. Box and scale come from the object
-  // size of the recognition values.
+  // size of the recognition values. A hypothesis centred in a stronger one's
+  // box joins it (one object, its votes split over several maxima).
   std::vector<Hypothesis> findHypotheses(float threshold,
                                          std::vector<std::vector<HoughVote>> &support) const;
 
@@ -92,6 +93,10 @@ class VSM {
   std::vector<HoughVote> m_votes;
 
   long binIndex(const HoughVote &v) const;
+  // Folds every hypothesis whose centre lies in a stronger one's box into
+  // it (hypotheses and their votes strongest first, in and out).
+  void mergeOnOneObject(std::vector<Hypothesis> &hypos,
+                        std::vector<std::vector<HoughVote>> &support) const;
 };
 
 #endif

@@ -51,6 +51,45 @@ TEST(Voting, MeanShiftFindsTheVotedCentre) {
   EXPECT_TRUE(vsm.findHypotheses(2.6f, support).empty());
 }
 
+// Votes split over maxima inside one object's box (as a turned object's
+// do) give one hypothesis, centred between the strong maxima; a maximum
+// outside the box, or in it at another scale, stays a hypothesis of its own.
+TEST(Voting, MaximaInsideOneBoxAreOneHypothesis) {
+  RecoValues r = smallObject();
+  r.objWidth = 100;
+  r.objHeight = 60;
+  struct Case {
+    const char *what;
+    float x2, y2, scale2, weight2;
+    size_t count;
+    int x, y;  // the strongest hypothesis' centre
+  };
+  const Case cases[] = {
+      {"equal maxima 30 px apart", 130, 50, 1.0f, 0.5f, 1, 115, 50},
+      {"a weak maximum does not move the centre", 130, 50, 1.0f, 0.2f, 1, 100, 50},
+      {"outside the box", 160, 50, 1.0f, 0.5f, 2, 100, 50},
+      {"in the box at twice the scale", 130, 50, 2.0f, 0.5f, 2, 100, 50},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    VSM vsm;
+    vsm.setRecoParams(r);
+    vsm.createVotingSpace(300, 100, 10, 0.45f, 2.55f, 22, false);
+    for (int i = 0; i < 4; i++) vsm.addVote(HoughVote(100, 50, 1.0f, 0.6f, 1.0f, i, 0, 0, 0, 0));
+    for (int i = 0; i < 4; i++)
+      vsm.addVote(HoughVote(c.x2, c.y2, c.scale2, c.weight2, 1.0f, 4 + i, 0, 0, 0, 0));
+    std::vector<std::vector<HoughVote>> support;
+    const std::vector<Hypothesis> hypos = vsm.findHypotheses(0.5f, support);
+    ASSERT_EQ(hypos.size(), c.count);
+    EXPECT_NEAR(hypos[0].x, c.x, 1);
+    EXPECT_EQ(hypos[0].y, c.y);
+    // The strongest keeps its own score, votes and box size.
+    EXPECT_FLOAT_EQ(hypos[0].dScore, 2.4f);
+    EXPECT_EQ(support[0].size(), 4u);
+    EXPECT_EQ(hypos[0].nBoxX1, hypos[0].x - 50);
+  }
+}
+
 // The voting space as a picture: density over position, the strongest scale
 // at each place, peaking at the hypothesis, which is marked.
 TEST(Voting, PictureOfTheSpacePeaksAtTheHypothesis) {
