@@ -8,7 +8,7 @@
 // IoU of its segmentation's box (the 1% to 99% extent of the segmented
 // pixels, as revovav's tight boxes) and of its own box with the truth box,
 // then the medians over the scenes (a scene without such a hypothesis counts
-// 0 for both).
+// 0 for both) and over the scenes with one.
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -143,7 +143,12 @@ int main(int argc, char **argv) {
     std::printf("%-36s %-10s segmentation %.2f box %.2f\n", scene.c_str(), object.c_str(), segIoU,
                 boxIoU);
   }
-  std::printf("median IoU over %zu scenes: segmentation %.2f box %.2f\n", segIoUs.size(),
-              median(segIoUs), median(boxIoUs));
+  std::vector<double> foundSeg, foundBox;
+  for (size_t i = 0; i < segIoUs.size(); i++)
+    if (boxIoUs[i] > 0) foundSeg.push_back(segIoUs[i]), foundBox.push_back(boxIoUs[i]);
+  std::printf("median IoU over %zu scenes: segmentation %.2f box %.2f; over the %zu with a "
+              "hypothesis: segmentation %.2f box %.2f\n",
+              segIoUs.size(), median(segIoUs), median(boxIoUs), foundSeg.size(), median(foundSeg),
+              median(foundBox));
   return 0;
 }

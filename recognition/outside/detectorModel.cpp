@@ -301,6 +301,7 @@ bool DetectorModel::load(const std::string &fileName, std::string &error, Codebo
     }
     vsm.m_regionFactor = c.regionFactor;
     vsm.setRecoParams(f.reco);
+    vsm.learnObjectFigure();
     books.push_back(book);
     paths.push_back(cbName);
     sources.push_back(cbName);
@@ -435,12 +436,24 @@ Segmentation DetectorModel::segmentHypothesis(const Hypothesis &h,
     std::vector<HoughVote> normal, mirrored;
     for (const HoughVote &v : votes)
       if (v.getCueIdx() == j) (v.value() < 0 ? mirrored : normal).push_back(v);
+    // Each side's votes lay their matched regions' patches, and the object
+    // figure the cue learnt over the whole object at the hypothesis.
+    const VSM &vsm = cueVSMs[(size_t)j];
+    auto weightOf = [](const std::vector<HoughVote> &list) {
+      double w = 0;
+      for (const HoughVote &v : list) w += v.getWeight();
+      return (float)w;
+    };
     std::vector<Segmentation> both;
-    both.push_back(cueVSMs[(size_t)j].drawSegmentation(normal, points[(size_t)j], x0, y0, ww, wh,
-                                                       width, height));
-    if (!mirrored.empty())
-      both.push_back(cueVSMs[(size_t)j].drawSegmentation(
-          mirrored, pointsMirrored[(size_t)j], x0, y0, ww, wh, width, height));
+    both.push_back(vsm.drawSegmentation(normal, points[(size_t)j], x0, y0, ww, wh, width, height));
+    vsm.addObjectFigure(both.back(), (float)h.x, (float)h.y, h.dScale, weightOf(normal), false);
+    both.back().updateSegmentation();
+    if (!mirrored.empty()) {
+      both.push_back(vsm.drawSegmentation(mirrored, pointsMirrored[(size_t)j], x0, y0, ww, wh,
+                                          width, height));
+      vsm.addObjectFigure(both.back(), (float)h.x, (float)h.y, h.dScale, weightOf(mirrored), true);
+      both.back().updateSegmentation();
+    }
     perCue.push_back(add(std::move(both)));
   }
   if (perCue.empty()) return Segmentation(x0, y0, ww, wh, width, height);

@@ -64,6 +64,21 @@ class VSM {
   Segmentation drawSegmentation(const std::vector<HoughVote> &votes,
                                 const std::vector<InterestPoint> &points, int x0, int y0,
                                 int width, int height, int imgWidth, int imgHeight) const;
+  // The object's figure as its occurrences learnt it: every occurrence's
+  // patch laid over its region around the object centre at scale 1,
+  // averaged where regions overlap. learnObjectFigure builds it from the
+  // occurrence table and the region factor (again only when either changed);
+  // addObjectFigure lays it over a segmentation at an object centre and
+  // scale (mirrored for mirrored votes) with the votes' summed weight, each
+  // unit of weight spreading a hundredth of the figure mass an occurrence
+  // lays over its own region (on average) over the whole object. So a
+  // hypothesis' figure reaches the parts of the object no matched feature
+  // covers, while the matched regions' own patches outweigh it where they
+  // lie.
+  void learnObjectFigure();
+  void addObjectFigure(Segmentation &seg, float cx, float cy, float scale, float weight,
+                       bool mirrored) const;
+
   // The same with the voting space's image size, as the program calls it.
   Segmentation drawSegmentationOffset(const std::vector<HoughVote> &votes,
                                       const std::vector<InterestPoint> &points, int cue, int x0,
@@ -91,6 +106,14 @@ class VSM {
   float m_lo = 0, m_hi = 0;
   std::vector<float> m_bins;
   std::vector<HoughVote> m_votes;
+  // The learnt object figure: cells of kFigureCell pixels at scale 1, the
+  // object centre at (m_figureHalfX, m_figureHalfY); its figure area in
+  // pixels, the mean figure mass of one occurrence's region, and what it was
+  // learnt from.
+  FloatPlane m_objectFigure;
+  float m_figureHalfX = 0, m_figureHalfY = 0, m_figureArea = 0, m_figureMassPerVote = 0;
+  float m_figureFactor = -1;
+  size_t m_figureOccurrences = 0;
 
   long binIndex(const HoughVote &v) const;
   // Folds every hypothesis whose centre lies in a stronger one's box into

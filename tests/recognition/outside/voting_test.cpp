@@ -232,6 +232,46 @@ TEST(Segmentation, FigureAgainstGroundOverDiscs) {
   EXPECT_EQ(full.at(4, 4), 0.0f);
 }
 
+// The object figure learnt from the occurrences: a patch whose left half is
+// ground, on a region at the left of a 40x20 object, reaches the right end
+// of the object's box (the cells no region reached follow the nearest learnt
+// one) and nothing outside the box's extent; a mirrored hypothesis lays it
+// mirrored.
+TEST(Segmentation, ObjectFigureReachesTheWholeBox) {
+  VSM vsm;
+  RecoValues r = smallObject();  // 40 x 20
+  vsm.setRecoParams(r);
+  vsm.m_regionFactor = 2.0f;  // radius 4 at ratio 2
+  Occurrence region{2, -10, 0, 0, 1, 0.5f, {}};
+  region.patch.assign((size_t)kOccurrencePatchSize * kOccurrencePatchSize, 0);
+  for (int y = 0; y < kOccurrencePatchSize; y++)
+    for (int x = kOccurrencePatchSize / 2; x < kOccurrencePatchSize; x++)
+      region.patch[(size_t)y * kOccurrencePatchSize + x] = kOccurrencePatchMax;
+  vsm.m_occurrences.clusters = {{region}};
+  vsm.m_occurrences.normalizer = {1};
+  vsm.learnObjectFigure();
+
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored ? "mirrored" : "upright");
+    // The object at scale 2 centred at (100, 50): its box spans x 60..139.
+    Segmentation seg(0, 0, 200, 100, 200, 100);
+    vsm.addObjectFigure(seg, 100, 50, 2.0f, 1.0f, mirrored);
+    seg.updateSegmentation();
+    const int side = mirrored ? -1 : 1;
+    EXPECT_EQ(seg.seg.at(100 + side * 30, 50), 255.0f);  // far from the region, in the box
+    EXPECT_EQ(seg.seg.at(100 - side * 14, 50), 255.0f);  // the region's figure half
+    EXPECT_EQ(seg.seg.at(100 - side * 26, 50), 0.0f);    // its ground half
+    EXPECT_EQ(seg.pfig.at(100 + side * 60, 50), 0.0f);   // beyond the box
+    EXPECT_GT(seg.pfig.at(100 + side * 30, 50), 0.0f);
+  }
+  // Without occurrences there is nothing to lay.
+  VSM empty;
+  empty.learnObjectFigure();
+  Segmentation seg(0, 0, 50, 50, 50, 50);
+  empty.addObjectFigure(seg, 25, 25, 1.0f, 1.0f, false);
+  for (float v : seg.pfig.px) EXPECT_EQ(v, 0.0f);
+}
+
 // A vote with a figure-ground patch paints it over the square around its
 // feature's disc; a mirrored vote paints it mirrored.
 TEST(Segmentation, FigureGroundPatchesOverTheRegionSquare) {
