@@ -26,6 +26,30 @@ const float kMergeScaleRatio = 1.3f;
 // Merged maxima of at least this share of the strongest one's score move
 // its centre; weaker ones are mostly stray votes to one side.
 const float kRecentreShare = 0.5f;
+// The share of a smaller hypothesis' box inside a selected one's at which
+// MDL selection takes it for a part of that object.
+const float kPartInside = 0.8f;
+
+// Whether h, weaker than o, is centred in o's box at about o's scale: a
+// second maximum of the same object.
+bool centredInBox(const Hypothesis &h, const Hypothesis &o) {
+  const float ratio = h.dScale / o.dScale;
+  return h.x >= o.nBoxX1 && h.x < o.nBoxX1 + o.nBoxWidth && h.y >= o.nBoxY1 &&
+         h.y < o.nBoxY1 + o.nBoxHeight && ratio <= kMergeScaleRatio &&
+         ratio >= 1 / kMergeScaleRatio;
+}
+
+// Whether h is smaller than o and lies mostly in o's box: a part of o's
+// object seen as a smaller object.
+bool partOf(const Hypothesis &h, const Hypothesis &o) {
+  if (!(h.dScale < o.dScale)) return false;
+  const long w = (long)std::min(h.nBoxX1 + h.nBoxWidth, o.nBoxX1 + o.nBoxWidth) -
+                 std::max(h.nBoxX1, o.nBoxX1);
+  const long ht = (long)std::min(h.nBoxY1 + h.nBoxHeight, o.nBoxY1 + o.nBoxHeight) -
+                  std::max(h.nBoxY1, o.nBoxY1);
+  const long area = (long)h.nBoxWidth * h.nBoxHeight;
+  return w > 0 && ht > 0 && area > 0 && (double)(w * ht) >= kPartInside * (double)area;
+}
 
 // A hypothesis' MDL score as last computed; higher first, then lower index.
 struct MDLBound {
@@ -245,12 +269,7 @@ void VSM::mergeOnOneObject(std::vector<Hypothesis> &hypos,
     const Hypothesis &h = hypos[i];
     size_t into = kept.size();
     for (size_t k = 0; k < kept.size() && into == kept.size(); k++) {
-      const Hypothesis &o = kept[k];
-      const float ratio = h.dScale / o.dScale;
-      if (h.x >= o.nBoxX1 && h.x < o.nBoxX1 + o.nBoxWidth && h.y >= o.nBoxY1 &&
-          h.y < o.nBoxY1 + o.nBoxHeight && ratio <= kMergeScaleRatio &&
-          ratio >= 1 / kMergeScaleRatio)
-        into = k;
+      if (centredInBox(h, kept[k])) into = k;
     }
     const double w = h.dScore;
     if (into == kept.size()) {
@@ -504,6 +523,18 @@ std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos
     }
     if (!(score >= threshold)) break;
     const size_t best = (size_t)top.index;
+    // A second hypothesis of one detector on an object already selected (its
+    // votes split, or resampling moved it there, or a part of the object
+    // seen as a smaller one) is no object of its own.
+    const Hypothesis &candidate = hypos[best];
+    if (std::any_of(selected.begin(), selected.end(), [&](const Hypothesis &o) {
+          return o.nCategory == candidate.nCategory &&
+                 (centredInBox(candidate, o) || partOf(candidate, o));
+        })) {
+      if (verbose)
+        reportOut() << "    MDL: hypothesis " << best << " lies on a selected one" << std::endl;
+      continue;
+    }
     for (size_t at : pixels[best].at) claimed[at] = 1;
     Hypothesis chosen = hypos[best];
     chosen.dScoreMDL = score;

@@ -92,7 +92,9 @@ class VSM {
 
   // Greedy selection: repeatedly takes the hypothesis with the highest score
   // over the pixels no selected hypothesis claims yet, while that score
-  // reaches the threshold. Returns the selected hypotheses (with that score
+  // reaches the threshold; one of the same detector as a selected one,
+  // centred in its box at about its scale or smaller and lying mostly in its
+  // box, is passed over. Returns the selected hypotheses (with that score
   // as MDL score); indices then maps each to its segmentation.
   std::vector<Hypothesis> doMDLSelection(const std::vector<Hypothesis> &hypos,
                                          const std::vector<Segmentation> &segs, float threshold,

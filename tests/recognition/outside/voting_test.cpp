@@ -368,6 +368,50 @@ TEST(Mdl, GreedySelectionOverUnclaimedPixels) {
   EXPECT_TRUE(indices.empty());
 }
 
+// A hypothesis with a box, for the selection's same-object check.
+Hypothesis boxed(int x, int y, float scale, int category) {
+  Hypothesis h;
+  h.x = x;
+  h.y = y;
+  h.dScale = scale;
+  h.nCategory = category;
+  h.nBoxWidth = (int)std::lround(40 * scale);
+  h.nBoxHeight = (int)std::lround(20 * scale);
+  h.nBoxX1 = x - h.nBoxWidth / 2;
+  h.nBoxY1 = y - h.nBoxHeight / 2;
+  return h;
+}
+
+// The second hypothesis scores above the threshold over its own pixels; it
+// is passed over when it lies on the selected one's object.
+TEST(Mdl, ASecondHypothesisOnASelectedObjectIsPassedOver) {
+  struct Case {
+    const char *what;
+    Hypothesis second;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"same detector, centred in the box, same scale", boxed(110, 55, 1.1f, 0), false},
+      {"another detector there", boxed(110, 55, 1.1f, 1), true},
+      {"same detector, centred in the box, twice the scale", boxed(110, 55, 2.2f, 0), true},
+      {"same detector, outside the box", boxed(160, 50, 1.0f, 0), true},
+      {"a smaller part inside the box", boxed(90, 50, 0.5f, 0), false},
+      {"a smaller one half outside", boxed(120, 50, 0.5f, 0), true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    VSM vsm;
+    vsm.setRecoParams(smallObject());
+    const std::vector<Hypothesis> hypos = {boxed(100, 50, 1.0f, 0), c.second};
+    const std::vector<Segmentation> segs = {block(0, 14), block(20, 29)};
+    std::vector<int> indices = {0, 1};
+    const std::vector<Hypothesis> chosen =
+        vsm.doMDLSelection(hypos, segs, 50.0f, 1.0f, indices, false, false);
+    ASSERT_EQ(chosen.size(), c.listed ? 2u : 1u);
+    EXPECT_EQ(chosen[0].x, 100);
+  }
+}
+
 TEST(Mdl, EachRoundTakesTheBestScoreAfterTheClaimsSoFar) {
   VSM vsm;
   vsm.setRecoParams(smallObject());
