@@ -8,7 +8,9 @@
 // IoU of its segmentation's box (the 1% to 99% extent of the segmented
 // pixels, as revovav's tight boxes) and of its own box with the truth box,
 // then the medians over the scenes (a scene without such a hypothesis counts
-// 0 for both) and over the scenes with one.
+// 0 for both) and over the scenes with one. With SEG_BOXES_DEBUG set in the
+// environment each scene's line is preceded by both boxes, the number of
+// segmented pixels and the hypothesis' score.
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
