@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <locale>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -464,6 +465,42 @@ Segmentation DetectorModel::segmentHypothesis(const Hypothesis &h,
   }
 }
 
+void DetectorModel::dropLocalPatterns(std::vector<Hypothesis> &hypos,
+                                      std::vector<std::vector<HoughVote>> &support) const {
+  // Features spread over an object fall into many parts of its box: four
+  // or more agreeing features all in one of its 4 x 4 parts are one local
+  // pattern (a row of pins, a window) that repeats on things of the same
+  // kind, not the object. Spread over the box they would all meet in one
+  // part with odds of 1 in 4096.
+  std::vector<Hypothesis> keptHypos;
+  std::vector<std::vector<HoughVote>> keptSupport;
+  for (size_t h = 0; h < hypos.size(); h++) {
+    const Hypothesis &H = hypos[h];
+    std::set<std::pair<int, int>> features;  // (cue and side, feature)
+    std::set<int> parts;
+    for (const HoughVote &v : support[h]) {
+      const size_t cue = (size_t)v.getCueIdx();
+      const bool mirrored = v.value() < 0;
+      const std::vector<std::vector<InterestPoint>> &all = mirrored ? pointsMirrored : points;
+      const int f = v.getFeatureIdx();
+      if (cue >= all.size() || f < 0 || f >= (int)all[cue].size() || H.nBoxWidth <= 0 ||
+          H.nBoxHeight <= 0)
+        continue;
+      const InterestPoint &p = all[cue][(size_t)f];
+      const int px = (int)std::floor(kLocalParts * (double)(p.x - H.nBoxX1) / H.nBoxWidth);
+      const int py = (int)std::floor(kLocalParts * (double)(p.y - H.nBoxY1) / H.nBoxHeight);
+      if (px < 0 || py < 0 || px >= kLocalParts || py >= kLocalParts) continue;
+      features.insert({(int)cue * 2 + mirrored, f});
+      parts.insert(py * kLocalParts + px);
+    }
+    if (features.size() >= kLocalPatternFeatures && parts.size() == 1) continue;
+    keptHypos.push_back(H);
+    keptSupport.push_back(std::move(support[h]));
+  }
+  hypos.swap(keptHypos);
+  support.swap(keptSupport);
+}
+
 void DetectorModel::processTestImg(int width, int height, int binSize,
                                    std::vector<Hypothesis> &hypos,
                                    std::vector<Segmentation> &segs, bool verbose) {
@@ -507,6 +544,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
 
   std::vector<std::vector<HoughVote>> support;
   hypos = ownVSM.findHypotheses(r.threshold, support);
+  dropLocalPatterns(hypos, support);
   for (size_t h = 0; h < hypos.size(); h++) {
     Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height);
     hypos[h].dScoreMDL = ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);

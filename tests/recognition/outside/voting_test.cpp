@@ -5,6 +5,7 @@
 
 #include "recognition/outside/detectorModel.h"
 #include "recognition/outside/votingSpaceView.h"
+#include "tests/recognition/hypothesisAt.h"
 
 namespace {
 
@@ -87,6 +88,51 @@ TEST(Voting, MaximaInsideOneBoxAreOneHypothesis) {
     EXPECT_FLOAT_EQ(hypos[0].dScore, 2.4f);
     EXPECT_EQ(support[0].size(), 4u);
     EXPECT_EQ(hypos[0].nBoxX1, hypos[0].x - 50);
+  }
+}
+
+// Four or more agreeing features all in one sixteenth of the box are a
+// local pattern, not the object; fewer, or spread over two parts, stay.
+TEST(Voting, HypothesesOfOneLocalPatternAreDropped) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int, int>> features;  // positions in a box 0..79 x 0..39
+    bool mirroredLast;                          // the last one from the mirror image
+    bool kept;
+  };
+  const Case cases[] = {
+      {"four in one part", {{2, 2}, {5, 3}, {8, 6}, {12, 8}}, false, false},
+      {"three in one part", {{2, 2}, {5, 3}, {8, 6}}, false, true},
+      {"four over two parts", {{2, 2}, {5, 3}, {8, 6}, {60, 30}}, false, true},
+      {"four in one part, one of them mirrored", {{2, 2}, {5, 3}, {8, 6}, {12, 8}}, true, false},
+      {"one feature voting four times", {{2, 2}, {2, 2}, {2, 2}, {2, 2}}, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DetectorModel m;
+    m.points.assign(1, {});
+    m.pointsMirrored.assign(1, {});
+    Hypothesis h = hypothesisAt(40, 20, 1.0f);
+    h.nBoxX1 = 0;
+    h.nBoxY1 = 0;
+    h.nBoxWidth = 80;
+    h.nBoxHeight = 40;
+    std::vector<HoughVote> votes;
+    for (size_t i = 0; i < c.features.size(); i++) {
+      const bool mirrored = c.mirroredLast && i + 1 == c.features.size();
+      auto &list = mirrored ? m.pointsMirrored[0] : m.points[0];
+      // The same position voting again is the same feature.
+      const bool again = i > 0 && c.features[i] == c.features[i - 1];
+      if (!again)
+        list.push_back(InterestPoint{c.features[i].first, c.features[i].second, 2.0f, 1, 0, 2, 2});
+      votes.push_back(HoughVote(40, 20, 1.0f, 1.0f, mirrored ? -1.0f : 1.0f,
+                                (int)list.size() - 1, 0, (int)i, 0, 0));
+    }
+    std::vector<Hypothesis> hypos = {h};
+    std::vector<std::vector<HoughVote>> support = {votes};
+    m.dropLocalPatterns(hypos, support);
+    EXPECT_EQ(hypos.size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(support.size(), hypos.size());
   }
 }
 
