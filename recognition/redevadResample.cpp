@@ -170,6 +170,14 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
   if (!poses[chosen].upright) {
     hypo.x = (int)std::lround((float)hypo.x + poses[chosen].shiftX);
     hypo.y = (int)std::lround((float)hypo.y + poses[chosen].shiftY);
+    // The box follows (MDL selection compares hypotheses by their boxes).
+    const float grow = hypo.dScale > 0 ? poses[chosen].scale / hypo.dScale : 1.0f;
+    if (std::isfinite(grow) && grow > 0) {
+      hypo.nBoxWidth = (int)std::lround(hypo.nBoxWidth * grow);
+      hypo.nBoxHeight = (int)std::lround(hypo.nBoxHeight * grow);
+    }
+    hypo.nBoxX1 = hypo.x - hypo.nBoxWidth / 2;
+    hypo.nBoxY1 = hypo.y - hypo.nBoxHeight / 2;
     hypo.dScale = poses[chosen].scale;
   }
 

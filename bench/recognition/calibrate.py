@@ -10,7 +10,8 @@ The scenes are split by background: those on the 1st, 3rd, 5th... background
 the object's vote score in its own photo, and the minimum savings, of its
 MDL score there. The pair is the one with the best detection on the
 calibration half among those whose false positives there stay at most FP
-per image (default 0.1); of equal ones the lowest t_S, then the highest
+per image (default 0.1) on the plain scenes and on the look-alike scenes
+(like-*) each; of equal ones the lowest t_S, then the highest
 minimum savings (a margin). Where no pair does, the one with the fewest
 false positives there, then the best detection ("goal not reached"). Above a tenth of the own score (revovav's
 largest threshold, 10000) make-detector lowers the own score instead, which
@@ -39,12 +40,12 @@ BEFORE = (0.005, 0.008)
 
 
 def background(scene):
-    return scene.split("-", 1)[1].rsplit(".", 1)[0]
+    return scene.rsplit(".", 1)[0].rsplit("-", 1)[1]
 
 
 def figures(scenes, logs, objects, shares, own):
     ts, savings = shares
-    found, total, fps, seconds, _, _ = score.score(scenes, logs, objects, savings, ts, own)
+    found, total, fps, seconds, _, _, _ = score.score(scenes, logs, objects, savings, ts, own)
     return found, total, fps / len(scenes) if scenes else 0.0, seconds
 
 
@@ -56,9 +57,13 @@ def text(f):
 def choose(calibration, logs, objects, own, goal):
     """(t_S, minimum savings) and whether the goal was reached."""
     best, fewest = None, None
+    parts = [p for p in ([s for s in calibration if not score.is_lookalike(s[0])],
+                         [s for s in calibration if score.is_lookalike(s[0])]) if p]
     for ts in TS:
         for savings in SAVINGS:
             f = figures(calibration, logs, objects, (ts, savings), own)
+            # The goal holds on each part (plain scenes, look-alikes) apart.
+            f = f[:2] + (max(figures(p, logs, objects, (ts, savings), own)[2] for p in parts),) + f[3:]
             # Where no pair reaches the goal: the fewest false positives,
             # then the best detection.
             key = (-f[2], f[0], -ts, savings)

@@ -8,7 +8,7 @@
 # alone) and the wall time of revovav per image.
 # Usage: bench/recognition/run.sh [-cue EXT/FEAT]... [-j N] [-build DIR]
 #          [-keep DIR] [-t T] [-objects a,b,...] [-per N] [-backgrounds N]
-#          [-- MAKE-DETECTOR OPTIONS]
+#          [-lookalikes N] [-- MAKE-DETECTOR OPTIONS]
 #   -cue      a cue of make-detector (repeatable); "default" (the default)
 #             runs make-detector without -cue
 #   -j        parallel revovav runs (default 4)
@@ -17,6 +17,11 @@
 #             own; with a low one (-t 1) every threshold above it can be
 #             applied afterwards (score.py -savings, calibrate.sh)
 #   -objects, -per, -backgrounds  a slice of the suite (see scene-suite)
+#   -lookalikes  look-alike scenes per object (default 4; 0: none), with the
+#             look-alikes alone on the backgrounds; their figures are also
+#             printed apart (the lines "plain" and "look-alikes")
+# Printed per cue: detection, FP/img, s/img and the listed hypotheses per
+# found object (those whose centre lies in its truth box).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -24,7 +29,7 @@ build=build
 jobs=4
 keep=""
 cues=()
-slice=()
+slice=(-lookalikes 4)
 extra=()
 revovavOptions=()
 while [ $# -gt 0 ]; do
@@ -34,7 +39,7 @@ while [ $# -gt 0 ]; do
     -build) build=$2; shift 2 ;;
     -keep) keep=$2; shift 2 ;;
     -t) revovavOptions=(-t "$2"); shift 2 ;;
-    -objects | -per | -backgrounds) slice+=("$1" "$2"); shift 2 ;;
+    -objects | -per | -backgrounds | -lookalikes) slice+=("$1" "$2"); shift 2 ;;
     --) shift; extra=("$@"); break ;;
     *) echo "unknown option $1" >&2; exit 1 ;;
   esac
@@ -58,7 +63,7 @@ export QT_QPA_PLATFORM=offscreen OMP_NUM_THREADS=1
 objects=$(awk '$2 != "-" && !/^#/ {print $2}' "$work/suite/truth.txt" | sort -u)
 scenes=$(awk '!/^#/ {print $1}' "$work/suite/truth.txt")
 
-printf '%-18s %10s %8s %10s\n' cue detection "FP/img" "s/img"
+printf '%-18s %10s %8s %10s %6s\n' cue detection "FP/img" "s/img" "hyp/obj"
 for cue in "${cues[@]}"; do
   tag=${cue//\//-}
   det="$work/$tag"
@@ -96,5 +101,5 @@ for cue in "${cues[@]}"; do
     awk -v a="$start" -v b="$end" "BEGIN {print \"WALL\", b - a}" >>"logs/{}.txt"'
   python3 "$root/bench/recognition/score.py" "$work/suite/truth.txt" "$det/logs" "$cue" \
     ${made[@]+"${made[@]}"} >"$det/score.txt"
-  head -1 "$det/score.txt"
+  head -3 "$det/score.txt" | grep -v '^  [a-z]* *[0-9]*/[0-9]*$' || true
 done

@@ -1,6 +1,7 @@
 // scene-suite: makes the recognition scene suite from the object and
 // background photos of one folder.
 //   scene-suite PHOTODIR OUTDIR [-objects a,b,...] [-per N] [-backgrounds N]
+//               [-lookalikes N]
 // Each object (NAME.png, with NAME-mask.png where it has one) is pasted into
 // eight of the backgrounds (*.jpg, none of which shows it) under a known
 // homography: scale 0.4 to 1.5 of the photo's size (spread over the eight
@@ -8,6 +9,11 @@
 // degrees, brightness and contrast +-30%, up to 30% of the object covered by
 // a piece of the background, blur up to sigma 1.5, saved as JPEG quality 50.
 // Every background is also saved alone (blurred and JPEG-compressed).
+// With -lookalikes N, N more scenes per object hold it among four
+// look-alikes (PHOTODIR/lookalikes/OBJECT-K.jpg: other parts of the photo
+// the object was cut from, its own first, then other objects'), each at 0.5
+// to 1 of its photo's size, and every background alone is also saved with
+// four look-alikes (named like-*).
 // Writes OUTDIR/objects/ (the training photos and masks), OUTDIR/scenes/ and
 // OUTDIR/truth.txt, one line per scene:
 //   SCENE OBJECT X0 Y0 X1 Y1 SCALE ROTATION TILT COVERED
@@ -38,6 +44,12 @@ const float kMinScale = 0.4f, kMaxScale = 1.5f;
 const float kMaxRotation = 20.0f, kMaxTilt = 40.0f;
 const float kMaxLighting = 0.3f, kMaxCovered = 0.3f, kMaxBlur = 1.5f;
 const int kJpegQuality = 50;
+// Look-alike part: look-alikes around each object, their scale relative to
+// their photo, the object's scale there; places tried per paste and the
+// gap kept between pasted boxes.
+const int kLookalikesPerScene = 4;
+const float kMinLookalikeScale = 0.5f, kMaxLookalikeScale = 1.0f;
+const int kPlaceAttempts = 50, kGap = 4;
 const double kPi = 3.14159265358979323846;
 
 // Uniform numbers from the raw generator, the same on every platform.
@@ -169,9 +181,16 @@ struct Truth {
   double scale = 0, rotation = 0, tilt = 0, covered = 0;
 };
 
-// Pastes the object into the scene; returns where it went.
+bool overlaps(const Truth &a, double x0, double y0, double x1, double y1) {
+  return a.x1 >= a.x0 && x0 <= a.x1 && a.x0 <= x1 && y0 <= a.y1 && a.y0 <= y1;
+}
+
+// Pastes the object into the scene; returns where it went. Its box misses
+// every box of `avoid` (a few places are drawn; none fitting: nothing is
+// pasted and the returned box is empty). With `cover`, a piece of the
+// background is laid over one side of it.
 Truth pasteObject(QImage &scene, const QImage &object, const QImage &mask, Random &rnd,
-                  double scale) {
+                  double scale, const std::vector<Truth> &avoid = {}, bool cover = true) {
   Truth t;
   t.scale = scale;
   t.rotation = rnd.uniform(-kMaxRotation, kMaxRotation);
@@ -200,8 +219,17 @@ Truth pasteObject(QImage &scene, const QImage &object, const QImage &mask, Rando
     lo[0] = std::min(lo[0], u), hi[0] = std::max(hi[0], u);
     lo[1] = std::min(lo[1], v), hi[1] = std::max(hi[1], v);
   }
-  const double tx = rnd.uniform(2 - lo[0], scene.width() - 3 - hi[0]);
-  const double ty = rnd.uniform(2 - lo[1], scene.height() - 3 - hi[1]);
+  double tx = 0, ty = 0;
+  bool free = false;
+  for (int attempt = 0; attempt < kPlaceAttempts && !free; attempt++) {
+    tx = rnd.uniform(2 - lo[0], scene.width() - 3 - hi[0]);
+    ty = rnd.uniform(2 - lo[1], scene.height() - 3 - hi[1]);
+    free = std::none_of(avoid.begin(), avoid.end(), [&](const Truth &a) {
+      return overlaps(a, lo[0] + tx - kGap, lo[1] + ty - kGap, hi[0] + tx + kGap,
+                      hi[1] + ty + kGap);
+    });
+  }
+  if (!free) return t;
   H = placement(w / 2.0, h / 2.0, t.tilt * kPi / 180, axis, focal, t.rotation * kPi / 180, tx,
                 ty);
   const Matrix3 back = inverse(H);
@@ -231,7 +259,7 @@ Truth pasteObject(QImage &scene, const QImage &object, const QImage &mask, Rando
         t.x1 = std::max(t.x1, x), t.y1 = std::max(t.y1, y);
       }
     }
-  if (t.x1 < t.x0) return t;
+  if (t.x1 < t.x0 || !cover) return t;
 
   // A piece of the background laid over one side of the object, as wide as
   // covers the drawn share of its pixels.
@@ -276,9 +304,44 @@ std::string baseName(const QString &file) {
   return QFileInfo(file).completeBaseName().toStdString();
 }
 
+// A look-alike photo: the clutter of the same kind as one object (another
+// part of the photo it was cut from), PHOTODIR/lookalikes/OBJECT-K.jpg.
+struct Lookalike {
+  std::string owner;
+  QImage image, mask;
+};
+
+// The look-alikes to paste around `name`: its own first, then the others,
+// each group in a drawn order.
+std::vector<const Lookalike *> lookalikesFor(const std::vector<Lookalike> &all,
+                                             const std::string &name, Random &rnd) {
+  std::vector<const Lookalike *> own, others;
+  for (const Lookalike &l : all) (l.owner == name ? own : others).push_back(&l);
+  for (auto *group : {&own, &others})
+    for (size_t i = group->size(); i > 1; i--)
+      std::swap((*group)[i - 1], (*group)[(size_t)rnd.uniform(0, (double)i) % i]);
+  own.insert(own.end(), others.begin(), others.end());
+  if (own.size() > (size_t)kLookalikesPerScene) own.resize((size_t)kLookalikesPerScene);
+  return own;
+}
+
+double drawLookalikeScale(Random &rnd) {
+  return kMinLookalikeScale * std::pow(kMaxLookalikeScale / kMinLookalikeScale, rnd.uniform(0, 1));
+}
+
+// Pastes the look-alikes around the boxes already taken.
+void pasteLookalikes(QImage &scene, const std::vector<const Lookalike *> &list,
+                     std::vector<Truth> taken, Random &rnd) {
+  for (const Lookalike *l : list) {
+    const Truth t = pasteObject(scene, l->image, l->mask, rnd, drawLookalikeScale(rnd), taken,
+                                false);
+    if (t.x1 >= t.x0) taken.push_back(t);
+  }
+}
+
 int usage() {
   std::cerr << "usage: scene-suite PHOTODIR OUTDIR [-objects a,b,...] [-per N] "
-               "[-backgrounds N]"
+               "[-backgrounds N] [-lookalikes N]"
             << std::endl;
   return 1;
 }
@@ -289,12 +352,14 @@ int main(int argc, char **argv) {
   if (argc < 3) return usage();
   const QString photos = argv[1], out = argv[2];
   QStringList only;
-  int per = kScenesPerObject, alone = -1;
+  int per = kScenesPerObject, alone = -1, likeScenes = 0;
   for (int i = 3; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "-objects") only = QString(argv[i + 1]).split(',');
     else if (a == "-per") per = std::max(1, std::min(kScenesPerObject, atoi(argv[i + 1])));
     else if (a == "-backgrounds") alone = std::max(0, atoi(argv[i + 1]));
+    else if (a == "-lookalikes")
+      likeScenes = std::max(0, std::min(kScenesPerObject, atoi(argv[i + 1])));
     else return usage();
   }
   if (argc % 2 == 0) return usage();
@@ -308,6 +373,27 @@ int main(int argc, char **argv) {
     std::cerr << "scene-suite: need object photos (*.png) and at least " << kScenesPerObject
               << " backgrounds (*.jpg) in '" << photos.toStdString() << "'" << std::endl;
     return 1;
+  }
+  std::vector<Lookalike> lookalikes;
+  if (likeScenes > 0) {
+    QDir likeDir(dir.filePath("lookalikes"));
+    for (const QString &f : likeDir.entryList({"*.jpg"}, QDir::Files, QDir::Name)) {
+      Lookalike l;
+      l.owner = baseName(f).substr(0, baseName(f).rfind('-'));
+      l.image = QImage(likeDir.filePath(f)).convertToFormat(QImage::Format_RGB32);
+      if (l.image.isNull()) {
+        std::cerr << "scene-suite: cannot read '" << f.toStdString() << "'" << std::endl;
+        return 1;
+      }
+      l.mask = QImage(l.image.size(), QImage::Format_RGB32);
+      l.mask.fill(Qt::white);
+      lookalikes.push_back(l);
+    }
+    if (lookalikes.empty()) {
+      std::cerr << "scene-suite: no look-alikes (lookalikes/*.jpg) in '" << photos.toStdString()
+                << "'" << std::endl;
+      return 1;
+    }
   }
   for (const QString &name : only)
     if (!objects.contains(name + ".png")) {
@@ -378,6 +464,25 @@ int main(int argc, char **argv) {
       std::fprintf(truth, "%s %s %d %d %d %d %.3f %.1f %.1f %.3f\n", sceneName.c_str(),
                    name.c_str(), t.x0, t.y0, t.x1, t.y1, t.scale, t.rotation, t.tilt, t.covered);
     }
+    // The look-alike part: the object among look-alikes, on other
+    // backgrounds than its plain scenes where there are enough.
+    for (int j = 0; j < likeScenes && ok; j++) {
+      const QString bgFile = backgrounds[(oi + 2 + 2 * j) % backgrounds.size()];
+      const std::string bg = baseName(bgFile);
+      Random rnd(seedOf("like-" + name, bg));
+      QImage scene = QImage(dir.filePath(bgFile)).convertToFormat(QImage::Format_RGB32);
+      if (scene.isNull()) {
+        std::cerr << "scene-suite: cannot read '" << bgFile.toStdString() << "'" << std::endl;
+        return 1;
+      }
+      const Truth t = pasteObject(scene, object, mask, rnd, drawLookalikeScale(rnd));
+      pasteLookalikes(scene, lookalikesFor(lookalikes, name, rnd), {t}, rnd);
+      scene = blur(scene, rnd.uniform(0, kMaxBlur));
+      const std::string sceneName = "like-" + name + "-" + bg + ".jpg";
+      save(scene, out + "/scenes/" + QString::fromStdString(sceneName), "JPEG", kJpegQuality);
+      std::fprintf(truth, "%s %s %d %d %d %d %.3f %.1f %.1f %.3f\n", sceneName.c_str(),
+                   name.c_str(), t.x0, t.y0, t.x1, t.y1, t.scale, t.rotation, t.tilt, t.covered);
+    }
   }
   const int nAlone = alone < 0 ? backgrounds.size() : std::min(alone, (int)backgrounds.size());
   for (int b = 0; b < nAlone && ok; b++) {
@@ -390,6 +495,17 @@ int main(int argc, char **argv) {
     }
     scene = blur(scene, rnd.uniform(0, kMaxBlur));
     const std::string sceneName = "none-" + bg + ".jpg";
+    save(scene, out + "/scenes/" + QString::fromStdString(sceneName), "JPEG", kJpegQuality);
+    std::fprintf(truth, "%s -\n", sceneName.c_str());
+  }
+  // Look-alikes alone, on the same backgrounds.
+  for (int b = 0; b < (likeScenes > 0 ? nAlone : 0) && ok; b++) {
+    const std::string bg = baseName(backgrounds[b]);
+    Random rnd(seedOf("like-", bg));
+    QImage scene = QImage(dir.filePath(backgrounds[b])).convertToFormat(QImage::Format_RGB32);
+    pasteLookalikes(scene, lookalikesFor(lookalikes, "-", rnd), {}, rnd);
+    scene = blur(scene, rnd.uniform(0, kMaxBlur));
+    const std::string sceneName = "like-none-" + bg + ".jpg";
     save(scene, out + "/scenes/" + QString::fromStdString(sceneName), "JPEG", kJpegQuality);
     std::fprintf(truth, "%s -\n", sceneName.c_str());
   }

@@ -3,8 +3,16 @@
 
 score.py [-savings F] [-ts F] TRUTH LOGDIR CUE OBJECT... : OBJECT i is
 detector i of every run. Prints one summary line (cue, detection rate, false
-positives per image, seconds per image), then per object its detections,
-then every missed object and every false positive with its scene.
+positives per image, seconds per image, listed hypotheses per found object),
+then the same for the plain part and the look-alike part (scenes named
+like-*), then per object its detections, then every missed object and every
+false positive with its scene.
+
+A listed hypothesis of the scene's object whose box has IoU >= 0.5 with the
+truth box finds it; every other listed hypothesis is a false positive, a
+second one on the same object too. Hypotheses per object: the listed
+hypotheses of the object's detector whose centre lies in the truth box, per
+found object.
 
 -savings F keeps only the hypotheses whose MDL score reaches F times the
 object's own MDL score, and -ts F those whose vote score reaches F times the
@@ -34,6 +42,16 @@ def iou(a, b):
     inter = w * h
     area = lambda r: (r[2] - r[0] + 1) * (r[3] - r[1] + 1)
     return inter / (area(a) + area(b) - inter)
+
+
+def centre_in(a, b):
+    """Whether box a's centre lies in box b."""
+    x, y = (a[0] + a[2]) / 2.0, (a[1] + a[3]) / 2.0
+    return b[0] <= x <= b[2] and b[1] <= y <= b[3]
+
+
+def is_lookalike(scene):
+    return scene.startswith("like-")
 
 
 def read_log(path):
@@ -110,6 +128,7 @@ def score(scenes, logs, objects, savings=0.0, ts=0.0, own=()):
     total, false positives, mean wall time, per-object counts and the detail
     lines."""
     found, total, fps, walls, details = 0, 0, 0, [], []
+    on_found = 0
     per_object = {o: [0, 0] for o in objects}
     for scene, obj, box, scale in scenes:
         hypos, wall = logs.get(scene, ([], None))
@@ -117,9 +136,12 @@ def score(scenes, logs, objects, savings=0.0, ts=0.0, own=()):
         if wall is not None:
             walls.append(wall)
         hit = False
+        on_object = 0
         for h in hypos:
             name = objects[h["det"]] if h["det"] < len(objects) else "?"
-            if box is not None and name == obj and iou(h["box"], box) >= 0.5:
+            if box is not None and name == obj and centre_in(h["box"], box):
+                on_object += 1
+            if box is not None and name == obj and iou(h["box"], box) >= 0.5 and not hit:
                 hit = True
             else:
                 fps += 1
@@ -132,10 +154,12 @@ def score(scenes, logs, objects, savings=0.0, ts=0.0, own=()):
             if hit:
                 found += 1
                 counts[0] += 1
+                on_found += on_object
             else:
                 details.append("missed %s scale=%.3f" % (scene, scale))
     seconds = sum(walls) / len(walls) if walls else float("nan")
-    return found, total, fps, seconds, per_object, details
+    per_found = on_found / found if found else 0.0
+    return found, total, fps, seconds, per_object, details, per_found
 
 
 def read_logs(scenes, log_dir):
@@ -159,10 +183,19 @@ def main():
     truth_file, log_dir, cue = args[:3]
     objects = args[3:]
     scenes = read_truth(truth_file)
-    found, total, fps, seconds, per_object, details = score(
-        scenes, read_logs(scenes, log_dir), objects, savings, ts, own_scores(log_dir, objects))
+    logs, own = read_logs(scenes, log_dir), own_scores(log_dir, objects)
+    found, total, fps, seconds, per_object, details, per_found = score(
+        scenes, logs, objects, savings, ts, own)
     rate = found / total if total else 0.0
-    print("%-18s %4.2f %2d/%-3d %8.3f %10.2f" % (cue, rate, found, total, fps / len(scenes), seconds))
+    print("%-18s %4.2f %2d/%-3d %8.3f %10.2f %6.2f" %
+          (cue, rate, found, total, fps / len(scenes), seconds, per_found))
+    for part, name in ((False, "plain"), (True, "look-alikes")):
+        subset = [s for s in scenes if is_lookalike(s[0]) == part]
+        if not subset:
+            continue
+        f, t, fp, sec, _, _, pf = score(subset, logs, objects, savings, ts, own)
+        print("  %-16s %4.2f %2d/%-3d %8.3f %10.2f %6.2f" %
+              (name, f / t if t else 0.0, f, t, fp / len(subset), sec, pf))
     for o in sorted(per_object):
         note = "" if o in objects else " (no detector)"
         print("  %-12s %d/%d%s" % (o, per_object[o][0], per_object[o][1], note))

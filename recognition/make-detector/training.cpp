@@ -191,6 +191,10 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   // serves every scale.
   f.reco.normalizeScale = true;
   f.reco.normScaleMin = 0.5f;
+  // Segmentations cover the whole object (its learnt figure), clutter
+  // hypotheses' too: the segmented area tells nothing, only the figure
+  // support counts in the MDL score.
+  f.reco.weightPFig = 1.0f;
   f.reco.objWidth = object.boxWidth;
   f.reco.objHeight = object.boxHeight;
   f.cues.push_back(cue);
@@ -200,6 +204,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   vsm.m_occurrences = occ;
   vsm.m_regionFactor = cue.regionFactor;
   vsm.setRecoParams(f.reco);
+  vsm.learnObjectFigure();
   model.cueVSMs.assign(1, vsm);
   model.ownVSM.setRecoParams(f.reco);
   return true;

@@ -199,8 +199,10 @@ void DetectorObject::syncFromPanels() {
     }
   }
   for (VSM &v : m_model.cueVSMs) v.setRecoParams(f.reco);
-  for (size_t j = 0; j < m_model.cueVSMs.size() && j < f.cues.size(); j++)
+  for (size_t j = 0; j < m_model.cueVSMs.size() && j < f.cues.size(); j++) {
     m_model.cueVSMs[j].m_regionFactor = f.cues[j].regionFactor;
+    m_model.cueVSMs[j].learnObjectFigure();  // again only if the factor changed
+  }
 }
 
 bool DetectorObject::saveDetector(const std::string &fileName, bool verbose) {

@@ -187,3 +187,44 @@ TEST(ImageSeriesEndToEnd, SeriesThroughTheDialogsWithoutDisplayedSegmentations) 
 }
 
 } // namespace
+
+namespace {
+
+// The share of the fish's tail pixels (its mask's last fifth along x, placed
+// as the fixture pastes it: centred at (cx, cy), scale s) that the scene
+// segmentation marks.
+double tailCovered(const QImage &mask, const QImage &seg, int cx, int cy, double s) {
+  long tail = 0, covered = 0;
+  for (int y = 0; y < mask.height(); y++)
+    for (int x = mask.width() * 4 / 5; x < mask.width(); x++) {
+      if (qGray(mask.pixel(x, y)) < 128) continue;
+      const int sx = (int)std::lround(cx + (x + 0.5 - mask.width() / 2.0) * s);
+      const int sy = (int)std::lround(cy + (y + 0.5 - mask.height() / 2.0) * s);
+      if (!seg.valid(sx, sy)) continue;
+      tail++;
+      if (qGray(seg.pixel(sx, sy)) > 0) covered++;
+    }
+  return tail ? (double)covered / tail : 0.0;
+}
+
+}  // namespace
+
+// The top-down segmentation written for a one-image run covers each fish
+// whole, its tail and fins too: matched features lie on the head and body,
+// and the figure the detector learnt reaches the rest.
+TEST(IDLEndToEnd, SegmentationCoversTheFishTail) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "two"), "");
+  const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png",
+                                              "-out", "r.idl", "-odir", "out"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const QImage seg(QString::fromStdString(dir + "/out/scene-scene-seg.png"));
+  const QImage mask(QString::fromStdString(dir + "/fish-mask.png"));
+  ASSERT_FALSE(seg.isNull());
+  ASSERT_FALSE(mask.isNull());
+  EXPECT_GE(tailCovered(mask, seg, 440, 310, 1.4), 0.75) << run.output;
+  EXPECT_GE(tailCovered(mask, seg, 160, 130, 0.8), 0.75) << run.output;
+  // Away from the fish nothing is segmented.
+  for (const auto &p : {std::pair<int, int>{20, 460}, {620, 20}, {300, 60}})
+    EXPECT_EQ(qGray(seg.pixel(p.first, p.second)), 0) << p.first << "," << p.second;
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -158,6 +159,74 @@ TEST(SceneSuite, ScenesAreTheSameInASliceAndInTheWholeRun) {
       EXPECT_LT(t.box.y1, 480);
       EXPECT_LT(t.box.x0, t.box.x1);
     }
+}
+
+// The circuit board and the building facade learnt with make-detector's
+// defaults, then revovav -nw with the scene's object's detector alone on
+// scenes of the suite: each must list its object exactly once, where the
+// truth file says it is, and nothing else.
+class SuiteScenes : public ::testing::Test {
+ protected:
+  // Made once, by the first test that runs (the scratch folder is named
+  // after a test).
+  void SetUp() override {
+    if (!dir_.empty()) return;
+    dir_ = scratchDir();
+    const ToolRun suite = runTool(kSceneSuite, dir_,
+                                  {kPhotos, "suite", "-objects", "board,building", "-per", "2",
+                                   "-backgrounds", "0", "-lookalikes", "2"});
+    ASSERT_EQ(suite.status, 0) << suite.output;
+    for (const std::string o : {"board", "building"}) {
+      const ToolRun make = runTool(kMakeDetector, dir_,
+                                   {"-i", "suite/objects/" + o + ".png", "-o", o + ".det"});
+      ASSERT_EQ(make.status, 0) << make.output;
+    }
+  }
+
+  // The listing of the scene by its object's detector, and its truth line.
+  static std::vector<ListedHypothesis> run(const std::string &scene, TruthLine &truth) {
+    for (const TruthLine &t : readTruth(dir_ + "/suite/truth.txt"))
+      if (t.scene == scene) truth = t;
+    EXPECT_EQ(truth.scene, scene);
+    const ToolRun r = runTool(
+        kRevovav, dir_, {"-nw", "-det", truth.object + ".det", "-img", "suite/scenes/" + scene});
+    EXPECT_EQ(r.status, 0) << r.output;
+    bool complete = false;
+    const std::vector<ListedHypothesis> list = finalListing(r.output, complete);
+    EXPECT_TRUE(complete) << r.output;
+    output_ = r.output;
+    return list;
+  }
+
+  static std::string dir_, output_;
+};
+std::string SuiteScenes::dir_, SuiteScenes::output_;
+
+// The largest facade of the suite, turned 15 degrees and tilted 34: its
+// votes split over several maxima, which used to give two hypotheses on it,
+// neither at its centre.
+TEST_F(SuiteScenes, ATurnedAndTiltedLargeObjectIsListedOnceAtItsCentre) {
+  TruthLine t;
+  const std::vector<ListedHypothesis> list = run("building-ela_original.jpg", t);
+  ASSERT_GT(t.scale, 1.3f);
+  ASSERT_EQ(list.size(), 1u) << output_;
+  EXPECT_GE(iou(boxOf(list[0]), t.box), 0.5) << output_;
+  const double cx = (t.box.x0 + t.box.x1) / 2.0, cy = (t.box.y0 + t.box.y1) / 2.0;
+  EXPECT_LE(std::hypot(list[0].x - cx, list[0].y - cy), 0.1 * (t.box.x1 - t.box.x0)) << output_;
+}
+
+// Each object among other parts of its own photo (the board's left half and
+// top strip, the facade's other wing) and others' look-alikes: found once,
+// nothing listed on the look-alikes. The board's detector used to list two
+// of them, the facade's one.
+TEST_F(SuiteScenes, AmongLookAlikesTheObjectIsFoundOnceAndNothingElse) {
+  for (const std::string scene : {"like-board-home.jpg", "like-building-smarties.jpg"}) {
+    SCOPED_TRACE(scene);
+    TruthLine t;
+    const std::vector<ListedHypothesis> list = run(scene, t);
+    ASSERT_EQ(list.size(), 1u) << output_;
+    EXPECT_GE(iou(boxOf(list[0]), t.box), 0.5) << output_;
+  }
 }
 
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {

@@ -144,6 +144,24 @@ void dropFlatGridPoints(const ImageContent &image, FeatureList &list) {
   list.swap(kept);
 }
 
+// A region is described over the disc of 3 times its scale. Grid regions
+// whose disc passes the image border would be described on the repeated
+// border rows: such patches look alike in every photo (and at the border of
+// the training photo), so they would vote for objects along the border.
+const float kMeasuredRadiusPerScale = 3.0f;
+
+void keepInsideImage(int width, int height, FeatureList &list) {
+  FeatureList kept;
+  for (CornerDescriptor *r : list) {
+    const float m = kMeasuredRadiusPerScale * r->cornerScale;
+    if (r->x - m >= 0 && r->y - m >= 0 && r->x + m <= width - 1 && r->y + m <= height - 1)
+      kept.push_back(r);
+    else
+      delete r;
+  }
+  list.swap(kept);
+}
+
 // Regions of the extractor, described by the routine. The affine detectors
 // describe on their normalised patches directly, as featcraft does; the
 // Laplace detectors first orient their regions on gradient patches, then
@@ -175,6 +193,7 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
     // descriptor pipeline; the DoG points come with theirs.
     case kExtUniform:
       denseGrid((int)image->x(), (int)image->y(), DenseGridSettings(), list);
+      keepInsideImage((int)image->x(), (int)image->y(), list);
       dropFlatGridPoints(*image, list);
       break;
     case kExtHarris:

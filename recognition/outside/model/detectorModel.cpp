@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <locale>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -402,6 +403,7 @@ bool DetectorModel::loadFiles(const std::string &fileName, std::string &error,
       return false;
     vsm.m_regionFactor = c.regionFactor;
     vsm.setRecoParams(f.reco);
+    vsm.learnObjectFigure();
     books.push_back(book);
     paths.push_back(cbName);
     sources.push_back(cbName);
@@ -564,12 +566,24 @@ Segmentation DetectorModel::segmentHypothesis(const Hypothesis &h,
     std::vector<HoughVote> normal, mirrored;
     for (const HoughVote &v : votes)
       if (v.getCueIdx() == j) (v.value() < 0 ? mirrored : normal).push_back(v);
+    // Each side's votes lay their matched regions' patches, and the object
+    // figure the cue learnt over the whole object at the hypothesis.
+    const VSM &vsm = cueVSMs[(size_t)j];
+    auto weightOf = [](const std::vector<HoughVote> &list) {
+      double w = 0;
+      for (const HoughVote &v : list) w += v.getWeight();
+      return (float)w;
+    };
     std::vector<Segmentation> both;
-    both.push_back(cueVSMs[(size_t)j].drawSegmentation(normal, points[(size_t)j], x0, y0, ww, wh,
-                                                       width, height));
-    if (!mirrored.empty())
-      both.push_back(cueVSMs[(size_t)j].drawSegmentation(
-          mirrored, pointsMirrored[(size_t)j], x0, y0, ww, wh, width, height));
+    both.push_back(vsm.drawSegmentation(normal, points[(size_t)j], x0, y0, ww, wh, width, height));
+    vsm.addObjectFigure(both.back(), (float)h.x, (float)h.y, h.dScale, weightOf(normal), false);
+    both.back().updateSegmentation();
+    if (!mirrored.empty()) {
+      both.push_back(vsm.drawSegmentation(mirrored, pointsMirrored[(size_t)j], x0, y0, ww, wh,
+                                          width, height));
+      vsm.addObjectFigure(both.back(), (float)h.x, (float)h.y, h.dScale, weightOf(mirrored), true);
+      both.back().updateSegmentation();
+    }
     perCue.push_back(add(std::move(both)));
   }
   if (perCue.empty()) return Segmentation(x0, y0, ww, wh, width, height);
@@ -578,6 +592,42 @@ Segmentation DetectorModel::segmentHypothesis(const Hypothesis &h,
     case 2: return max(perCue);
     default: return add(std::move(perCue));
   }
+}
+
+void DetectorModel::dropLocalPatterns(std::vector<Hypothesis> &hypos,
+                                      std::vector<std::vector<HoughVote>> &support) const {
+  // Features spread over an object fall into many parts of its box: four
+  // or more agreeing features all in one of its 4 x 4 parts are one local
+  // pattern (a row of pins, a window) that repeats on things of the same
+  // kind, not the object. Spread over the box they would all meet in one
+  // part with odds of 1 in 4096.
+  std::vector<Hypothesis> keptHypos;
+  std::vector<std::vector<HoughVote>> keptSupport;
+  for (size_t h = 0; h < hypos.size(); h++) {
+    const Hypothesis &H = hypos[h];
+    std::set<std::pair<int, int>> features;  // (cue and side, feature)
+    std::set<int> parts;
+    for (const HoughVote &v : support[h]) {
+      const size_t cue = (size_t)v.getCueIdx();
+      const bool mirrored = v.value() < 0;
+      const std::vector<std::vector<InterestPoint>> &all = mirrored ? pointsMirrored : points;
+      const int f = v.getFeatureIdx();
+      if (cue >= all.size() || f < 0 || f >= (int)all[cue].size() || H.nBoxWidth <= 0 ||
+          H.nBoxHeight <= 0)
+        continue;
+      const InterestPoint &p = all[cue][(size_t)f];
+      const int px = (int)std::floor(kLocalParts * (double)(p.x - H.nBoxX1) / H.nBoxWidth);
+      const int py = (int)std::floor(kLocalParts * (double)(p.y - H.nBoxY1) / H.nBoxHeight);
+      if (px < 0 || py < 0 || px >= kLocalParts || py >= kLocalParts) continue;
+      features.insert({(int)cue * 2 + mirrored, f});
+      parts.insert(py * kLocalParts + px);
+    }
+    if (features.size() >= kLocalPatternFeatures && parts.size() == 1) continue;
+    keptHypos.push_back(H);
+    keptSupport.push_back(std::move(support[h]));
+  }
+  hypos.swap(keptHypos);
+  support.swap(keptSupport);
 }
 
 void DetectorModel::processTestImg(int width, int height, int binSize,
@@ -623,6 +673,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
 
   std::vector<std::vector<HoughVote>> support;
   hypos = ownVSM.findHypotheses(r.threshold, support);
+  dropLocalPatterns(hypos, support);
   for (size_t h = 0; h < hypos.size(); h++) {
     Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height);
     hypos[h].dScoreMDL = ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);

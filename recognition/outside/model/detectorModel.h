@@ -107,6 +107,14 @@ class DetectorModel {
   void processTestImg(int width, int height, int binSize, std::vector<Hypothesis> &hypos,
                       std::vector<Segmentation> &segs, bool verbose);
 
+  // Drops the hypotheses whose supporting features (at least
+  // kLocalPatternFeatures of them in the box) all lie in one of the box's
+  // kLocalParts x kLocalParts parts.
+  void dropLocalPatterns(std::vector<Hypothesis> &hypos,
+                         std::vector<std::vector<HoughVote>> &support) const;
+  static constexpr int kLocalParts = 4;
+  static constexpr size_t kLocalPatternFeatures = 4;
+
   // The combined segmentation of one hypothesis from its votes.
   Segmentation segmentHypothesis(const Hypothesis &h, const std::vector<HoughVote> &votes,
                                  int width, int height) const;

@@ -1,6 +1,7 @@
 #include "recognition/outside/model/vsm.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iomanip>
 #include <queue>
@@ -10,6 +11,45 @@
 namespace {
 
 const int kMaxShiftIterations = 20;
+// The learnt object figure: pixels per cell at scale 1, and the largest
+// half extent kept (larger ones come from a broken table).
+const float kFigureCell = 2.0f;
+const float kMaxFigureHalf = 2000.0f;
+// The share of a vote's figure mass the object figure carries: it decides
+// the pixels no matched region covers, and is too little to change the
+// regions' own verdict where they lie or the MDL score (a tenth already let
+// clutter at large scales pass the minimum savings).
+const float kFigureShare = 0.01f;
+// Hypotheses on one object differ in scale by less than this factor; maxima
+// of other scales in a box are as often clutter the box happens to hold.
+const float kMergeScaleRatio = 1.3f;
+// Merged maxima of at least this share of the strongest one's score move
+// its centre; weaker ones are mostly stray votes to one side.
+const float kRecentreShare = 0.5f;
+// The share of a smaller hypothesis' box inside a selected one's at which
+// MDL selection takes it for a part of that object.
+const float kPartInside = 0.8f;
+
+// Whether h, weaker than o, is centred in o's box at about o's scale: a
+// second maximum of the same object.
+bool centredInBox(const Hypothesis &h, const Hypothesis &o) {
+  const float ratio = h.dScale / o.dScale;
+  return h.x >= o.nBoxX1 && h.x < o.nBoxX1 + o.nBoxWidth && h.y >= o.nBoxY1 &&
+         h.y < o.nBoxY1 + o.nBoxHeight && ratio <= kMergeScaleRatio &&
+         ratio >= 1 / kMergeScaleRatio;
+}
+
+// Whether h is smaller than o and lies mostly in o's box: a part of o's
+// object seen as a smaller object.
+bool partOf(const Hypothesis &h, const Hypothesis &o) {
+  if (!(h.dScale < o.dScale)) return false;
+  const long w = (long)std::min(h.nBoxX1 + h.nBoxWidth, o.nBoxX1 + o.nBoxWidth) -
+                 std::max(h.nBoxX1, o.nBoxX1);
+  const long ht = (long)std::min(h.nBoxY1 + h.nBoxHeight, o.nBoxY1 + o.nBoxHeight) -
+                  std::max(h.nBoxY1, o.nBoxY1);
+  const long area = (long)h.nBoxWidth * h.nBoxHeight;
+  return w > 0 && ht > 0 && area > 0 && (double)(w * ht) >= kPartInside * (double)area;
+}
 
 // A hypothesis' MDL score as last computed; higher first, then lower index.
 struct MDLBound {
@@ -206,7 +246,51 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
     sortedSupport.push_back(support[i]);
   }
   support.swap(sortedSupport);
+  mergeOnOneObject(sorted, support);
   return sorted;
+}
+
+void VSM::mergeOnOneObject(std::vector<Hypothesis> &hypos,
+                           std::vector<std::vector<HoughVote>> &support) const {
+  // The votes of a large, turned or tilted object do not meet in one point:
+  // the search ends in several maxima over the object, the strongest often
+  // off its centre. A hypothesis whose centre lies in the box of a stronger
+  // one (hypotheses come strongest first) and has about its scale is taken
+  // as the same object and dropped; the stronger one's centre moves to the
+  // mean of theirs (of those at least half as strong), each weighted by its
+  // score. Its votes and score stay its
+  // own: summing the weak maxima of clutter would make one strong
+  // hypothesis of them.
+  std::vector<Hypothesis> kept;
+  std::vector<std::vector<HoughVote>> keptSupport;
+  // Per kept hypothesis: the score-weighted sums of its members' centres.
+  std::vector<std::array<double, 3>> centres;
+  for (size_t i = 0; i < hypos.size(); i++) {
+    const Hypothesis &h = hypos[i];
+    size_t into = kept.size();
+    for (size_t k = 0; k < kept.size() && into == kept.size(); k++) {
+      if (centredInBox(h, kept[k])) into = k;
+    }
+    const double w = h.dScore;
+    if (into == kept.size()) {
+      kept.push_back(h);
+      keptSupport.push_back(support[i]);
+      centres.push_back({w, w * h.x, w * h.y});
+      continue;
+    }
+    Hypothesis &o = kept[into];
+    if (h.dScore < kRecentreShare * o.dScore) continue;
+    centres[into][0] += w;
+    centres[into][1] += w * h.x;
+    centres[into][2] += w * h.y;
+    o.x = (int)std::lround(centres[into][1] / centres[into][0]);
+    o.y = (int)std::lround(centres[into][2] / centres[into][0]);
+    o.nBoxX1 = o.x - o.nBoxWidth / 2;
+    o.nBoxY1 = o.y - o.nBoxHeight / 2;
+  }
+  // Scores are unchanged: the order stays strongest first.
+  hypos.swap(kept);
+  support.swap(keptSupport);
 }
 
 Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
@@ -246,6 +330,122 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
   }
   seg.updateSegmentation();
   return seg;
+}
+
+void VSM::learnObjectFigure() {
+  size_t count = 0;
+  for (const std::vector<Occurrence> &list : m_occurrences.clusters) count += list.size();
+  if (m_regionFactor == m_figureFactor && count == m_figureOccurrences) return;
+  m_figureFactor = m_regionFactor;
+  m_figureOccurrences = count;
+  m_objectFigure = FloatPlane();
+  m_figureArea = m_figureMassPerVote = 0;
+  // The regions' extent around the centre, at scale 1.
+  auto radius = [&](const Occurrence &o) { return o.ratio * m_regionFactor; };
+  auto usable = [&](const Occurrence &o) {
+    const float r = radius(o);
+    return std::isfinite(r) && r > 0 && std::isfinite(o.dx) && std::isfinite(o.dy);
+  };
+  float hx = 0, hy = 0;
+  for (const std::vector<Occurrence> &list : m_occurrences.clusters)
+    for (const Occurrence &o : list)
+      if (usable(o)) {
+        hx = std::max(hx, std::fabs(o.dx) + radius(o));
+        hy = std::max(hy, std::fabs(o.dy) + radius(o));
+      }
+  if (!(hx > 0)) return;  // no usable occurrence
+  // The object's box as well, which the figure is filled out to.
+  hx = std::min(std::max(hx, m_reco.objWidth / 2.0f), kMaxFigureHalf);
+  hy = std::min(std::max(hy, m_reco.objHeight / 2.0f), kMaxFigureHalf);
+  const int nx = (int)std::ceil(2 * hx / kFigureCell), ny = (int)std::ceil(2 * hy / kFigureCell);
+  if (nx <= 0 || ny <= 0) return;
+  FloatPlane sum(nx, ny), hits(nx, ny);
+  double mass = 0;
+  long used = 0;
+  for (const std::vector<Occurrence> &list : m_occurrences.clusters)
+    for (const Occurrence &o : list) {
+      if (!usable(o)) continue;
+      const float r = radius(o);
+      // A patch covers the square around the disc; a bare figure share only
+      // the disc (as drawSegmentation lays them).
+      const bool square = o.patch.size() == (size_t)kOccurrencePatchSize * kOccurrencePatchSize;
+      const int cx0 = std::max(0, (int)std::floor((o.dx - r + hx) / kFigureCell));
+      const int cx1 = std::min(nx - 1, (int)std::floor((o.dx + r + hx) / kFigureCell));
+      const int cy0 = std::max(0, (int)std::floor((o.dy - r + hy) / kFigureCell));
+      const int cy1 = std::min(ny - 1, (int)std::floor((o.dy + r + hy) / kFigureCell));
+      for (int cy = cy0; cy <= cy1; cy++)
+        for (int cx = cx0; cx <= cx1; cx++) {
+          const float u = ((cx + 0.5f) * kFigureCell - hx - o.dx) / r;
+          const float v = ((cy + 0.5f) * kFigureCell - hy - o.dy) / r;
+          if (std::fabs(u) > 1 || std::fabs(v) > 1 || (!square && u * u + v * v > 1)) continue;
+          const float f = o.figureAt(u, v);
+          sum.at(cx, cy) += f;
+          hits.at(cx, cy) += 1;
+          mass += f * kFigureCell * kFigureCell;
+        }
+      used++;
+    }
+  if (!used) return;
+  for (size_t i = 0; i < sum.px.size(); i++) sum.px[i] = hits.px[i] > 0 ? sum.px[i] / hits.px[i] : 0.0f;
+  // The object's box holds cells no region reached (features keep away from
+  // its border and from flat parts): each takes the mean of its reached
+  // neighbours, ring by ring, so the figure there follows the nearest learnt
+  // one (figure inside a photo learnt whole, ground off a masked outline).
+  const int bx0 = std::max(0, (int)std::floor((hx - m_reco.objWidth / 2.0f) / kFigureCell));
+  const int bx1 = std::min(nx - 1, (int)std::ceil((hx + m_reco.objWidth / 2.0f) / kFigureCell) - 1);
+  const int by0 = std::max(0, (int)std::floor((hy - m_reco.objHeight / 2.0f) / kFigureCell));
+  const int by1 = std::min(ny - 1, (int)std::ceil((hy + m_reco.objHeight / 2.0f) / kFigureCell) - 1);
+  for (bool grew = true; grew;) {
+    grew = false;
+    FloatPlane next = sum, nextHits = hits;
+    for (int y = by0; y <= by1; y++)
+      for (int x = bx0; x <= bx1; x++) {
+        if (hits.at(x, y) > 0) continue;
+        float total = 0;
+        int n = 0;
+        for (int dy = -1; dy <= 1; dy++)
+          for (int dx = -1; dx <= 1; dx++) {
+            const int X = x + dx, Y = y + dy;
+            if (X >= 0 && Y >= 0 && X < nx && Y < ny && hits.at(X, Y) > 0) total += sum.at(X, Y), n++;
+          }
+        if (!n) continue;
+        next.at(x, y) = total / n;
+        nextHits.at(x, y) = 1;
+        grew = true;
+      }
+    sum.px.swap(next.px);
+    hits.px.swap(nextHits.px);
+  }
+  for (float f : sum.px) m_figureArea += f * kFigureCell * kFigureCell;
+  if (!(m_figureArea > 0)) return;
+  m_objectFigure = sum;
+  m_figureHalfX = hx;
+  m_figureHalfY = hy;
+  m_figureMassPerVote = (float)(mass / used);
+}
+
+void VSM::addObjectFigure(Segmentation &seg, float cx, float cy, float scale, float weight,
+                          bool mirrored) const {
+  if (m_objectFigure.empty() || !(scale > 0) || !std::isfinite(scale) || !(weight > 0) ||
+      !std::isfinite(weight))
+    return;
+  // Figure mass per pixel: the votes' share spread over the object's figure
+  // at this scale, times the figure there (scales cancel).
+  const float density = kFigureShare * weight * m_figureMassPerVote / m_figureArea;
+  const float step = 1.0f / (scale * kFigureCell);
+  for (int y = 0; y < seg.pfig.height; y++) {
+    const int cyCell = (int)std::floor(((float)(seg.y0 + y) - cy) * step + m_figureHalfY / kFigureCell);
+    if (cyCell < 0 || cyCell >= m_objectFigure.height) continue;
+    for (int x = 0; x < seg.pfig.width; x++) {
+      float u = ((float)(seg.x0 + x) - cx) * step;
+      if (mirrored) u = -u;
+      const int cxCell = (int)std::floor(u + m_figureHalfX / kFigureCell);
+      if (cxCell < 0 || cxCell >= m_objectFigure.width) continue;
+      const float f = m_objectFigure.at(cxCell, cyCell);
+      seg.pfig.at(x, y) += density * f;
+      seg.pgnd.at(x, y) += density * (1 - f);
+    }
+  }
 }
 
 Segmentation VSM::drawSegmentationOffset(const std::vector<HoughVote> &votes,
@@ -327,6 +527,18 @@ std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos
     }
     if (!(score >= threshold)) break;
     const size_t best = (size_t)top.index;
+    // A second hypothesis of one detector on an object already selected (its
+    // votes split, or resampling moved it there, or a part of the object
+    // seen as a smaller one) is no object of its own.
+    const Hypothesis &candidate = hypos[best];
+    if (std::any_of(selected.begin(), selected.end(), [&](const Hypothesis &o) {
+          return o.nCategory == candidate.nCategory &&
+                 (centredInBox(candidate, o) || partOf(candidate, o));
+        })) {
+      if (verbose)
+        reportOut() << "    MDL: hypothesis " << best << " lies on a selected one" << std::endl;
+      continue;
+    }
     for (size_t at : pixels[best].at) claimed[at] = 1;
     Hypothesis chosen = hypos[best];
     chosen.dScoreMDL = score;

@@ -50,7 +50,8 @@ class VSM {
 
   // Local maxima of at least `threshold`, refined by mean-shift; support[i]
   // receives the votes of hypothesis i. Box and scale come from the object
-  // size of the recognition values.
+  // size of the recognition values. A hypothesis centred in a stronger one's
+  // box joins it (one object, its votes split over several maxima).
   std::vector<Hypothesis> findHypotheses(float threshold,
                                          std::vector<std::vector<HoughVote>> &support) const;
 
@@ -63,6 +64,21 @@ class VSM {
   Segmentation drawSegmentation(const std::vector<HoughVote> &votes,
                                 const std::vector<InterestPoint> &points, int x0, int y0,
                                 int width, int height, int imgWidth, int imgHeight) const;
+  // The object's figure as its occurrences learnt it: every occurrence's
+  // patch laid over its region around the object centre at scale 1,
+  // averaged where regions overlap. learnObjectFigure builds it from the
+  // occurrence table and the region factor (again only when either changed);
+  // addObjectFigure lays it over a segmentation at an object centre and
+  // scale (mirrored for mirrored votes) with the votes' summed weight, each
+  // unit of weight spreading a hundredth of the figure mass an occurrence
+  // lays over its own region (on average) over the whole object. So a
+  // hypothesis' figure reaches the parts of the object no matched feature
+  // covers, while the matched regions' own patches outweigh it where they
+  // lie.
+  void learnObjectFigure();
+  void addObjectFigure(Segmentation &seg, float cx, float cy, float scale, float weight,
+                       bool mirrored) const;
+
   // The same with the voting space's image size, as the program calls it.
   Segmentation drawSegmentationOffset(const std::vector<HoughVote> &votes,
                                       const std::vector<InterestPoint> &points, int cue, int x0,
@@ -76,7 +92,9 @@ class VSM {
 
   // Greedy selection: repeatedly takes the hypothesis with the highest score
   // over the pixels no selected hypothesis claims yet, while that score
-  // reaches the threshold. Returns the selected hypotheses (with that score
+  // reaches the threshold; one of the same detector as a selected one,
+  // centred in its box at about its scale or smaller and lying mostly in its
+  // box, is passed over. Returns the selected hypotheses (with that score
   // as MDL score); indices then maps each to its segmentation.
   std::vector<Hypothesis> doMDLSelection(const std::vector<Hypothesis> &hypos,
                                          const std::vector<Segmentation> &segs, float threshold,
@@ -90,8 +108,20 @@ class VSM {
   float m_lo = 0, m_hi = 0;
   std::vector<float> m_bins;
   std::vector<HoughVote> m_votes;
+  // The learnt object figure: cells of kFigureCell pixels at scale 1, the
+  // object centre at (m_figureHalfX, m_figureHalfY); its figure area in
+  // pixels, the mean figure mass of one occurrence's region, and what it was
+  // learnt from.
+  FloatPlane m_objectFigure;
+  float m_figureHalfX = 0, m_figureHalfY = 0, m_figureArea = 0, m_figureMassPerVote = 0;
+  float m_figureFactor = -1;
+  size_t m_figureOccurrences = 0;
 
   long binIndex(const HoughVote &v) const;
+  // Folds every hypothesis whose centre lies in a stronger one's box into
+  // it (hypotheses and their votes strongest first, in and out).
+  void mergeOnOneObject(std::vector<Hypothesis> &hypos,
+                        std::vector<std::vector<HoughVote>> &support) const;
 };
 
 #endif

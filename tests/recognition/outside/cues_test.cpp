@@ -86,6 +86,30 @@ TEST(Cues, ScaleRangeKeepsOnlyRegionsInside) {
   }
 }
 
+// A uniform grid region is described over the disc of three times its
+// scale: none reaches past the border (patches of repeated border rows
+// look alike in every photo and voted for objects along the border), while
+// the grid still covers the image's inside at every scale that fits.
+TEST(Cues, UniformGridRegionsLieInsideTheImage) {
+  const FloatPlane image = fish();
+  CueExtraction ex;
+  std::string error;
+  ASSERT_TRUE(extractCue(image, cueOf(kExtUniform, kFeatSIFT), false, ex, error)) << error;
+  ASSERT_GT(ex.points.size(), 20u);
+  float smallest = 1e9f, largest = 0;
+  for (const InterestPoint &p : ex.points) {
+    const float m = 3 * p.scale;
+    EXPECT_GE(p.x - m, -0.5f) << p.x << " " << p.scale;
+    EXPECT_GE(p.y - m, -0.5f) << p.y << " " << p.scale;
+    EXPECT_LE(p.x + m, image.width - 0.5f) << p.x << " " << p.scale;
+    EXPECT_LE(p.y + m, image.height - 0.5f) << p.y << " " << p.scale;
+    smallest = std::min(smallest, p.scale);
+    largest = std::max(largest, p.scale);
+  }
+  EXPECT_EQ(smallest, 4.0f);
+  EXPECT_GE(largest, 8.0f);
+}
+
 TEST(Cues, MirroredPointsMapBackIntoTheImage) {
   const FloatPlane image = fish();
   const CueValues c = cueOf(kExtHesLap, kFeatSIFT);

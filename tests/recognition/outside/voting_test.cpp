@@ -5,6 +5,7 @@
 
 #include "recognition/outside/model/detectorModel.h"
 #include "recognition/outside/widgets/votingSpaceView.h"
+#include "tests/recognition/hypothesisAt.h"
 
 namespace {
 
@@ -49,6 +50,90 @@ TEST(Voting, MeanShiftFindsTheVotedCentre) {
 
   EXPECT_EQ(vsm.findHypotheses(0.3f, support).size(), 2u);
   EXPECT_TRUE(vsm.findHypotheses(2.6f, support).empty());
+}
+
+// Votes split over maxima inside one object's box (as a turned object's
+// do) give one hypothesis, centred between the strong maxima; a maximum
+// outside the box, or in it at another scale, stays a hypothesis of its own.
+TEST(Voting, MaximaInsideOneBoxAreOneHypothesis) {
+  RecoValues r = smallObject();
+  r.objWidth = 100;
+  r.objHeight = 60;
+  struct Case {
+    const char *what;
+    float x2, y2, scale2, weight2;
+    size_t count;
+    int x, y;  // the strongest hypothesis' centre
+  };
+  const Case cases[] = {
+      {"equal maxima 30 px apart", 130, 50, 1.0f, 0.5f, 1, 115, 50},
+      {"a weak maximum does not move the centre", 130, 50, 1.0f, 0.2f, 1, 100, 50},
+      {"outside the box", 160, 50, 1.0f, 0.5f, 2, 100, 50},
+      {"in the box at twice the scale", 130, 50, 2.0f, 0.5f, 2, 100, 50},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    VSM vsm;
+    vsm.setRecoParams(r);
+    vsm.createVotingSpace(300, 100, 10, 0.45f, 2.55f, 22, false);
+    for (int i = 0; i < 4; i++) vsm.addVote(HoughVote(100, 50, 1.0f, 0.6f, 1.0f, i, 0, 0, 0, 0));
+    for (int i = 0; i < 4; i++)
+      vsm.addVote(HoughVote(c.x2, c.y2, c.scale2, c.weight2, 1.0f, 4 + i, 0, 0, 0, 0));
+    std::vector<std::vector<HoughVote>> support;
+    const std::vector<Hypothesis> hypos = vsm.findHypotheses(0.5f, support);
+    ASSERT_EQ(hypos.size(), c.count);
+    EXPECT_NEAR(hypos[0].x, c.x, 1);
+    EXPECT_EQ(hypos[0].y, c.y);
+    // The strongest keeps its own score, votes and box size.
+    EXPECT_FLOAT_EQ(hypos[0].dScore, 2.4f);
+    EXPECT_EQ(support[0].size(), 4u);
+    EXPECT_EQ(hypos[0].nBoxX1, hypos[0].x - 50);
+  }
+}
+
+// Four or more agreeing features all in one sixteenth of the box are a
+// local pattern, not the object; fewer, or spread over two parts, stay.
+TEST(Voting, HypothesesOfOneLocalPatternAreDropped) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int, int>> features;  // positions in a box 0..79 x 0..39
+    bool mirroredLast;                          // the last one from the mirror image
+    bool kept;
+  };
+  const Case cases[] = {
+      {"four in one part", {{2, 2}, {5, 3}, {8, 6}, {12, 8}}, false, false},
+      {"three in one part", {{2, 2}, {5, 3}, {8, 6}}, false, true},
+      {"four over two parts", {{2, 2}, {5, 3}, {8, 6}, {60, 30}}, false, true},
+      {"four in one part, one of them mirrored", {{2, 2}, {5, 3}, {8, 6}, {12, 8}}, true, false},
+      {"one feature voting four times", {{2, 2}, {2, 2}, {2, 2}, {2, 2}}, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DetectorModel m;
+    m.points.assign(1, {});
+    m.pointsMirrored.assign(1, {});
+    Hypothesis h = hypothesisAt(40, 20, 1.0f);
+    h.nBoxX1 = 0;
+    h.nBoxY1 = 0;
+    h.nBoxWidth = 80;
+    h.nBoxHeight = 40;
+    std::vector<HoughVote> votes;
+    for (size_t i = 0; i < c.features.size(); i++) {
+      const bool mirrored = c.mirroredLast && i + 1 == c.features.size();
+      auto &list = mirrored ? m.pointsMirrored[0] : m.points[0];
+      // The same position voting again is the same feature.
+      const bool again = i > 0 && c.features[i] == c.features[i - 1];
+      if (!again)
+        list.push_back(InterestPoint{c.features[i].first, c.features[i].second, 2.0f, 1, 0, 2, 2});
+      votes.push_back(HoughVote(40, 20, 1.0f, 1.0f, mirrored ? -1.0f : 1.0f,
+                                (int)list.size() - 1, 0, (int)i, 0, 0));
+    }
+    std::vector<Hypothesis> hypos = {h};
+    std::vector<std::vector<HoughVote>> support = {votes};
+    m.dropLocalPatterns(hypos, support);
+    EXPECT_EQ(hypos.size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(support.size(), hypos.size());
+  }
 }
 
 // The voting space as a picture: density over position, the strongest scale
@@ -193,6 +278,46 @@ TEST(Segmentation, FigureAgainstGroundOverDiscs) {
   EXPECT_EQ(full.at(4, 4), 0.0f);
 }
 
+// The object figure learnt from the occurrences: a patch whose left half is
+// ground, on a region at the left of a 40x20 object, reaches the right end
+// of the object's box (the cells no region reached follow the nearest learnt
+// one) and nothing outside the box's extent; a mirrored hypothesis lays it
+// mirrored.
+TEST(Segmentation, ObjectFigureReachesTheWholeBox) {
+  VSM vsm;
+  RecoValues r = smallObject();  // 40 x 20
+  vsm.setRecoParams(r);
+  vsm.m_regionFactor = 2.0f;  // radius 4 at ratio 2
+  Occurrence region{2, -10, 0, 0, 1, 0.5f, {}};
+  region.patch.assign((size_t)kOccurrencePatchSize * kOccurrencePatchSize, 0);
+  for (int y = 0; y < kOccurrencePatchSize; y++)
+    for (int x = kOccurrencePatchSize / 2; x < kOccurrencePatchSize; x++)
+      region.patch[(size_t)y * kOccurrencePatchSize + x] = kOccurrencePatchMax;
+  vsm.m_occurrences.clusters = {{region}};
+  vsm.m_occurrences.normalizer = {1};
+  vsm.learnObjectFigure();
+
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored ? "mirrored" : "upright");
+    // The object at scale 2 centred at (100, 50): its box spans x 60..139.
+    Segmentation seg(0, 0, 200, 100, 200, 100);
+    vsm.addObjectFigure(seg, 100, 50, 2.0f, 1.0f, mirrored);
+    seg.updateSegmentation();
+    const int side = mirrored ? -1 : 1;
+    EXPECT_EQ(seg.seg.at(100 + side * 30, 50), 255.0f);  // far from the region, in the box
+    EXPECT_EQ(seg.seg.at(100 - side * 14, 50), 255.0f);  // the region's figure half
+    EXPECT_EQ(seg.seg.at(100 - side * 26, 50), 0.0f);    // its ground half
+    EXPECT_EQ(seg.pfig.at(100 + side * 60, 50), 0.0f);   // beyond the box
+    EXPECT_GT(seg.pfig.at(100 + side * 30, 50), 0.0f);
+  }
+  // Without occurrences there is nothing to lay.
+  VSM empty;
+  empty.learnObjectFigure();
+  Segmentation seg(0, 0, 50, 50, 50, 50);
+  empty.addObjectFigure(seg, 25, 25, 1.0f, 1.0f, false);
+  for (float v : seg.pfig.px) EXPECT_EQ(v, 0.0f);
+}
+
 // A vote with a figure-ground patch paints it over the square around its
 // feature's disc; a mirrored vote paints it mirrored.
 TEST(Segmentation, FigureGroundPatchesOverTheRegionSquare) {
@@ -315,6 +440,50 @@ TEST(Mdl, GreedySelectionOverUnclaimedPixels) {
   indices = {2, 1, 0};
   EXPECT_TRUE(vsm.doMDLSelection(hypos, segs, 151.0f, 1.0f, indices, false, false).empty());
   EXPECT_TRUE(indices.empty());
+}
+
+// A hypothesis with a box, for the selection's same-object check.
+Hypothesis boxed(int x, int y, float scale, int category) {
+  Hypothesis h;
+  h.x = x;
+  h.y = y;
+  h.dScale = scale;
+  h.nCategory = category;
+  h.nBoxWidth = (int)std::lround(40 * scale);
+  h.nBoxHeight = (int)std::lround(20 * scale);
+  h.nBoxX1 = x - h.nBoxWidth / 2;
+  h.nBoxY1 = y - h.nBoxHeight / 2;
+  return h;
+}
+
+// The second hypothesis scores above the threshold over its own pixels; it
+// is passed over when it lies on the selected one's object.
+TEST(Mdl, ASecondHypothesisOnASelectedObjectIsPassedOver) {
+  struct Case {
+    const char *what;
+    Hypothesis second;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"same detector, centred in the box, same scale", boxed(110, 55, 1.1f, 0), false},
+      {"another detector there", boxed(110, 55, 1.1f, 1), true},
+      {"same detector, centred in the box, twice the scale", boxed(110, 55, 2.2f, 0), true},
+      {"same detector, outside the box", boxed(160, 50, 1.0f, 0), true},
+      {"a smaller part inside the box", boxed(90, 50, 0.5f, 0), false},
+      {"a smaller one half outside", boxed(120, 50, 0.5f, 0), true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    VSM vsm;
+    vsm.setRecoParams(smallObject());
+    const std::vector<Hypothesis> hypos = {boxed(100, 50, 1.0f, 0), c.second};
+    const std::vector<Segmentation> segs = {block(0, 14), block(20, 29)};
+    std::vector<int> indices = {0, 1};
+    const std::vector<Hypothesis> chosen =
+        vsm.doMDLSelection(hypos, segs, 50.0f, 1.0f, indices, false, false);
+    ASSERT_EQ(chosen.size(), c.listed ? 2u : 1u);
+    EXPECT_EQ(chosen[0].x, 100);
+  }
 }
 
 TEST(Mdl, EachRoundTakesTheBestScoreAfterTheClaimsSoFar) {
