@@ -150,17 +150,20 @@ std::string resamplingDetector(const std::string &dir, const std::string &detect
 }
 
 // The fish (with its mask) twice in a cluttered photo, with the fixture's
-// detector learnt from it, a part of a house front and a part of a painting
-// cut from photos and pasted, turned, into other photos; make-detector's
-// defaults.
-std::vector<ObjectScene> objectScenes() {
-  std::vector<ObjectScene> scenes;
+// detector learnt from it.
+ObjectScene fishScene() {
   const std::string fish = scratchDir("fish");
   EXPECT_EQ(makeFishFixture(fish, "two"), "");
-  scenes.push_back({fish,
-                    {"-i", "fish.png", "-mask", "fish-mask.png"},
-                    {{160, 130, 0.8f}, {440, 310, 1.4f}},
-                    "fish.det"});
+  return {fish,
+          {"-i", "fish.png", "-mask", "fish-mask.png"},
+          {{160, 130, 0.8f}, {440, 310, 1.4f}},
+          "fish.det"};
+}
+
+// The fish scene, a part of a house front and a part of a painting cut from
+// photos and pasted, turned, into other photos; make-detector's defaults.
+std::vector<ObjectScene> objectScenes() {
+  std::vector<ObjectScene> scenes{fishScene()};
   const std::string house = scratchDir("house");
   EXPECT_EQ(pastedObject(house, TEST_DATA_DIR "/home.pgm", QRect(150, 100, 200, 150),
                          TEST_DATA_DIR "/stuff.png", 1.2f, 330, 220, -12.0f),
@@ -174,8 +177,10 @@ std::vector<ObjectScene> objectScenes() {
   return scenes;
 }
 
-TEST(Resampling, KeepsTrueObjectsAndTheirOwnPhotos) {
-  for (const ObjectScene &s : objectScenes()) {
+// With and without resampling, each scene lists each true object once and
+// nothing else, and the object's photo its own hypothesis.
+void keepsTrueObjectsAndTheirOwnPhotos(const std::vector<ObjectScene> &scenes) {
+  for (const ObjectScene &s : scenes) {
     SCOPED_TRACE(s.name);
     std::string learnt = s.detector;
     if (learnt.empty()) {
@@ -209,6 +214,15 @@ TEST(Resampling, KeepsTrueObjectsAndTheirOwnPhotos) {
               std::string::npos)
         << scene;
   }
+}
+
+TEST(Resampling, KeepsBothFishAndTheirOwnPhoto) { keepsTrueObjectsAndTheirOwnPhotos({fishScene()}); }
+
+// Release tree only: resampling every hypothesis of three cluttered photos
+// is among the slowest tests under the sanitizers, where the fish scene
+// above checks the same.
+TEST(Resampling, KeepsTrueObjectsAndTheirOwnPhotos) {
+  keepsTrueObjectsAndTheirOwnPhotos(objectScenes());
 }
 
 // The number of clusters make-detector reports.
