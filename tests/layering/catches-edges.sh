@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layering check on a small made-up tree: it passes the allowed edges and
 # reports each forbidden one. Then on a copy of the source tree: the copy
-# passes, and each forbidden edge put into it alone makes the check fail.
+# passes, and with forbidden edges put into it each is reported.
 #   tests/layering/catches-edges.sh SCRATCH_DIR [SOURCE_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -101,33 +101,29 @@ mkdir -p "$copy"
    xargs cp --parents -t "$copy")
 output=$("$check" "$copy") || { echo "the copied source tree refused:"; echo "$output"; exit 1; }
 
-# forbid FILE TEXT EXPECTED: appends TEXT as a new last line of FILE in the
-# copy (a new file if there is none), expects the check to report EXPECTED,
-# and puts the copy back.
+# forbid FILE TEXT EDGE: appends TEXT as a new last line of FILE in the copy
+# (a new file if there is none); the check must report the EDGE on that line.
+expected=()
 forbid() {
-  local file=$copy/$1 text=$2 expected=$3 saved=
-  if [ -f "$file" ]; then saved=$(mktemp) && cp "$file" "$saved"; fi
-  echo "$text" >>"$file"
-  local result status=0
-  result=$("$check" "$copy") || status=$?
-  if [ -n "$saved" ]; then mv "$saved" "$file"; else rm "$file"; fi
-  if [ "$status" = 0 ] || ! grep -qF "$expected" <<<"$result"; then
-    echo "not reported: $expected"; echo "$result"; exit 1
-  fi
+  local file=$1 text=$2 edge=$3 line=1
+  [ -f "$copy/$file" ] && line=$(($(wc -l <"$copy/$file") + 1))
+  echo "$text" >>"$copy/$file"
+  expected+=("$file:$line: $edge")
 }
-lines() { wc -l <"$copy/$1"; }
-corner=features/corner.h
-forbid $corner '#include <detectors/dog.h>' "$corner:$(($(lines $corner) + 1)): includes detectors/dog.h"
-forbid features/extra.cc '#include "descriptors/pipeline.h"' 'features/extra.cc:1: includes descriptors/pipeline.h'
-codebook=recognition/outside/codebook.cpp
-forbid $codebook '#include "recognition/redevad.h"' \
-  "$codebook:$(($(lines $codebook) + 1)): includes recognition/redevad.h"
-forbid $codebook '#include "recognition/outside/votingSpaceView.h"' \
-  "$codebook:$(($(lines $codebook) + 1)): includes recognition/outside/votingSpaceView.h"
-featcraft=tools/featcraft/CMakeLists.txt
-forbid $featcraft 'target_link_libraries(featcraft PRIVATE reco_outside)' \
-  "$featcraft:$(($(lines $featcraft) + 1)): links reco_outside"
-features=features/CMakeLists.txt
-forbid $features 'target_link_libraries(features PUBLIC descriptors)' \
-  "$features:$(($(lines $features) + 1)): links descriptors"
+forbid features/corner.h '#include <detectors/dog.h>' 'includes detectors/dog.h'
+forbid features/extra.cc '#include "descriptors/pipeline.h"' 'includes descriptors/pipeline.h'
+forbid recognition/outside/codebook.cpp '#include "recognition/redevad.h"' \
+  'includes recognition/redevad.h'
+forbid recognition/outside/codebook.cpp '#include "recognition/outside/votingSpaceView.h"' \
+  'includes recognition/outside/votingSpaceView.h'
+forbid tools/featcraft/CMakeLists.txt 'target_link_libraries(featcraft PRIVATE reco_outside)' \
+  'links reco_outside'
+forbid features/CMakeLists.txt 'target_link_libraries(features PUBLIC descriptors)' \
+  'links descriptors'
+if output=$("$check" "$copy"); then
+  echo "forbidden edges in the copied source tree passed:"; echo "$output"; exit 1
+fi
+for e in "${expected[@]}" "${#expected[@]} include or link edge(s)"; do
+  grep -qF "$e" <<<"$output" || { echo "not reported: $e"; echo "$output"; exit 1; }
+done
 echo "every forbidden edge put into the copied source tree reported"

@@ -116,7 +116,7 @@ forbidden() {
   fi
   [ -n "${rank[$from]:-}" ] && [ -n "${rank[$to]:-}" ] || return
   if [ "$from" = tools ] && [ "$to" = recognition ]; then
-    why="tools never use the recognition program's code"
+    why="tools never use the code of recognition/"
   elif [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
     why="$from/ is below $to/"
   elif [ "$from" = recognition ] && [ "$to" = recognition ]; then

@@ -29,6 +29,7 @@ struct ObjectScene {
   std::string name;
   std::vector<std::string> trainingArguments;  // for make-detector, besides -o
   std::vector<Truth> truth;
+  std::string detector;  // already learnt with those arguments, or empty
 };
 
 // Cuts `crop` out of a photo as the object photo and pastes it, scaled by s,
@@ -148,43 +149,50 @@ std::string resamplingDetector(const std::string &dir, const std::string &detect
   return name;
 }
 
-// The fish (with its mask) twice in a cluttered photo.
+// The fish (with its mask) twice in a cluttered photo, with the fixture's
+// detector learnt from it.
 ObjectScene fishScene() {
   const std::string fish = scratchDir("fish");
   EXPECT_EQ(makeFishFixture(fish, "two"), "");
-  return {fish, {"-i", "fish.png", "-mask", "fish-mask.png"}, {{160, 130, 0.8f}, {440, 310, 1.4f}}};
+  return {fish,
+          {"-i", "fish.png", "-mask", "fish-mask.png"},
+          {{160, 130, 0.8f}, {440, 310, 1.4f}},
+          "fish.det"};
 }
 
-// A part of a house front and a part of a painting cut from photos and
-// pasted, turned, into other photos.
-std::vector<ObjectScene> photoPartScenes() {
-  std::vector<ObjectScene> scenes;
+// The fish scene, a part of a house front and a part of a painting cut from
+// photos and pasted, turned, into other photos; make-detector's defaults.
+std::vector<ObjectScene> objectScenes() {
+  std::vector<ObjectScene> scenes{fishScene()};
   const std::string house = scratchDir("house");
   EXPECT_EQ(pastedObject(house, TEST_DATA_DIR "/home.pgm", QRect(150, 100, 200, 150),
                          TEST_DATA_DIR "/stuff.png", 1.2f, 330, 220, -12.0f),
             "");
-  scenes.push_back({house, {"-i", "object.png"}, {{330, 220, 1.2f}}});
+  scenes.push_back({house, {"-i", "object.png"}, {{330, 220, 1.2f}}, ""});
   const std::string painting = scratchDir("painting");
   EXPECT_EQ(pastedObject(painting, TEST_DATA_DIR "/scenes/starry.png", QRect(20, 20, 200, 140),
                          TEST_DATA_DIR "/scenes/fruits.jpg", 0.8f, 420, 170, 15.0f),
             "");
-  scenes.push_back({painting, {"-i", "object.png"}, {{420, 170, 0.8f}}});
+  scenes.push_back({painting, {"-i", "object.png"}, {{420, 170, 0.8f}}, ""});
   return scenes;
 }
 
-// With make-detector's defaults, with and without resampling, the scene
-// lists each true object once and nothing else, and the object's photo its
-// own hypothesis.
+// With and without resampling, each scene lists each true object once and
+// nothing else, and the object's photo its own hypothesis.
 void keepsTrueObjectsAndTheirOwnPhotos(const std::vector<ObjectScene> &scenes) {
   for (const ObjectScene &s : scenes) {
     SCOPED_TRACE(s.name);
-    std::vector<std::string> args = s.trainingArguments;
-    args.insert(args.end(), {"-o", "object.det"});
-    const ToolRun made = runTool(kMakeDetector, s.name, args);
-    ASSERT_EQ(made.status, 0) << made.output;
-    const std::string resampling = resamplingDetector(s.name, "object.det");
-    std::string scene, own;  // what revovav printed with the last detector
-    for (const std::string &detector : {std::string("object.det"), resampling}) {
+    std::string learnt = s.detector;
+    if (learnt.empty()) {
+      std::vector<std::string> args = s.trainingArguments;
+      args.insert(args.end(), {"-o", "object.det"});
+      const ToolRun made = runTool(kMakeDetector, s.name, args);
+      ASSERT_EQ(made.status, 0) << made.output;
+      learnt = "object.det";
+    }
+    const std::string resampling = resamplingDetector(s.name, learnt);
+    std::string scene, own;  // what revovav printed with the resampling detector
+    for (const std::string &detector : {learnt, resampling}) {
       SCOPED_TRACE(detector);
       const std::vector<ListedHypothesis> list = detect(s.name, detector, "scene.png", {}, &scene);
       for (const Truth &t : s.truth)
@@ -210,10 +218,11 @@ void keepsTrueObjectsAndTheirOwnPhotos(const std::vector<ObjectScene> &scenes) {
 
 TEST(Resampling, KeepsBothFishAndTheirOwnPhoto) { keepsTrueObjectsAndTheirOwnPhotos({fishScene()}); }
 
-// Release tree only: resampling every hypothesis of two more cluttered
-// photos takes minutes under the sanitizers.
+// Release tree only: resampling every hypothesis of three cluttered photos
+// is among the slowest tests under the sanitizers, where the fish scene
+// above checks the same.
 TEST(Resampling, KeepsTrueObjectsAndTheirOwnPhotos) {
-  keepsTrueObjectsAndTheirOwnPhotos(photoPartScenes());
+  keepsTrueObjectsAndTheirOwnPhotos(objectScenes());
 }
 
 // The number of clusters make-detector reports.

@@ -117,7 +117,8 @@ TEST(SceneSuite, TwoObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
   objectsFoundAndNothingElse({"fish", "starry"}, 1);
 }
 
-// Release tree only: the larger slice takes minutes under the sanitizers.
+// Release tree only: the larger slice is among the slowest tests under the
+// sanitizers, where the two-object slice above checks the same.
 TEST(SceneSuite, ObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
   objectsFoundAndNothingElse({"board", "fish", "starry"}, 2);
 }

@@ -18,6 +18,7 @@ namespace {
 
 const std::string kFish = TEST_DATA_DIR "/HappyFish.png";  // 259 x 194 colour
 const std::string kHome = TEST_DATA_DIR "/home.pgm";       // 512 x 384 grey
+const std::string kSmallFish = TEST_DATA_DIR "/fish_128x96.png";  // 128 x 96 grey
 
 bool contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
@@ -148,13 +149,21 @@ TEST(Zerudiv, AffineSuffixFollowsOutputName) {
 // semi-axis of at least one pixel (1 / sqrt of the ellipse matrix's larger
 // eigenvalue), and the ones that would not are reported as failures.
 TEST(Zerudiv, FullAffineRegionsAreNotBelowAPixel) {
-  for (const char *detector : {"-hesaff", "-haraff"}) {
+  // Each detector on a photo where some of its regions come out too small:
+  // for -hesaff the smaller fish is enough.
+  struct Case {
+    const char *detector;
+    std::string photo;
+    int width, height;
+  };
+  for (const Case &c : {Case{"-hesaff", kSmallFish, 128, 96}, Case{"-haraff", kFish, 259, 194}}) {
+    const char *detector = c.detector;
     std::string dir = scratchDir();
-    ToolRun run = runZerudiv(dir, {detector, "-faff", "-i", kFish, "-o", "out"});
+    ToolRun run = runZerudiv(dir, {detector, "-faff", "-i", c.photo, "-o", "out"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "too small ")) << detector;
     EllipseFile f = readEllipseFile(dir + "/out.faff");
-    expectSoundRegions(f, 259, 194);
+    expectSoundRegions(f, c.width, c.height);
     ASSERT_GT(f.count, 5) << detector;
     for (const EllipseRegion &r : f.regions) {
       const double mean = (r.a + r.c) / 2, det = r.a * r.c - r.b * r.b;
