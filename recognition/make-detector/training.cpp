@@ -118,9 +118,15 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
         if (!(object.mask.px[i] > 0)) v.px[i] = level;
       views.push_back(v);
     }
+  const double area = (double)object.boxWidth * object.boxHeight;
+  const float working =
+      area > options.maxObjectArea ? (float)std::sqrt(options.maxObjectArea / area) : 1.0f;
+  if (working < 1.0f)
+    log << "  learning at " << working << " of the photo's size" << std::endl;
   std::vector<TrainingFeature> training;
   for (const FloatPlane &view : views)
-  for (float s : options.scales) {
+  for (float nominal : options.scales) {
+    const float s = nominal * working;
     const FloatPlane image = rescalePlane(view, s);
     const FloatPlane mask = rescalePlane(object.mask, s);
     CueExtraction ex;
@@ -144,11 +150,19 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
       training.push_back(t);
       kept++;
     }
-    log << "  scale " << s << ": " << kept << " features on the object" << std::endl;
+    log << "  scale " << nominal << ": " << kept << " features on the object" << std::endl;
   }
   if (training.empty()) {
     error = "No features found on the object";
     return false;
+  }
+  if (options.maxFeatures > 0 && training.size() > options.maxFeatures) {
+    // Evenly spaced over the list, so every view and scale keeps its share.
+    std::vector<TrainingFeature> thinned;
+    for (size_t i = 0; i < options.maxFeatures; i++)
+      thinned.push_back(training[i * training.size() / options.maxFeatures]);
+    log << "  " << thinned.size() << " of " << training.size() << " features kept" << std::endl;
+    training.swap(thinned);
   }
 
   std::vector<ClPoint> points;
@@ -205,6 +219,48 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   return true;
 }
 
+namespace {
+
+// The photo's features are asked for again and again (the threshold search
+// runs the detector on its photo up to three times, make-detector lists
+// what the saved detector finds there): the last extractions are kept, with
+// the image and the cue values they came from.
+struct KeptExtraction {
+  FloatPlane grey;
+  CueValues cue;
+  bool mirrored = false;
+  CueExtraction ex;
+};
+
+bool sameExtraction(const KeptExtraction &k, const FloatPlane &grey, const CueValues &cue,
+                    bool mirrored) {
+  return k.mirrored == mirrored && k.cue.extractor == cue.extractor &&
+         k.cue.feature == cue.feature && k.cue.minScale == cue.minScale &&
+         k.cue.maxScale == cue.maxScale && k.cue.regionFactor == cue.regionFactor &&
+         k.grey.width == grey.width && k.grey.height == grey.height && k.grey.px == grey.px;
+}
+
+// extractCue or extractCueMirrored, features normalised as the codebook's.
+bool normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirrored,
+                          CueExtraction &out, std::string &error) {
+  static std::vector<KeptExtraction> kept;  // the last four, newest last
+  for (const KeptExtraction &k : kept)
+    if (sameExtraction(k, grey, cue, mirrored)) {
+      out = k.ex;
+      return true;
+    }
+  CueExtraction ex;
+  if (!(mirrored ? extractCueMirrored(grey, cue, ex, error) : extractCue(grey, cue, false, ex, error)))
+    return false;
+  normalizeFeatureValues(ex.features);
+  if (kept.size() >= 4) kept.erase(kept.begin());
+  kept.push_back(KeptExtraction{grey, cue, mirrored, ex});
+  out = ex;
+  return true;
+}
+
+}  // namespace
+
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
                    std::vector<Segmentation> &segs, std::string &error) {
   const size_t n = model.settings.cues.size();
@@ -214,14 +270,12 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
   model.matchesMirrored.assign(n, {});
   for (size_t j = 0; j < n; j++) {
     CueExtraction ex;
-    if (!extractCue(grey, model.settings.cues[j], false, ex, error)) return false;
-    normalizeFeatureValues(ex.features);
+    if (!normalisedExtraction(grey, model.settings.cues[j], false, ex, error)) return false;
     model.points[j] = ex.points;
     model.compareFeatures((int)j, ex.features, false);
     if (model.settings.det.flipped) {
       CueExtraction mx;
-      if (!extractCueMirrored(grey, model.settings.cues[j], mx, error)) return false;
-      normalizeFeatureValues(mx.features);
+      if (!normalisedExtraction(grey, model.settings.cues[j], true, mx, error)) return false;
       model.pointsMirrored[j] = mx.points;
       model.compareFeatures((int)j, mx.features, true);
     }

@@ -43,6 +43,14 @@ struct TrainingOptions {
   // most about 1%.
   float resampledThreshold = 45000.0f;
   float resampledFraction = 0.012f;
+  // A larger object (pixels of its box) is learnt from the photo scaled down
+  // to this size: finer detail seldom shows in scenes, while the features,
+  // and the clustering's time with their square, grow with the area. The
+  // detector keeps the photo's own coordinates and object size.
+  float maxObjectArea = 250000.0f;
+  // At most this many features (an even share of every view and scale) are
+  // clustered, whatever the cue finds.
+  size_t maxFeatures = 12000;
 };
 
 // The object: its mask (1 on the object) and bounding box.

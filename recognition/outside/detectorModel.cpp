@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ImageContent/outputFiles.h"
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/tokenReader.h"
 
@@ -494,11 +495,13 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
 
   std::vector<std::vector<HoughVote>> support;
   hypos = ownVSM.findHypotheses(r.threshold, support);
-  for (size_t h = 0; h < hypos.size(); h++) {
-    Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height);
-    hypos[h].dScoreMDL = ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
-    segs.push_back(std::move(seg));
-  }
+  // Each hypothesis is segmented on its own, spread over the cores.
+  segs.resize(hypos.size());
+  parallelFor(hypos.size(), [&](size_t h) {
+    segs[h] = segmentHypothesis(hypos[h], support[h], width, height);
+    hypos[h].dScoreMDL =
+        ownVSM.getMDLScore(segs[h].getSumPFig(), segs[h].getSumSegArea(), hypos[h].dScale);
+  });
   if (verbose)
     for (const Hypothesis &h : hypos) printHypothesisMDL(h);
 }
