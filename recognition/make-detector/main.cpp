@@ -196,7 +196,8 @@ int makeDetectorMain(int argc, char **argv) {
   DetectorModel check;
   std::vector<Hypothesis> hypos;
   std::vector<Segmentation> segs;
-  if (!check.load(o.outputFile, error) || !detectInPlane(check, object.image, hypos, segs, error)) {
+  if (!check.load(o.outputFile, error) ||
+      !detectInPlane(check, object.image, hypos, segs, error, false)) {
     std::cerr << "Error: " << error << std::endl;
     return -1;
   }

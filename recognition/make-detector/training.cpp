@@ -64,6 +64,12 @@ double clusterLimit(const CueValues &cue, int dimension) {
   return std::log((double)cue.simThreshold) * dimension * cue.ssdNormalizer;
 }
 
+// The share of the photo's size the object is learnt at (1: full size).
+float workingScale(const TrainingOptions &options, const TrainingObject &object) {
+  const double area = (double)object.boxWidth * object.boxHeight;
+  return area > options.maxObjectArea ? (float)std::sqrt(options.maxObjectArea / area) : 1.0f;
+}
+
 }  // namespace
 
 bool loadTrainingObject(const TrainingOptions &options, TrainingObject &object,
@@ -118,9 +124,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
         if (!(object.mask.px[i] > 0)) v.px[i] = level;
       views.push_back(v);
     }
-  const double area = (double)object.boxWidth * object.boxHeight;
-  const float working =
-      area > options.maxObjectArea ? (float)std::sqrt(options.maxObjectArea / area) : 1.0f;
+  const float working = workingScale(options, object);
   if (working < 1.0f)
     log << "  learning at " << working << " of the photo's size" << std::endl;
   std::vector<TrainingFeature> training;
@@ -262,7 +266,8 @@ bool normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mir
 }  // namespace
 
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
-                   std::vector<Segmentation> &segs, std::string &error) {
+                   std::vector<Segmentation> &segs, std::string &error, bool keepSegmentations,
+                   const std::function<bool(const Hypothesis &)> &scored) {
   const size_t n = model.settings.cues.size();
   model.points.assign(n, {});
   model.pointsMirrored.assign(n, {});
@@ -280,22 +285,27 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
       model.compareFeatures((int)j, mx.features, true);
     }
   }
-  model.processTestImg(grey.width, grey.height, 10, hypos, segs, false);
+  model.processTestImg(grey.width, grey.height, 10, hypos, segs, false, keepSegmentations, scored);
   return true;
 }
 
 namespace {
 
-// The object's own hypothesis in its photo: the strongest one near the box
-// centre at about the training scale; -1 when there is none.
-int ownHypothesis(const TrainingObject &object, const std::vector<Hypothesis> &hypos) {
+// Whether a hypothesis stands where the object is in its photo: near the
+// box centre at about the training scale.
+bool atOwnPlace(const TrainingObject &object, const Hypothesis &h) {
   const float cx = object.boxX0 + object.boxWidth / 2.0f, cy = object.boxY0 + object.boxHeight / 2.0f;
+  return !(std::fabs(h.x - cx) > 0.25f * object.boxWidth ||
+           std::fabs(h.y - cy) > 0.25f * object.boxHeight || std::fabs(h.dScale - 1.0f) > 0.3f);
+}
+
+// The object's own hypothesis in its photo: the strongest one at its own
+// place; -1 when there is none.
+int ownHypothesis(const TrainingObject &object, const std::vector<Hypothesis> &hypos) {
   int best = -1;
   for (size_t i = 0; i < hypos.size(); i++) {
     const Hypothesis &h = hypos[i];
-    if (std::fabs(h.x - cx) > 0.25f * object.boxWidth || std::fabs(h.y - cy) > 0.25f * object.boxHeight ||
-        std::fabs(h.dScale - 1.0f) > 0.3f)
-      continue;
+    if (!atOwnPlace(object, h)) continue;
     if (best < 0 || h.dScore > hypos[(size_t)best].dScore) best = (int)i;
   }
   return best;
@@ -306,7 +316,10 @@ bool findOwnHypothesis(DetectorModel &model, const TrainingObject &object, Hypot
   model.settings.reco.threshold = 0.0f;
   std::vector<Hypothesis> hypos;
   std::vector<Segmentation> segs;
-  if (!detectInPlane(model, object.image, hypos, segs, error)) return false;
+  // Only the hypotheses that can be the own one need their segmentation.
+  if (!detectInPlane(model, object.image, hypos, segs, error, false,
+                     [&](const Hypothesis &h) { return atOwnPlace(object, h); }))
+    return false;
   const int best = ownHypothesis(object, hypos);
   if (best < 0 || !(hypos[(size_t)best].dScoreMDL > 0)) {
     error = "The detector does not find the object in its own image";
@@ -378,7 +391,38 @@ float ownResampledScore(const DetectorModel &model, const FloatPlane &grey, cons
 
 }  // namespace
 
+namespace {
+bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
+                   DetectorModel &model, std::string &error, std::ostream &log);
+}  // namespace
+
 bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
+                   DetectorModel &model, std::string &error, std::ostream &log) {
+  // An object learnt below its photo's size has no codebook entries for the
+  // photo's finer regions: its own hypothesis is sought without them (and
+  // without their many chance matches and votes).
+  // On a large photo the hypotheses far from the training scale, which
+  // cannot be the own one, are not sought either.
+  const std::vector<CueValues> savedCues = model.settings.cues;
+  const float savedMin = model.settings.reco.scaleMin, savedMax = model.settings.reco.scaleMax;
+  const float working = workingScale(options, object);
+  if (working < 1.0f) {
+    for (CueValues &c : model.settings.cues) c.minScale = std::max(c.minScale, c.minScale / working);
+    model.settings.reco.scaleMin = std::max(savedMin, 0.6f);
+    model.settings.reco.scaleMax = std::min(savedMax, 1.4f);
+  }
+  const bool ok = ownThresholds(options, object, model, error, log);
+  model.settings.cues = savedCues;
+  model.settings.reco.scaleMin = savedMin;
+  model.settings.reco.scaleMax = savedMax;
+  for (VSM &v : model.cueVSMs) v.setRecoParams(model.settings.reco);
+  model.ownVSM.setRecoParams(model.settings.reco);
+  return ok;
+}
+
+namespace {
+
+bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
                    DetectorModel &model, std::string &error, std::ostream &log) {
   Hypothesis own;
   if (!findOwnHypothesis(model, object, own, error)) return false;
@@ -431,3 +475,5 @@ bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
   }
   return true;
 }
+
+}  // namespace

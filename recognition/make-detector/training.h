@@ -67,9 +67,13 @@ bool loadTrainingObject(const TrainingOptions &options, TrainingObject &object,
 bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
                    DetectorModel &model, std::string &error, std::ostream &log);
 
-// Runs the model on a grey image: extraction, matching, voting, hypotheses.
+// Runs the model on a grey image: extraction, matching, voting, hypotheses
+// (with their segmentations in segs unless keepSegmentations is false).
+// With scored given, only the hypotheses it accepts get an MDL score.
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
-                   std::vector<Segmentation> &segs, std::string &error);
+                   std::vector<Segmentation> &segs, std::string &error,
+                   bool keepSegmentations = true,
+                   const std::function<bool(const Hypothesis &)> &scored = nullptr);
 
 // Weights the votes so that the object's hypothesis in its own photo has
 // the MDL score ownMDLScore (less when the minimum savings would exceed
