@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Whole-process time of revovav -nw per megapixel: the fish detector
-# (HappyFish.png, default cue) on stuff.png scaled to 0.3, 1, 2 and 4
-# megapixels (8 with -big), once plainly and once with a detector that
-# resamples its hypotheses.
+# Whole-process time of revovav -nw per megapixel: the fish detector of the
+# default cue on the tests' fish scene (stuff.png with two pasted fish)
+# scaled to 0.3, 1, 2 and 4 megapixels (8 with -big), once plainly and once
+# with the detector that resamples its hypotheses.
 # Usage: bench/recognition/speed-revovav.sh [BUILD] [-big]
 # The thread count follows RECOGNITION_THREADS (default: every core).
 set -euo pipefail
@@ -16,11 +16,11 @@ build=$(cd "$build" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen OMP_NUM_THREADS=1
+root=$PWD
 cd "$work"
-"$build/recognition/make-detector/make-detector" -i "$photos/HappyFish.png" -o fish.det >/dev/null
-"$build/recognition/make-detector/make-detector" -i "$photos/HappyFish.png" -o fish-r.det -resample >/dev/null
+fish_detectors
 for mp in "${sizes[@]}"; do
-  "$build/bench/recognition/photo-size" "$photos/stuff.png" "scene-$mp.png" "$mp"
+  "$build/bench/recognition/photo-size" scene.png "scene-$mp.png" "$mp"
 done
 timed_header "revovav -nw"
 for mp in "${sizes[@]}"; do
