@@ -273,7 +273,7 @@ struct ImageDescriptions {
   int extractor = -1, feature = -1;
   std::unique_ptr<ImageContent> image;
   std::unique_ptr<RegionSampler> sampler;
-  std::map<std::tuple<int, int, int>, std::vector<FeatureValues>> described;  // grid place, scale level
+  std::map<std::tuple<int, int, float>, std::vector<FeatureValues>> described;  // x, y, scale
 };
 
 // The descriptions of the last few images and cues (newest last).
@@ -317,38 +317,32 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
   static std::mutex sharing;
   std::lock_guard<std::mutex> lock(sharing);
   ImageDescriptions &image = descriptionsOf(grey, cue);
-  // Regions are described on a grid per scale level: the scale to the
-  // nearest eighth of an octave, the centre to the nearest multiple of a
-  // quarter of that scale (at least a pixel). A region is also described
-  // half its scale to each side, since it is predicted only as well as the
-  // pose it comes from while the detector places its regions more finely;
-  // those places lie on the same grid. Neighbouring regions of a hypothesis
-  // and the regions of hypotheses of one object then meet on the same grid
-  // places, and each place is described once per image.
+  // Occurrences of one training feature seen in several training views
+  // predict the same region, and so do hypotheses of one object in the same
+  // pose: it is described once per image.
   for (size_t i = 0; i < points.size(); i++) {
     const InterestPoint &p = points[i];
-    if (!(p.scale > 0) || !std::isfinite(p.scale)) continue;
-    const int level = (int)std::lround(4.0 * std::log2((double)p.scale));
-    const float scale = (float)std::exp2(level / 4.0);
-    const int step = std::max(1, (int)std::lround(0.5f * scale));
-    const int gx = (int)std::lround((double)p.x / step), gy = (int)std::lround((double)p.y / step);
-    const int places[5][2] = {{gx, gy}, {gx + 1, gy}, {gx - 1, gy}, {gx, gy + 1}, {gx, gy - 1}};
-    for (const auto &place : places) {
-      const std::tuple<int, int, int> key(place[0], place[1], level);
-      auto found = image.described.find(key);
-      if (found == image.described.end()) {
-        std::vector<FeatureValues> values;
+    const std::tuple<int, int, float> key(p.x, p.y, p.scale);
+    auto found = image.described.find(key);
+    if (found == image.described.end()) {
+      // A region is predicted only as well as the pose it comes from, while
+      // the detector places its regions more finely: it is also described
+      // half its scale to each side.
+      const float h = 0.5f * p.scale;
+      const float shifts[5][2] = {{0, 0}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
+      std::vector<FeatureValues> values;
+      for (const auto &shift : shifts) {
         FeatureList list;
-        image.sampler->describe((float)(place[0] * step), (float)(place[1] * step), scale, list);
+        image.sampler->describe((float)p.x + shift[0], (float)p.y + shift[1], p.scale, list);
         for (CornerDescriptor *r : list)
           if (finiteValues(*r)) values.push_back(FeatureValues(r->vec, r->vec + r->size));
         deleteAll(list);
-        found = image.described.emplace(key, values).first;
       }
-      for (const FeatureValues &f : found->second) {
-        kept.push_back((int)i);
-        features.push_back(f);
-      }
+      found = image.described.emplace(key, values).first;
+    }
+    for (const FeatureValues &f : found->second) {
+      kept.push_back((int)i);
+      features.push_back(f);
     }
   }
   return true;
