@@ -276,10 +276,11 @@ struct ImageDescriptions {
   std::map<std::tuple<int, int, float>, std::vector<FeatureValues>> described;  // x, y, scale
 };
 
-// The descriptions of the last few images and cues (newest last).
+// The descriptions of the last image and cue asked for (one, so that an
+// image series does not hold on to its earlier images).
 ImageDescriptions &descriptionsOf(const FloatPlane &grey, const CueValues &cue) {
   static std::vector<std::unique_ptr<ImageDescriptions>> kept;
-  const size_t kKeep = 4;
+  const size_t kKeep = 1;
   for (auto it = kept.begin(); it != kept.end(); ++it) {
     ImageDescriptions &d = **it;
     if (d.extractor == cue.extractor && d.feature == cue.feature && d.grey.width == grey.width &&
