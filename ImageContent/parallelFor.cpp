@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,7 +29,12 @@ int threadsFromEnvironment() {
 class WorkerPool {
  public:
   explicit WorkerPool(int helpers) {
-    for (int t = 0; t < helpers; t++) threads_.emplace_back([this] { serve(); });
+    // A thread the system refuses (no memory for its stack) is done without:
+    // the loops run on the threads there are.
+    try {
+      for (int t = 0; t < helpers; t++) threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error &) {
+    }
   }
   ~WorkerPool() {
     {
