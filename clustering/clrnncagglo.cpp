@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iomanip>
 
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 
 // ---------------------------------------------------------------- ClPoint
@@ -210,6 +211,27 @@ float ClRNNCAgglo::similarity(int i, int j) {
   return (float)-total;
 }
 
+namespace {
+
+// The squared distance in float, eight sums side by side: fast, and within
+// a relative (dim + 16) * 2^-23 of the exact sum (each term carries at most
+// three roundings, each partial sum at most one per term it holds).
+float roughDistSqr(const float *a, const float *b, int dim) {
+  float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  int k = 0;
+  for (; k + 8 <= dim; k += 8)
+    for (int l = 0; l < 8; l++) {
+      const float d = a[k + l] - b[k + l];
+      lane[l] += d * d;
+    }
+  float sum = 0;
+  for (; k < dim; k++) sum += (a[k] - b[k]) * (a[k] - b[k]);
+  for (int l = 0; l < 8; l++) sum += lane[l];
+  return sum;
+}
+
+}  // namespace
+
 float ClRNNCAgglo::similarityOrBelow(int i, int j, float floor) {
   // distSqrTo's sum, in blocks: each term is non-negative, so the partial sum
   // and every rounding after it can only lower the similarity as terms come.
@@ -217,7 +239,16 @@ float ClRNNCAgglo::similarityOrBelow(int i, int j, float floor) {
   assert(a.dim() == b.dim());
   const long double variances = vVariance[j] + vVariance[i];
   const int dim = a.dim();
-  const int kBlock = 64;
+  // Most candidates are far: the float sum, lowered by its largest error,
+  // already shows that the exact similarity cannot rise above the floor.
+  // (A NaN fails the test and takes the exact path.)
+  {
+    const double rough = roughDistSqr(a.data(), b.data(), dim);
+    const double lowest = rough * (1.0 - (dim + 16) * 0x1p-23) - 1e-30;
+    const float bound = (float)-((long double)lowest + variances);
+    if (lowest > 0 && bound <= floor) return bound;
+  }
+  const int kBlock = 16;
   long double sum = 0;
   for (int start = 0; start < dim; start += kBlock) {
     const int end = std::min(dim, start + kBlock);
@@ -266,6 +297,15 @@ void ClRNNCAgglo::mergeClusters(int a, int b, int into) {
   vMembers[into] = members;
 }
 
+namespace {
+
+// A nearest-neighbour scan over fewer coordinates than this runs in one
+// thread; a larger one in blocks, enough of them to share out evenly.
+const long kParallelScanWork = 100000;
+const int kScanBlocks = 64;
+
+}  // namespace
+
 bool ClRNNCAgglo::doClusterSteps(double minSimilarity) {
   m_dMinSimilarity = minSimilarity;
   m_bClustered = true;
@@ -296,15 +336,37 @@ bool ClRNNCAgglo::doClusterSteps(double minSimilarity) {
     int best = -1;
     float bestSim = 0;
     if (available > 0) {
-      for (int j = 0; j < n; j++) {
-        if (taken[j]) continue;
-        // A candidate that cannot beat the best so far is left half summed.
-        const float sim = best < 0 ? similarity(top, j) : similarityOrBelow(top, j, bestSim);
-        if (best < 0 || sim > bestSim) {
-          best = j;
-          bestSim = sim;
+      // The nearest free cluster, block by block (in parallel when there is
+      // enough to do). Each block keeps its first best, and the first best
+      // over the blocks in order is the one a single scan keeps: a candidate
+      // left half summed never reached its block's best, so never the best.
+      const int blocks = (long)available * m_nDim < kParallelScanWork ? 1 : kScanBlocks;
+      std::vector<int> blockBest((size_t)blocks, -1);
+      std::vector<float> blockSim((size_t)blocks, 0.0f);
+      auto scan = [&](size_t b) {
+        int localBest = -1;
+        float localSim = 0;
+        const int from = (int)((long)n * (long)b / blocks), to = (int)((long)n * (long)(b + 1) / blocks);
+        for (int j = from; j < to; j++) {
+          if (taken[j]) continue;
+          // A candidate that cannot beat the best so far is left half summed.
+          const float sim =
+              localBest < 0 ? similarity(top, j) : similarityOrBelow(top, j, localSim);
+          if (localBest < 0 || sim > localSim) {
+            localBest = j;
+            localSim = sim;
+          }
         }
-      }
+        blockBest[b] = localBest;
+        blockSim[b] = localSim;
+      };
+      if (blocks == 1) scan(0);
+      else parallelFor((size_t)blocks, scan);
+      for (int b = 0; b < blocks; b++)
+        if (blockBest[(size_t)b] >= 0 && (best < 0 || blockSim[(size_t)b] > bestSim)) {
+          best = blockBest[(size_t)b];
+          bestSim = blockSim[(size_t)b];
+        }
     }
 
     if (best >= 0 && bestSim > link.back()) {

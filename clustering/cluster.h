@@ -31,6 +31,7 @@ class ClPoint {
     assert(idx < dim());
     return m_vCoords[idx];
   }
+  const float *data() const { return m_vCoords.data(); }
 
   // In-place element-wise arithmetic; each returns the point for chaining.
   ClPoint &add(const ClPoint &other);

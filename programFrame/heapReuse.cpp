@@ -11,5 +11,8 @@ void keepFreedMemory() {
   // largest threshold the allocator takes), and no trimming of its top.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+  // Worker threads share two heaps: each further heap would reserve 64 MB
+  // of address space, which a run under an address-space limit needs.
+  mallopt(M_ARENA_MAX, 2);
 #endif
 }

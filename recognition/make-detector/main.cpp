@@ -208,7 +208,7 @@ int makeDetectorMain(int argc, char **argv) {
     DetectorModel check;
     std::vector<Segmentation> segs;
     if (!check.loadFiles(o.outputFile, why, nullptr, &temporaries) ||
-        !detectInPlane(check, object.image, hypos, segs, why)) {
+        !detectInPlane(check, object.image, hypos, segs, why, false)) {
       // The messages name the files as they will be called.
       for (const auto &t : temporaries)
         for (size_t at = why.find(t.second); at != std::string::npos; at = why.find(t.second))

@@ -64,6 +64,12 @@ double clusterLimit(const CueValues &cue, int dimension) {
   return std::log((double)cue.simThreshold) * dimension * cue.ssdNormalizer;
 }
 
+// The share of the photo's size the object is learnt at (1: full size).
+float workingScale(const TrainingOptions &options, const TrainingObject &object) {
+  const double area = (double)object.boxWidth * object.boxHeight;
+  return area > options.maxObjectArea ? (float)std::sqrt(options.maxObjectArea / area) : 1.0f;
+}
+
 }  // namespace
 
 bool loadTrainingObject(const TrainingOptions &options, TrainingObject &object,
@@ -118,9 +124,13 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
         if (!(object.mask.px[i] > 0)) v.px[i] = level;
       views.push_back(v);
     }
+  const float working = workingScale(options, object);
+  if (working < 1.0f)
+    log << "  learning at " << working << " of the photo's size" << std::endl;
   std::vector<TrainingFeature> training;
   for (const FloatPlane &view : views)
-  for (float s : options.scales) {
+  for (float nominal : options.scales) {
+    const float s = nominal * working;
     const FloatPlane image = rescalePlane(view, s);
     const FloatPlane mask = rescalePlane(object.mask, s);
     CueExtraction ex;
@@ -144,11 +154,19 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
       training.push_back(t);
       kept++;
     }
-    log << "  scale " << s << ": " << kept << " features on the object" << std::endl;
+    log << "  scale " << nominal << ": " << kept << " features on the object" << std::endl;
   }
   if (training.empty()) {
     error = "No features found on the object";
     return false;
+  }
+  if (options.maxFeatures > 0 && training.size() > options.maxFeatures) {
+    // Evenly spaced over the list, so every view and scale keeps its share.
+    std::vector<TrainingFeature> thinned;
+    for (size_t i = 0; i < options.maxFeatures; i++)
+      thinned.push_back(training[i * training.size() / options.maxFeatures]);
+    log << "  " << thinned.size() << " of " << training.size() << " features kept" << std::endl;
+    training.swap(thinned);
   }
 
   std::vector<ClPoint> points;
@@ -210,8 +228,51 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   return true;
 }
 
+namespace {
+
+// The photo's features are asked for again and again (the threshold search
+// runs the detector on its photo up to three times, make-detector lists
+// what the saved detector finds there): the last extractions are kept, with
+// the image and the cue values they came from.
+struct KeptExtraction {
+  FloatPlane grey;
+  CueValues cue;
+  bool mirrored = false;
+  CueExtraction ex;
+};
+
+bool sameExtraction(const KeptExtraction &k, const FloatPlane &grey, const CueValues &cue,
+                    bool mirrored) {
+  return k.mirrored == mirrored && k.cue.extractor == cue.extractor &&
+         k.cue.feature == cue.feature && k.cue.minScale == cue.minScale &&
+         k.cue.maxScale == cue.maxScale && k.cue.regionFactor == cue.regionFactor &&
+         k.grey.width == grey.width && k.grey.height == grey.height && k.grey.px == grey.px;
+}
+
+// extractCue or extractCueMirrored, features normalised as the codebook's.
+bool normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirrored,
+                          CueExtraction &out, std::string &error) {
+  static std::vector<KeptExtraction> kept;  // the last four, newest last
+  for (const KeptExtraction &k : kept)
+    if (sameExtraction(k, grey, cue, mirrored)) {
+      out = k.ex;
+      return true;
+    }
+  CueExtraction ex;
+  if (!(mirrored ? extractCueMirrored(grey, cue, ex, error) : extractCue(grey, cue, false, ex, error)))
+    return false;
+  normalizeFeatureValues(ex.features);
+  if (kept.size() >= 4) kept.erase(kept.begin());
+  kept.push_back(KeptExtraction{grey, cue, mirrored, ex});
+  out = ex;
+  return true;
+}
+
+}  // namespace
+
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
-                   std::vector<Segmentation> &segs, std::string &error) {
+                   std::vector<Segmentation> &segs, std::string &error, bool keepSegmentations,
+                   const std::function<bool(const Hypothesis &)> &scored) {
   const size_t n = model.settings.cues.size();
   model.points.assign(n, {});
   model.pointsMirrored.assign(n, {});
@@ -219,34 +280,37 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
   model.matchesMirrored.assign(n, {});
   for (size_t j = 0; j < n; j++) {
     CueExtraction ex;
-    if (!extractCue(grey, model.settings.cues[j], false, ex, error)) return false;
-    normalizeFeatureValues(ex.features);
+    if (!normalisedExtraction(grey, model.settings.cues[j], false, ex, error)) return false;
     model.points[j] = ex.points;
     model.compareFeatures((int)j, ex.features, false);
     if (model.settings.det.flipped) {
       CueExtraction mx;
-      if (!extractCueMirrored(grey, model.settings.cues[j], mx, error)) return false;
-      normalizeFeatureValues(mx.features);
+      if (!normalisedExtraction(grey, model.settings.cues[j], true, mx, error)) return false;
       model.pointsMirrored[j] = mx.points;
       model.compareFeatures((int)j, mx.features, true);
     }
   }
-  model.processTestImg(grey.width, grey.height, 10, hypos, segs, false);
+  model.processTestImg(grey.width, grey.height, 10, hypos, segs, false, keepSegmentations, scored);
   return true;
 }
 
 namespace {
 
-// The object's own hypothesis in its photo: the strongest one near the box
-// centre at about the training scale; -1 when there is none.
-int ownHypothesis(const TrainingObject &object, const std::vector<Hypothesis> &hypos) {
+// Whether a hypothesis stands where the object is in its photo: near the
+// box centre at about the training scale.
+bool atOwnPlace(const TrainingObject &object, const Hypothesis &h) {
   const float cx = object.boxX0 + object.boxWidth / 2.0f, cy = object.boxY0 + object.boxHeight / 2.0f;
+  return !(std::fabs(h.x - cx) > 0.25f * object.boxWidth ||
+           std::fabs(h.y - cy) > 0.25f * object.boxHeight || std::fabs(h.dScale - 1.0f) > 0.3f);
+}
+
+// The object's own hypothesis in its photo: the strongest one at its own
+// place; -1 when there is none.
+int ownHypothesis(const TrainingObject &object, const std::vector<Hypothesis> &hypos) {
   int best = -1;
   for (size_t i = 0; i < hypos.size(); i++) {
     const Hypothesis &h = hypos[i];
-    if (std::fabs(h.x - cx) > 0.25f * object.boxWidth || std::fabs(h.y - cy) > 0.25f * object.boxHeight ||
-        std::fabs(h.dScale - 1.0f) > 0.3f)
-      continue;
+    if (!atOwnPlace(object, h)) continue;
     if (best < 0 || h.dScore > hypos[(size_t)best].dScore) best = (int)i;
   }
   return best;
@@ -257,7 +321,10 @@ bool findOwnHypothesis(DetectorModel &model, const TrainingObject &object, Hypot
   model.settings.reco.threshold = 0.0f;
   std::vector<Hypothesis> hypos;
   std::vector<Segmentation> segs;
-  if (!detectInPlane(model, object.image, hypos, segs, error)) return false;
+  // Only the hypotheses that can be the own one need their segmentation.
+  if (!detectInPlane(model, object.image, hypos, segs, error, false,
+                     [&](const Hypothesis &h) { return atOwnPlace(object, h); }))
+    return false;
   const int best = ownHypothesis(object, hypos);
   if (best < 0 || !(hypos[(size_t)best].dScoreMDL > 0)) {
     error = "The detector does not find the object in its own image";
@@ -329,7 +396,38 @@ float ownResampledScore(const DetectorModel &model, const FloatPlane &grey, cons
 
 }  // namespace
 
+namespace {
+bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
+                   DetectorModel &model, std::string &error, std::ostream &log);
+}  // namespace
+
 bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
+                   DetectorModel &model, std::string &error, std::ostream &log) {
+  // An object learnt below its photo's size has no codebook entries for the
+  // photo's finer regions: its own hypothesis is sought without them (and
+  // without their many chance matches and votes).
+  // On a large photo the hypotheses far from the training scale, which
+  // cannot be the own one, are not sought either.
+  const std::vector<CueValues> savedCues = model.settings.cues;
+  const float savedMin = model.settings.reco.scaleMin, savedMax = model.settings.reco.scaleMax;
+  const float working = workingScale(options, object);
+  if (working < 1.0f) {
+    for (CueValues &c : model.settings.cues) c.minScale = std::max(c.minScale, c.minScale / working);
+    model.settings.reco.scaleMin = std::max(savedMin, 0.6f);
+    model.settings.reco.scaleMax = std::min(savedMax, 1.4f);
+  }
+  const bool ok = ownThresholds(options, object, model, error, log);
+  model.settings.cues = savedCues;
+  model.settings.reco.scaleMin = savedMin;
+  model.settings.reco.scaleMax = savedMax;
+  for (VSM &v : model.cueVSMs) v.setRecoParams(model.settings.reco);
+  model.ownVSM.setRecoParams(model.settings.reco);
+  return ok;
+}
+
+namespace {
+
+bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
                    DetectorModel &model, std::string &error, std::ostream &log) {
   Hypothesis own;
   if (!findOwnHypothesis(model, object, own, error)) return false;
@@ -382,3 +480,5 @@ bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
   }
   return true;
 }
+
+}  // namespace

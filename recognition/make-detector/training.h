@@ -43,6 +43,14 @@ struct TrainingOptions {
   // most about 1%.
   float resampledThreshold = 45000.0f;
   float resampledFraction = 0.012f;
+  // A larger object (pixels of its box) is learnt from the photo scaled down
+  // to this size: finer detail seldom shows in scenes, while the features,
+  // and the clustering's time with their square, grow with the area. The
+  // detector keeps the photo's own coordinates and object size.
+  float maxObjectArea = 250000.0f;
+  // At most this many features (an even share of every view and scale) are
+  // clustered, whatever the cue finds.
+  size_t maxFeatures = 12000;
 };
 
 // The object: its mask (1 on the object) and bounding box.
@@ -59,9 +67,13 @@ bool loadTrainingObject(const TrainingOptions &options, TrainingObject &object,
 bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
                    DetectorModel &model, std::string &error, std::ostream &log);
 
-// Runs the model on a grey image: extraction, matching, voting, hypotheses.
+// Runs the model on a grey image: extraction, matching, voting, hypotheses
+// (with their segmentations in segs unless keepSegmentations is false).
+// With scored given, only the hypotheses it accepts get an MDL score.
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
-                   std::vector<Segmentation> &segs, std::string &error);
+                   std::vector<Segmentation> &segs, std::string &error,
+                   bool keepSegmentations = true,
+                   const std::function<bool(const Hypothesis &)> &scored = nullptr);
 
 // Weights the votes so that the object's hypothesis in its own photo has
 // the MDL score ownMDLScore (less when the minimum savings would exceed

@@ -27,4 +27,21 @@ TEST(RecoOutOfMemory, EndsWith255AndNoResult) {
   EXPECT_FALSE(fileExists(dir + "/r.idl"));
 }
 
+// Eight worker threads fit under a limit that one thread's run fits under:
+// they share the heaps instead of reserving address space for one each.
+TEST(RecoOutOfMemory, ThreadsFitWhereOneThreadFits) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "two"), "");
+  for (const char *threads : {"1", "8"}) {
+    const std::string setup = std::string("ulimit -v 400000; export RECOGNITION_THREADS=") + threads;
+    const ToolRun det = runTool(TEST_BINARY_DIR "/recognition/make-detector/make-detector", dir,
+                                {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "again.det"},
+                                setup);
+    EXPECT_EQ(det.status, 0) << threads << " threads: " << det.output;
+    const ToolRun run = runTool(kRevovav, dir, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png"},
+                                setup);
+    EXPECT_EQ(run.status, 0) << threads << " threads: " << run.output;
+  }
+}
+
 }  // namespace

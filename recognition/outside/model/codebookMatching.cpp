@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "ImageContent/parallelFor.h"
+
 // How test features are compared with codebook centres: the similarity
 // measures and the matching of a whole image's features to a codebook.
 
@@ -128,12 +130,14 @@ MatchList matchByCorrelation(const std::vector<FeatureValues> &features,
   const std::vector<CentreBlock> blocks = centreBlocks(centredCentres, inBlock);
   // Features a tile at a time, each block against the whole tile while it
   // is in the cache: the codebook is read once a tile, not once a feature.
+  // Tiles are independent: they are spread over the cores.
   const size_t kTile = 32, K = centres.size();
-  std::vector<CentredVector> tile;
-  std::vector<float> similarity(kTile * K);
-  for (size_t t0 = 0; t0 < features.size(); t0 += kTile) {
+  const size_t tiles = (features.size() + kTile - 1) / kTile;
+  parallelFor(tiles, [&](size_t tileIndex) {
+    std::vector<CentredVector> tile;
+    std::vector<float> similarity(kTile * K);
+    const size_t t0 = tileIndex * kTile;
     const size_t t1 = std::min(features.size(), t0 + kTile);
-    tile.clear();
     for (size_t i = t0; i < t1; i++) tile.push_back(centred(features[i]));
     for (const CentreBlock &b : blocks)
       for (size_t t = 0; t < tile.size(); t++) {
@@ -170,7 +174,7 @@ MatchList matchByCorrelation(const std::vector<FeatureValues> &features,
         if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
       }
     }
-  }
+  });
   return matches;
 }
 
@@ -204,13 +208,14 @@ MatchList matchToCodebook(const std::vector<FeatureValues> &features,
   MatchList matches(features.size());
   // Patch features by correlation, centring each vector once.
   if (featureType == kFeatPatch) return matchByCorrelation(features, centres, R);
-  for (size_t i = 0; i < features.size(); i++) {
+  // Each feature's matches on their own, the features spread over the cores.
+  parallelFor(features.size(), [&](size_t i) {
     const float Q = (float)features[i].size() * q;
     for (size_t k = 0; k < centres.size(); k++) {
       if (centres[k].size() != features[i].size()) continue;
       const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R);
       if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
     }
-  }
+  }, 16);
   return matches;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 #include "ImageContent/imageContent.h"
@@ -350,6 +351,47 @@ bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtract
   return true;
 }
 
+namespace {
+
+// The regions of one image described so far, with the sampler (and its
+// pyramid) that describes them. Every hypothesis of an image predicts its
+// regions anew, many of them the same: each is described once per image.
+struct ImageDescriptions {
+  FloatPlane grey;
+  int extractor = -1, feature = -1;
+  std::unique_ptr<ImageContent> image;
+  std::unique_ptr<RegionSampler> sampler;
+  std::map<std::tuple<int, int, float>, std::vector<FeatureValues>> described;  // x, y, scale
+};
+
+// The descriptions of the last image and cue asked for (one, so that an
+// image series does not hold on to its earlier images).
+ImageDescriptions &descriptionsOf(const FloatPlane &grey, const CueValues &cue) {
+  static std::vector<std::unique_ptr<ImageDescriptions>> kept;
+  const size_t kKeep = 1;
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    ImageDescriptions &d = **it;
+    if (d.extractor == cue.extractor && d.feature == cue.feature && d.grey.width == grey.width &&
+        d.grey.height == grey.height && d.grey.px == grey.px) {
+      std::unique_ptr<ImageDescriptions> found = std::move(*it);
+      kept.erase(it);
+      kept.push_back(std::move(found));
+      return *kept.back();
+    }
+  }
+  if (kept.size() >= kKeep) kept.erase(kept.begin());
+  std::unique_ptr<ImageDescriptions> d(new ImageDescriptions);
+  d->grey = grey;
+  d->extractor = cue.extractor;
+  d->feature = cue.feature;
+  d->image = toImage(grey);
+  d->sampler.reset(new RegionSampler(d->image.get(), cue.extractor, patchRoutine(cue.feature)));
+  kept.push_back(std::move(d));
+  return *kept.back();
+}
+
+}  // namespace
+
 bool describePoints(const FloatPlane &grey, const CueValues &cue,
                     const std::vector<InterestPoint> &points, std::vector<int> &kept,
                     std::vector<FeatureValues> &features, std::string &error) {
@@ -360,16 +402,18 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
 
   QuietOutput quiet;
   preparePatchMask();
-  std::unique_ptr<ImageContent> image = toImage(grey);
-  RegionSampler sampler(image.get(), cue.extractor, patchRoutine(cue.feature));
+  // One caller at a time: the descriptions are shared.
+  static std::mutex sharing;
+  std::lock_guard<std::mutex> lock(sharing);
+  ImageDescriptions &image = descriptionsOf(grey, cue);
   // Occurrences of one training feature seen in several training views
-  // predict the same region: it is described once.
-  std::map<std::tuple<int, int, float>, std::vector<FeatureValues>> described;
+  // predict the same region, and so do hypotheses of one object in the same
+  // pose: it is described once per image.
   for (size_t i = 0; i < points.size(); i++) {
     const InterestPoint &p = points[i];
     const std::tuple<int, int, float> key(p.x, p.y, p.scale);
-    auto found = described.find(key);
-    if (found == described.end()) {
+    auto found = image.described.find(key);
+    if (found == image.described.end()) {
       // A region is predicted only as well as the pose it comes from, while
       // the detector places its regions more finely: it is also described
       // half its scale to each side.
@@ -378,12 +422,12 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
       std::vector<FeatureValues> values;
       for (const auto &shift : shifts) {
         FeatureList list;
-        sampler.describe((float)p.x + shift[0], (float)p.y + shift[1], p.scale, list);
+        image.sampler->describe((float)p.x + shift[0], (float)p.y + shift[1], p.scale, list);
         for (CornerDescriptor *r : list)
           if (finiteValues(*r)) values.push_back(FeatureValues(r->vec, r->vec + r->size));
         deleteAll(list);
       }
-      found = described.emplace(key, values).first;
+      found = image.described.emplace(key, values).first;
     }
     for (const FeatureValues &f : found->second) {
       kept.push_back((int)i);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "programFrame/outputFiles.h"
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/io/tokenReader.h"
 
@@ -632,7 +633,9 @@ void DetectorModel::dropLocalPatterns(std::vector<Hypothesis> &hypos,
 
 void DetectorModel::processTestImg(int width, int height, int binSize,
                                    std::vector<Hypothesis> &hypos,
-                                   std::vector<Segmentation> &segs, bool verbose) {
+                                   std::vector<Segmentation> &segs, bool verbose,
+                                   bool keepSegmentations,
+                                   const std::function<bool(const Hypothesis &)> &scored) {
   hypos.clear();
   segs.clear();
   const RecoValues &r = settings.reco;
@@ -674,11 +677,21 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   std::vector<std::vector<HoughVote>> support;
   hypos = ownVSM.findHypotheses(r.threshold, support);
   dropLocalPatterns(hypos, support);
-  for (size_t h = 0; h < hypos.size(); h++) {
+  // Each hypothesis is segmented on its own, spread over the cores.
+  if (keepSegmentations) segs.resize(hypos.size());
+  auto segment = [&](size_t h) {
+    if (scored && !scored(hypos[h])) return;
     Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height);
-    hypos[h].dScoreMDL = ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
-    segs.push_back(std::move(seg));
-  }
+    hypos[h].dScoreMDL =
+        ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
+    if (keepSegmentations) segs[h] = std::move(seg);
+  };
+  // Many hypotheses share the cores among them; a few are each drawn by
+  // all the cores.
+  size_t wanted = 0;
+  for (const Hypothesis &h : hypos) wanted += !scored || scored(h) ? 1 : 0;
+  if (wanted >= (size_t)workerThreads()) parallelFor(hypos.size(), segment);
+  else for (size_t h = 0; h < hypos.size(); h++) segment(h);
   if (verbose)
     for (const Hypothesis &h : hypos) printHypothesisMDL(h);
 }

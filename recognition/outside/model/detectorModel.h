@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,9 +104,15 @@ class DetectorModel {
 
   // Votes with every cue's matches, finds the hypotheses of at least t_S
   // and gives each its segmentation (cues combined by the detector's
-  // method) and MDL score. hypos and segs are filled in the same order.
+  // method) and MDL score. hypos and segs are filled in the same order;
+  // without keepSegmentations segs stays empty (each segmentation is
+  // dropped once it has given its score, so that many hypotheses on a
+  // large image do not all hold their planes at once). With scored given,
+  // only the hypotheses it accepts are segmented; the others keep MDL 0.
   void processTestImg(int width, int height, int binSize, std::vector<Hypothesis> &hypos,
-                      std::vector<Segmentation> &segs, bool verbose);
+                      std::vector<Segmentation> &segs, bool verbose,
+                      bool keepSegmentations = true,
+                      const std::function<bool(const Hypothesis &)> &scored = nullptr);
 
   // Drops the hypotheses whose supporting features (at least
   // kLocalPatternFeatures of them in the box) all lie in one of the box's

@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <queue>
 
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 
 namespace {
@@ -151,6 +152,12 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
             }
         mass[((size_t)s * m_binsY + by) * m_binsX + bx] = (float)sum;
       }
+  // The local maxima in bin order; each one's mean-shift is independent of
+  // the others' and runs on the cores, then the searches are taken in order.
+  struct Maximum {
+    int s, by, bx;
+  };
+  std::vector<Maximum> maxima;
   for (int s = 0; s < m_steps; s++)
     for (int by = 0; by < m_binsY; by++)
       for (int bx = 0; bx < m_binsX; bx++) {
@@ -172,36 +179,60 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
               if (n > v || (n == v && (nOwn > own || (nOwn == own && earlier)))) isMax = false;
             }
         if (!isMax) continue;
-
-        // Mean-shift from the bin centre.
-        float x = (bx + 0.5f) * m_binSize, y = (by + 0.5f) * m_binSize;
-        float sc = m_lo + (s + 0.5f) * step;
-        std::vector<HoughVote> inside;
-        double score = 0;
-        for (int it = 0; it < kMaxShiftIterations; it++) {
-          const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
-          double sw = 0, sx = 0, sy = 0, ss = 0;
-          inside.clear();
-          for (const HoughVote &vote : m_votes)
-            if (inKernel(vote, x, y, sc, rxy, rs)) {
-              const double w = vote.getWeight();
-              sw += w;
-              sx += w * vote.x();
-              sy += w * vote.y();
-              ss += w * vote.scale();
-              inside.push_back(vote);
-            }
-          score = sw;
-          if (!(sw > 0)) break;
-          const float nx = (float)(sx / sw), ny = (float)(sy / sw), ns = (float)(ss / sw);
-          const bool settled = std::fabs(nx - x) < 0.5f && std::fabs(ny - y) < 0.5f &&
-                               std::fabs(ns - sc) < 0.005f;
-          x = nx;
-          y = ny;
-          sc = ns;
-          if (settled) break;
+        maxima.push_back({s, by, bx});
+      }
+  // Each search keeps the indices of the votes in its final kernel.
+  struct Search {
+    float x = 0, y = 0, sc = 0;
+    double score = 0;
+    std::vector<size_t> inside;
+  };
+  std::vector<Search> searches(maxima.size());
+  parallelFor(maxima.size(), [&](size_t m) {
+    // Mean-shift from the bin centre.
+    Search &r = searches[m];
+    float x = (maxima[m].bx + 0.5f) * m_binSize, y = (maxima[m].by + 0.5f) * m_binSize;
+    float sc = m_lo + (maxima[m].s + 0.5f) * step;
+    double score = 0;
+    for (int it = 0; it < kMaxShiftIterations; it++) {
+      const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
+      double sw = 0, sx = 0, sy = 0, ss = 0;
+      r.inside.clear();
+      for (size_t k = 0; k < m_votes.size(); k++) {
+        const HoughVote &vote = m_votes[k];
+        if (inKernel(vote, x, y, sc, rxy, rs)) {
+          const double w = vote.getWeight();
+          sw += w;
+          sx += w * vote.x();
+          sy += w * vote.y();
+          ss += w * vote.scale();
+          r.inside.push_back(k);
         }
+      }
+      score = sw;
+      if (!(sw > 0)) break;
+      const float nx = (float)(sx / sw), ny = (float)(sy / sw), ns = (float)(ss / sw);
+      const bool settled = std::fabs(nx - x) < 0.5f && std::fabs(ny - y) < 0.5f &&
+                           std::fabs(ns - sc) < 0.005f;
+      x = nx;
+      y = ny;
+      sc = ns;
+      if (settled) break;
+    }
+    r.x = x;
+    r.y = y;
+    r.sc = sc;
+    r.score = score;
+    if (!(score >= threshold)) r.inside = std::vector<size_t>();
+  }, 4);
+  for (Search &r : searches) {
+        const float x = r.x, y = r.y, sc = r.sc;
+        const double score = r.score;
         if (!(score >= threshold)) continue;
+        std::vector<HoughVote> inside;
+        inside.reserve(r.inside.size());
+        for (size_t k : r.inside) inside.push_back(m_votes[k]);
+        r.inside = std::vector<size_t>();
 
         // Searches that end on the same maximum give one hypothesis.
         bool duplicate = false;
@@ -298,6 +329,12 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
                                    int width, int height, int imgWidth, int imgHeight) const {
   Segmentation seg(x0, y0, width, height, imgWidth, imgHeight);
   const Occurrence uniform;  // figure share 1, no patch
+  // The window in bands of rows on the cores: every pixel still sums the
+  // votes in their order, so the planes are those of one pass.
+  const int kBandRows = 16;
+  const int bands = std::max(0, (height + kBandRows - 1) / kBandRows);
+  parallelFor((size_t)bands, [&](size_t band) {
+  const int bandTop = y0 + (int)band * kBandRows, bandBottom = std::min(bandTop + kBandRows, y0 + height) - 1;
   for (const HoughVote &v : votes) {
     const int f = v.getFeatureIdx();
     if (f < 0 || f >= (int)points.size()) continue;
@@ -317,9 +354,9 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
     // A patch covers the square around the disc; a bare figure share only the disc.
     const bool square = occ.patch.size() == (size_t)kOccurrencePatchSize * kOccurrencePatchSize;
     // A region narrower than a pixel covers its own pixel alone. The loops
-    // are cut to the window; the cap only keeps the int in range.
+    // are cut to the band; the cap only keeps the int in range.
     const int ir = r < 0.5f ? 0 : (int)std::ceil(std::min(r, 1e7f));
-    for (int y = std::max(p.y - ir, y0); y <= std::min(p.y + ir, y0 + height - 1); y++)
+    for (int y = std::max(p.y - ir, bandTop); y <= std::min(p.y + ir, bandBottom); y++)
       for (int x = std::max(p.x - ir, x0); x <= std::min(p.x + ir, x0 + width - 1); x++) {
         const float dx = (float)(x - p.x), dy = (float)(y - p.y);
         if (!square && dx * dx + dy * dy > r * r) continue;
@@ -328,6 +365,7 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
         seg.pgnd.at(x - x0, y - y0) += w * (1 - figure);
       }
   }
+  });
   seg.updateSegmentation();
   return seg;
 }

@@ -1,0 +1,37 @@
+# Helpers sourced by the recognition speed benches (speed-*.sh), which run
+# from the repository root with $build and $work set.
+
+photos=/work/shared/images
+[ -d "$photos" ] || photos=$PWD/../shared/images
+
+# build_speed_tools BUILD: revovav, make-detector, photo-size and fish-scene
+# in BUILD (Release), built when one is missing.
+build_speed_tools() {
+  local build=$1
+  if [ ! -x "$build/recognition/revovav" ] || [ ! -x "$build/recognition/make-detector/make-detector" ] ||
+     [ ! -x "$build/bench/recognition/photo-size" ] || [ ! -x "$build/tests/support/fish-scene" ]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j4 --target revovav make-detector photo-size fish-scene >/dev/null
+  fi
+}
+
+# timed LABEL COMMAND...: runs COMMAND (output to $work/last.log) and prints
+# LABEL, wall seconds, CPU seconds and peak memory in MB.
+timed() {
+  local label=$1
+  shift
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >"$work/last.log" 2>&1 ||
+    echo "  (failed: $label; see $work/last.log)" >&2
+  awk -v l="$label" '{ printf "%-34s %8.2f %8.2f %8.0f\n", l, $1, $2 + $3, $4 / 1024 }' "$work/time.txt"
+}
+
+timed_header() { printf '%-34s %8s %8s %8s\n' "$1" "wall s" "CPU s" "peak MB"; }
+
+# fish_detectors: in the working directory, the fish scene of the tests
+# (stuff.png with HappyFish pasted at 0.8 and 1.4, scene.png) and two fish
+# detectors of the default cue, fish.det plain and fish-r.det resampling.
+fish_detectors() {
+  "$build/tests/support/fish-scene" "$root/tests/data/HappyFish.png" "$root/tests/data/stuff.png" . two >/dev/null
+  "$build/recognition/make-detector/make-detector" -i fish.png -mask fish-mask.png -o fish.det >/dev/null
+  "$build/recognition/make-detector/make-detector" -i fish.png -mask fish-mask.png -o fish-r.det -resample >/dev/null
+}

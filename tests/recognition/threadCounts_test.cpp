@@ -1,0 +1,87 @@
+// make-detector and revovav with one thread and with many
+// (RECOGNITION_THREADS): the detector files, the listings and every result
+// file of an IDL series with resampling must be the same byte for byte.
+#include "fishFixture.h"
+#include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QStringList>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+const std::string kMakeDetector = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
+
+std::string threads(int n) { return "export RECOGNITION_THREADS=" + std::to_string(n); }
+
+// The output without the timing table's figures, which differ run to run.
+std::string withoutTimes(const std::string &text) {
+  std::istringstream in(text);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("s (system)") == std::string::npos) kept += line + "\n";
+  return kept;
+}
+
+// Every file of a directory by name, for comparing two result folders.
+std::vector<std::string> filesOf(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const QString &name : QDir(QString::fromStdString(dir)).entryList(QDir::Files, QDir::Name))
+    names.push_back(name.toStdString());
+  return names;
+}
+
+TEST(ThreadCounts, MakeDetectorWritesTheSameDetector) {
+  // A photo with enough features that the clustering's scans and the codebook
+  // matching are shared out: a 320x240 piece of the building photo.
+  const std::string dir = scratchDir();
+  const QImage photo(TEST_DATA_DIR "/building_800x600.png");
+  ASSERT_FALSE(photo.isNull());
+  ASSERT_TRUE(photo.copy(240, 180, 320, 240).save(QString::fromStdString(dir + "/object.png")));
+  for (int n : {1, 8}) {
+    const std::string out = "d" + std::to_string(n);
+    ASSERT_EQ(std::system(("mkdir '" + dir + "/" + out + "'").c_str()), 0);
+    const ToolRun run = runTool(kMakeDetector, dir + "/" + out,
+                                {"-i", "../object.png", "-o", "object.det"}, threads(n));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("clusters"), std::string::npos) << run.output;
+  }
+  const std::vector<std::string> one = filesOf(dir + "/d1");
+  ASSERT_EQ(one.size(), 3u);
+  EXPECT_EQ(filesOf(dir + "/d8"), one);
+  for (const std::string &name : one)
+    EXPECT_TRUE(readFile(dir + "/d1/" + name) == readFile(dir + "/d8/" + name)) << name;
+}
+
+TEST(ThreadCounts, RevovavSeriesWritesTheSameResults) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "two", {"-resample"}), "");
+  ASSERT_EQ(std::system(("cp '" TEST_DATA_DIR "/stuff.png' '" + dir + "/empty.png'").c_str()), 0);
+  writeFile(dir, "list.idl", "\"scene.png\";\n\"empty.png\".\n");
+  std::string listing[2];
+  for (int i = 0; i < 2; i++) {
+    const int n = i == 0 ? 1 : 8;
+    const std::string run = dir + "/t" + std::to_string(n);
+    ASSERT_EQ(std::system(("mkdir '" + run + "'").c_str()), 0);
+    const ToolRun r = runTool(kRevovav, run, {"-nw", "-det", "../fish.det", "-idl", "../list.idl",
+                                              "-out", "r.idl", "-odir", "out"}, threads(n));
+    ASSERT_EQ(r.status, 0) << r.output;
+    listing[i] = withoutTimes(r.output);
+  }
+  EXPECT_EQ(listing[0], listing[1]);
+  EXPECT_NE(listing[0].find("Resampling"), std::string::npos);
+  EXPECT_NE(listing[0].find("   2. "), std::string::npos) << listing[0];  // both fish
+  EXPECT_TRUE(readFile(dir + "/t1/r.idl") == readFile(dir + "/t8/r.idl"));
+  const std::vector<std::string> one = filesOf(dir + "/t1/out");
+  EXPECT_GE(one.size(), 6u);
+  EXPECT_EQ(filesOf(dir + "/t8/out"), one);
+  for (const std::string &name : one)
+    EXPECT_TRUE(readFile(dir + "/t1/out/" + name) == readFile(dir + "/t8/out/" + name)) << name;
+}
+
+}  // namespace
