@@ -2,6 +2,8 @@
 // make-detector and finds a pasted fish with revovav -nw.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
 #include <cmath>
 
 #include "fishFixture.h"
@@ -19,6 +21,11 @@ TEST_P(CueExtractors, LearnAndDetectEndToEnd) {
                                 {TEST_DATA_DIR "/HappyFish.png", TEST_DATA_DIR "/stuff.png", ".",
                                  "two"});
   ASSERT_EQ(scene.status, 0) << scene.output;
+  // The larger fish with the clutter around it, cut from the scene: a
+  // third of its pixels, so that every extractor's run stays short.
+  ASSERT_TRUE(QImage(QString::fromStdString(dir + "/scene.png"))
+                  .copy(280, 180, 360, 300)
+                  .save(QString::fromStdString(dir + "/part.png")));
   const std::string extractor = GetParam();
   const std::string detector = extractor + ".det";
   const ToolRun learn = runTool(
@@ -28,16 +35,18 @@ TEST_P(CueExtractors, LearnAndDetectEndToEnd) {
   ASSERT_EQ(learn.status, 0) << learn.output;
   EXPECT_EQ(learn.output.find("not available"), std::string::npos) << learn.output;
 
-  const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", detector, "-img", "scene.png"});
+  const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", detector, "-img", "part.png"});
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("not available"), std::string::npos) << run.output;
   bool complete = false;
   const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
   EXPECT_TRUE(complete) << run.output;
-  // The fish pasted at (440, 310), scale 1.4, is found by every cue.
+  // The fish pasted at (440, 310) of the scene, scale 1.4, is found by
+  // every cue.
   int near = 0;
   for (const ListedHypothesis &h : list)
-    near += std::abs(h.x - 440) <= 5 && std::abs(h.y - 310) <= 5 && std::fabs(h.scale - 1.4f) <= 0.2f;
+    near += std::abs(h.x - (440 - 280)) <= 5 && std::abs(h.y - (310 - 180)) <= 5 &&
+            std::fabs(h.scale - 1.4f) <= 0.2f;
   EXPECT_GE(near, 1) << run.output;
 }
 
