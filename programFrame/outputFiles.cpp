@@ -1,6 +1,7 @@
 #include "programFrame/outputFiles.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,9 +108,18 @@ void forgetTemporary(int slot) {
   if (slot >= 0) temporarySlots[slot].used.store(false);
 }
 
+// The thread that writes the outputs. A signal that reaches a worker thread
+// is passed on to it: handled there, it cannot race the writer creating its
+// next temporary file while the handler removes the others.
+pthread_t writingThread;
+
 // SIGINT, SIGTERM, SIGHUP: remove the temporary files, then end as the
 // signal would have ended the program.
 extern "C" void removeTemporariesAndEnd(int signal) {
+  if (!pthread_equal(pthread_self(), writingThread)) {
+    pthread_kill(writingThread, signal);
+    return;
+  }
   for (TemporarySlot &slot : temporarySlots)
     if (slot.used.load()) unlink(slot.path);
   std::signal(signal, SIG_DFL);
@@ -132,6 +142,7 @@ struct TemporaryFile {
 }  // namespace
 
 void removeTemporariesOnSignal() {
+  writingThread = pthread_self();
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     // A signal the caller chose to ignore (nohup) stays ignored.
     struct sigaction old;
