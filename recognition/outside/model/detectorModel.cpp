@@ -631,6 +631,25 @@ void DetectorModel::dropLocalPatterns(std::vector<Hypothesis> &hypos,
   support.swap(keptSupport);
 }
 
+void DetectorModel::dropSparseSupport(std::vector<Hypothesis> &hypos,
+                                      std::vector<std::vector<HoughVote>> &support,
+                                      float threshold) const {
+  // An object's matched features grow with its area in the image: t_S is
+  // what a small object (up to kSparseScale) must gather, a larger one as
+  // much per unit of its area. A large hypothesis held by few votes is a
+  // few parts that happen to agree, as on things of the same kind.
+  std::vector<Hypothesis> keptHypos;
+  std::vector<std::vector<HoughVote>> keptSupport;
+  for (size_t h = 0; h < hypos.size(); h++) {
+    const float grow = std::max(hypos[h].dScale / kSparseScale, 1.0f);
+    if (hypos[h].dScore < threshold * grow * grow) continue;
+    keptHypos.push_back(hypos[h]);
+    keptSupport.push_back(std::move(support[h]));
+  }
+  hypos.swap(keptHypos);
+  support.swap(keptSupport);
+}
+
 void DetectorModel::processTestImg(int width, int height, int binSize,
                                    std::vector<Hypothesis> &hypos,
                                    std::vector<Segmentation> &segs, bool verbose,
@@ -677,6 +696,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   std::vector<std::vector<HoughVote>> support;
   hypos = ownVSM.findHypotheses(r.threshold, support);
   dropLocalPatterns(hypos, support);
+  dropSparseSupport(hypos, support, r.threshold);
   // Each hypothesis is segmented on its own, spread over the cores.
   if (keepSegmentations) segs.resize(hypos.size());
   auto segment = [&](size_t h) {
