@@ -190,7 +190,11 @@ void DetectorObject::syncFromPanels() {
   DetectorFile &f = m_model.settings;
   if (m_pGUI) f.det = m_pGUI->values();
   f.det.cueCombination = m_nCombinationMethod;
-  if (m_recoParams.params()) f.reco = m_recoParams.params()->values();
+  if (m_recoParams.params()) {
+    const float ownScore = f.reco.ownScore;  // no panel shows it
+    f.reco = m_recoParams.params()->values();
+    f.reco.ownScore = ownScore;
+  }
   for (size_t j = 0; j < f.cues.size() && j < m_vCues.size(); j++) {
     if (m_vCues[j].params()) m_vCues[j].params()->applyTo(f.cues[j]);
     if (j < m_vMatchingParams.size()) {

@@ -295,4 +295,18 @@ TEST(PatchCue, ResampledPatchesKeepTheFish) {
   EXPECT_EQ(countNear(list, {440, 310, 1.4f}), 1) << listing(list);
 }
 
+// Release tree only, as above. At make-detector's own resampled threshold
+// the clutter's hypotheses that pass it are large ones held by few votes:
+// the sparse-support check drops them before resampling, so only the two
+// fish are listed.
+TEST(PatchCue, ResampledAtItsDefaultsListsOnlyTheFish) {
+  const std::string dir = scratchDir();
+  makePatchDetector(dir);
+  const std::vector<ListedHypothesis> list =
+      detect(dir, resamplingDetector(dir, "patch.det"), "scene.png");
+  EXPECT_EQ(countNear(list, {160, 130, 0.8f}), 1) << listing(list);
+  EXPECT_EQ(countNear(list, {440, 310, 1.4f}), 1) << listing(list);
+  EXPECT_EQ(list.size(), 2u) << listing(list);
+}
+
 }  // namespace

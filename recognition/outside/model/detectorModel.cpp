@@ -210,6 +210,7 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.flag("resample", f.reco.resample) &&
             kv.number("max_vote_weight", f.reco.maxVoteWeight, kMaxVoteWeightRange) &&
             kv.number("exponent_factor", f.reco.exponentFactor, kExponentFactorRange) &&
+            kv.optionalNumber("own_score", f.reco.ownScore, kScoreRange) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -276,8 +277,9 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
       << "norm_scale_min=" << floatText(f.reco.normScaleMin) << "\n"
       << "resample=" << (f.reco.resample ? 1 : 0) << "\n"
       << "max_vote_weight=" << floatText(f.reco.maxVoteWeight) << "\n"
-      << "exponent_factor=" << floatText(f.reco.exponentFactor) << "\n"
-      << "cues=" << f.cues.size() << "\n";
+      << "exponent_factor=" << floatText(f.reco.exponentFactor) << "\n";
+  if (f.reco.ownScore > 0) out << "own_score=" << floatText(f.reco.ownScore) << "\n";
+ out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
     const std::string p = "cue" + std::to_string(i) + ".";
@@ -631,6 +633,27 @@ void DetectorModel::dropLocalPatterns(std::vector<Hypothesis> &hypos,
   support.swap(keptSupport);
 }
 
+void DetectorModel::dropSparseSupport(std::vector<Hypothesis> &hypos,
+                                      std::vector<std::vector<HoughVote>> &support,
+                                      float ownScore) const {
+  // An object's matched features grow with its area in the image: at scale
+  // s it gathers about s^2 times what it scores in its own photo, less what
+  // blur, tilt and cover take away. A hypothesis below kSparseShare of that
+  // is a few parts that happen to agree, as on things of the same kind; it
+  // tells most where the hypothesis is large and t_S is a small share.
+  if (!(ownScore > 0)) return;
+  std::vector<Hypothesis> keptHypos;
+  std::vector<std::vector<HoughVote>> keptSupport;
+  for (size_t h = 0; h < hypos.size(); h++) {
+    const float s = hypos[h].dScale;
+    if (hypos[h].dScore < kSparseShare * ownScore * s * s) continue;
+    keptHypos.push_back(hypos[h]);
+    keptSupport.push_back(std::move(support[h]));
+  }
+  hypos.swap(keptHypos);
+  support.swap(keptSupport);
+}
+
 void DetectorModel::processTestImg(int width, int height, int binSize,
                                    std::vector<Hypothesis> &hypos,
                                    std::vector<Segmentation> &segs, bool verbose,
@@ -677,6 +700,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   std::vector<std::vector<HoughVote>> support;
   hypos = ownVSM.findHypotheses(r.threshold, support);
   dropLocalPatterns(hypos, support);
+  dropSparseSupport(hypos, support, r.ownScore);
   // Each hypothesis is segmented on its own, spread over the cores.
   if (keepSegmentations) segs.resize(hypos.size());
   auto segment = [&](size_t h) {

@@ -122,6 +122,13 @@ class DetectorModel {
   static constexpr int kLocalParts = 4;
   static constexpr size_t kLocalPatternFeatures = 4;
 
+  // Drops the hypotheses whose vote score is below kSparseShare of the
+  // own score times the squared scale (nothing when the own score is
+  // unknown, 0).
+  void dropSparseSupport(std::vector<Hypothesis> &hypos,
+                         std::vector<std::vector<HoughVote>> &support, float ownScore) const;
+  static constexpr float kSparseShare = 0.015f;
+
   // The combined segmentation of one hypothesis from its votes.
   Segmentation segmentHypothesis(const Hypothesis &h, const std::vector<HoughVote> &votes,
                                  int width, int height) const;

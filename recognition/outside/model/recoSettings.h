@@ -58,6 +58,7 @@ struct RecoValues {
   bool resample = false;         // re-examine hypotheses top-down
   float maxVoteWeight = 1.0f;    // cap of one vote's weight
   float exponentFactor = 1.0f;   // e of the match weight pow(sim, -1/(ln R * e))
+  float ownScore = 0.0f;         // vote score in the object's own photo (0: unknown)
 };
 
 // The voting space of a detector holds (width / bin) x (height / bin) x

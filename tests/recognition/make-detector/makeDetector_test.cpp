@@ -194,6 +194,8 @@ TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore
     ASSERT_GE(hypos.size(), 1u);
     EXPECT_NEAR(hypos[0].dScoreMDL, c.ownMDL, 0.02f * c.ownMDL);
     EXPECT_NEAR(model.settings.reco.minSavings, c.minSavings, 0.02f * c.minSavings);
+    // The own vote score the file holds is the one the object gets here.
+    EXPECT_NEAR(model.settings.reco.ownScore, hypos[0].dScore, 0.02f * hypos[0].dScore);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "recognition/outside/model/detectorModel.h"
 #include "recognition/outside/widgets/votingSpaceView.h"
@@ -133,6 +134,40 @@ TEST(Voting, HypothesesOfOneLocalPatternAreDropped) {
     m.dropLocalPatterns(hypos, support);
     EXPECT_EQ(hypos.size(), c.kept ? 1u : 0u);
     EXPECT_EQ(support.size(), hypos.size());
+  }
+}
+
+// A hypothesis needs kSparseShare of the own score per unit of its area
+// (the squared scale); without a known own score every one stays.
+TEST(Voting, HypothesesWithSparseSupportForTheirSizeAreDropped) {
+  const float share = DetectorModel::kSparseShare;
+  struct Case {
+    float own, scale, score;
+    bool kept;
+  };
+  const Case cases[] = {
+      {1000, 0.5f, 0.25f * 1000 * share * 1.01f, true},
+      {1000, 1.0f, 1000 * share * 0.99f, false},
+      {1000, 1.0f, 1000 * share * 1.01f, true},
+      {1000, 2.0f, 4 * 1000 * share * 0.99f, false},
+      {1000, 2.0f, 4 * 1000 * share * 1.01f, true},
+      {0, 2.0f, 0.01f, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.own) + " " + std::to_string(c.scale));
+    DetectorModel m;
+    Hypothesis h = hypothesisAt(100, 100, c.scale);
+    h.dScore = c.score;
+    std::vector<Hypothesis> hypos = {hypothesisAt(50, 50, 0.5f), h};
+    hypos[0].dScore = 1000;  // strong and small: always kept, with its votes
+    std::vector<std::vector<HoughVote>> support = {
+        {HoughVote(50, 50, 0.5f, 7.0f, 1.0f, 0, 0, 0, 0, 0)},
+        {HoughVote(100, 100, c.scale, c.score, 1.0f, 1, 0, 0, 0, 0)}};
+    m.dropSparseSupport(hypos, support, c.own);
+    ASSERT_EQ(hypos.size(), c.kept ? 2u : 1u);
+    ASSERT_EQ(support.size(), hypos.size());
+    EXPECT_EQ(support[0][0].getWeight(), 7.0f);
+    if (c.kept) EXPECT_EQ(support[1][0].getWeight(), c.score);
   }
 }
 
