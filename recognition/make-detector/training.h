@@ -31,7 +31,8 @@ struct TrainingOptions {
   // set; t_S and the minimum savings are shares of the own scores. On the
   // scene suite an object at 0.4 to 1.5 of its size, turned, tilted, blurred
   // and partly covered keeps from about 1% to 60% of its own MDL score,
-  // while hypotheses on clutter stay below 0.8% with HesAff/SIFT; other cues
+  // while hypotheses on clutter mostly stay below 0.6% with HesAff/SIFT once
+  // hypotheses with sparse support for their size are dropped; other cues
   // reach further (make-detector takes the cue's share from
   // defaultSavingsShare).
   float ownMDLScore = 100000.0f;
