@@ -603,7 +603,10 @@ void DetectorModel::dropLocalPatterns(std::vector<Hypothesis> &hypos,
   // or more agreeing features all in one of its 4 x 4 parts are one local
   // pattern (a row of pins, a window) that repeats on things of the same
   // kind, not the object. Spread over the box they would all meet in one
-  // part with odds of 1 in 4096.
+  // part with odds of 1 in 4096. An object seen larger than in its training
+  // photo shows no finer detail there (often less, when it was enlarged), so
+  // its matches gather at its coarse parts: from kLocalPatternMaxScale up
+  // the rule would drop true objects and is not applied.
   std::vector<Hypothesis> keptHypos;
   std::vector<std::vector<HoughVote>> keptSupport;
   for (size_t h = 0; h < hypos.size(); h++) {
@@ -625,7 +628,9 @@ void DetectorModel::dropLocalPatterns(std::vector<Hypothesis> &hypos,
       features.insert({(int)cue * 2 + mirrored, f});
       parts.insert(py * kLocalParts + px);
     }
-    if (features.size() >= kLocalPatternFeatures && parts.size() == 1) continue;
+    if (features.size() >= kLocalPatternFeatures && parts.size() == 1 &&
+        H.dScale < kLocalPatternMaxScale)
+      continue;
     keptHypos.push_back(H);
     keptSupport.push_back(std::move(support[h]));
   }

@@ -121,6 +121,7 @@ class DetectorModel {
                          std::vector<std::vector<HoughVote>> &support) const;
   static constexpr int kLocalParts = 4;
   static constexpr size_t kLocalPatternFeatures = 4;
+  static constexpr float kLocalPatternMaxScale = 1.2f;
 
   // Drops the hypotheses whose vote score is below kSparseShare of the
   // own score times the squared scale (nothing when the own score is

@@ -100,6 +100,7 @@ TEST(Voting, HypothesesOfOneLocalPatternAreDropped) {
     std::vector<std::pair<int, int>> features;  // positions in a box 0..79 x 0..39
     bool mirroredLast;                          // the last one from the mirror image
     bool kept;
+    float scale = 1.0f;
   };
   const Case cases[] = {
       {"four in one part", {{2, 2}, {5, 3}, {8, 6}, {12, 8}}, false, false},
@@ -107,13 +108,19 @@ TEST(Voting, HypothesesOfOneLocalPatternAreDropped) {
       {"four over two parts", {{2, 2}, {5, 3}, {8, 6}, {60, 30}}, false, true},
       {"four in one part, one of them mirrored", {{2, 2}, {5, 3}, {8, 6}, {12, 8}}, true, false},
       {"one feature voting four times", {{2, 2}, {2, 2}, {2, 2}, {2, 2}}, false, true},
+      // Larger than its training photo an object shows no finer detail, so
+      // its matches gather at its coarse parts: a local pattern is expected.
+      {"four in one part of an enlarged object", {{2, 2}, {5, 3}, {8, 6}, {12, 8}}, false, true,
+       1.43f},
+      {"four in one part at the largest scale still tested",
+       {{2, 2}, {5, 3}, {8, 6}, {12, 8}}, false, false, 1.15f},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     DetectorModel m;
     m.points.assign(1, {});
     m.pointsMirrored.assign(1, {});
-    Hypothesis h = hypothesisAt(40, 20, 1.0f);
+    Hypothesis h = hypothesisAt(40, 20, c.scale);
     h.nBoxX1 = 0;
     h.nBoxY1 = 0;
     h.nBoxWidth = 80;
