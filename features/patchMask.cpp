@@ -11,9 +11,9 @@ ImageContent *newZeroMask(int side) {
 }  // namespace
 
 // Constant-initialised, so it is null before any start-up code runs; the
-// start-up object below then creates the mask unless a tool's own start-up
-// code has already made one of its size. Never destroyed.
-ImageContent *patch_mask = nullptr;
+// start-up object below then creates the main thread's mask unless a tool's
+// own start-up code has already made one of its size. Never destroyed.
+thread_local ImageContent *patch_mask = nullptr;
 
 namespace {
 struct StartupMask {

@@ -86,9 +86,10 @@ std::unique_ptr<ImageContent> toImage(const FloatPlane &plane) {
   return image;
 }
 
-// The patch mask of the descriptor loops must exist before any of them runs.
+// The patch mask of the descriptor loops must exist before any of them runs
+// (each thread has its own).
 void preparePatchMask() {
-  static bool prepared = false;
+  thread_local bool prepared = false;
   if (!prepared) createPatchMask2();
   prepared = true;
 }
@@ -292,7 +293,7 @@ bool extractorAvailable(int extractor) {
 bool featureAvailable(int feature) { return patchRoutine(feature) != nullptr; }
 
 int featureDimension(int feature) {
-  static std::map<int, int> known;
+  thread_local std::map<int, int> known;
   const PatchDescriptorRoutine routine = patchRoutine(feature);
   if (!routine) return 0;
   auto found = known.find(feature);
