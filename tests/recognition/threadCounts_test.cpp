@@ -58,9 +58,12 @@ TEST(ThreadCounts, MakeDetectorWritesTheSameDetector) {
     EXPECT_TRUE(readFile(dir + "/d1/" + name) == readFile(dir + "/d8/" + name)) << name;
 }
 
-TEST(ThreadCounts, RevovavSeriesWritesTheSameResults) {
+// A resampling series of the fish scene and an empty image, with the fish
+// detector make-detector makes with `options`; `bothFish`: the listing must
+// name a second detection.
+void expectSameSeriesResults(const std::vector<std::string> &options, bool bothFish) {
   const std::string dir = scratchDir();
-  ASSERT_EQ(makeFishFixture(dir, "two", {"-resample"}), "");
+  ASSERT_EQ(makeFishFixture(dir, "two", options), "");
   ASSERT_EQ(std::system(("cp '" TEST_DATA_DIR "/stuff.png' '" + dir + "/empty.png'").c_str()), 0);
   writeFile(dir, "list.idl", "\"scene.png\";\n\"empty.png\".\n");
   std::string listing[2];
@@ -75,13 +78,24 @@ TEST(ThreadCounts, RevovavSeriesWritesTheSameResults) {
   }
   EXPECT_EQ(listing[0], listing[1]);
   EXPECT_NE(listing[0].find("Resampling"), std::string::npos);
-  EXPECT_NE(listing[0].find("   2. "), std::string::npos) << listing[0];  // both fish
+  EXPECT_NE(listing[0].find("   1. "), std::string::npos) << listing[0];
+  if (bothFish) EXPECT_NE(listing[0].find("   2. "), std::string::npos) << listing[0];
   EXPECT_TRUE(readFile(dir + "/t1/r.idl") == readFile(dir + "/t8/r.idl"));
   const std::vector<std::string> one = filesOf(dir + "/t1/out");
   EXPECT_GE(one.size(), 6u);
   EXPECT_EQ(filesOf(dir + "/t8/out"), one);
   for (const std::string &name : one)
     EXPECT_TRUE(readFile(dir + "/t1/out/" + name) == readFile(dir + "/t8/out/" + name)) << name;
+}
+
+TEST(ThreadCounts, RevovavSeriesWritesTheSameResults) {
+  expectSameSeriesResults({"-resample"}, true);
+}
+
+// The Laplace regions' resampling makes the gradient levels as threads
+// first ask for them.
+TEST(ThreadCounts, RevovavLaplaceResamplingWritesTheSameResults) {
+  expectSameSeriesResults({"-resample", "-cue", "HesLap/SIFT"}, false);
 }
 
 }  // namespace

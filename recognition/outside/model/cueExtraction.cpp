@@ -8,8 +8,10 @@
 #include <tuple>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/parallelFor.h"
 #include "recognition/outside/model/quietOutput.h"
 #include "recognition/outside/model/regionSampler.h"
+#include "descriptors/descriptorLoops.h"
 #include "descriptors/descriptors.h"
 #include "descriptors/pipeline.h"
 #include "detectors/surf.h"
@@ -409,27 +411,40 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
   ImageDescriptions &image = descriptionsOf(grey, cue);
   // Occurrences of one training feature seen in several training views
   // predict the same region, and so do hypotheses of one object in the same
-  // pose: it is described once per image.
+  // pose: it is described once per image. The regions not described yet are
+  // described side by side, each on its own.
+  using Key = std::tuple<int, int, float>;
+  std::vector<Key> fresh;
+  for (const InterestPoint &p : points) {
+    const Key key(p.x, p.y, p.scale);
+    if (image.described.count(key)) continue;
+    image.described[key];  // claimed: a repeated point is described once
+    fresh.push_back(key);
+  }
+  std::vector<std::vector<FeatureValues>> freshValues(fresh.size());
+  parallelFor(fresh.size(), [&](size_t k) {
+    QuietOutput quietWorker;
+    preparePatchMask();
+    initPatchMask(kLoopPatchSize);
+    const float x = (float)std::get<0>(fresh[k]), y = (float)std::get<1>(fresh[k]);
+    const float scale = std::get<2>(fresh[k]);
+    // A region is predicted only as well as the pose it comes from, while
+    // the detector places its regions more finely: it is also described
+    // half its scale to each side.
+    const float h = 0.5f * scale;
+    const float shifts[5][2] = {{0, 0}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
+    for (const auto &shift : shifts) {
+      FeatureList list;
+      image.sampler->describe(x + shift[0], y + shift[1], scale, list);
+      for (CornerDescriptor *r : list)
+        if (finiteValues(*r)) freshValues[k].push_back(FeatureValues(r->vec, r->vec + r->size));
+      deleteAll(list);
+    }
+  }, 4);
+  for (size_t k = 0; k < fresh.size(); k++) image.described[fresh[k]] = std::move(freshValues[k]);
   for (size_t i = 0; i < points.size(); i++) {
     const InterestPoint &p = points[i];
-    const std::tuple<int, int, float> key(p.x, p.y, p.scale);
-    auto found = image.described.find(key);
-    if (found == image.described.end()) {
-      // A region is predicted only as well as the pose it comes from, while
-      // the detector places its regions more finely: it is also described
-      // half its scale to each side.
-      const float h = 0.5f * p.scale;
-      const float shifts[5][2] = {{0, 0}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
-      std::vector<FeatureValues> values;
-      for (const auto &shift : shifts) {
-        FeatureList list;
-        image.sampler->describe((float)p.x + shift[0], (float)p.y + shift[1], p.scale, list);
-        for (CornerDescriptor *r : list)
-          if (finiteValues(*r)) values.push_back(FeatureValues(r->vec, r->vec + r->size));
-        deleteAll(list);
-      }
-      found = image.described.emplace(key, values).first;
-    }
+    const auto found = image.described.find(Key(p.x, p.y, p.scale));
     for (const FeatureValues &f : found->second) {
       kept.push_back((int)i);
       features.push_back(f);
