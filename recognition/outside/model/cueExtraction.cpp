@@ -166,6 +166,27 @@ void keepInsideImage(int width, int height, FeatureList &list) {
   list.swap(kept);
 }
 
+// computeDescriptors' work spread over the threads: the regions in blocks,
+// each block on its own patch, the records kept in the list's order.
+void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRoutine routine) {
+  const size_t kBlock = 32;
+  std::vector<FeatureList> described((list.size() + kBlock - 1) / kBlock);
+  parallelFor(described.size(), [&](size_t b) {
+    QuietOutput quiet;
+    preparePatchMask();
+    initPatchMask(kCuePatchSize);
+    CornerDescriptor work;
+    ImageContent patch(kCuePatchSize, kCuePatchSize);
+    for (size_t i = b * kBlock; i < std::min(list.size(), (b + 1) * kBlock); i++) {
+      if (!list[i]) continue;
+      work.copy(list[i]);
+      computeDescriptor(image, &patch, routine, &work, described[b]);
+    }
+  });
+  list.clear();
+  for (FeatureList &block : described) list.insert(list.end(), block.begin(), block.end());
+}
+
 // Regions of the extractor, described by the routine. The affine detectors
 // describe on their normalised patches directly, as featcraft does; the
 // Laplace detectors first orient their regions on gradient patches, then
@@ -221,10 +242,10 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
     default:
       return;
   }
-  // The oriented regions keep their angle; computeDescriptors describes
-  // each once at that angle.
+  // The oriented regions keep their angle; each is described once at that
+  // angle.
   FeatureList oriented = list;
-  computeDescriptors(image, list, routine, kCuePatchSize);
+  describeRegions(image, list, routine);
   deleteAll(oriented);
 }
 
