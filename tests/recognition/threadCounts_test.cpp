@@ -59,11 +59,23 @@ TEST(ThreadCounts, MakeDetectorWritesTheSameDetector) {
 }
 
 // A resampling series of the fish scene and an empty image, with the fish
-// detector make-detector makes with `options`; `bothFish`: the listing must
-// name a second detection.
-void expectSameSeriesResults(const std::vector<std::string> &options, bool bothFish) {
+// detector make-detector makes with `options` and one more fish detector for
+// every entry of `more` (its options); `bothFish`: the listing must name a
+// second detection.
+void expectSameSeriesResults(const std::vector<std::string> &options, bool bothFish,
+                             const std::vector<std::vector<std::string>> &more = {}) {
   const std::string dir = scratchDir();
   ASSERT_EQ(makeFishFixture(dir, "two", options), "");
+  std::vector<std::string> args = {"-nw", "-det", "../fish.det"};
+  for (size_t i = 0; i < more.size(); i++) {
+    const std::string name = "more" + std::to_string(i) + ".det";
+    std::vector<std::string> made = {"-i", "fish.png", "-mask", "fish-mask.png", "-o", name};
+    made.insert(made.end(), more[i].begin(), more[i].end());
+    const ToolRun r = runTool(kMakeDetector, dir, made);
+    ASSERT_EQ(r.status, 0) << r.output;
+    args.insert(args.end(), {"-det", "../" + name});
+  }
+  args.insert(args.end(), {"-idl", "../list.idl", "-out", "r.idl", "-odir", "out"});
   ASSERT_EQ(std::system(("cp '" TEST_DATA_DIR "/stuff.png' '" + dir + "/empty.png'").c_str()), 0);
   writeFile(dir, "list.idl", "\"scene.png\";\n\"empty.png\".\n");
   std::string listing[2];
@@ -71,8 +83,7 @@ void expectSameSeriesResults(const std::vector<std::string> &options, bool bothF
     const int n = i == 0 ? 1 : 8;
     const std::string run = dir + "/t" + std::to_string(n);
     ASSERT_EQ(std::system(("mkdir '" + run + "'").c_str()), 0);
-    const ToolRun r = runTool(kRevovav, run, {"-nw", "-det", "../fish.det", "-idl", "../list.idl",
-                                              "-out", "r.idl", "-odir", "out"}, threads(n));
+    const ToolRun r = runTool(kRevovav, run, args, threads(n));
     ASSERT_EQ(r.status, 0) << r.output;
     listing[i] = withoutTimes(r.output);
   }
@@ -96,6 +107,13 @@ TEST(ThreadCounts, RevovavSeriesWritesTheSameResults) {
 // first ask for them.
 TEST(ThreadCounts, RevovavLaplaceResamplingWritesTheSameResults) {
   expectSameSeriesResults({"-resample", "-cue", "HesLap/SIFT"}, false);
+}
+
+// Cues of several detectors, some on the mirror image too, are extracted
+// side by side.
+TEST(ThreadCounts, RevovavSeveralCuesWriteTheSameResults) {
+  expectSameSeriesResults({"-resample"}, true,
+                          {{"-cue", "HesLap/SIFT", "-flipped"}, {"-cue", "Harris/GLOH"}});
 }
 
 }  // namespace
