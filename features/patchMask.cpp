@@ -23,6 +23,20 @@ struct StartupMask {
 } startupMask;
 }  // namespace
 
+namespace {
+struct ThreadMaskOwner {
+  ~ThreadMaskOwner() {
+    delete patch_mask;
+    patch_mask = nullptr;
+  }
+};
+}  // namespace
+
+void freePatchMaskAtThreadEnd() {
+  thread_local ThreadMaskOwner owner;
+  (void)owner;
+}
+
 void createPatchMask() {
   delete patch_mask;
   patch_mask = newZeroMask(kPatchMaskSize);

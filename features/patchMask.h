@@ -12,6 +12,10 @@
 // their patch have in common and treat pixels outside the mask as weight 0.
 extern thread_local ImageContent *patch_mask;
 
+// Frees the calling thread's mask (whichever it is then) when the thread
+// ends; for threads that make their own.
+void freePatchMaskAtThreadEnd();
+
 // Side of the mask created at start-up.
 const int kPatchMaskSize = 41;
 

@@ -92,7 +92,10 @@ std::unique_ptr<ImageContent> toImage(const FloatPlane &plane) {
 // (each thread has its own).
 void preparePatchMask() {
   thread_local bool prepared = false;
-  if (!prepared) createPatchMask2();
+  if (!prepared) {
+    createPatchMask2();
+    freePatchMaskAtThreadEnd();
+  }
   prepared = true;
 }
 
