@@ -3,9 +3,11 @@
 #include <iostream>
 
 namespace {
-std::ostream *currentOut = nullptr;
-std::ostream *currentErr = nullptr;
-std::ostream *currentFailure = nullptr;
+// Each thread has its own destinations: a capture or silence set up in one
+// thread leaves the lines of the others alone.
+thread_local std::ostream *currentOut = nullptr;
+thread_local std::ostream *currentErr = nullptr;
+thread_local std::ostream *currentFailure = nullptr;
 } // namespace
 
 std::ostream &reportOut() { return currentOut ? *currentOut : std::cout; }
@@ -27,16 +29,19 @@ ReportCapture::~ReportCapture() {
   currentFailure = savedFailure_;
 }
 
-ReportSilence::ReportSilence(bool alsoErrors)
-    : savedOut_(currentOut), savedErr_(currentErr) {
+ReportSilence::ReportSilence(bool alsoErrors, bool alsoFailures)
+    : savedOut_(currentOut), savedErr_(currentErr), savedFailure_(currentFailure) {
   currentOut = &nowhere_;
   if (alsoErrors)
     currentErr = &nowhere_;
+  if (alsoFailures)
+    currentFailure = &nowhere_;
 }
 
 ReportSilence::~ReportSilence() {
   currentOut = savedOut_;
   currentErr = savedErr_;
+  currentFailure = savedFailure_;
 }
 
 int ReportTee::TeeBuf::overflow(int c) {

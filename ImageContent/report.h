@@ -3,8 +3,8 @@
 
 // One sink for the progress and diagnostic lines the libraries print.
 // reportOut() stands for standard output and reportErr() for standard error
-// unless a ReportCapture or ReportSilence is alive: then the lines go to its
-// buffer (or nowhere). Tools keep printing their own results to std::cout.
+// unless a ReportCapture or ReportSilence made by the same thread is alive:
+// then the lines go to its buffer (or nowhere). Tools keep printing their own results to std::cout.
 
 #include <ostream>
 #include <sstream>
@@ -35,10 +35,11 @@ private:
   bool alsoErrors_;
 };
 
-// Drops every progress and diagnostic line while it lives.
+// Drops the calling thread's progress lines while it lives, and if asked its
+// diagnostics (reportErr) and failures (reportOutFailure) too.
 class ReportSilence {
 public:
-  explicit ReportSilence(bool alsoErrors = false);
+  explicit ReportSilence(bool alsoErrors = false, bool alsoFailures = false);
   ~ReportSilence();
   ReportSilence(const ReportSilence &) = delete;
   ReportSilence &operator=(const ReportSilence &) = delete;
@@ -47,6 +48,7 @@ private:
   std::ostream nowhere_{nullptr}; // no buffer: every write is dropped
   std::ostream *savedOut_;
   std::ostream *savedErr_;
+  std::ostream *savedFailure_;
 };
 
 // Passes everything written to reportErr() on as before and keeps a copy of

@@ -8,7 +8,7 @@
 // caller (0 on success, -1 when the input is unusable; the record then gets
 // a zero vector of the family's length). Gradient-form routines take
 // gradient-magnitude and gradient-orientation patches and apply the
-// record's angle themselves. The routines read the process-wide patch_mask,
+// record's angle themselves. The routines read the calling thread's patch_mask,
 // which must have been filled for the patch size (initPatchMask).
 
 #include "descriptors/descriptorTables.h"

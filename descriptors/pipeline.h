@@ -47,8 +47,8 @@ struct PatchSampling {
 // plain CornerDescriptor records.
 extern const PatchSampling kFeatcraftSampling;
 
-// featcraft's process-wide patch mask: patch_mask becomes a 31 x 31 float
-// image of zeros (the descriptor loops fill it with initPatchMask).
+// featcraft's patch mask: the calling thread's patch_mask becomes a 31 x 31
+// float image of zeros (the descriptor loops fill it with initPatchMask).
 void createPatchMask2();
 
 // Half width of the window that normalizeAffinePatch samples for a scale:

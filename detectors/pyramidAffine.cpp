@@ -101,7 +101,7 @@ struct MomentScratch {
 
 void getMi(ImageContent *patch, float &xx, float &xy, float &yy, float x, float y) {
   if (patch == nullptr || patch->size() == 0) return;
-  static MomentScratch s;
+  thread_local MomentScratch s;
   const int col = (int)x, row = (int)y;
   // Small patches: the products interleaved, the three sums side by side.
   s.quads.resize((size_t)patch->size() * 4);

@@ -11,9 +11,9 @@ ImageContent *newZeroMask(int side) {
 }  // namespace
 
 // Constant-initialised, so it is null before any start-up code runs; the
-// start-up object below then creates the mask unless a tool's own start-up
-// code has already made one of its size. Never destroyed.
-ImageContent *patch_mask = nullptr;
+// start-up object below then creates the main thread's mask unless a tool's
+// own start-up code has already made one of its size. Never destroyed.
+thread_local ImageContent *patch_mask = nullptr;
 
 namespace {
 struct StartupMask {
@@ -22,6 +22,20 @@ struct StartupMask {
   }
 } startupMask;
 }  // namespace
+
+namespace {
+struct ThreadMaskOwner {
+  ~ThreadMaskOwner() {
+    delete patch_mask;
+    patch_mask = nullptr;
+  }
+};
+}  // namespace
+
+void freePatchMaskAtThreadEnd() {
+  thread_local ThreadMaskOwner owner;
+  (void)owner;
+}
 
 void createPatchMask() {
   delete patch_mask;

@@ -3,12 +3,18 @@
 
 #include "ImageContent/imageContent.h"
 
-// The process-wide circular weight mask of the normalised patches. It exists
-// from program start (a 41 x 41 float image of zeros) to the end and is
-// filled by initPatchMask before use. Each tool may replace it by a mask of
-// its own patch size; readers take the pixels that the mask and their patch
-// have in common and treat pixels outside the mask as weight 0.
-extern ImageContent *patch_mask;
+// The circular weight mask of the normalised patches, one per thread. The
+// main thread's exists from program start (a 41 x 41 float image of zeros)
+// to the end; other threads start without one (every reader then sees
+// weight 0) and make their own with createPatchMask or a tool's variant.
+// It is filled by initPatchMask before use. Each tool may replace it by a
+// mask of its own patch size; readers take the pixels that the mask and
+// their patch have in common and treat pixels outside the mask as weight 0.
+extern thread_local ImageContent *patch_mask;
+
+// Frees the calling thread's mask (whichever it is then) when the thread
+// ends; for threads that make their own.
+void freePatchMaskAtThreadEnd();
 
 // Side of the mask created at start-up.
 const int kPatchMaskSize = 41;

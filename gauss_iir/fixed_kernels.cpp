@@ -200,11 +200,11 @@ const BorderTaps &borderTaps(const FixedKernel &kernel, int n) {
     int n = -1;
     const BorderTaps *taps = nullptr;
   };
-  static Recent recent[4];
-  static int nextSlot = 0;
+  thread_local Recent recent[4];
+  thread_local int nextSlot = 0;
   for (const Recent &r : recent)
     if (r.kernel == &kernel && r.n == n) return *r.taps;
-  static std::map<std::pair<const FixedKernel *, int>, BorderTaps> cache;
+  thread_local std::map<std::pair<const FixedKernel *, int>, BorderTaps> cache;
   const auto key = std::make_pair(&kernel, n);
   auto found = cache.find(key);
   if (found == cache.end()) {
@@ -404,14 +404,14 @@ const std::vector<PlaneRowTaps> &planeTaps(const FixedKernel &kernel, int n, boo
     }
   };
   using Rows = std::vector<PlaneRowTaps>;
-  static std::map<Key, Rows> cache;
+  thread_local std::map<Key, Rows> cache;
   // The patch gradients ask for four tables in turn: the last few first.
   struct Recent {
     Key key{nullptr, -1, false};
     const Rows *rows = nullptr;
   };
-  static Recent recent[4];
-  static int nextSlot = 0;
+  thread_local Recent recent[4];
+  thread_local int nextSlot = 0;
   const Key key{&kernel, n, asRowPass};
   for (const Recent &r : recent)
     if (r.rows != nullptr && r.key == key) return *r.rows;

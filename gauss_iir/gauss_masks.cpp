@@ -1,4 +1,4 @@
-// Sampled Gaussian and Gaussian-derivative masks with a small process-wide
+// Sampled Gaussian and Gaussian-derivative masks with a small per-thread
 // cache, mask application at a pixel and the point responses built on it.
 #include "gauss_iir/gauss_masks.h"
 
@@ -15,21 +15,22 @@
 #include "gauss_iir/gauss_masks_avx2.h"
 
 namespace gauss_masks {
-int size = 0;
-float total = 0.0f;
-float sum_x = 0.0f;
-float **table_exp = nullptr;
-float **table_exp_x = nullptr, **table_exp_xx = nullptr, **table_exp_xy = nullptr,
-      **table_exp_lap = nullptr;
-float **table_exp_xxx = nullptr, **table_exp_xxy = nullptr;
-float **table_exp_xxxx = nullptr, **table_exp_xxxy = nullptr, **table_exp_xxyy = nullptr;
+thread_local int size = 0;
+thread_local float total = 0.0f;
+thread_local float sum_x = 0.0f;
+thread_local float **table_exp = nullptr;
+thread_local float **table_exp_x = nullptr, **table_exp_xx = nullptr, **table_exp_xy = nullptr,
+                   **table_exp_lap = nullptr;
+thread_local float **table_exp_xxx = nullptr, **table_exp_xxy = nullptr;
+thread_local float **table_exp_xxxx = nullptr, **table_exp_xxxy = nullptr,
+                   **table_exp_xxyy = nullptr;
 }  // namespace gauss_masks
 
 using namespace gauss_masks;
 
 namespace {
 
-unsigned long gaussBuilds = 0, derivativeBuilds = 0;
+thread_local unsigned long gaussBuilds = 0, derivativeBuilds = 0;
 
 // A (2n+1)-square float mask: row pointers over one block, like an image plane.
 struct Mask {
@@ -59,7 +60,7 @@ struct ScaleMasks {
 };
 
 // Most recently used first. Bounded so that scale sweeps do not grow it.
-std::list<ScaleMasks> cache;
+thread_local std::list<ScaleMasks> cache;
 const size_t maxCachedScales = 8;
 const size_t maxCachedFloats = (size_t)16 << 20;  // 64 MiB of masks
 

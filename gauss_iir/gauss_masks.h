@@ -8,8 +8,9 @@
 //
 // A mask for scale s has 2n+1 rows and columns with n = rint(3 s); entry
 // [n + r][n + c] belongs to row offset r (y) and column offset c (x). The masks
-// are kept in a process-wide cache keyed by the exact scale, so points
-// evaluated at a few alternating scales do not rebuild them. Not thread-safe.
+// are kept in a cache keyed by the exact scale, so points evaluated at a few
+// alternating scales do not rebuild them. The cache and the current masks
+// below belong to the calling thread: threads never share them.
 //
 // Sign convention: masks are applied as correlations, so responses of odd
 // total order are the NEGATED derivative (dXf of the ramp I = x is about -1).
@@ -19,14 +20,14 @@ namespace gauss_masks {
 // preparation and after a preparation for an unusable scale: not a positive
 // finite number, or a mask wider than 8193 pixels (rint(3 s) > 4096); point
 // responses at such scales are 0.
-extern int size;      // half-size n of the current masks
-extern float total;   // sum of all entries of the Gaussian mask
-extern float sum_x;   // sum of the centre row of table_exp_x over column offsets -n..0
+extern thread_local int size;      // half-size n of the current masks
+extern thread_local float total;   // sum of all entries of the Gaussian mask
+extern thread_local float sum_x;   // sum of the centre row of table_exp_x over column offsets -n..0
 // Masks of the current scale; null while not built for it.
-extern float **table_exp;
-extern float **table_exp_x, **table_exp_xx, **table_exp_xy, **table_exp_lap;
-extern float **table_exp_xxx, **table_exp_xxy;
-extern float **table_exp_xxxx, **table_exp_xxxy, **table_exp_xxyy;
+extern thread_local float **table_exp;
+extern thread_local float **table_exp_x, **table_exp_xx, **table_exp_xy, **table_exp_lap;
+extern thread_local float **table_exp_xxx, **table_exp_xxy;
+extern thread_local float **table_exp_xxxx, **table_exp_xxxy, **table_exp_xxyy;
 // Number of Gaussian masks built so far (each cache miss of initGauss).
 unsigned long gaussBuildCount();
 // Number of derivative masks built so far (all kinds together).

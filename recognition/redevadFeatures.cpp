@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <cmath>
 
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
+#include "recognition/outside/model/planeConversion.h"
 
 void REDEvad::processImage(QString qstr) {
   loadImage(qstr);
@@ -26,15 +28,29 @@ void REDEvad::processImage(QString qstr) {
 }
 
 void REDEvad::collectPatches(bool process) {
+  // Every cue's extraction (and that of the mirror image where asked) runs
+  // side by side; their results are then taken in the cues' order.
+  const FloatPlane grey = toPlane(m_imgGray);
+  std::vector<std::pair<unsigned, bool>> tasks;
+  std::vector<CueValues> cues;
+  for (unsigned k = 0; k < m_nNumCues; k++) {
+    cues.push_back(m_vCues[k].values());
+    tasks.push_back({k, false});
+    if (m_vbCueFlipped[k]) tasks.push_back({k, true});
+  }
+  std::vector<FeatureCue::Extraction> runs(tasks.size());
+  parallelFor(tasks.size(), [&](size_t t) {
+    runs[t] = FeatureCue::extract(grey, cues[tasks[t].first], tasks[t].second);
+  });
+  size_t next = 0;
   for (unsigned k = 0; k < m_nNumCues; k++) {
     const FeatureCue &c = m_vCues[k];
     const FeatureGUI *p = c.params();
-    int nFeatureType = p->m_nFeatureType;
-    c.processImage(m_sImgPath, m_imgGray, m_imgSegMap, m_qimgTest, nFeatureType, m_vPoints,
-                   m_vvPoints[k], m_vPatches, m_vvFeatures[k], m_bShowTxtDetails, false);
+    c.takeExtraction(std::move(runs[next++]), m_imgGray, m_imgSegMap, m_vPoints, m_vvPoints[k],
+                     m_vPatches, m_vvFeatures[k], m_bShowTxtDetails);
     if (m_vbCueFlipped[k])
-      c.getMirroredFeatures(m_imgGray, m_imgSegMap, m_vvPoints[k], m_vvFeatures[k],
-                            m_vvPointsMirrored[k], m_vvFeaturesMirrored[k], false);
+      c.takeMirroredExtraction(std::move(runs[next++]), m_imgGray, m_imgSegMap,
+                               m_vvPointsMirrored[k], m_vvFeaturesMirrored[k]);
     m_vPoints = m_vvPoints[k];
     if (m_bShowIntPts) {
       if (m_bShowTxtDetails) reportOut() << "  Drawing interest points..." << std::endl;

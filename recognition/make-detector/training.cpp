@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ImageContent/parallelFor.h"
 #include "recognition/outside/model/quietOutput.h"
 #include "recognition/outside/model/regionPrediction.h"
 #include "clustering/clrnncagglo.h"
@@ -127,18 +128,26 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   const float working = workingScale(options, object);
   if (working < 1.0f)
     log << "  learning at " << working << " of the photo's size" << std::endl;
-  std::vector<TrainingFeature> training;
-  for (const FloatPlane &view : views)
-  for (float nominal : options.scales) {
-    const float s = nominal * working;
-    const FloatPlane image = rescalePlane(view, s);
+  // Every view at every scale is extracted side by side; the features are
+  // then taken (and reported) in the order of views and scales.
+  struct Pass {
+    bool ok = false;
+    std::string error;
+    std::vector<TrainingFeature> features;
+  };
+  const size_t nScales = options.scales.size();
+  std::vector<Pass> passes(views.size() * nScales);
+  parallelFor(passes.size(), [&](size_t k) {
+    Pass &pass = passes[k];
+    const float s = options.scales[k % nScales] * working;
+    const FloatPlane image = rescalePlane(views[k / nScales], s);
     const FloatPlane mask = rescalePlane(object.mask, s);
     CueExtraction ex;
-    if (!extractCue(image, cue, false, ex, error)) return false;
+    if (!extractCue(image, cue, false, ex, pass.error)) return;
+    pass.ok = true;
     // Clustered in the form where distances follow the matching measure:
     // a codebook of un-centred patches collapses under correlation.
     matchingForm(ex.features, cue.feature);
-    int kept = 0;
     for (size_t i = 0; i < ex.points.size(); i++) {
       const InterestPoint &p = ex.points[i];
       if (p.x < 0 || p.y < 0 || p.x >= mask.width || p.y >= mask.height ||
@@ -151,10 +160,18 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
       t.occurrence.dy = (p.y / s - cy);
       t.occurrence.figure = figureFraction(mask, p, cue.regionFactor);
       t.occurrence.patch = figurePatch(mask, p, cue.regionFactor);
-      training.push_back(t);
-      kept++;
+      pass.features.push_back(t);
     }
-    log << "  scale " << nominal << ": " << kept << " features on the object" << std::endl;
+  });
+  std::vector<TrainingFeature> training;
+  for (size_t k = 0; k < passes.size(); k++) {
+    if (!passes[k].ok) {
+      error = passes[k].error;
+      return false;
+    }
+    training.insert(training.end(), passes[k].features.begin(), passes[k].features.end());
+    log << "  scale " << options.scales[k % nScales] << ": " << passes[k].features.size()
+        << " features on the object" << std::endl;
   }
   if (training.empty()) {
     error = "No features found on the object";

@@ -113,15 +113,31 @@ CueValues FeatureCue::values() const {
   return v;
 }
 
+FeatureCue::Extraction FeatureCue::extract(const FloatPlane &grey, const CueValues &cue,
+                                           bool mirrored) {
+  Extraction run;
+  run.ok = mirrored ? extractCueMirrored(grey, cue, run.ex, run.error)
+                    : extractCue(grey, cue, true, run.ex, run.error);
+  return run;
+}
+
 void FeatureCue::processImage(std::string, const OpGrayImage &imgGray, const OpGrayImage &imgMap,
                               const QImage &, int &, std::vector<InterestPoint> &vAllPoints,
                               std::vector<InterestPoint> &vPoints,
                               std::vector<OpGrayImage> &vPatches,
                               std::vector<FeatureVector> &vFeatures, bool bVerbose, bool) const {
-  CueExtraction ex;
-  std::string error;
-  if (!extractCue(toPlane(imgGray), values(), true, ex, error)) {
-    reportErr() << "  " << error << std::endl;
+  takeExtraction(extract(toPlane(imgGray), values(), false), imgGray, imgMap, vAllPoints, vPoints, vPatches,
+                 vFeatures, bVerbose);
+}
+
+void FeatureCue::takeExtraction(Extraction run, const OpGrayImage &imgGray,
+                                const OpGrayImage &imgMap, std::vector<InterestPoint> &vAllPoints,
+                                std::vector<InterestPoint> &vPoints,
+                                std::vector<OpGrayImage> &vPatches,
+                                std::vector<FeatureVector> &vFeatures, bool bVerbose) const {
+  CueExtraction &ex = run.ex;
+  if (!run.ok) {
+    reportErr() << "  " << run.error << std::endl;
     vPoints.clear();
     vFeatures.clear();
     vAllPoints.clear();
@@ -140,12 +156,19 @@ void FeatureCue::getMirroredFeatures(const OpGrayImage &imgGray, const OpGrayIma
                                      const std::vector<FeatureVector> &,
                                      std::vector<InterestPoint> &vPointsMirrored,
                                      std::vector<FeatureVector> &vFeaturesMirrored, bool) const {
-  CueExtraction ex;
-  std::string error;
+  takeMirroredExtraction(extract(toPlane(imgGray), values(), true), imgGray, imgMap, vPointsMirrored,
+                         vFeaturesMirrored);
+}
+
+void FeatureCue::takeMirroredExtraction(Extraction run, const OpGrayImage &imgGray,
+                                        const OpGrayImage &imgMap,
+                                        std::vector<InterestPoint> &vPointsMirrored,
+                                        std::vector<FeatureVector> &vFeaturesMirrored) const {
+  CueExtraction &ex = run.ex;
   vPointsMirrored.clear();
   vFeaturesMirrored.clear();
-  if (!extractCueMirrored(toPlane(imgGray), values(), ex, error)) {
-    reportErr() << "  " << error << std::endl;
+  if (!run.ok) {
+    reportErr() << "  " << run.error << std::endl;
     return;
   }
   keepForeground(imgMap, imgGray.width(), imgGray.height(), ex);

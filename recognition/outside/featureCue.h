@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "recognition/outside/model/cueExtraction.h"
 #include "recognition/outside/model/featureVector.h"
 #include "recognition/outside/model/opGrayImage.h"
 #include "recognition/outside/model/recoSettings.h"
@@ -99,6 +100,23 @@ class FeatureCue {
                            const std::vector<FeatureVector> &vFeatures,
                            std::vector<InterestPoint> &vPointsMirrored,
                            std::vector<FeatureVector> &vFeaturesMirrored, bool) const;
+  // processImage and getMirroredFeatures in two halves: the extraction,
+  // which touches nothing but its own result (several may run at once, in
+  // any thread), and the taking of its result (in the caller's thread).
+  struct Extraction {
+    bool ok = false;
+    CueExtraction ex;
+    std::string error;
+  };
+  static Extraction extract(const FloatPlane &grey, const CueValues &cue, bool mirrored);
+  void takeExtraction(Extraction run, const OpGrayImage &imgGray, const OpGrayImage &imgMap,
+                      std::vector<InterestPoint> &vAllPoints, std::vector<InterestPoint> &vPoints,
+                      std::vector<OpGrayImage> &vPatches, std::vector<FeatureVector> &vFeatures,
+                      bool bVerbose) const;
+  void takeMirroredExtraction(Extraction run, const OpGrayImage &imgGray,
+                              const OpGrayImage &imgMap,
+                              std::vector<InterestPoint> &vPointsMirrored,
+                              std::vector<FeatureVector> &vFeaturesMirrored) const;
   // Features at given regions: feature i describes vPointsIn[vKept[i]].
   void getDescriptors(const OpGrayImage &imgGray, const OpGrayImage &imgMap,
                       const std::vector<InterestPoint> &vPointsIn,

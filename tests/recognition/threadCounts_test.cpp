@@ -58,9 +58,24 @@ TEST(ThreadCounts, MakeDetectorWritesTheSameDetector) {
     EXPECT_TRUE(readFile(dir + "/d1/" + name) == readFile(dir + "/d8/" + name)) << name;
 }
 
-TEST(ThreadCounts, RevovavSeriesWritesTheSameResults) {
+// A resampling series of the fish scene and an empty image, with the fish
+// detector make-detector makes with `options` and one more fish detector for
+// every entry of `more` (its options); `bothFish`: the listing must name a
+// second detection.
+void expectSameSeriesResults(const std::vector<std::string> &options, bool bothFish,
+                             const std::vector<std::vector<std::string>> &more = {}) {
   const std::string dir = scratchDir();
-  ASSERT_EQ(makeFishFixture(dir, "two", {"-resample"}), "");
+  ASSERT_EQ(makeFishFixture(dir, "two", options), "");
+  std::vector<std::string> args = {"-nw", "-det", "../fish.det"};
+  for (size_t i = 0; i < more.size(); i++) {
+    const std::string name = "more" + std::to_string(i) + ".det";
+    std::vector<std::string> made = {"-i", "fish.png", "-mask", "fish-mask.png", "-o", name};
+    made.insert(made.end(), more[i].begin(), more[i].end());
+    const ToolRun r = runTool(kMakeDetector, dir, made);
+    ASSERT_EQ(r.status, 0) << r.output;
+    args.insert(args.end(), {"-det", "../" + name});
+  }
+  args.insert(args.end(), {"-idl", "../list.idl", "-out", "r.idl", "-odir", "out"});
   ASSERT_EQ(std::system(("cp '" TEST_DATA_DIR "/stuff.png' '" + dir + "/empty.png'").c_str()), 0);
   writeFile(dir, "list.idl", "\"scene.png\";\n\"empty.png\".\n");
   std::string listing[2];
@@ -68,20 +83,37 @@ TEST(ThreadCounts, RevovavSeriesWritesTheSameResults) {
     const int n = i == 0 ? 1 : 8;
     const std::string run = dir + "/t" + std::to_string(n);
     ASSERT_EQ(std::system(("mkdir '" + run + "'").c_str()), 0);
-    const ToolRun r = runTool(kRevovav, run, {"-nw", "-det", "../fish.det", "-idl", "../list.idl",
-                                              "-out", "r.idl", "-odir", "out"}, threads(n));
+    const ToolRun r = runTool(kRevovav, run, args, threads(n));
     ASSERT_EQ(r.status, 0) << r.output;
     listing[i] = withoutTimes(r.output);
   }
   EXPECT_EQ(listing[0], listing[1]);
   EXPECT_NE(listing[0].find("Resampling"), std::string::npos);
-  EXPECT_NE(listing[0].find("   2. "), std::string::npos) << listing[0];  // both fish
+  EXPECT_NE(listing[0].find("   1. "), std::string::npos) << listing[0];
+  if (bothFish) EXPECT_NE(listing[0].find("   2. "), std::string::npos) << listing[0];
   EXPECT_TRUE(readFile(dir + "/t1/r.idl") == readFile(dir + "/t8/r.idl"));
   const std::vector<std::string> one = filesOf(dir + "/t1/out");
   EXPECT_GE(one.size(), 6u);
   EXPECT_EQ(filesOf(dir + "/t8/out"), one);
   for (const std::string &name : one)
     EXPECT_TRUE(readFile(dir + "/t1/out/" + name) == readFile(dir + "/t8/out/" + name)) << name;
+}
+
+TEST(ThreadCounts, RevovavSeriesWritesTheSameResults) {
+  expectSameSeriesResults({"-resample"}, true);
+}
+
+// The Laplace regions' resampling makes the gradient levels as threads
+// first ask for them.
+TEST(ThreadCounts, RevovavLaplaceResamplingWritesTheSameResults) {
+  expectSameSeriesResults({"-resample", "-cue", "HesLap/SIFT"}, false);
+}
+
+// Cues of several detectors, some on the mirror image too, are extracted
+// side by side.
+TEST(ThreadCounts, RevovavSeveralCuesWriteTheSameResults) {
+  expectSameSeriesResults({"-resample"}, true,
+                          {{"-cue", "HesLap/SIFT", "-flipped"}, {"-cue", "Harris/GLOH"}});
 }
 
 }  // namespace

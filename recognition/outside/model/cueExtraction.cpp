@@ -8,8 +8,10 @@
 #include <tuple>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/parallelFor.h"
 #include "recognition/outside/model/quietOutput.h"
 #include "recognition/outside/model/regionSampler.h"
+#include "descriptors/descriptorLoops.h"
 #include "descriptors/descriptors.h"
 #include "descriptors/pipeline.h"
 #include "detectors/surf.h"
@@ -86,10 +88,14 @@ std::unique_ptr<ImageContent> toImage(const FloatPlane &plane) {
   return image;
 }
 
-// The patch mask of the descriptor loops must exist before any of them runs.
+// The patch mask of the descriptor loops must exist before any of them runs
+// (each thread has its own).
 void preparePatchMask() {
-  static bool prepared = false;
-  if (!prepared) createPatchMask2();
+  thread_local bool prepared = false;
+  if (!prepared) {
+    createPatchMask2();
+    freePatchMaskAtThreadEnd();
+  }
   prepared = true;
 }
 
@@ -163,6 +169,27 @@ void keepInsideImage(int width, int height, FeatureList &list) {
   list.swap(kept);
 }
 
+// computeDescriptors' work spread over the threads: the regions in blocks,
+// each block on its own patch, the records kept in the list's order.
+void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRoutine routine) {
+  const size_t kBlock = 32;
+  std::vector<FeatureList> described((list.size() + kBlock - 1) / kBlock);
+  parallelFor(described.size(), [&](size_t b) {
+    QuietOutput quiet;
+    preparePatchMask();
+    initPatchMask(kCuePatchSize);
+    CornerDescriptor work;
+    ImageContent patch(kCuePatchSize, kCuePatchSize);
+    for (size_t i = b * kBlock; i < std::min(list.size(), (b + 1) * kBlock); i++) {
+      if (!list[i]) continue;
+      work.copy(list[i]);
+      computeDescriptor(image, &patch, routine, &work, described[b]);
+    }
+  });
+  list.clear();
+  for (FeatureList &block : described) list.insert(list.end(), block.begin(), block.end());
+}
+
 // Regions of the extractor, described by the routine. The affine detectors
 // describe on their normalised patches directly, as featcraft does; the
 // Laplace detectors first orient their regions on gradient patches, then
@@ -218,10 +245,10 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
     default:
       return;
   }
-  // The oriented regions keep their angle; computeDescriptors describes
-  // each once at that angle.
+  // The oriented regions keep their angle; each is described once at that
+  // angle.
   FeatureList oriented = list;
-  computeDescriptors(image, list, routine, kCuePatchSize);
+  describeRegions(image, list, routine);
   deleteAll(oriented);
 }
 
@@ -292,7 +319,7 @@ bool extractorAvailable(int extractor) {
 bool featureAvailable(int feature) { return patchRoutine(feature) != nullptr; }
 
 int featureDimension(int feature) {
-  static std::map<int, int> known;
+  thread_local std::map<int, int> known;
   const PatchDescriptorRoutine routine = patchRoutine(feature);
   if (!routine) return 0;
   auto found = known.find(feature);
@@ -408,27 +435,40 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
   ImageDescriptions &image = descriptionsOf(grey, cue);
   // Occurrences of one training feature seen in several training views
   // predict the same region, and so do hypotheses of one object in the same
-  // pose: it is described once per image.
+  // pose: it is described once per image. The regions not described yet are
+  // described side by side, each on its own.
+  using Key = std::tuple<int, int, float>;
+  std::vector<Key> fresh;
+  for (const InterestPoint &p : points) {
+    const Key key(p.x, p.y, p.scale);
+    if (image.described.count(key)) continue;
+    image.described[key];  // claimed: a repeated point is described once
+    fresh.push_back(key);
+  }
+  std::vector<std::vector<FeatureValues>> freshValues(fresh.size());
+  parallelFor(fresh.size(), [&](size_t k) {
+    QuietOutput quietWorker;
+    preparePatchMask();
+    initPatchMask(kLoopPatchSize);
+    const float x = (float)std::get<0>(fresh[k]), y = (float)std::get<1>(fresh[k]);
+    const float scale = std::get<2>(fresh[k]);
+    // A region is predicted only as well as the pose it comes from, while
+    // the detector places its regions more finely: it is also described
+    // half its scale to each side.
+    const float h = 0.5f * scale;
+    const float shifts[5][2] = {{0, 0}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
+    for (const auto &shift : shifts) {
+      FeatureList list;
+      image.sampler->describe(x + shift[0], y + shift[1], scale, list);
+      for (CornerDescriptor *r : list)
+        if (finiteValues(*r)) freshValues[k].push_back(FeatureValues(r->vec, r->vec + r->size));
+      deleteAll(list);
+    }
+  }, 4);
+  for (size_t k = 0; k < fresh.size(); k++) image.described[fresh[k]] = std::move(freshValues[k]);
   for (size_t i = 0; i < points.size(); i++) {
     const InterestPoint &p = points[i];
-    const std::tuple<int, int, float> key(p.x, p.y, p.scale);
-    auto found = image.described.find(key);
-    if (found == image.described.end()) {
-      // A region is predicted only as well as the pose it comes from, while
-      // the detector places its regions more finely: it is also described
-      // half its scale to each side.
-      const float h = 0.5f * p.scale;
-      const float shifts[5][2] = {{0, 0}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
-      std::vector<FeatureValues> values;
-      for (const auto &shift : shifts) {
-        FeatureList list;
-        image.sampler->describe((float)p.x + shift[0], (float)p.y + shift[1], p.scale, list);
-        for (CornerDescriptor *r : list)
-          if (finiteValues(*r)) values.push_back(FeatureValues(r->vec, r->vec + r->size));
-        deleteAll(list);
-      }
-      found = image.described.emplace(key, values).first;
-    }
+    const auto found = image.described.find(Key(p.x, p.y, p.scale));
     for (const FeatureValues &f : found->second) {
       kept.push_back((int)i);
       features.push_back(f);

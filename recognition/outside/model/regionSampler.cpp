@@ -19,8 +19,7 @@ const int kAffineIterations = 16;
 }  // namespace
 
 RegionSampler::RegionSampler(ImageContent *image, int extractor, PatchDescriptorRoutine routine)
-    : m_image(image), m_levelScalePerRegion(0.5f), m_routine(routine),
-      m_patch(new ImageContent(kLoopPatchSize, kLoopPatchSize)) {
+    : m_image(image), m_levelScalePerRegion(0.5f), m_routine(routine) {
   switch (extractor) {
     case kExtHarLap:
     case kExtHesLap:
@@ -64,30 +63,37 @@ void RegionSampler::describe(float x, float y, float scale, FeatureList &out) {
   if (!std::isfinite(x) || !std::isfinite(y) || !(scale > 0)) return;
   CornerDescriptor region(x, y);
   region.cornerScale = scale;
+  // The sampling writes every pixel of the patch: one per call keeps the
+  // calls of different threads apart.
+  ImageContent patch(kLoopPatchSize, kLoopPatchSize);
   switch (m_family) {
     case Family::Laplace:
-      describeLaplace(region, out);
+      describeLaplace(region, patch, out);
       return;
     case Family::Affine:
-      describeAffine(region, out);
+      describeAffine(region, patch, out);
       return;
     case Family::Circular:
-      computeDescriptor(m_image, m_patch.get(), m_routine, &region, out);
+      computeDescriptor(m_image, &patch, m_routine, &region, out);
       return;
   }
 }
 
-void RegionSampler::describeLaplace(CornerDescriptor &region, FeatureList &out) {
+void RegionSampler::describeLaplace(CornerDescriptor &region, ImageContent &patch,
+                                    FeatureList &out) {
   // The detector's descriptor loop orients a region on the 31 x 31 gradient
   // window of the level just below the one of its scale.
   const int level = levelOf(region.cornerScale);
   const int m = std::max(level, 1) - 1;
   if (level < 0 || (size_t)m >= m_pyramid->size()) return;
-  if (!(*m_magnitudes)[(size_t)m]) {
-    ImageContent *image = m_pyramid->levels[(size_t)m];
-    ImageContent dx(image->y(), image->x()), dy(image->y(), image->x());
-    GradOriImages2(image, &dx, &dy, m_magnitudes->make((size_t)m, image),
-                   m_orientations->make((size_t)m, image));
+  {
+    std::lock_guard<std::mutex> lock(m_making);
+    if (!(*m_magnitudes)[(size_t)m]) {
+      ImageContent *image = m_pyramid->levels[(size_t)m];
+      ImageContent dx(image->y(), image->x()), dy(image->y(), image->x());
+      GradOriImages2(image, &dx, &dy, m_magnitudes->make((size_t)m, image),
+                     m_orientations->make((size_t)m, image));
+    }
   }
   const float f = m_pyramid->scales[(size_t)m];
   ImageContent magnitude(kLoopPatchSize, kLoopPatchSize), orientation(kLoopPatchSize, kLoopPatchSize);
@@ -101,12 +107,13 @@ void RegionSampler::describeLaplace(CornerDescriptor &region, FeatureList &out) 
   // Then each orientation is described on the region's normalised patch of
   // the image, as the cue extraction does.
   for (CornerDescriptor *r : oriented) {
-    computeDescriptor(m_image, m_patch.get(), m_routine, r, out);
+    computeDescriptor(m_image, &patch, m_routine, r, out);
     delete r;
   }
 }
 
-void RegionSampler::describeAffine(CornerDescriptor &region, FeatureList &out) {
+void RegionSampler::describeAffine(CornerDescriptor &region, ImageContent &patch,
+                                   FeatureList &out) {
   // Most affine regions are adapted on the level where they are described,
   // the one of their scale.
   const int level = levelOf(region.cornerScale);
@@ -125,7 +132,7 @@ void RegionSampler::describeAffine(CornerDescriptor &region, FeatureList &out) {
   ImageContent *window =
       normalizeAffinePatch(image, region.x / f, region.y / f, kAffinePatchScale, region.angle,
                            region.mi11, region.mi12, region.mi21, region.mi22, ratio,
-                           m_patch.get());
-  if (window) assignOrientations(window, m_patch.get(), ratio, m_routine, &region, out);
+                           &patch);
+  if (window) assignOrientations(window, &patch, ratio, m_routine, &region, out);
   delete window;
 }

@@ -14,6 +14,7 @@
 //   orientation of its normalised patch.
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "descriptors/pipeline.h"
@@ -34,7 +35,8 @@ class RegionSampler {
   // Appends the described records of the region at (x, y) with the given
   // region scale (as the cue's features carry it): none when the region
   // cannot be described (no orientation, failed shape adaptation, outside
-  // the pyramid).
+  // the pyramid). Several threads may describe at once; each needs its own
+  // patch mask filled for kLoopPatchSize (the constructing thread's is).
   void describe(float x, float y, float scale, FeatureList &out);
 
  private:
@@ -45,14 +47,14 @@ class RegionSampler {
   float m_levelScalePerRegion;  // the selected level scale over the region scale
   PatchDescriptorRoutine m_routine;
   std::unique_ptr<Pyramid> m_pyramid;
-  std::unique_ptr<LevelImages> m_magnitudes, m_orientations;
-  std::unique_ptr<ImageContent> m_patch;
+  std::unique_ptr<LevelImages> m_magnitudes, m_orientations;  // made on first use
+  std::mutex m_making;  // guards the making of the gradient levels
 
   // The pyramid level whose scale is nearest to the scale the detector
   // selects for such a region; -1 without a pyramid.
   int levelOf(float scale) const;
-  void describeLaplace(CornerDescriptor &region, FeatureList &out);
-  void describeAffine(CornerDescriptor &region, FeatureList &out);
+  void describeLaplace(CornerDescriptor &region, ImageContent &patch, FeatureList &out);
+  void describeAffine(CornerDescriptor &region, ImageContent &patch, FeatureList &out);
 };
 
 #endif
