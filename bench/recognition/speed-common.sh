@@ -35,3 +35,17 @@ fish_detectors() {
   "$build/recognition/make-detector/make-detector" -i fish.png -mask fish-mask.png -o fish.det >/dev/null
   "$build/recognition/make-detector/make-detector" -i fish.png -mask fish-mask.png -o fish-r.det -resample >/dev/null
 }
+
+# enter_fish_work BUILD: builds the speed tools in BUILD, sets build (its
+# absolute path) and root (the repository), then works in a temporary
+# folder, removed on exit, that holds the fish detectors.
+enter_fish_work() {
+  build_speed_tools "$1"
+  build=$(cd "$1" && pwd)
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export QT_QPA_PLATFORM=offscreen OMP_NUM_THREADS=1
+  root=$PWD
+  cd "$work"
+  fish_detectors
+}

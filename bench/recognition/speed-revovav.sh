@@ -11,14 +11,7 @@ source bench/recognition/speed-common.sh
 build=${1:-build}
 sizes=(0.3 1 2 4)
 [ "${2:-}" = -big ] && sizes+=(8)
-build_speed_tools "$build"
-build=$(cd "$build" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen OMP_NUM_THREADS=1
-root=$PWD
-cd "$work"
-fish_detectors
+enter_fish_work "$build"
 for mp in "${sizes[@]}"; do
   "$build/bench/recognition/photo-size" scene.png "scene-$mp.png" "$mp"
 done

@@ -9,14 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/recognition/speed-common.sh
 build=${1:-build}
-build_speed_tools "$build"
-build=$(cd "$build" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen OMP_NUM_THREADS=1
-root=$PWD
-cd "$work"
-fish_detectors
+enter_fish_work "$build"
 names=()
 n=0
 for mp in 0.3 0.5 0.7 1; do
