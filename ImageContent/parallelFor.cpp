@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -45,7 +46,9 @@ class WorkerPool {
     for (std::thread &t : threads_) t.join();
   }
 
-  // False when another loop holds the workers.
+  // False when another loop holds the workers. An exception of a body (out
+  // of memory) stops the handing out of indices and is thrown again here,
+  // in the caller's thread, once every worker has stopped.
   bool run(size_t n, size_t chunk, const std::function<void(size_t)> &body) {
     std::unique_lock<std::mutex> busy(runLock_, std::try_to_lock);
     if (!busy.owns_lock()) return false;
@@ -56,6 +59,7 @@ class WorkerPool {
       chunk_ = chunk;
       next_.store(0);
       working_ = (int)threads_.size();
+      failure_ = nullptr;
       generation_++;
     }
     wake_.notify_all();
@@ -63,6 +67,7 @@ class WorkerPool {
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return working_ == 0; });
     body_ = nullptr;
+    if (failure_) std::rethrow_exception(failure_);
     return true;
   }
 
@@ -74,7 +79,13 @@ class WorkerPool {
       const size_t first = next_.fetch_add(chunk_);
       if (first >= count_) break;
       const size_t last = std::min(count_, first + chunk_);
-      for (size_t i = first; i < last; i++) (*body_)(i);
+      try {
+        for (size_t i = first; i < last; i++) (*body_)(i);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+        next_.store(count_);
+      }
     }
     insideWork = was;
   }
@@ -104,6 +115,7 @@ class WorkerPool {
   size_t count_ = 0, chunk_ = 1;
   std::atomic<size_t> next_{0};
   int working_ = 0;
+  std::exception_ptr failure_;
   unsigned generation_ = 0;
   bool stopping_ = false;
 };
