@@ -4,7 +4,8 @@
 // One sink for the progress and diagnostic lines the libraries print.
 // reportOut() stands for standard output and reportErr() for standard error
 // unless a ReportCapture or ReportSilence made by the same thread is alive:
-// then the lines go to its buffer (or nowhere). Tools keep printing their own results to std::cout.
+// then the lines go to its buffer (or nowhere). Tools keep printing their own
+// results to std::cout.
 
 #include <ostream>
 #include <sstream>

@@ -279,7 +279,7 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
       << "max_vote_weight=" << floatText(f.reco.maxVoteWeight) << "\n"
       << "exponent_factor=" << floatText(f.reco.exponentFactor) << "\n";
   if (f.reco.ownScore > 0) out << "own_score=" << floatText(f.reco.ownScore) << "\n";
- out << "cues=" << f.cues.size() << "\n";
+  out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
     const std::string p = "cue" + std::to_string(i) + ".";
@@ -473,17 +473,17 @@ bool DetectorModel::save(const std::string &fileName, std::string &error,
       return false;
     }
   }
-  std::ostringstream messages;
+  // The output set's messages become part of the error.
   OutputSet outputs;
   bool written = true;
+  std::string text;
   {
-    std::streambuf *old = std::cout.rdbuf(messages.rdbuf());
+    ReportCapture messages;
     for (const OutputPart &part : parts)
       if (!(written = outputs.write(part.name, part.write))) break;
-    std::cout.rdbuf(old);
+    text = messages.text();
   }
   if (!written) {
-    std::string text = messages.str();
     while (!text.empty() && text.back() == '\n') text.pop_back();
     std::string joined;
     for (char ch : text) joined += ch == '\n' ? std::string("; ") : std::string(1, ch);
@@ -500,11 +500,11 @@ bool DetectorModel::save(const std::string &fileName, std::string &error,
   bool committed;
   {
     DirectoryLock lock(fileName, true);
-    std::streambuf *old = std::cout.rdbuf(messages.rdbuf());
+    ReportCapture messages;
     committed = outputs.commit();
-    std::cout.rdbuf(old);
+    text += messages.text();
   }
-  if (!committed) error = "Couldn't write the detector '" + fileName + "' (" + messages.str() + ")";
+  if (!committed) error = "Couldn't write the detector '" + fileName + "' (" + text + ")";
   return committed;
 }
 
