@@ -226,44 +226,44 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
     if (!(score >= threshold)) r.inside = std::vector<size_t>();
   }, 4);
   for (Search &r : searches) {
-        const float x = r.x, y = r.y, sc = r.sc;
-        const double score = r.score;
-        if (!(score >= threshold)) continue;
-        std::vector<HoughVote> inside;
-        inside.reserve(r.inside.size());
-        for (size_t k : r.inside) inside.push_back(m_votes[k]);
-        r.inside = std::vector<size_t>();
+    const float x = r.x, y = r.y, sc = r.sc;
+    const double score = r.score;
+    if (!(score >= threshold)) continue;
+    std::vector<HoughVote> inside;
+    inside.reserve(r.inside.size());
+    for (size_t k : r.inside) inside.push_back(m_votes[k]);
+    r.inside = std::vector<size_t>();
 
-        // Searches that end on the same maximum give one hypothesis.
-        bool duplicate = false;
-        for (size_t h = 0; h < hypos.size() && !duplicate; h++)
-          if (std::fabs(hypos[h].x - x) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
-              std::fabs(hypos[h].y - y) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
-              std::fabs(hypos[h].dScale - sc) <= scaleRadius(m_reco, sc) / 2) {
-            duplicate = true;
-            if (score > hypos[h].dScore) {
-              hypos[h].dScore = (float)score;
-              support[h] = inside;
-            }
-          }
-        if (duplicate) continue;
-
-        Hypothesis h;
-        h.x = (int)std::lround(x);
-        h.y = (int)std::lround(y);
-        h.dScale = sc;
-        h.dScore = (float)score;
-        h.nBoxWidth = (int)std::floor(m_reco.objWidth * sc + 0.5f);
-        h.nBoxHeight = (int)std::floor(m_reco.objHeight * sc + 0.5f);
-        h.nBoxX1 = h.x - h.nBoxWidth / 2;
-        h.nBoxY1 = h.y - h.nBoxHeight / 2;
-        double mirrored = 0;
-        for (const HoughVote &vote : inside)
-          if (vote.value() < 0) mirrored += vote.getWeight();
-        h.bFlipped = mirrored > score / 2;
-        hypos.push_back(h);
-        support.push_back(inside);
+    // Searches that end on the same maximum give one hypothesis.
+    bool duplicate = false;
+    for (size_t h = 0; h < hypos.size() && !duplicate; h++)
+      if (std::fabs(hypos[h].x - x) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
+          std::fabs(hypos[h].y - y) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
+          std::fabs(hypos[h].dScale - sc) <= scaleRadius(m_reco, sc) / 2) {
+        duplicate = true;
+        if (score > hypos[h].dScore) {
+          hypos[h].dScore = (float)score;
+          support[h] = std::move(inside);
+        }
       }
+    if (duplicate) continue;
+
+    Hypothesis h;
+    h.x = (int)std::lround(x);
+    h.y = (int)std::lround(y);
+    h.dScale = sc;
+    h.dScore = (float)score;
+    h.nBoxWidth = (int)std::floor(m_reco.objWidth * sc + 0.5f);
+    h.nBoxHeight = (int)std::floor(m_reco.objHeight * sc + 0.5f);
+    h.nBoxX1 = h.x - h.nBoxWidth / 2;
+    h.nBoxY1 = h.y - h.nBoxHeight / 2;
+    double mirrored = 0;
+    for (const HoughVote &vote : inside)
+      if (vote.value() < 0) mirrored += vote.getWeight();
+    h.bFlipped = mirrored > score / 2;
+    hypos.push_back(h);
+    support.push_back(std::move(inside));
+  }
 
   // Strongest first.
   std::vector<size_t> order(hypos.size());
@@ -274,7 +274,7 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   std::vector<std::vector<HoughVote>> sortedSupport;
   for (size_t i : order) {
     sorted.push_back(hypos[i]);
-    sortedSupport.push_back(support[i]);
+    sortedSupport.push_back(std::move(support[i]));
   }
   support.swap(sortedSupport);
   mergeOnOneObject(sorted, support);
@@ -334,37 +334,38 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
   const int kBandRows = 16;
   const int bands = std::max(0, (height + kBandRows - 1) / kBandRows);
   parallelFor((size_t)bands, [&](size_t band) {
-  const int bandTop = y0 + (int)band * kBandRows, bandBottom = std::min(bandTop + kBandRows, y0 + height) - 1;
-  for (const HoughVote &v : votes) {
-    const int f = v.getFeatureIdx();
-    if (f < 0 || f >= (int)points.size()) continue;
-    const int k = v.getClusterIdx(), o = v.getOccurrenceIdx();
-    const bool known = k >= 0 && k < m_occurrences.numClusters() && o >= 0 &&
-                       o < (int)m_occurrences.clusters[(size_t)k].size();
-    const Occurrence &occ = known ? m_occurrences.clusters[(size_t)k][(size_t)o] : uniform;
-    const InterestPoint &p = points[(size_t)f];
-    const float r = p.scale * m_regionFactor;
-    if (!std::isfinite(r) || !(r >= 0) || !std::isfinite(v.getWeight())) continue;
-    const float w = v.getWeight();
-    // A mirrored vote saw the object mirrored: its patch is read mirrored.
-    const float mirror = v.value() < 0 ? -1.0f : 1.0f;
-    // Offsets are divided by the radius (a tiny radius would make 1 / r
-    // infinite, and 0 * inf is NaN); a disc of one pixel reads the patch centre.
-    auto toUnit = [r](float d) { return r > 0 ? d / r : 0.0f; };
-    // A patch covers the square around the disc; a bare figure share only the disc.
-    const bool square = occ.patch.size() == (size_t)kOccurrencePatchSize * kOccurrencePatchSize;
-    // A region narrower than a pixel covers its own pixel alone. The loops
-    // are cut to the band; the cap only keeps the int in range.
-    const int ir = r < 0.5f ? 0 : (int)std::ceil(std::min(r, 1e7f));
-    for (int y = std::max(p.y - ir, bandTop); y <= std::min(p.y + ir, bandBottom); y++)
-      for (int x = std::max(p.x - ir, x0); x <= std::min(p.x + ir, x0 + width - 1); x++) {
-        const float dx = (float)(x - p.x), dy = (float)(y - p.y);
-        if (!square && dx * dx + dy * dy > r * r) continue;
-        const float figure = occ.figureAt(mirror * toUnit(dx), toUnit(dy));
-        seg.pfig.at(x - x0, y - y0) += w * figure;
-        seg.pgnd.at(x - x0, y - y0) += w * (1 - figure);
-      }
-  }
+    const int bandTop = y0 + (int)band * kBandRows;
+    const int bandBottom = std::min(bandTop + kBandRows, y0 + height) - 1;
+    for (const HoughVote &v : votes) {
+      const int f = v.getFeatureIdx();
+      if (f < 0 || f >= (int)points.size()) continue;
+      const int k = v.getClusterIdx(), o = v.getOccurrenceIdx();
+      const bool known = k >= 0 && k < m_occurrences.numClusters() && o >= 0 &&
+                         o < (int)m_occurrences.clusters[(size_t)k].size();
+      const Occurrence &occ = known ? m_occurrences.clusters[(size_t)k][(size_t)o] : uniform;
+      const InterestPoint &p = points[(size_t)f];
+      const float r = p.scale * m_regionFactor;
+      if (!std::isfinite(r) || !(r >= 0) || !std::isfinite(v.getWeight())) continue;
+      const float w = v.getWeight();
+      // A mirrored vote saw the object mirrored: its patch is read mirrored.
+      const float mirror = v.value() < 0 ? -1.0f : 1.0f;
+      // Offsets are divided by the radius (a tiny radius would make 1 / r
+      // infinite, and 0 * inf is NaN); a disc of one pixel reads the patch centre.
+      auto toUnit = [r](float d) { return r > 0 ? d / r : 0.0f; };
+      // A patch covers the square around the disc; a bare figure share only the disc.
+      const bool square = occ.patch.size() == (size_t)kOccurrencePatchSize * kOccurrencePatchSize;
+      // A region narrower than a pixel covers its own pixel alone. The loops
+      // are cut to the band; the cap only keeps the int in range.
+      const int ir = r < 0.5f ? 0 : (int)std::ceil(std::min(r, 1e7f));
+      for (int y = std::max(p.y - ir, bandTop); y <= std::min(p.y + ir, bandBottom); y++)
+        for (int x = std::max(p.x - ir, x0); x <= std::min(p.x + ir, x0 + width - 1); x++) {
+          const float dx = (float)(x - p.x), dy = (float)(y - p.y);
+          if (!square && dx * dx + dy * dy > r * r) continue;
+          const float figure = occ.figureAt(mirror * toUnit(dx), toUnit(dy));
+          seg.pfig.at(x - x0, y - y0) += w * figure;
+          seg.pgnd.at(x - x0, y - y0) += w * (1 - figure);
+        }
+    }
   });
   seg.updateSegmentation();
   return seg;
