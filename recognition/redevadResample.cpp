@@ -28,37 +28,6 @@ struct CueSample {
   float V = 0;
 };
 
-// The test image's matched features of the detector with the occurrences of
-// their clusters, near the hypothesis: where on the object each one lies.
-std::vector<PoseCorrespondence> correspondences(const DetectorModel &model, const Hypothesis &hypo,
-                                                float reach, float expFactor) {
-  std::vector<PoseCorrespondence> pairs;
-  for (size_t j = 0; j < model.cueVSMs.size() && j < model.points.size() &&
-                     j < model.matches.size() && j < model.settings.cues.size();
-       j++) {
-    const OccurrenceTable &occ = model.cueVSMs[j].m_occurrences;
-    const std::vector<InterestPoint> &pts = model.points[j];
-    const MatchList &ml = model.matches[j];
-    const float R = model.settings.cues[j].simThreshold;
-    const float P = matchExponent(R, expFactor);
-    for (size_t i = 0; i < pts.size() && i < ml.size(); i++) {
-      const InterestPoint &p = pts[i];
-      if (std::fabs((float)(p.x - hypo.x)) > reach || std::fabs((float)(p.y - hypo.y)) > reach)
-        continue;
-      for (const ClusterMatch &m : ml[i]) {
-        if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
-        const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
-        for (const Occurrence &o : list) {
-          const float w = std::pow(m.similarity, P) * o.weight / (float)list.size();
-          if (!(w > 0) || !std::isfinite(w) || !(o.ratio > 0)) continue;
-          pairs.push_back({(float)p.x, (float)p.y, p.scale, o.dx, o.dy, o.ratio, w});
-        }
-      }
-    }
-  }
-  return pairs;
-}
-
 }  // namespace
 
 void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
@@ -77,7 +46,7 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
     const float size = (float)std::max(reco->m_nObjWidth, reco->m_nObjHeight) * hypo.dScale;
     const ObjectPose fitted =
         fitObjectPose(hypo, reco->m_nObjWidth, reco->m_nObjHeight,
-                      correspondences(d->model(), hypo, size, reco->m_fExpFactor));
+                      d->model().poseCorrespondences(hypo, size, reco->m_fExpFactor, false));
     if (!fitted.upright) poses.push_back(fitted);
   }
 

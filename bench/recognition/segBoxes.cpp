@@ -9,8 +9,9 @@
 // pixels, as revovav's tight boxes) and of its own box with the truth box,
 // then the medians over the scenes (a scene without such a hypothesis counts
 // 0 for both) and over the scenes with one. With SEG_BOXES_DEBUG set in the
-// environment each scene's line is preceded by both boxes, the number of
-// segmented pixels and the hypothesis' score.
+// environment each scene's line is preceded by the segmentation's and the
+// truth box, the number of segmented pixels, the hypothesis' score and its
+// box.
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -132,8 +133,10 @@ int main(int argc, char **argv) {
         long n = 0;
         const Segmentation &sg = segs[(size_t)best];
         for (float v : sg.seg.px) n += v > 0;
-        std::printf("  seg box %.0f %.0f %.0f %.0f truth %.0f %.0f %.0f %.0f pixels %ld score %.1f\n",
-                    sb.x0, sb.y0, sb.x1, sb.y1, t.x0, t.y0, t.x1, t.y1, n, h.dScore);
+        std::printf("  seg box %.0f %.0f %.0f %.0f truth %.0f %.0f %.0f %.0f pixels %ld score %.1f "
+                    "hypothesis box %d %d %d %d\n",
+                    sb.x0, sb.y0, sb.x1, sb.y1, t.x0, t.y0, t.x1, t.y1, n, h.dScore, h.nBoxX1,
+                    h.nBoxY1, h.nBoxX1 + h.nBoxWidth - 1, h.nBoxY1 + h.nBoxHeight - 1);
       }
       segIoU = iou(sb, t);
       boxIoU = iou({(double)h.nBoxX1, (double)h.nBoxY1, (double)h.nBoxX1 + h.nBoxWidth - 1,

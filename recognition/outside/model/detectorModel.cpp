@@ -558,7 +558,7 @@ void DetectorModel::compareFeatures(int cue, const std::vector<FeatureValues> &f
 
 Segmentation DetectorModel::segmentHypothesis(const Hypothesis &h,
                                               const std::vector<HoughVote> &votes, int width,
-                                              int height) const {
+                                              int height, const ObjectPose &pose) const {
   const RecoValues &r = settings.reco;
   const int bw = (int)std::floor(r.objWidth * h.dScale * 1.75f + 0.5f);
   const int bh = (int)std::floor(r.objHeight * h.dScale * 1.75f + 0.5f);
@@ -577,15 +577,24 @@ Segmentation DetectorModel::segmentHypothesis(const Hypothesis &h,
       for (const HoughVote &v : list) w += v.getWeight();
       return (float)w;
     };
+    // The side the hypothesis' pose was fitted to lays the figure in that
+    // pose, the other one upright at the hypothesis' scale.
+    auto addFigure = [&](Segmentation &seg, float weight, bool side) {
+      const float upright[4] = {h.dScale, 0, 0, h.dScale};
+      const float fitted[4] = {pose.a11, pose.a12, pose.a21, pose.a22};
+      const bool inPose = !pose.upright && side == h.bFlipped;
+      vsm.addObjectFigure(seg, (float)h.x + (inPose ? pose.shiftX : 0.0f),
+                          (float)h.y + (inPose ? pose.shiftY : 0.0f), inPose ? fitted : upright,
+                          weight, side);
+      seg.updateSegmentation();
+    };
     std::vector<Segmentation> both;
     both.push_back(vsm.drawSegmentation(normal, points[(size_t)j], x0, y0, ww, wh, width, height));
-    vsm.addObjectFigure(both.back(), (float)h.x, (float)h.y, h.dScale, weightOf(normal), false);
-    both.back().updateSegmentation();
+    addFigure(both.back(), weightOf(normal), false);
     if (!mirrored.empty()) {
       both.push_back(vsm.drawSegmentation(mirrored, pointsMirrored[(size_t)j], x0, y0, ww, wh,
                                           width, height));
-      vsm.addObjectFigure(both.back(), (float)h.x, (float)h.y, h.dScale, weightOf(mirrored), true);
-      both.back().updateSegmentation();
+      addFigure(both.back(), weightOf(mirrored), true);
     }
     perCue.push_back(add(std::move(both)));
   }
@@ -706,11 +715,12 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   hypos = ownVSM.findHypotheses(r.threshold, support);
   dropLocalPatterns(hypos, support);
   dropSparseSupport(hypos, support, r.ownScore);
-  // Each hypothesis is segmented on its own, spread over the cores.
+  // Each hypothesis is posed and segmented on its own, spread over the cores.
   if (keepSegmentations) segs.resize(hypos.size());
   auto segment = [&](size_t h) {
     if (scored && !scored(hypos[h])) return;
-    Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height);
+    const ObjectPose pose = refinePose(hypos[h]);
+    Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height, pose);
     hypos[h].dScoreMDL =
         ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
     if (keepSegmentations) segs[h] = std::move(seg);

@@ -7,11 +7,11 @@
 
 #include <functional>
 #include <map>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "recognition/outside/model/codebook.h"
+#include "recognition/outside/model/objectPose.h"
 #include "recognition/outside/model/recoSettings.h"
 #include "recognition/outside/model/sharedContainer.h"
 #include "recognition/outside/model/vsm.h"
@@ -130,9 +130,26 @@ class DetectorModel {
                          std::vector<std::vector<HoughVote>> &support, float ownScore) const;
   static constexpr float kSparseShare = 0.015f;
 
-  // The combined segmentation of one hypothesis from its votes.
+  // The matched features of the image (or of its mirror image) whose
+  // centre lies within `reach` of the hypothesis' centre, each with every
+  // occurrence of its matched clusters (the offset mirrored for the mirror
+  // image), weighted as its vote: where on the object each feature lies.
+  std::vector<PoseCorrespondence> poseCorrespondences(const Hypothesis &hypo, float reach,
+                                                      float expFactor, bool mirrored) const;
+
+  // Fits the pose of the hypothesis' object to the matched features around
+  // it and moves the hypothesis (centre and box) to the object's centre in
+  // that pose; the pose comes back relative to the moved centre. Upright,
+  // and the hypothesis left as it is, when no pose fits, fewer than
+  // kMinPoseFeatures distinct features agree with it or no more than with
+  // the upright pose.
+  ObjectPose refinePose(Hypothesis &h) const;
+  static constexpr int kMinPoseFeatures = 4;
+
+  // The combined segmentation of one hypothesis from its votes, the
+  // object's figure laid in the given pose.
   Segmentation segmentHypothesis(const Hypothesis &h, const std::vector<HoughVote> &votes,
-                                 int width, int height) const;
+                                 int width, int height, const ObjectPose &pose) const;
 };
 
 #endif

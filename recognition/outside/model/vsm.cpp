@@ -465,21 +465,33 @@ void VSM::learnObjectFigure() {
 
 void VSM::addObjectFigure(Segmentation &seg, float cx, float cy, float scale, float weight,
                           bool mirrored) const {
-  if (m_objectFigure.empty() || !(scale > 0) || !std::isfinite(scale) || !(weight > 0) ||
-      !std::isfinite(weight))
+  const float A[4] = {scale, 0, 0, scale};
+  addObjectFigure(seg, cx, cy, A, weight, mirrored);
+}
+
+void VSM::addObjectFigure(Segmentation &seg, float cx, float cy, const float A[4], float weight,
+                          bool mirrored) const {
+  const double det = (double)A[0] * A[3] - (double)A[1] * A[2];
+  if (m_objectFigure.empty() || !std::isfinite(det) || !(std::fabs(det) > 1e-12) ||
+      !(weight > 0) || !std::isfinite(weight))
     return;
   // Figure mass per pixel: the votes' share spread over the object's figure
-  // at this scale, times the figure there (scales cancel).
+  // in this pose, times the figure there (the pose's area factor cancels).
   const float density = kFigureShare * weight * m_figureMassPerVote / m_figureArea;
-  const float step = 1.0f / (scale * kFigureCell);
+  // Image offsets back to figure cells: A's inverse, in cell units.
+  const float i11 = (float)(A[3] / det / kFigureCell), i12 = (float)(-A[1] / det / kFigureCell);
+  const float i21 = (float)(-A[2] / det / kFigureCell), i22 = (float)(A[0] / det / kFigureCell);
+  const float mx = mirrored ? -1.0f : 1.0f;
+  const float hx = m_figureHalfX / kFigureCell, hy = m_figureHalfY / kFigureCell;
   for (int y = 0; y < seg.pfig.height; y++) {
-    const int cyCell = (int)std::floor(((float)(seg.y0 + y) - cy) * step + m_figureHalfY / kFigureCell);
-    if (cyCell < 0 || cyCell >= m_objectFigure.height) continue;
+    const float dy = (float)(seg.y0 + y) - cy;
     for (int x = 0; x < seg.pfig.width; x++) {
-      float u = ((float)(seg.x0 + x) - cx) * step;
-      if (mirrored) u = -u;
-      const int cxCell = (int)std::floor(u + m_figureHalfX / kFigureCell);
-      if (cxCell < 0 || cxCell >= m_objectFigure.width) continue;
+      const float dx = (float)(seg.x0 + x) - cx;
+      const float u = mx * (i11 * dx + i12 * dy), v = i21 * dx + i22 * dy;
+      const int cxCell = (int)std::floor(u + hx), cyCell = (int)std::floor(v + hy);
+      if (cxCell < 0 || cyCell < 0 || cxCell >= m_objectFigure.width ||
+          cyCell >= m_objectFigure.height)
+        continue;
       const float f = m_objectFigure.at(cxCell, cyCell);
       seg.pfig.at(x, y) += density * f;
       seg.pgnd.at(x, y) += density * (1 - f);

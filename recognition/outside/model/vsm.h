@@ -78,6 +78,11 @@ class VSM {
   void learnObjectFigure();
   void addObjectFigure(Segmentation &seg, float cx, float cy, float scale, float weight,
                        bool mirrored) const;
+  // The same for an object seen in a pose: the object offset (dx, dy) lies
+  // at (cx, cy) + A (dx, dy), A = (a11 a12; a21 a22), with the offsets of a
+  // mirrored object mirrored first.
+  void addObjectFigure(Segmentation &seg, float cx, float cy, const float A[4], float weight,
+                       bool mirrored) const;
 
   // The same with the voting space's image size, as the program calls it.
   Segmentation drawSegmentationOffset(const std::vector<HoughVote> &votes,

@@ -1,0 +1,64 @@
+// Where on the object a hypothesis' matched features lie, and the pose of
+// the object they agree with.
+#include <algorithm>
+#include <cmath>
+
+#include "recognition/outside/model/detectorModel.h"
+
+std::vector<PoseCorrespondence> DetectorModel::poseCorrespondences(const Hypothesis &hypo,
+                                                                   float reach, float expFactor,
+                                                                   bool mirrored) const {
+  const std::vector<std::vector<InterestPoint>> &allPoints = mirrored ? pointsMirrored : points;
+  const std::vector<MatchList> &allMatches = mirrored ? matchesMirrored : matches;
+  std::vector<PoseCorrespondence> pairs;
+  for (size_t j = 0; j < cueVSMs.size() && j < allPoints.size() && j < allMatches.size() &&
+                     j < settings.cues.size();
+       j++) {
+    const OccurrenceTable &occ = cueVSMs[j].m_occurrences;
+    const std::vector<InterestPoint> &pts = allPoints[j];
+    const MatchList &ml = allMatches[j];
+    const float R = settings.cues[j].simThreshold;
+    const float P = (float)(-1.0 / (std::log((double)R) * (double)expFactor));
+    for (size_t i = 0; i < pts.size() && i < ml.size(); i++) {
+      const InterestPoint &p = pts[i];
+      if (std::fabs((float)(p.x - hypo.x)) > reach || std::fabs((float)(p.y - hypo.y)) > reach)
+        continue;
+      for (const ClusterMatch &m : ml[i]) {
+        if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
+        const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
+        for (const Occurrence &o : list) {
+          const float w = std::pow(m.similarity, P) * o.weight / (float)list.size();
+          if (!(w > 0) || !std::isfinite(w) || !(o.ratio > 0)) continue;
+          pairs.push_back({(float)p.x, (float)p.y, p.scale, mirrored ? -o.dx : o.dx, o.dy,
+                           o.ratio, w});
+        }
+      }
+    }
+  }
+  return pairs;
+}
+
+ObjectPose DetectorModel::refinePose(Hypothesis &h) const {
+  const RecoValues &r = settings.reco;
+  const float reach = (float)std::max(r.objWidth, r.objHeight) * h.dScale;
+  ObjectPose pose = fitObjectPose(h, r.objWidth, r.objHeight,
+                                  poseCorrespondences(h, reach, r.exponentFactor, h.bFlipped));
+  // A pose that few features agree with is the noise of their positions
+  // (one feature agrees with several of its occurrences at once); one that
+  // no more features agree with than with the upright pose tells nothing
+  // the votes did not.
+  if (pose.upright || pose.agreeingFeatures < kMinPoseFeatures ||
+      pose.agreeingFeatures <= pose.uprightFeatures)
+    return uprightPose(h);
+  // The centre moves to where the pose puts the object's; the scale stays
+  // the votes' own (MDL scores are normalised by it, and thresholds were
+  // set on it), so the box keeps its size.
+  const int x = (int)std::lround(h.x + pose.shiftX), y = (int)std::lround(h.y + pose.shiftY);
+  pose.shiftX -= (float)(x - h.x);
+  pose.shiftY -= (float)(y - h.y);
+  h.x = x;
+  h.y = y;
+  h.nBoxX1 = h.x - h.nBoxWidth / 2;
+  h.nBoxY1 = h.y - h.nBoxHeight / 2;
+  return pose;
+}

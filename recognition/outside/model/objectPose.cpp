@@ -1,0 +1,201 @@
+#include "recognition/outside/model/objectPose.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+const float kPi = 3.14159265f;
+// The searched poses: in-plane rotations, scales around the hypothesis's,
+// centre shifts as a share of the object's size at the hypothesis scale.
+const float kMaxAngle = 30.0f, kAngleStep = 2.0f;
+const float kMinScale = 0.8f, kMaxScale = 1.25f;
+const int kScaleSteps = 9;
+const float kMaxShift = 0.2f;
+// A feature's own scale only roughly tells the object's: pairs whose scales
+// disagree by more than this factor with the pose do not count.
+const float kScaleTolerance = 1.5f;
+// Too few agreeing pairs leave the hypothesis upright.
+const int kMinAgreeing = 6;
+// A fitted view of the object: axes no more unequal than a tilt of about
+// 55 degrees gives, a scale within these factors of the hypothesis's, and a
+// rotation within this angle.
+const float kMinAxisRatio = 0.55f;
+const float kMinFitScale = 0.7f, kMaxFitScale = 1.45f;
+const float kMaxFitAngle = 35.0f;
+
+// Weighted least squares of px - cx = tx + a * dx + b * dy over the pairs
+// (and likewise in y); false when the pairs do not fix the map.
+bool fitAffine(const std::vector<const PoseCorrespondence *> &pairs, float cx, float cy,
+               ObjectPose &pose) {
+  double m[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, bx[3] = {0, 0, 0}, by[3] = {0, 0, 0};
+  for (const PoseCorrespondence *p : pairs) {
+    const double v[3] = {1.0, p->dx, p->dy}, w = p->weight;
+    for (int r = 0; r < 3; r++) {
+      for (int c = 0; c < 3; c++) m[r][c] += w * v[r] * v[c];
+      bx[r] += w * v[r] * (p->px - cx);
+      by[r] += w * v[r] * (p->py - cy);
+    }
+  }
+  // Cramer's rule on the 3 x 3 normal equations.
+  auto det3 = [](const double a[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  };
+  const double d = det3(m);
+  const double scaleOfM = m[1][1] * m[2][2] * m[0][0];
+  if (!(std::fabs(d) > 1e-9 * std::max(scaleOfM, 1e-30))) return false;
+  double sx[3], sy[3];
+  for (int k = 0; k < 3; k++) {
+    double ax[3][3], ay[3][3];
+    for (int r = 0; r < 3; r++)
+      for (int c = 0; c < 3; c++) {
+        ax[r][c] = c == k ? bx[r] : m[r][c];
+        ay[r][c] = c == k ? by[r] : m[r][c];
+      }
+    sx[k] = det3(ax) / d;
+    sy[k] = det3(ay) / d;
+  }
+  pose.shiftX = (float)sx[0];
+  pose.a11 = (float)sx[1];
+  pose.a12 = (float)sx[2];
+  pose.shiftY = (float)sy[0];
+  pose.a21 = (float)sy[1];
+  pose.a22 = (float)sy[2];
+  return std::isfinite(pose.shiftX) && std::isfinite(pose.shiftY) && std::isfinite(pose.a11) &&
+         std::isfinite(pose.a12) && std::isfinite(pose.a21) && std::isfinite(pose.a22);
+}
+
+// Whether an affine pose is a view of the object a hypothesis of scale s0
+// and size L can stand for (not mirrored, not too turned, squeezed or far).
+bool plausible(ObjectPose &pose, float s0, float L) {
+  const double a = pose.a11, b = pose.a12, c = pose.a21, d = pose.a22;
+  const double det = a * d - b * c;
+  if (!(det > 0)) return false;
+  // Singular values of A.
+  const double e = a * a + b * b + c * c + d * d;
+  const double root = std::sqrt(std::max(e * e - 4 * det * det, 0.0));
+  const double big = std::sqrt((e + root) / 2), small = std::sqrt(std::max((e - root) / 2, 0.0));
+  if (!(small >= kMinAxisRatio * big)) return false;
+  const double scale = std::sqrt(det);
+  if (!(scale >= kMinFitScale * s0 && scale <= kMaxFitScale * s0)) return false;
+  // The rotation of A's nearest similarity.
+  const double angle = std::atan2(c - b, a + d) * 180.0 / kPi;
+  if (!(std::fabs(angle) <= kMaxFitAngle)) return false;
+  if (!(std::hypot(pose.shiftX, pose.shiftY) <= 1.5 * kMaxShift * L)) return false;
+  pose.scale = (float)scale;
+  return true;
+}
+
+// The pairs whose feature lies within tol of where the pose puts it, with a
+// scale that agrees.
+std::vector<const PoseCorrespondence *> agreeing(const std::vector<PoseCorrespondence> &pairs,
+                                                 const ObjectPose &pose, float cx, float cy,
+                                                 float tol) {
+  std::vector<const PoseCorrespondence *> out;
+  for (const PoseCorrespondence &p : pairs) {
+    const float x = cx + pose.shiftX + pose.a11 * p.dx + pose.a12 * p.dy;
+    const float y = cy + pose.shiftY + pose.a21 * p.dx + pose.a22 * p.dy;
+    const float s = p.pscale / p.ratio;
+    if (std::hypot(p.px - x, p.py - y) <= tol && s <= kScaleTolerance * pose.scale &&
+        s * kScaleTolerance >= pose.scale)
+      out.push_back(&p);
+  }
+  return out;
+}
+
+// The number of distinct test features (position and scale) among pairs.
+int distinctFeatures(const std::vector<const PoseCorrespondence *> &pairs) {
+  std::vector<std::array<float, 3>> seen;
+  for (const PoseCorrespondence *p : pairs) seen.push_back({p->px, p->py, p->pscale});
+  std::sort(seen.begin(), seen.end());
+  return (int)(std::unique(seen.begin(), seen.end()) - seen.begin());
+}
+
+}  // namespace
+
+ObjectPose uprightPose(const Hypothesis &hypo) {
+  ObjectPose pose;
+  pose.a11 = pose.a22 = pose.scale = hypo.dScale;
+  return pose;
+}
+
+ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
+                         const std::vector<PoseCorrespondence> &pairs) {
+  const ObjectPose upright = uprightPose(hypo);
+  const float s0 = hypo.dScale;
+  const float L = (float)std::max(objWidth, objHeight) * s0;
+  if (!(s0 > 0) || !(L >= 1) || pairs.size() < (size_t)kMinAgreeing) return upright;
+  const float cx = (float)hypo.x, cy = (float)hypo.y;
+
+  // Rotation and scale by a grid, the centre by the histogram of the centres
+  // the pairs point to under each: bins of 3% of the object's size.
+  const float bin = std::max(2.0f, 0.03f * L);
+  const int half = (int)std::ceil(kMaxShift * L / bin);
+  const int n = 2 * half + 1;
+  std::vector<float> hist((size_t)n * n);
+  float bestMass = 0;
+  ObjectPose best = upright;
+  const int angleSteps = (int)std::lround(kMaxAngle / kAngleStep);
+  for (int ai = -angleSteps; ai <= angleSteps; ai++) {
+    const float angle = ai * kAngleStep * kPi / 180.0f;
+    const float co = std::cos(angle), si = std::sin(angle);
+    for (int k = 0; k < kScaleSteps; k++) {
+      const float sigma =
+          s0 * kMinScale * std::pow(kMaxScale / kMinScale, (float)k / (float)(kScaleSteps - 1));
+      std::fill(hist.begin(), hist.end(), 0.0f);
+      for (const PoseCorrespondence &p : pairs) {
+        const float s = p.pscale / p.ratio;
+        if (s > kScaleTolerance * sigma || s * kScaleTolerance < sigma) continue;
+        const float ux = p.px - sigma * (co * p.dx - si * p.dy) - cx;
+        const float uy = p.py - sigma * (si * p.dx + co * p.dy) - cy;
+        const int bx = (int)std::floor(ux / bin + 0.5f) + half;
+        const int by = (int)std::floor(uy / bin + 0.5f) + half;
+        if (bx < 0 || by < 0 || bx >= n || by >= n) continue;
+        hist[(size_t)by * n + bx] += p.weight;
+      }
+      for (int by = 0; by < n; by++)
+        for (int bx = 0; bx < n; bx++) {
+          float mass = 0;
+          for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+              const int x = bx + dx, y = by + dy;
+              if (x >= 0 && y >= 0 && x < n && y < n) mass += hist[(size_t)y * n + x];
+            }
+          if (mass > bestMass) {
+            bestMass = mass;
+            best.a11 = sigma * co;
+            best.a12 = -sigma * si;
+            best.a21 = sigma * si;
+            best.a22 = sigma * co;
+            best.scale = sigma;
+            best.shiftX = (bx - half) * bin;
+            best.shiftY = (by - half) * bin;
+            best.upright = false;
+          }
+        }
+    }
+  }
+  if (best.upright) return upright;
+
+  // The pairs that agree with the best grid pose fix an affine map, refined
+  // on the pairs that agree with it within a shrinking distance.
+  float tol = std::max(3.0f, 0.06f * L);
+  std::vector<const PoseCorrespondence *> inliers = agreeing(pairs, best, cx, cy, tol);
+  if (inliers.size() < (size_t)kMinAgreeing) return upright;
+  for (int it = 0; it < 3; it++) {
+    ObjectPose fitted = best;
+    if (!fitAffine(inliers, cx, cy, fitted) || !plausible(fitted, s0, L)) break;
+    tol = std::max(2.0f, tol * 0.75f);
+    const std::vector<const PoseCorrespondence *> more = agreeing(pairs, fitted, cx, cy, tol);
+    if (more.size() < (size_t)kMinAgreeing) break;
+    best = fitted;
+    inliers = more;
+  }
+  best.upright = false;
+  best.agreeingFeatures = distinctFeatures(inliers);
+  best.uprightFeatures = distinctFeatures(agreeing(pairs, upright, cx, cy, tol));
+  return best;
+}
