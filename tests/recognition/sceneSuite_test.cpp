@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 
+#include <QImage>
+
 #include "tests/support/runTool.h"
 #include "fishFixture.h"
 #include "tests/support/scratch.h"
@@ -214,6 +216,47 @@ TEST_F(SuiteScenes, ATurnedAndTiltedLargeObjectIsListedOnceAtItsCentre) {
   EXPECT_GE(iou(boxOf(list[0]), t.box), 0.5) << output_;
   const double cx = (t.box.x0 + t.box.x1) / 2.0, cy = (t.box.y0 + t.box.y1) / 2.0;
   EXPECT_LE(std::hypot(list[0].x - cx, list[0].y - cy), 0.1 * (t.box.x1 - t.box.x0)) << output_;
+}
+
+// The box of a segmentation image: from 1% to 99% of its marked pixels
+// along each axis, as revovav's tight boxes take it.
+Box segmentationBox(const QImage &seg) {
+  std::vector<long> cols((size_t)seg.width(), 0), rows((size_t)seg.height(), 0);
+  long total = 0;
+  for (int y = 0; y < seg.height(); y++)
+    for (int x = 0; x < seg.width(); x++)
+      if (qGray(seg.pixel(x, y)) > 0) cols[(size_t)x]++, rows[(size_t)y]++, total++;
+  auto extent = [total](const std::vector<long> &mass, int &lo, int &hi) {
+    long run = 0;
+    lo = -1;
+    for (size_t i = 0; i < mass.size(); i++) {
+      run += mass[i];
+      if (lo < 0 && run >= 0.01 * total) lo = (int)i;
+      if (run <= 0.99 * total) hi = (int)i + 1;
+    }
+  };
+  Box b;
+  extent(cols, b.x0, b.x1);
+  extent(rows, b.y0, b.y1);
+  return b;
+}
+
+// The same facade: its segmentation lays the object's figure in the pose
+// its matched features agree with (turned and squeezed), so it covers the
+// object's box, where the upright figure at the voted scale covered two
+// thirds of it (IoU 0.67).
+TEST_F(SuiteScenes, TheSegmentationOfATurnedAndTiltedObjectCoversItsBox) {
+  TruthLine t;
+  for (const TruthLine &l : readTruth(dir_ + "/suite/truth.txt"))
+    if (l.scene == "building-ela_original.jpg") t = l;
+  ASSERT_EQ(t.object, "building");
+  const ToolRun r = runTool(kRevovav, dir_,
+                            {"-nw", "-det", "building.det", "-img", "suite/scenes/" + t.scene,
+                             "-out", "seg.idl", "-odir", "seg"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const QImage seg(QString::fromStdString(dir_ + "/seg/building-ela_original-scene-seg.png"));
+  ASSERT_FALSE(seg.isNull()) << r.output;
+  EXPECT_GE(iou(segmentationBox(seg), t.box), 0.75) << r.output;
 }
 
 // Each object among other parts of its own photo (the board's left half and

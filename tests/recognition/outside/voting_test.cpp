@@ -360,6 +360,49 @@ TEST(Segmentation, ObjectFigureReachesTheWholeBox) {
   for (float v : seg.pfig.px) EXPECT_EQ(v, 0.0f);
 }
 
+// The object figure laid in a pose: the 40 x 20 object turned by 90
+// degrees and squeezed to half its height stands upright in the image (its
+// long side along y), covering x 90..109 and y 10..89 around (100, 50); a
+// mirrored object is mirrored before the turn.
+TEST(Segmentation, ObjectFigureFollowsTheObjectsPose) {
+  VSM vsm;
+  vsm.setRecoParams(smallObject());  // 40 x 20
+  vsm.m_regionFactor = 2.0f;
+  // A region whose patch is ground on its left half, left of the object's
+  // centre: the figure reaches the object's right end, its left end is
+  // ground.
+  Occurrence region{2, -10, 0, 0, 1, 0.5f, {}};
+  region.patch.assign((size_t)kOccurrencePatchSize * kOccurrencePatchSize, 0);
+  for (int y = 0; y < kOccurrencePatchSize; y++)
+    for (int x = kOccurrencePatchSize / 2; x < kOccurrencePatchSize; x++)
+      region.patch[(size_t)y * kOccurrencePatchSize + x] = kOccurrencePatchMax;
+  vsm.m_occurrences.clusters = {{region}};
+  vsm.m_occurrences.normalizer = {1};
+  vsm.learnObjectFigure();
+  // Object offset (dx, dy) at image offset (-dy, 2 dx): turned, and 2 / 1
+  // along the object's two axes.
+  const float A[4] = {0, -1, 2, 0};
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored ? "mirrored" : "upright");
+    Segmentation seg(0, 0, 200, 100, 200, 100);
+    vsm.addObjectFigure(seg, 100, 50, A, 1.0f, mirrored);
+    seg.updateSegmentation();
+    // The object's right end (dx = 15) lies at y = 50 + 30 (mirrored: 20).
+    const int far = mirrored ? 20 : 80, regionSide = mirrored ? 74 : 26;
+    EXPECT_EQ(seg.seg.at(100, far), 255.0f);
+    EXPECT_EQ(seg.seg.at(108, far), 255.0f);
+    EXPECT_EQ(seg.seg.at(100, regionSide), 0.0f);  // the region's ground half
+    EXPECT_EQ(seg.pfig.at(100, 50 + (mirrored ? 45 : -45)), 0.0f);  // past the object's end
+    EXPECT_EQ(seg.pfig.at(115, 50), 0.0f);  // beside it (half its height is 10)
+    EXPECT_EQ(seg.pfig.at(85, 50), 0.0f);
+  }
+  // A pose without an inverse lays nothing.
+  const float flat[4] = {1, 2, 2, 4};
+  Segmentation seg(0, 0, 200, 100, 200, 100);
+  vsm.addObjectFigure(seg, 100, 50, flat, 1.0f, false);
+  for (float v : seg.pfig.px) EXPECT_EQ(v, 0.0f);
+}
+
 // A vote with a figure-ground patch paints it over the square around its
 // feature's disc; a mirrored vote paints it mirrored.
 TEST(Segmentation, FigureGroundPatchesOverTheRegionSquare) {
