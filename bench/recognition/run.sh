@@ -21,7 +21,8 @@
 #             look-alikes alone on the backgrounds; their figures are also
 #             printed apart (the lines "plain" and "look-alikes")
 # Printed per cue: detection, FP/img, s/img and the listed hypotheses per
-# found object (those whose centre lies in its truth box).
+# found object (those whose centre lies in its truth box), then the median
+# IoU of the segmentations' boxes with the truth boxes (seg-boxes).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -48,7 +49,7 @@ done
 if [ ! -x "$build/recognition/revovav" ] || [ ! -x "$build/recognition/make-detector/make-detector" ] ||
    [ ! -x "$build/bench/recognition/scene-suite" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target revovav make-detector scene-suite >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target revovav make-detector scene-suite seg-boxes >/dev/null
 fi
 build=$(cd "$build" && pwd)
 if [ -n "$keep" ]; then
@@ -102,4 +103,11 @@ for cue in "${cues[@]}"; do
   python3 "$root/bench/recognition/score.py" "$work/suite/truth.txt" "$det/logs" "$cue" \
     ${made[@]+"${made[@]}"} >"$det/score.txt"
   head -3 "$det/score.txt" | grep -v '^  [a-z]* *[0-9]*/[0-9]*$' || true
+  # How well the segmentations cover the objects: the summary of seg-boxes
+  # (each object's detector alone on its scenes).
+  if [ -x "$build/bench/recognition/seg-boxes" ]; then
+    "$build/bench/recognition/seg-boxes" "$work/suite" "$det" >"$det/seg-boxes.txt" 2>&1 &&
+      echo "  segmentation box IoU, $(tail -1 "$det/seg-boxes.txt")" ||
+      echo "  seg-boxes failed (see $det/seg-boxes.txt)" >&2
+  fi
 done
