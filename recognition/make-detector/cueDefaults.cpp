@@ -124,6 +124,7 @@ const PairDefaults kMeasuredPairs[] = {
     {"HesLap", "Patch2", {0.005f, 0.15f}},
     {"MSER", "DI", {0.03f, 0.006f}},
     {"MSER", "Patch", {0.005f, 0.008f}},
+    {"MSER", "SIFT", {0.02f, 0.012f}},
     {"MSER", "SURF128", {0.04f, 0.03f}},
     {"MSER", "SURF64", {0.05f, 0.04f}},
     {"MSER", "Spin", {0.005f, 0.04f}},
