@@ -178,6 +178,77 @@ TEST(Voting, HypothesesWithSparseSupportForTheirSizeAreDropped) {
   }
 }
 
+// A hypothesis voted at (320, 240), scale 1, for a 200 x 150 object whose
+// matched features lie where the object turned by 15 degrees, squeezed to
+// 0.85 across and centred at (330, 245) puts them (each feature matches its
+// own occurrence's cluster and a wrong one): the hypothesis moves to the
+// object's centre with its box, keeping its scale, and the pose found is
+// the object's. Too few features, or features that agree as well with the
+// upright pose, leave the hypothesis as voted.
+TEST(Voting, HypothesisMovesToTheCentreOfTheFittedPose) {
+  const float kPi = 3.14159265f, angle = 15 * kPi / 180, squeeze = 0.85f;
+  const float trueA[4] = {squeeze * std::cos(angle), -squeeze * std::sin(angle), std::sin(angle),
+                          std::cos(angle)};
+  struct Case {
+    const char *name;
+    int features;
+    bool turned;  // the features as the turned object shows them, else upright
+    bool moves;
+  };
+  const Case cases[] = {{"turned", 30, true, true},
+                        {"three features", 3, true, false},
+                        {"upright", 30, false, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DetectorModel m;
+    m.settings.reco.objWidth = 200;
+    m.settings.reco.objHeight = 150;
+    m.settings.cues.assign(1, CueValues());
+    m.cueVSMs.assign(1, VSM());
+    m.points.assign(1, {});
+    m.matches.assign(1, {});
+    OccurrenceTable &occ = m.cueVSMs[0].m_occurrences;
+    for (int i = 0; i < c.features; i++) {
+      // Offsets spread over the object (a fixed scatter, no two alike).
+      const float dx = -90 + (float)((i * 37) % 181), dy = -65 + (float)((i * 53) % 131);
+      // Three occurrences alike, as the object's three training views leave
+      // them: three features agree with a pose as nine pairs.
+      occ.clusters.push_back(std::vector<Occurrence>(3, Occurrence{2, dx, dy, 0, 1, 1, {}}));
+      occ.normalizer.push_back(1);
+      const float cx = c.turned ? 330 : 320, cy = c.turned ? 245 : 240;
+      const float x = c.turned ? cx + trueA[0] * dx + trueA[1] * dy : cx + dx;
+      const float y = c.turned ? cy + trueA[2] * dx + trueA[3] * dy : cy + dy;
+      m.points[0].push_back(InterestPoint{(int)std::lround(x), (int)std::lround(y), 2, 1, 0, 2, 2});
+      // The wrong cluster: the next feature's place on the object.
+      m.matches[0].push_back({{i, 0.9f}, {(i + 1) % c.features, 0.8f}});
+    }
+    Hypothesis h = hypothesisAt(320, 240, 1.0f);
+    h.nBoxWidth = 200;
+    h.nBoxHeight = 150;
+    h.nBoxX1 = 220;
+    h.nBoxY1 = 165;
+    const ObjectPose pose = m.refinePose(h);
+    EXPECT_EQ(h.dScale, 1.0f);
+    EXPECT_EQ(h.nBoxWidth, 200);
+    EXPECT_EQ(h.nBoxHeight, 150);
+    EXPECT_EQ(h.nBoxX1, h.x - 100);
+    EXPECT_EQ(h.nBoxY1, h.y - 75);
+    if (!c.moves) {
+      EXPECT_TRUE(pose.upright);
+      EXPECT_EQ(h.x, 320);
+      EXPECT_EQ(h.y, 240);
+      continue;
+    }
+    ASSERT_FALSE(pose.upright);
+    EXPECT_NEAR(h.x + pose.shiftX, 330, 1.5);
+    EXPECT_NEAR(h.y + pose.shiftY, 245, 1.5);
+    EXPECT_LE(std::fabs(pose.shiftX), 0.5f);
+    EXPECT_LE(std::fabs(pose.shiftY), 0.5f);
+    const float A[4] = {pose.a11, pose.a12, pose.a21, pose.a22};
+    for (int k = 0; k < 4; k++) EXPECT_NEAR(A[k], trueA[k], 0.03) << k;
+  }
+}
+
 // The voting space as a picture: density over position, the strongest scale
 // at each place, peaking at the hypothesis, which is marked.
 TEST(Voting, PictureOfTheSpacePeaksAtTheHypothesis) {
