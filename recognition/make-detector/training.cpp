@@ -404,8 +404,10 @@ float ownResampledScore(const DetectorModel &model, const FloatPlane &grey, cons
     }
     int x0, y0, ww, wh;
     segmentationWindow(own, r.objWidth, r.objHeight, grey.width, grey.height, x0, y0, ww, wh);
+    // As revovav's resampler segments (drawSegmentationOffset).
     perCue.push_back(
         vsm.drawSegmentation(votes, regions, x0, y0, ww, wh, grey.width, grey.height));
+    vsm.addVotesFigure(perCue.back(), votes);
   }
   const Segmentation combined = add(perCue);
   return model.ownVSM.getMDLScore(combined.getSumPFig(), combined.getSumSegArea(), own.dScale);

@@ -211,20 +211,27 @@ double tailCovered(const QImage &mask, const QImage &seg, int cx, int cy, double
 
 // The top-down segmentation written for a one-image run covers each fish
 // whole, its tail and fins too: matched features lie on the head and body,
-// and the figure the detector learnt reaches the rest.
+// and the figure the detector learnt reaches the rest. So does the
+// segmentation of a resampling detector, made from the votes of the
+// regions sampled where the occurrences predict them (it used to be a few
+// blocks on the head and body).
 TEST(IDLEndToEnd, SegmentationCoversTheFishTail) {
-  const std::string dir = scratchDir();
-  ASSERT_EQ(makeFishFixture(dir, "two"), "");
-  const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png",
-                                              "-out", "r.idl", "-odir", "out"});
-  ASSERT_EQ(run.status, 0) << run.output;
-  const QImage seg(QString::fromStdString(dir + "/out/scene-scene-seg.png"));
-  const QImage mask(QString::fromStdString(dir + "/fish-mask.png"));
-  ASSERT_FALSE(seg.isNull());
-  ASSERT_FALSE(mask.isNull());
-  EXPECT_GE(tailCovered(mask, seg, 440, 310, 1.4), 0.75) << run.output;
-  EXPECT_GE(tailCovered(mask, seg, 160, 130, 0.8), 0.75) << run.output;
-  // Away from the fish nothing is segmented.
-  for (const auto &p : {std::pair<int, int>{20, 460}, {620, 20}, {300, 60}})
-    EXPECT_EQ(qGray(seg.pixel(p.first, p.second)), 0) << p.first << "," << p.second;
+  const std::vector<std::vector<std::string>> detectorOptions = {{}, {"-resample"}};
+  for (const std::vector<std::string> &options : detectorOptions) {
+    SCOPED_TRACE(options.empty() ? "voted" : "resampled");
+    const std::string dir = scratchDir(options.empty() ? "" : "resampled");
+    ASSERT_EQ(makeFishFixture(dir, "two", options), "");
+    const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png",
+                                                "-out", "r.idl", "-odir", "out"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const QImage seg(QString::fromStdString(dir + "/out/scene-scene-seg.png"));
+    const QImage mask(QString::fromStdString(dir + "/fish-mask.png"));
+    ASSERT_FALSE(seg.isNull());
+    ASSERT_FALSE(mask.isNull());
+    EXPECT_GE(tailCovered(mask, seg, 440, 310, 1.4), 0.75) << run.output;
+    EXPECT_GE(tailCovered(mask, seg, 160, 130, 0.8), 0.75) << run.output;
+    // Away from the fish nothing is segmented.
+    for (const auto &p : {std::pair<int, int>{20, 460}, {620, 20}, {300, 60}})
+      EXPECT_EQ(qGray(seg.pixel(p.first, p.second)), 0) << p.first << "," << p.second;
+  }
 }

@@ -503,7 +503,28 @@ Segmentation VSM::drawSegmentationOffset(const std::vector<HoughVote> &votes,
                                          const std::vector<InterestPoint> &points, int, int x0,
                                          int y0, float, int width, int height, bool, float,
                                          bool) const {
-  return drawSegmentation(votes, points, x0, y0, width, height, m_width, m_height);
+  Segmentation seg = drawSegmentation(votes, points, x0, y0, width, height, m_width, m_height);
+  addVotesFigure(seg, votes);
+  return seg;
+}
+
+void VSM::addVotesFigure(Segmentation &seg, const std::vector<HoughVote> &votes) const {
+  double w = 0, x = 0, y = 0, s = 0, mirrored = 0;
+  for (const HoughVote &v : votes) {
+    const double vw = v.getWeight();
+    if (!std::isfinite(vw) || !(vw > 0) || !std::isfinite(v.x()) || !std::isfinite(v.y()) ||
+        !std::isfinite(v.scale()))
+      continue;
+    w += vw;
+    x += vw * v.x();
+    y += vw * v.y();
+    s += vw * v.scale();
+    if (v.value() < 0) mirrored += vw;
+  }
+  if (w > 0)
+    addObjectFigure(seg, (float)(x / w), (float)(y / w), (float)(s / w), (float)w,
+                    mirrored > w / 2);
+  seg.updateSegmentation();
 }
 
 float VSM::mdlScore(float sumPFig, float area, float scale, float weight) const {

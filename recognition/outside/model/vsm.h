@@ -84,7 +84,14 @@ class VSM {
   void addObjectFigure(Segmentation &seg, float cx, float cy, const float A[4], float weight,
                        bool mirrored) const;
 
-  // The same with the voting space's image size, as the program calls it.
+  // Lays the object figure at the votes' centre and scale (their
+  // weight-weighted means) with their summed weight, as addObjectFigure,
+  // and updates the segmentation: the votes of a resampled hypothesis all
+  // name its centre and scale.
+  void addVotesFigure(Segmentation &seg, const std::vector<HoughVote> &votes) const;
+
+  // The same with the voting space's image size, as the program calls it,
+  // the object figure laid at the votes' centre and scale (addVotesFigure).
   Segmentation drawSegmentationOffset(const std::vector<HoughVote> &votes,
                                       const std::vector<InterestPoint> &points, int cue, int x0,
                                       int y0, float scale, int width, int height, bool, float,
