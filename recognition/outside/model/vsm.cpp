@@ -465,6 +465,7 @@ void VSM::learnObjectFigure() {
 
 void VSM::addObjectFigure(Segmentation &seg, float cx, float cy, float scale, float weight,
                           bool mirrored) const {
+  if (!(scale > 0) || !std::isfinite(scale)) return;
   const float A[4] = {scale, 0, 0, scale};
   addObjectFigure(seg, cx, cy, A, weight, mirrored);
 }
@@ -487,11 +488,14 @@ void VSM::addObjectFigure(Segmentation &seg, float cx, float cy, const float A[4
     const float dy = (float)(seg.y0 + y) - cy;
     for (int x = 0; x < seg.pfig.width; x++) {
       const float dx = (float)(seg.x0 + x) - cx;
-      const float u = mx * (i11 * dx + i12 * dy), v = i21 * dx + i22 * dy;
-      const int cxCell = (int)std::floor(u + hx), cyCell = (int)std::floor(v + hy);
-      if (cxCell < 0 || cyCell < 0 || cxCell >= m_objectFigure.width ||
-          cyCell >= m_objectFigure.height)
+      // Cell coordinates, compared as floats first: a nearly flat pose maps
+      // far outside the figure (or to no number), beyond what an int holds.
+      const float u = mx * (i11 * dx + i12 * dy) + hx, v = i21 * dx + i22 * dy + hy;
+      if (!(u >= 0 && v >= 0 && u < (float)m_objectFigure.width &&
+            v < (float)m_objectFigure.height))
         continue;
+      const int cxCell = std::min((int)u, m_objectFigure.width - 1);
+      const int cyCell = std::min((int)v, m_objectFigure.height - 1);
       const float f = m_objectFigure.at(cxCell, cyCell);
       seg.pfig.at(x, y) += density * f;
       seg.pgnd.at(x, y) += density * (1 - f);

@@ -467,11 +467,23 @@ TEST(Segmentation, ObjectFigureFollowsTheObjectsPose) {
     EXPECT_EQ(seg.pfig.at(115, 50), 0.0f);  // beside it (half its height is 10)
     EXPECT_EQ(seg.pfig.at(85, 50), 0.0f);
   }
-  // A pose without an inverse lays nothing.
+  // A pose without an inverse lays nothing; a nearly flat one (its inverse
+  // maps a pixel off the centre row billions of cells away) only the
+  // centre.
   const float flat[4] = {1, 2, 2, 4};
   Segmentation seg(0, 0, 200, 100, 200, 100);
   vsm.addObjectFigure(seg, 100, 50, flat, 1.0f, false);
   for (float v : seg.pfig.px) EXPECT_EQ(v, 0.0f);
+  const float thin[4] = {1e-3f, 0, 0, 1.1e-9f};
+  vsm.addObjectFigure(seg, 100, 50, thin, 1.0f, false);
+  int reached = 0;
+  for (int y = 0; y < seg.pfig.height; y++)
+    for (int x = 0; x < seg.pfig.width; x++)
+      if (seg.pfig.at(x, y) > 0) {
+        reached++;
+        EXPECT_EQ(y, 50);
+      }
+  EXPECT_LE(reached, 1);
 }
 
 // A vote with a figure-ground patch paints it over the square around its
