@@ -174,7 +174,9 @@ TEST(Voting, HypothesesWithSparseSupportForTheirSizeAreDropped) {
     ASSERT_EQ(hypos.size(), c.kept ? 2u : 1u);
     ASSERT_EQ(support.size(), hypos.size());
     EXPECT_EQ(support[0][0].getWeight(), 7.0f);
-    if (c.kept) EXPECT_EQ(support[1][0].getWeight(), c.score);
+    if (c.kept) {
+      EXPECT_EQ(support[1][0].getWeight(), c.score);
+    }
   }
 }
 
