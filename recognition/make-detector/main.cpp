@@ -176,6 +176,7 @@ int makeDetectorMain(int argc, char **argv) {
   if (o.cue.ssdNormalizer < 0) o.cue.ssdNormalizer = defaults.ssdNormalizer;
   if (o.thresholdFraction < 0) o.thresholdFraction = defaults.thresholdShare;
   if (o.savingsFraction < 0) o.savingsFraction = defaults.savingsShare;
+  if (!defaults.syntheticViews) o.syntheticViews.clear();
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {
     std::cerr << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]
@@ -208,7 +209,8 @@ int makeDetectorMain(int argc, char **argv) {
     DetectorModel check;
     std::vector<Segmentation> segs;
     if (!check.loadFiles(o.outputFile, why, nullptr, &temporaries) ||
-        !detectInPlane(check, object.image, hypos, segs, why, false)) {
+        !detectInPlane(check, object.image, hypos, segs, why, false, nullptr,
+                       kTrainingResponseFactor)) {
       // The messages name the files as they will be called.
       for (const auto &t : temporaries)
         for (size_t at = why.find(t.second); at != std::string::npos; at = why.find(t.second))
