@@ -26,7 +26,7 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
     {0.002f, {0.005f, 0.06f}},  // HesLap
     {0.004f, {0.15f, 0.15f}},  // LDoG
     {0.004f, {0.005f, 0.2f}},  // eDoG
-    {0.004f, {0.005f, 0.006f}},  // HarAff
+    {0.004f, {0.005f, 0.015f}},  // HarAff
     {0.004f, {0.005f, 0.02f}},  // HesAff
     {0.004f, {0.015f, 0.015f}},  // MSER
     {0.002f, {0.005f, 0.04f}},  // HarHesLap
