@@ -35,7 +35,7 @@ void usage(const char *program) {
             << "                  the object's score in its own image (default: the cue's,\n"
             << "                  0.005 for HesAff/SIFT)\n"
             << "  -savings F      minimum savings as a share of the object's MDL score in its\n"
-            << "                  own image, 0 < F <= 1 (default: the cue's, 0.006 for\n"
+            << "                  own image, 0 < F <= 1 (default: the cue's, 0.02 for\n"
             << "                  HesAff/SIFT; the cues' settings were chosen on a suite\n"
             << "                  of scenes)\n"
             << "  -realheight H   the object's real height in world units (default 1)\n"
