@@ -26,8 +26,8 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
     {0.002f, {0.005f, 0.06f}},  // HesLap
     {0.004f, {0.15f, 0.15f}},  // LDoG
     {0.004f, {0.005f, 0.2f}},  // eDoG
-    {0.004f, {0.005f, 0.006f}},  // HarAff
-    {0.004f, {0.005f, 0.006f}},  // HesAff
+    {0.004f, {0.005f, 0.015f}},  // HarAff
+    {0.004f, {0.005f, 0.02f}},  // HesAff
     {0.004f, {0.015f, 0.015f}},  // MSER
     {0.002f, {0.005f, 0.04f}},  // HarHesLap
     {0.004f, {0.0075f, 0.03f}},  // MSER2
@@ -43,7 +43,7 @@ const Shares kFeature[kNumFeatureNames] = {
     {0.005f, 0.01f},  // Patch
     {0.06f, 0.03f},  // Patch2
     {0.12f, 0.12f},  // SF
-    {0.005f, 0.006f},  // SIFT
+    {0.005f, 0.02f},  // SIFT
     {0.005f, 0.003f},  // GLOH
     {0.005f, 0.002f},  // Mom
     {0.0075f, 0.008f},  // DI
@@ -170,6 +170,7 @@ CueDefaults cueDefaults(int extractor, int feature) {
   if (extractor < 0 || extractor >= kNumExtractorNames || feature < 0 ||
       feature >= kNumFeatureNames)
     return d;
+  d.syntheticViews = extractor == kExtHesAff || extractor == kExtHarAff;
   const ExtractorDefaults &e = kExtractor[extractor];
   const Shares &f = kFeature[feature];
   d.ssdNormalizer = e.ssdNormalizer;

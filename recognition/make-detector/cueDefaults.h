@@ -13,6 +13,11 @@ struct CueDefaults {
   float ssdNormalizer = 0.004f;
   float thresholdShare = 0.005f;
   float savingsShare = 0.008f;
+  // Whether the object is also learnt from turned and shrunk views of its
+  // photo (TrainingOptions::syntheticViews): the affine extractors' shares
+  // were calibrated with them; the other cues' without (with them, the
+  // fish scene's HesLap/Patch with resampling listed a false hypothesis).
+  bool syntheticViews = false;
 };
 
 CueDefaults cueDefaults(int extractor, int feature);

@@ -35,7 +35,7 @@ void usage(const char *program) {
             << "                  the object's score in its own image (default: the cue's,\n"
             << "                  0.005 for HesAff/SIFT)\n"
             << "  -savings F      minimum savings as a share of the object's MDL score in its\n"
-            << "                  own image, 0 < F <= 1 (default: the cue's, 0.006 for\n"
+            << "                  own image, 0 < F <= 1 (default: the cue's, 0.02 for\n"
             << "                  HesAff/SIFT; the cues' settings were chosen on a suite\n"
             << "                  of scenes)\n"
             << "  -realheight H   the object's real height in world units (default 1)\n"
@@ -176,6 +176,7 @@ int makeDetectorMain(int argc, char **argv) {
   if (o.cue.ssdNormalizer < 0) o.cue.ssdNormalizer = defaults.ssdNormalizer;
   if (o.thresholdFraction < 0) o.thresholdFraction = defaults.thresholdShare;
   if (o.savingsFraction < 0) o.savingsFraction = defaults.savingsShare;
+  if (!defaults.syntheticViews) o.syntheticViews.clear();
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {
     std::cerr << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]
@@ -208,7 +209,8 @@ int makeDetectorMain(int argc, char **argv) {
     DetectorModel check;
     std::vector<Segmentation> segs;
     if (!check.loadFiles(o.outputFile, why, nullptr, &temporaries) ||
-        !detectInPlane(check, object.image, hypos, segs, why, false)) {
+        !detectInPlane(check, object.image, hypos, segs, why, false, nullptr,
+                       kTrainingResponseFactor)) {
       // The messages name the files as they will be called.
       for (const auto &t : temporaries)
         for (size_t at = why.find(t.second); at != std::string::npos; at = why.find(t.second))

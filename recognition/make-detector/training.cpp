@@ -128,22 +128,44 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   const float working = workingScale(options, object);
   if (working < 1.0f)
     log << "  learning at " << working << " of the photo's size" << std::endl;
-  // Every view at every scale is extracted side by side; the features are
-  // then taken (and reported) in the order of views and scales.
+  // Every view at every scale is extracted side by side, then (while the
+  // features leave room) every synthetic view; the features are taken (and
+  // reported) in that order.
   struct Pass {
     bool ok = false;
     std::string error;
     std::vector<TrainingFeature> features;
   };
   const size_t nScales = options.scales.size();
-  std::vector<Pass> passes(views.size() * nScales);
-  parallelFor(passes.size(), [&](size_t k) {
+  const size_t nPlain = views.size() * nScales;
+  std::vector<Pass> passes(nPlain + options.syntheticViews.size());
+  // The synthetic views warp the photo as the scenes will show it: a masked
+  // object in front of the mid-grey background (the last view), else the
+  // photo itself.
+  const FloatPlane &warpSource = views.back();
+  auto runPass = [&](size_t k) {
     Pass &pass = passes[k];
-    const float s = options.scales[k % nScales] * working;
-    const FloatPlane image = rescalePlane(views[k / nScales], s);
-    const FloatPlane mask = rescalePlane(object.mask, s);
+    FloatPlane image, mask;
+    float centreX, centreY, objectScale;
+    if (k < nPlain) {
+      objectScale = options.scales[k % nScales] * working;
+      image = rescalePlane(views[k / nScales], objectScale);
+      mask = rescalePlane(object.mask, objectScale);
+      centreX = cx * objectScale;
+      centreY = cy * objectScale;
+    } else {
+      SyntheticView v = options.syntheticViews[k - nPlain];
+      v.scale *= working;
+      const ViewMap map = viewMap(v);
+      WarpedView warped = warpView(warpSource, object.mask, cx, cy, map);
+      image = std::move(warped.image);
+      mask = std::move(warped.mask);
+      centreX = warped.centreX;
+      centreY = warped.centreY;
+      objectScale = map.objectScale;
+    }
     CueExtraction ex;
-    if (!extractCue(image, cue, false, ex, pass.error)) return;
+    if (!extractCue(image, cue, false, ex, pass.error, kTrainingResponseFactor)) return;
     pass.ok = true;
     // Clustered in the form where distances follow the matching measure:
     // a codebook of un-centred patches collapses under correlation.
@@ -155,35 +177,62 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
         continue;
       TrainingFeature t;
       t.values = ex.features[i];
-      t.occurrence.ratio = p.scale / s;
-      t.occurrence.dx = (p.x / s - cx);
-      t.occurrence.dy = (p.y / s - cy);
+      t.occurrence.ratio = p.scale / objectScale;
+      if (k < nPlain) {
+        t.occurrence.dx = (p.x / objectScale - cx);
+        t.occurrence.dy = (p.y / objectScale - cy);
+      } else {
+        t.occurrence.dx = (p.x - centreX) / objectScale;
+        t.occurrence.dy = (p.y - centreY) / objectScale;
+        t.occurrence.tag = kSyntheticViewTag;
+      }
       t.occurrence.figure = figureFraction(mask, p, cue.regionFactor);
       t.occurrence.patch = figurePatch(mask, p, cue.regionFactor);
       pass.features.push_back(t);
     }
-  });
+  };
+  // Takes passes first .. end - 1 into the training list, evenly thinned to
+  // at most `room` features (every pass keeps its share).
   std::vector<TrainingFeature> training;
-  for (size_t k = 0; k < passes.size(); k++) {
-    if (!passes[k].ok) {
-      error = passes[k].error;
-      return false;
+  auto take = [&](size_t first, size_t end, size_t room) {
+    std::vector<TrainingFeature> found;
+    for (size_t k = first; k < end; k++) {
+      if (!passes[k].ok) {
+        error = passes[k].error;
+        return false;
+      }
+      found.insert(found.end(), passes[k].features.begin(), passes[k].features.end());
+      if (k < nPlain) {
+        log << "  scale " << options.scales[k % nScales];
+      } else {
+        const SyntheticView &v = options.syntheticViews[k - nPlain];
+        log << "  view at " << v.scale << ", slant " << v.tilt << " across " << v.axisDegrees
+            << " degrees, turned " << v.rotationDegrees;
+      }
+      log << ": " << passes[k].features.size() << " features on the object" << std::endl;
     }
-    training.insert(training.end(), passes[k].features.begin(), passes[k].features.end());
-    log << "  scale " << options.scales[k % nScales] << ": " << passes[k].features.size()
-        << " features on the object" << std::endl;
+    if (found.size() > room) {
+      std::vector<TrainingFeature> thinned;
+      for (size_t i = 0; i < room; i++) thinned.push_back(found[i * found.size() / room]);
+      log << "  " << thinned.size() << " of " << found.size() << " features kept" << std::endl;
+      found.swap(thinned);
+    }
+    training.insert(training.end(), found.begin(), found.end());
+    return true;
+  };
+  const size_t cap = options.maxFeatures > 0 ? options.maxFeatures : (size_t)-1;
+  parallelFor(nPlain, runPass);
+  if (!take(0, nPlain, cap)) return false;
+  // The synthetic views fill what room the photo's own features leave: a
+  // small object shows few features and gains most from them, a large one
+  // already holds its coarse and fine detail.
+  if (training.size() < cap && passes.size() > nPlain) {
+    parallelFor(passes.size() - nPlain, [&](size_t k) { runPass(nPlain + k); });
+    if (!take(nPlain, passes.size(), cap - training.size())) return false;
   }
   if (training.empty()) {
     error = "No features found on the object";
     return false;
-  }
-  if (options.maxFeatures > 0 && training.size() > options.maxFeatures) {
-    // Evenly spaced over the list, so every view and scale keeps its share.
-    std::vector<TrainingFeature> thinned;
-    for (size_t i = 0; i < options.maxFeatures; i++)
-      thinned.push_back(training[i * training.size() / options.maxFeatures]);
-    log << "  " << thinned.size() << " of " << training.size() << " features kept" << std::endl;
-    training.swap(thinned);
   }
 
   std::vector<ClPoint> points;
@@ -255,12 +304,13 @@ struct KeptExtraction {
   FloatPlane grey;
   CueValues cue;
   bool mirrored = false;
+  float responseFactor = 1.0f;
   CueExtraction ex;
 };
 
 bool sameExtraction(const KeptExtraction &k, const FloatPlane &grey, const CueValues &cue,
-                    bool mirrored) {
-  return k.mirrored == mirrored && k.cue.extractor == cue.extractor &&
+                    bool mirrored, float responseFactor) {
+  return k.mirrored == mirrored && k.responseFactor == responseFactor && k.cue.extractor == cue.extractor &&
          k.cue.feature == cue.feature && k.cue.minScale == cue.minScale &&
          k.cue.maxScale == cue.maxScale && k.cue.regionFactor == cue.regionFactor &&
          k.grey.width == grey.width && k.grey.height == grey.height && k.grey.px == grey.px;
@@ -268,19 +318,20 @@ bool sameExtraction(const KeptExtraction &k, const FloatPlane &grey, const CueVa
 
 // extractCue or extractCueMirrored, features normalised as the codebook's.
 bool normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirrored,
-                          CueExtraction &out, std::string &error) {
+                          float responseFactor, CueExtraction &out, std::string &error) {
   static std::vector<KeptExtraction> kept;  // the last four, newest last
   for (const KeptExtraction &k : kept)
-    if (sameExtraction(k, grey, cue, mirrored)) {
+    if (sameExtraction(k, grey, cue, mirrored, responseFactor)) {
       out = k.ex;
       return true;
     }
   CueExtraction ex;
-  if (!(mirrored ? extractCueMirrored(grey, cue, ex, error) : extractCue(grey, cue, false, ex, error)))
+  if (!(mirrored ? extractCueMirrored(grey, cue, ex, error, responseFactor)
+                 : extractCue(grey, cue, false, ex, error, responseFactor)))
     return false;
   normalizeFeatureValues(ex.features);
   if (kept.size() >= 4) kept.erase(kept.begin());
-  kept.push_back(KeptExtraction{grey, cue, mirrored, ex});
+  kept.push_back(KeptExtraction{grey, cue, mirrored, responseFactor, ex});
   out = ex;
   return true;
 }
@@ -289,7 +340,7 @@ bool normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mir
 
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
                    std::vector<Segmentation> &segs, std::string &error, bool keepSegmentations,
-                   const std::function<bool(const Hypothesis &)> &scored) {
+                   const std::function<bool(const Hypothesis &)> &scored, float responseFactor) {
   const size_t n = model.settings.cues.size();
   model.points.assign(n, {});
   model.pointsMirrored.assign(n, {});
@@ -297,12 +348,14 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
   model.matchesMirrored.assign(n, {});
   for (size_t j = 0; j < n; j++) {
     CueExtraction ex;
-    if (!normalisedExtraction(grey, model.settings.cues[j], false, ex, error)) return false;
+    if (!normalisedExtraction(grey, model.settings.cues[j], false, responseFactor, ex, error))
+      return false;
     model.points[j] = ex.points;
     model.compareFeatures((int)j, ex.features, false);
     if (model.settings.det.flipped) {
       CueExtraction mx;
-      if (!normalisedExtraction(grey, model.settings.cues[j], true, mx, error)) return false;
+      if (!normalisedExtraction(grey, model.settings.cues[j], true, responseFactor, mx, error))
+        return false;
       model.pointsMirrored[j] = mx.points;
       model.compareFeatures((int)j, mx.features, true);
     }
@@ -340,7 +393,8 @@ bool findOwnHypothesis(DetectorModel &model, const TrainingObject &object, Hypot
   std::vector<Segmentation> segs;
   // Only the hypotheses that can be the own one need their segmentation.
   if (!detectInPlane(model, object.image, hypos, segs, error, false,
-                     [&](const Hypothesis &h) { return atOwnPlace(object, h); }))
+                     [&](const Hypothesis &h) { return atOwnPlace(object, h); },
+                     kTrainingResponseFactor))
     return false;
   const int best = ownHypothesis(object, hypos);
   if (best < 0 || !(hypos[(size_t)best].dScoreMDL > 0)) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "recognition/make-detector/trainingViews.h"
+#include "recognition/outside/model/cueExtraction.h"
 #include "recognition/outside/model/detectorModel.h"
 #include "recognition/outside/model/greyPlane.h"
 
@@ -20,6 +22,9 @@ struct TrainingOptions {
   std::string pose = "any";
   CueValues cue;
   std::vector<float> scales{0.8f, 1.0f, 1.25f};
+  // Shrunk and slanted views of the photo learnt besides: objects in scenes
+  // are often smaller and seen at a slant.
+  std::vector<SyntheticView> syntheticViews = defaultSyntheticViews();
   // With a mask, the object is also learnt in front of these grey levels,
   // so that its outline is known against darker and brighter surroundings.
   std::vector<float> backgrounds{0.0f, 128.0f};
@@ -50,8 +55,9 @@ struct TrainingOptions {
   // detector keeps the photo's own coordinates and object size.
   float maxObjectArea = 250000.0f;
   // At most this many features (an even share of every view and scale) are
-  // clustered, whatever the cue finds.
-  size_t maxFeatures = 12000;
+  // clustered, whatever the cue finds; the synthetic views only fill what
+  // the photo's own views leave.
+  size_t maxFeatures = 6000;
 };
 
 // The object: its mask (1 on the object) and bounding box.
@@ -70,11 +76,14 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
 
 // Runs the model on a grey image: extraction, matching, voting, hypotheses
 // (with their segmentations in segs unless keepSegmentations is false).
-// With scored given, only the hypotheses it accepts get an MDL score.
+// With scored given, only the hypotheses it accepts get an MDL score. The
+// object's own photo is searched with kTrainingResponseFactor, test images
+// with 1 (extractCue).
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
                    std::vector<Segmentation> &segs, std::string &error,
                    bool keepSegmentations = true,
-                   const std::function<bool(const Hypothesis &)> &scored = nullptr);
+                   const std::function<bool(const Hypothesis &)> &scored = nullptr,
+                   float responseFactor = 1.0f);
 
 // Weights the votes so that the object's hypothesis in its own photo has
 // the MDL score ownMDLScore (less when the minimum savings would exceed

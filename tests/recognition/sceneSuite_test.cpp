@@ -273,6 +273,48 @@ TEST_F(SuiteScenes, AmongLookAlikesTheObjectIsFoundOnceAndNothingElse) {
   }
 }
 
+// Objects the detectors used to miss: the baboon at 0.42 and 0.58 of its
+// photo's size and tilted 37 and 40 degrees, and the painting at 0.69,
+// turned 19 degrees, tilted 37 and dimmed to two thirds of its contrast.
+// Learnt also from turned and shrunk views of their photos, and searched at
+// half the photo's response threshold, each is listed once, by its own
+// detector, over its truth box.
+TEST(SceneSuite, SmallTurnedTiltedAndDimObjectsAreFoundOnce) {
+  const std::string dir = scratchDir();
+  const ToolRun suite = runTool(kSceneSuite, dir,
+                                {kPhotos, "suite", "-objects", "baboon,starry", "-per", "8",
+                                 "-backgrounds", "0", "-lookalikes", "0"});
+  ASSERT_EQ(suite.status, 0) << suite.output;
+  const std::vector<std::string> objects{"baboon", "starry"};
+  std::vector<std::string> args{"-nw"};
+  for (const std::string &o : objects) {
+    const ToolRun make =
+        runTool(kMakeDetector, dir, {"-i", "suite/objects/" + o + ".png", "-o", o + ".det"});
+    ASSERT_EQ(make.status, 0) << make.output;
+    args.insert(args.end(), {"-det", o + ".det"});
+  }
+  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
+  for (const std::string scene :
+       {"baboon-ela_original.jpg", "baboon-home.jpg", "starry-basketball1.jpg"}) {
+    SCOPED_TRACE(scene);
+    auto t = std::find_if(truth.begin(), truth.end(),
+                          [&](const TruthLine &l) { return l.scene == scene; });
+    ASSERT_NE(t, truth.end());
+    EXPECT_LT(t->scale, 0.7f);
+    std::vector<std::string> sceneArgs = args;
+    sceneArgs.insert(sceneArgs.end(), {"-img", "suite/scenes/" + scene});
+    const ToolRun run = runTool(kRevovav, dir, sceneArgs);
+    ASSERT_EQ(run.status, 0) << run.output;
+    bool complete = false;
+    const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
+    ASSERT_TRUE(complete) << run.output;
+    ASSERT_EQ(list.size(), 1u) << run.output;
+    ASSERT_GE(list[0].detector, 0);
+    EXPECT_EQ(objects[(size_t)list[0].detector], t->object) << run.output;
+    EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
+  }
+}
+
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
   const std::string dir = scratchDir();
   const ToolRun run = runTool(kSceneSuite, dir, {dir + "/no-such-folder", "out"});

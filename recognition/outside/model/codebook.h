@@ -73,6 +73,12 @@ struct Occurrence {
   float figureAt(float u, float v) const;
 };
 
+// The tag of an occurrence learnt from a synthetic view of the training
+// photo (make-detector's turned and shrunk views): its offset and patch are
+// those of the warped object, so the object's own figure is learnt without
+// it; it votes like any other.
+const int kSyntheticViewTag = 1;
+
 // Bounds of an occurrence's scale ratio that its file may hold.
 const float kOccurrenceRatioMin = 1e-6f;
 const float kOccurrenceRatioMax = 1e6f;

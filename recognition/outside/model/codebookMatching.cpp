@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "ImageContent/parallelFor.h"
@@ -179,12 +180,14 @@ MatchList matchByCorrelation(const std::vector<FeatureValues> &features,
 }
 
 // exp(-SSD / Q) when it reaches R, otherwise any value below R. The sum only
-// grows, and every step from it to the similarity keeps or reverses order,
-// so once a partial sum's similarity falls below R the whole sum's does too
-// (with a positive Q; otherwise the whole sum is taken).
-float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q, float R) {
+// grows, so once a partial sum exceeds the largest SSD that R allows, the
+// whole sum's similarity is below R: the sum is checked against that limit
+// every kCheckEvery values (with a margin far above the rounding of expf;
+// sums within it are finished and decided by expf as before). Without a
+// positive Q or a limit the whole sum is taken.
+float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q, double limit) {
   const size_t n = std::min(a.size(), b.size());
-  const size_t kCheckEvery = 32;
+  const size_t kCheckEvery = 16;
   double sum = 0;
   for (size_t start = 0; start < n; start += kCheckEvery) {
     const size_t end = std::min(n, start + kCheckEvery);
@@ -192,10 +195,7 @@ float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q,
       const double d = (double)a[i] - b[i];
       sum += d * d;
     }
-    if (end < n && Q > 0) {
-      const float partial = expf(-(float)sum / Q);
-      if (partial < R) return partial;
-    }
+    if (end < n && sum > limit) return 0.0f;
   }
   return expf(-(float)sum / Q);
 }
@@ -211,9 +211,13 @@ MatchList matchToCodebook(const std::vector<FeatureValues> &features,
   // Each feature's matches on their own, the features spread over the cores.
   parallelFor(features.size(), [&](size_t i) {
     const float Q = (float)features[i].size() * q;
+    // exp(-SSD / Q) >= R holds up to SSD = -ln(R) Q; a thousandth more
+    // gives a similarity below R by far more than expf's rounding.
+    const double limit = Q > 0 && R > 0 && R < 1 ? -std::log((double)R) * Q * 1.001
+                                                 : std::numeric_limits<double>::infinity();
     for (size_t k = 0; k < centres.size(); k++) {
       if (centres[k].size() != features[i].size()) continue;
-      const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R);
+      const float sim = ssdSimilarityFrom(features[i], centres[k], Q, limit);
       if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
     }
   }, 16);

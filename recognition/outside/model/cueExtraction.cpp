@@ -195,24 +195,31 @@ void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRout
 // Laplace detectors first orient their regions on gradient patches, then
 // every region is described on its own normalised patch.
 void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
-                       FeatureList &list) {
+                       float responseFactor, FeatureList &list) {
+  // featcraft's threshold is the training photo's (responseFactor
+  // kTrainingResponseFactor); test images are searched below it by the
+  // affine extractors. The Laplace extractors keep it: their extra regions
+  // there brought false hypotheses (HesLap/Patch with resampling in the
+  // fish scene) rather than objects.
+  const float affineThreshold = kDetectorThreshold * responseFactor / kTrainingResponseFactor;
+  const float threshold = kDetectorThreshold;
   switch (extractor) {
     case kExtHesAff:
-      multi_scale_hesaff(image, list, kDetectorThreshold, kPyramidStep, routine,
+      multi_scale_hesaff(image, list, affineThreshold, kPyramidStep, routine,
                          kAffineIterations, 0);
       return;
     case kExtHarAff:
-      multi_scale_haraff(image, list, kDetectorThreshold, kPyramidStep, routine,
+      multi_scale_haraff(image, list, affineThreshold, kPyramidStep, routine,
                          kAffineIterations, 0);
       return;
     case kExtHarLap:
-      multi_scale_harlap(image, list, kDetectorThreshold, kPyramidStep, computeSiftGrad, 0, 0);
+      multi_scale_harlap(image, list, threshold, kPyramidStep, computeSiftGrad, 0, 0);
       break;
     case kExtHesLap:
-      multi_scale_heslap(image, list, kDetectorThreshold, kPyramidStep, computeSiftGrad, 0, 0);
+      multi_scale_heslap(image, list, threshold, kPyramidStep, computeSiftGrad, 0, 0);
       break;
     case kExtHarHesLap:
-      multi_scale_harhes(image, list, kDetectorThreshold, kPyramidStep, computeSiftGrad, 0, 0);
+      multi_scale_harhes(image, list, threshold, kPyramidStep, computeSiftGrad, 0, 0);
       break;
     case kExtEdgeLap:
       multi_scale_edgelap(image, list, kEdgeLapThreshold, kPyramidStep, computeSiftGrad, 0);
@@ -340,7 +347,7 @@ int featureDimension(int feature) {
 }
 
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
-                CueExtraction &out, std::string &error) {
+                CueExtraction &out, std::string &error, float responseFactor) {
   out = CueExtraction();
   if (!checkTypes(cue, error)) return false;
   if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
@@ -349,7 +356,7 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   preparePatchMask();
   std::unique_ptr<ImageContent> image = toImage(grey);
   FeatureList list;
-  detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), list);
+  detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor, list);
   for (CornerDescriptor *r : list) {
     if (!r || !(r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale)) continue;
     if (!finiteValues(*r)) continue;
@@ -369,8 +376,8 @@ FloatPlane mirrorPlane(const FloatPlane &plane) {
 }
 
 bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
-                        std::string &error) {
-  if (!extractCue(mirrorPlane(grey), cue, false, out, error)) return false;
+                        std::string &error, float responseFactor) {
+  if (!extractCue(mirrorPlane(grey), cue, false, out, error, responseFactor)) return false;
   for (InterestPoint &p : out.points) {
     p.x = grey.width - 1 - p.x;
     p.angle = (float)(M_PI - p.angle);

@@ -31,13 +31,20 @@ int featureDimension(int feature);
 // Detects the cue's regions in the image, keeps those whose scale lies in
 // the cue's range and describes each. The detectors print nothing. Returns
 // false with a message ("... not available") for a type the stand-in lacks.
+// The affine extractors (HarAff, HesAff) keep regions whose response
+// reaches featcraft's threshold times responseFactor / kTrainingResponseFactor:
+// an object's training photo is searched at kTrainingResponseFactor
+// (featcraft's threshold), test images at 1 (half of it), so that an object
+// seen at less contrast than in its photo (a response falls with the square
+// of the contrast) still shows the regions it was learnt from.
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
-                CueExtraction &out, std::string &error);
+                CueExtraction &out, std::string &error, float responseFactor = 1.0f);
+const float kTrainingResponseFactor = 2.0f;
 
 // The same on the mirror image; the points' x (and angles) are mapped back
 // into the image, the features are those of the mirror image.
 bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
-                        std::string &error);
+                        std::string &error, float responseFactor = 1.0f);
 
 // Describes given regions (x, y, scale) as the cue's extractor describes the
 // regions it finds itself (their shape adapted on the image for the affine

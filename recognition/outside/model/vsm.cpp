@@ -381,9 +381,15 @@ void VSM::learnObjectFigure() {
   m_figureArea = m_figureMassPerVote = 0;
   // The regions' extent around the centre, at scale 1.
   auto radius = [&](const Occurrence &o) { return o.ratio * m_regionFactor; };
+  // Occurrences of synthetic views lie where the warped object had them;
+  // the figure is the object's own, unless the table holds nothing else.
+  bool ownView = false;
+  for (const std::vector<Occurrence> &list : m_occurrences.clusters)
+    for (const Occurrence &o : list) ownView = ownView || o.tag != kSyntheticViewTag;
   auto usable = [&](const Occurrence &o) {
     const float r = radius(o);
-    return std::isfinite(r) && r > 0 && std::isfinite(o.dx) && std::isfinite(o.dy);
+    return std::isfinite(r) && r > 0 && std::isfinite(o.dx) && std::isfinite(o.dy) &&
+           (!ownView || o.tag != kSyntheticViewTag);
   };
   float hx = 0, hy = 0;
   for (const std::vector<Occurrence> &list : m_occurrences.clusters)

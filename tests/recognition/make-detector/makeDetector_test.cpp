@@ -190,7 +190,10 @@ TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore
     ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/HappyFish.png", image, error));
     std::vector<Hypothesis> hypos;
     std::vector<Segmentation> segs;
-    ASSERT_TRUE(detectInPlane(model, image, hypos, segs, error)) << error;
+    // The photo searched as make-detector searches it.
+    ASSERT_TRUE(detectInPlane(model, image, hypos, segs, error, true, nullptr,
+                              kTrainingResponseFactor))
+        << error;
     ASSERT_GE(hypos.size(), 1u);
     EXPECT_NEAR(hypos[0].dScoreMDL, c.ownMDL, 0.02f * c.ownMDL);
     EXPECT_NEAR(model.settings.reco.minSavings, c.minSavings, 0.02f * c.minSavings);

@@ -47,7 +47,9 @@ TEST(Cues, HesAffSiftRegionsAreFeatcraftsAndSilent) {
   std::string error;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const bool ok = extractCue(fish(), cueOf(kExtHesAff, kFeatSIFT), true, got, error);
+  // At the training photo's threshold, which is featcraft's.
+  const bool ok = extractCue(fish(), cueOf(kExtHesAff, kFeatSIFT), true, got, error,
+                             kTrainingResponseFactor);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_TRUE(ok) << error;

@@ -1,0 +1,264 @@
+// vote-dump: why the votes of an object in a scene do or do not gather.
+//   vote-dump SUITEDIR DETDIR SCENE...
+// For each named scene of SUITEDIR/truth.txt that holds an object, the
+// object's detector (DETDIR/OBJECT.det) runs on the scene with t_S 0 and
+// prints: the cue's regions in the truth box and how many of them match the
+// codebook; the votes of those matched regions and the share that lands
+// near the truth (centre within a tenth of the object's larger side at the
+// truth scale, scale within 30%); the offsets of their votes from the truth
+// centre (in object units) and their scales (median and quartiles); the
+// vote mass near the truth against t_S; and the hypotheses centred in the
+// truth box with their scores and ranks. With -probe (below) it measures
+// how well the codebook knows the object's own regions under a given view.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "recognition/make-detector/training.h"
+#include "recognition/make-detector/trainingViews.h"
+#include "recognition/outside/model/cueExtraction.h"
+#include "recognition/outside/model/greyPlane.h"
+
+namespace {
+
+struct Truth {
+  std::string scene, object;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0, scale = 1;
+};
+
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[(size_t)std::min(v.size() - 1.0, std::floor(q * (double)v.size()))];
+}
+
+}  // namespace
+
+// vote-dump -probe DET PHOTO MASK|- SCALE:TILT:AXIS:ROTATION BLUR [JPEG
+// [CONTRAST]]: the photo warped, blurred, given less contrast and saved as
+// JPEG of that quality; the share of its regions on the object whose best
+// similarity to the codebook reaches R.
+int probe(int argc, char **argv) {
+  if (argc < 7) return 1;
+  std::string error;
+  DetectorModel m;
+  FloatPlane photo, mask;
+  if (!m.load(argv[2], error) || !loadGreyPlane(argv[3], photo, error)) {
+    std::cerr << error << std::endl;
+    return 1;
+  }
+  if (std::string(argv[4]) == "-") mask = FloatPlane(photo.width, photo.height, 1.0f);
+  else if (!loadGreyPlane(argv[4], mask, error)) return 1;
+  for (float &v : mask.px) v = v > 0.5f ? 1.0f : 0.0f;
+  SyntheticView view;
+  std::sscanf(argv[5], "%f:%f:%f:%f", &view.scale, &view.tilt, &view.axisDegrees,
+              &view.rotationDegrees);
+  const float sigma = std::atof(argv[6]);
+  const ViewMap map = viewMap(view);
+  WarpedView v = warpView(photo, mask, photo.width / 2.0f, photo.height / 2.0f, map);
+  if (sigma > 0.05f) {
+    const int r = (int)std::ceil(3 * sigma);
+    std::vector<float> k((size_t)(2 * r + 1));
+    float sum = 0;
+    for (int i = -r; i <= r; i++) sum += k[(size_t)(i + r)] = std::exp(-i * i / (2 * sigma * sigma));
+    for (float &x : k) x /= sum;
+    for (int pass = 0; pass < 2; pass++) {
+      FloatPlane out(v.image.width, v.image.height);
+      for (int y = 0; y < out.height; y++)
+        for (int x = 0; x < out.width; x++) {
+          float s = 0;
+          for (int i = -r; i <= r; i++) {
+            const int X = pass ? x : std::min(out.width - 1, std::max(0, x + i));
+            const int Y = pass ? std::min(out.height - 1, std::max(0, y + i)) : y;
+            s += k[(size_t)(i + r)] * v.image.at(X, Y);
+          }
+          out.at(x, y) = s;
+        }
+      v.image = out;
+    }
+  }
+  if (argc > 8) {
+    // Contrast about the mean grey of the object.
+    double sum = 0;
+    long n = 0;
+    for (size_t i = 0; i < v.image.px.size(); i++)
+      if (v.mask.px[i] > 0.5f) sum += v.image.px[i], n++;
+    const float mean = n ? (float)(sum / n) : 128.0f, k = std::atof(argv[8]);
+    for (float &x : v.image.px) x = std::min(255.0f, std::max(0.0f, mean + k * (x - mean)));
+  }
+  if (argc > 7) {
+    // Through a JPEG file of the given quality, as the scenes are saved.
+    QImage q(v.image.width, v.image.height, QImage::Format_RGB32);
+    for (int y = 0; y < q.height(); y++)
+      for (int x = 0; x < q.width(); x++) {
+        const int g = std::min(255, std::max(0, (int)std::lround(v.image.at(x, y))));
+        q.setPixel(x, y, qRgb(g, g, g));
+      }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    q.save(&buffer, "JPEG", std::atoi(argv[7]));
+    q.loadFromData(bytes, "JPEG");
+    for (int y = 0; y < q.height(); y++)
+      for (int x = 0; x < q.width(); x++) v.image.at(x, y) = (float)qGray(q.pixel(x, y));
+  }
+  const CueValues &c = m.settings.cues[0];
+  CueExtraction ex;
+  if (!extractCue(v.image, c, false, ex, error)) return 1;
+  normalizeFeatureValues(ex.features);
+  std::vector<double> best;
+  size_t pass = 0;
+  for (size_t i = 0; i < ex.points.size(); i++) {
+    const InterestPoint &p = ex.points[i];
+    if (!(v.mask.at(p.x, p.y) > 0.5f)) continue;
+    float b = 0;
+    for (const FeatureValues &centre : m.codebooks[0]->centres)
+      b = std::max(b, featureSimilarity(ex.features[i], centre, c.feature,
+                                        (float)ex.features[i].size() * c.ssdNormalizer));
+    best.push_back(b);
+    pass += b >= c.simThreshold;
+  }
+  std::printf("%s blur %.1f: %zu regions on the object, %zu match (%.0f%%); "
+              "best q50/75/90 %.2f %.2f %.2f\n",
+              argv[5], sigma, best.size(), pass,
+              best.empty() ? 0.0 : 100.0 * pass / best.size(), quantile(best, 0.5),
+              quantile(best, 0.75), quantile(best, 0.9));
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc > 1 && std::string(argv[1]) == "-probe") return probe(argc, argv);
+  if (argc < 4) {
+    std::cerr << "usage: vote-dump SUITEDIR DETDIR SCENE..." << std::endl;
+    return 1;
+  }
+  const std::string suite = argv[1], dets = argv[2];
+  std::vector<Truth> truths;
+  {
+    std::ifstream in(suite + "/truth.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream s(line);
+      Truth t;
+      if (!(s >> t.scene >> t.object) || t.object == "-") continue;
+      s >> t.x0 >> t.y0 >> t.x1 >> t.y1 >> t.scale;
+      truths.push_back(t);
+    }
+  }
+  for (int a = 3; a < argc; a++) {
+    for (const Truth &t : truths) {
+      if (t.scene != argv[a]) continue;
+      std::string error;
+      DetectorModel m;
+      if (!m.load(dets + "/" + t.object + ".det", error)) {
+        std::cerr << error << std::endl;
+        return 1;
+      }
+      FloatPlane grey;
+      if (!loadGreyPlane(suite + "/scenes/" + t.scene, grey, error)) {
+        std::cerr << error << std::endl;
+        return 1;
+      }
+      const float tS = m.settings.reco.threshold;
+      m.settings.reco.threshold = 0;
+      std::vector<Hypothesis> hypos;
+      std::vector<Segmentation> segs;
+      if (!detectInPlane(m, grey, hypos, segs, error, false)) {
+        std::cerr << error << std::endl;
+        return 1;
+      }
+      const RecoValues &r = m.settings.reco;
+      const double cx = (t.x0 + t.x1) / 2, cy = (t.y0 + t.y1) / 2;
+      // The truth box's scale from its height is what the suite's scale
+      // column gives for an upright object.
+      const double side = std::max(r.objWidth, r.objHeight);
+      std::printf("%s %s truth centre (%.0f, %.0f) scale %.3f; t_S %.1f, own score %.1f\n",
+                  t.scene.c_str(), t.object.c_str(), cx, cy, t.scale, tS, r.ownScore);
+      const std::vector<InterestPoint> &pts = m.points[0];
+      const MatchList &ml = m.matches[0];
+      size_t inBox = 0, matched = 0;
+      std::vector<char> inside(pts.size(), 0);
+      for (size_t i = 0; i < pts.size(); i++) {
+        const InterestPoint &p = pts[i];
+        if (p.x < t.x0 || p.x > t.x1 || p.y < t.y0 || p.y > t.y1) continue;
+        inside[i] = 1;
+        inBox++;
+        if (i < ml.size() && !ml[i].empty()) matched++;
+      }
+      std::printf("  regions %zu, in the truth box %zu, matched %zu\n", pts.size(), inBox, matched);
+      {
+        // The best similarity of each region to the codebook, in the box
+        // and outside.
+        CueExtraction ex;
+        const CueValues &c = m.settings.cues[0];
+        if (extractCue(grey, c, false, ex, error)) {
+          normalizeFeatureValues(ex.features);
+          std::vector<double> in, out;
+          for (size_t i = 0; i < ex.points.size(); i++) {
+            float best = 0;
+            for (const FeatureValues &centre : m.codebooks[0]->centres)
+              best = std::max(best, featureSimilarity(ex.features[i], centre, c.feature,
+                                                      (float)ex.features[i].size() * c.ssdNormalizer));
+            const InterestPoint &p = ex.points[i];
+            const bool inside = !(p.x < t.x0 || p.x > t.x1 || p.y < t.y0 || p.y > t.y1);
+            (inside ? in : out).push_back(best);
+          }
+          std::printf("  best similarity in the box q50/75/90/max %.2f %.2f %.2f %.2f, outside %.2f %.2f %.2f %.2f (R %.2f)\n",
+                      quantile(in, 0.5), quantile(in, 0.75), quantile(in, 0.9), quantile(in, 1),
+                      quantile(out, 0.5), quantile(out, 0.75), quantile(out, 0.9), quantile(out, 0.99),
+                      c.simThreshold);
+        }
+      }
+      // Votes of the box's features.
+      double wAll = 0, wNear = 0, wNearAll = 0;
+      size_t nAll = 0, nNear = 0;
+      std::vector<double> offX, offY, scales;
+      std::vector<char> featureNear(pts.size(), 0);
+      const double rxy = std::max(10.0, 0.1 * side * t.scale);
+      for (const HoughVote &v : m.ownVSM.votes()) {
+        const bool near = std::fabs(v.x() - cx) <= rxy && std::fabs(v.y() - cy) <= rxy &&
+                          std::fabs(v.scale() / t.scale - 1) <= 0.3;
+        if (near) wNearAll += v.getWeight();
+        const int f = v.getFeatureIdx();
+        if (v.value() < 0 || f < 0 || f >= (int)pts.size() || !inside[(size_t)f]) continue;
+        nAll++;
+        wAll += v.getWeight();
+        offX.push_back((v.x() - cx) / (side * t.scale));
+        offY.push_back((v.y() - cy) / (side * t.scale));
+        scales.push_back(v.scale() / t.scale);
+        if (near) {
+          nNear++;
+          wNear += v.getWeight();
+          featureNear[(size_t)f] = 1;
+        }
+      }
+      size_t featuresNear = 0;
+      for (char c : featureNear) featuresNear += c;
+      std::printf("  votes of the box's regions %zu (weight %.1f); near the truth %zu (weight %.1f) "
+                  "from %zu regions; all votes near the truth weigh %.1f\n",
+                  nAll, wAll, nNear, wNear, featuresNear, wNearAll);
+      std::printf("  offsets x q25/50/75 %.2f %.2f %.2f, y %.2f %.2f %.2f; scale ratio %.2f %.2f %.2f\n",
+                  quantile(offX, 0.25), quantile(offX, 0.5), quantile(offX, 0.75),
+                  quantile(offY, 0.25), quantile(offY, 0.5), quantile(offY, 0.75),
+                  quantile(scales, 0.25), quantile(scales, 0.5), quantile(scales, 0.75));
+      for (size_t i = 0; i < hypos.size(); i++) {
+        const Hypothesis &h = hypos[i];
+        const bool centred = h.x >= t.x0 && h.x <= t.x1 && h.y >= t.y0 && h.y <= t.y1;
+        if (i < 3 || centred)
+          std::printf("  %s hypothesis %zu of %zu: (%d, %d) scale %.2f score %.1f (%.2f t_S)\n",
+                      centred ? "centred" : "other", i + 1, hypos.size(), h.x, h.y, h.dScale,
+                      h.dScore, tS > 0 ? h.dScore / tS : 0.0);
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,51 @@
+#ifndef MAKE_DETECTOR_TRAINING_VIEWS_H
+#define MAKE_DETECTOR_TRAINING_VIEWS_H
+
+// Synthetic views of the object photo for training: the photo shrunk and
+// tilted (an affine warp standing in for a turned plane seen from aside),
+// so that the codebook also holds the features the object shows small and
+// at a slant, with their occurrences where the warped object has them.
+
+#include <vector>
+
+#include "recognition/outside/model/recoTypes.h"
+
+// One view: the photo scaled by `scale`, shrunk by `tilt` (0 < tilt <= 1,
+// the cosine of the slant) across the axis at `axisDegrees` from the image's
+// x axis, then turned by `rotationDegrees`.
+struct SyntheticView {
+  float scale = 1.0f;
+  float tilt = 1.0f;
+  float axisDegrees = 0.0f;
+  float rotationDegrees = 0.0f;
+};
+
+// The affine map of a view (photo to view, about the object centre) and the
+// view's object scale, the square root of the map's determinant: the scale
+// a hypothesis of the object seen so gets.
+struct ViewMap {
+  float a11 = 1, a12 = 0, a21 = 0, a22 = 1;
+  float objectScale = 1;
+};
+ViewMap viewMap(const SyntheticView &view);
+
+// A warped photo and mask with the object centre's place in them.
+struct WarpedView {
+  FloatPlane image, mask;
+  float centreX = 0, centreY = 0;
+};
+
+// Warps the photo and its mask about the object centre (cx, cy) onto a
+// canvas that holds the whole warped photo. Every view pixel averages the
+// bilinear samples of its footprint in the photo (no detail aliases when
+// the map shrinks); the photo's border is continued outside it, the mask is
+// 0 there.
+WarpedView warpView(const FloatPlane &image, const FloatPlane &mask, float cx, float cy,
+                    const ViewMap &map);
+
+// make-detector's default synthetic views: the photo turned by 10 degrees
+// either way, and at 1/sqrt(2) and 1/2 of its size. (Slanted views added
+// nothing on the scene suite: the affine extractors adapt to the slant.)
+std::vector<SyntheticView> defaultSyntheticViews();
+
+#endif
