@@ -1,6 +1,6 @@
 // main() of the Qt tests: GoogleTest inside one QApplication. Without a
-// platform chosen by the caller the tests run offscreen, so that they need no
-// display (CTest sets the same; this covers direct runs and test listing).
+// platform chosen by the caller the tests, and the tools they start, run
+// offscreen, so that they need no display.
 #include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
