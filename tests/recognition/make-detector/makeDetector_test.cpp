@@ -164,7 +164,9 @@ TEST(MakeDetector, RefusesBadArguments) {
 
 // The own hypothesis' MDL score and the minimum savings a detector file
 // holds: shares of 100000, unless the minimum savings would pass revovav's
-// largest threshold (10000); then the own score is lowered.
+// largest threshold (10000); then the own score is lowered. The shares do
+// not depend on the photo: the small grey fish keeps the four learning runs
+// short.
 TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore) {
   const std::string dir = scratchDir();
   struct Case {
@@ -178,7 +180,7 @@ TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore
       {{"-savings", "0.5", "-resample"}, 20000, 10000},
   };
   for (const Case &c : cases) {
-    std::vector<std::string> args = {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "own.det"};
+    std::vector<std::string> args = {"-i", TEST_DATA_DIR "/fish_128x96.png", "-o", "own.det"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     SCOPED_TRACE(args.back());
     const ToolRun run = runTool(kTool, dir, args);
@@ -187,7 +189,7 @@ TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore
     std::string error;
     ASSERT_TRUE(model.load(dir + "/own.det", error)) << error;
     FloatPlane image;
-    ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/HappyFish.png", image, error));
+    ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/fish_128x96.png", image, error));
     std::vector<Hypothesis> hypos;
     std::vector<Segmentation> segs;
     ASSERT_TRUE(detectInPlane(model, image, hypos, segs, error)) << error;
