@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 bool takesValue(const QString &e) {
@@ -304,8 +308,18 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
 
   int qtArgc = argc;
   std::unique_ptr<QApplication> app;
-  if (!QApplication::instance())
+  if (!QApplication::instance()) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The offscreen platform never frees the screens it makes here; the
+    // sanitizers' leak check leaves them out instead of reporting them at
+    // exit.
+    __lsan_disable();
+#endif
     app = std::make_unique<QApplication>(qtArgc, argv); // removes the toolkit's own options
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+  }
 
   auto window = std::make_unique<REDEvad>();
   window->setGeometry(window->initialGeometry()); // on the screen, room beside it

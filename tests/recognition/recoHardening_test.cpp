@@ -43,12 +43,17 @@ const std::string kHugePng(
     69);
 
 // The fish fixture, made once (make-detector takes a few seconds) and
-// copied into every case's directory.
+// copied into every case's directory. Its scene is cut down to the smaller
+// fish and the clutter around it: the cases try the programs' handling of
+// input, output and limits, which this scene shows as well as the whole one
+// at a fourth of the work.
 const std::string &fixtureDir() {
   static const std::string dir = [] {
     const std::string d = scratchDir("fixture");
     const std::string error = makeFishFixture(d, "two");
     if (!error.empty()) ADD_FAILURE() << error;
+    const QString scene = QString::fromStdString(d + "/scene.png");
+    if (!QImage(scene).copy(60, 50, 200, 160).save(scene)) ADD_FAILURE() << "cannot cut " << d;
     return d;
   }();
   return dir;

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include <QImage>
 
+#include "tests/support/fixtureCache.h"
 #include "tests/support/runTool.h"
 #include "fishFixture.h"
 #include "tests/support/scratch.h"
@@ -170,20 +172,29 @@ TEST(SceneSuite, ScenesAreTheSameInASliceAndInTheWholeRun) {
 // truth file says it is, and nothing else.
 class SuiteScenes : public ::testing::Test {
  protected:
-  // Made once, by the first test that runs (the scratch folder is named
-  // after a test).
+  // Made once per build tree, by the first test that runs (the scratch
+  // folder is named after a test); the others get a copy.
   void SetUp() override {
     if (!dir_.empty()) return;
     dir_ = scratchDir();
-    const ToolRun suite = runTool(kSceneSuite, dir_,
-                                  {kPhotos, "suite", "-objects", "board,building", "-per", "2",
-                                   "-backgrounds", "0", "-lookalikes", "2"});
-    ASSERT_EQ(suite.status, 0) << suite.output;
-    for (const std::string o : {"board", "building"}) {
-      const ToolRun make = runTool(kMakeDetector, dir_,
-                                   {"-i", "suite/objects/" + o + ".png", "-o", o + ".det"});
-      ASSERT_EQ(make.status, 0) << make.output;
-    }
+    std::vector<std::string> inputs{kSceneSuite, kMakeDetector};
+    for (const auto &e : std::filesystem::recursive_directory_iterator(kPhotos))
+      inputs.push_back(e.path().string());
+    std::sort(inputs.begin(), inputs.end());
+    const std::string made =
+        cachedFixture(dir_, "suite board,building", inputs, [](const std::string &into) {
+          const ToolRun suite = runTool(kSceneSuite, into,
+                                        {kPhotos, "suite", "-objects", "board,building", "-per",
+                                         "2", "-backgrounds", "0", "-lookalikes", "2"});
+          if (suite.status != 0) return "scene-suite: " + suite.output;
+          for (const std::string o : {"board", "building"}) {
+            const ToolRun make = runTool(kMakeDetector, into,
+                                         {"-i", "suite/objects/" + o + ".png", "-o", o + ".det"});
+            if (make.status != 0) return "make-detector: " + make.output;
+          }
+          return std::string();
+        });
+    ASSERT_EQ(made, "");
   }
 
   // The listing of the scene by its object's detector, and its truth line.

@@ -34,14 +34,21 @@ std::string readAll(const std::string &path) {
   return text.str();
 }
 
-// Copies the regular files of `from` (not the stamp) into `to`.
+// Copies the files and folders of `from` (not the stamp) into `to`.
 std::string copyFiles(const std::string &from, const std::string &to) {
   std::error_code error;
-  for (const fs::directory_entry &e : fs::directory_iterator(from, error)) {
-    if (!e.is_regular_file() || e.path().filename() == ".stamp") continue;
-    fs::copy_file(e.path(), fs::path(to) / e.path().filename(),
-                  fs::copy_options::overwrite_existing, error);
-    if (error) return "cannot copy " + e.path().string() + ": " + error.message();
+  for (fs::recursive_directory_iterator e(from, error), end; !error && e != end;
+       e.increment(error)) {
+    const fs::path relative = fs::relative(e->path(), from, error);
+    if (error) break;
+    const fs::path target = fs::path(to) / relative;
+    if (e->is_directory()) {
+      fs::create_directories(target, error);
+    } else if (e->is_regular_file() && relative != ".stamp") {
+      fs::copy_file(e->path(), target, fs::copy_options::overwrite_existing, error);
+      if (error) return "cannot copy " + e->path().string() + ": " + error.message();
+    }
+    if (error) return "cannot make " + target.string() + ": " + error.message();
   }
   if (error) return "cannot read " + from + ": " + error.message();
   return "";

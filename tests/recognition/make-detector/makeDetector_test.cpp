@@ -64,9 +64,9 @@ TEST(MakeDetector, AMaskSetsTheObjectBox) {
   const std::string dir = scratchDir();
   FloatPlane image;
   std::string error;
-  ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/HappyFish.png", image, error));
+  ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/fish_128x96.png", image, error));
   TrainingOptions o;
-  o.imageFile = TEST_DATA_DIR "/HappyFish.png";
+  o.imageFile = TEST_DATA_DIR "/fish_128x96.png";
   o.cue.codebookFile = "f.codebook";
   o.cue.occurrenceFile = "f.occurrences";
   TrainingObject object;
@@ -75,14 +75,14 @@ TEST(MakeDetector, AMaskSetsTheObjectBox) {
   o.maskFile = dir + "/mask.pgm";
   {
     std::ofstream m(o.maskFile, std::ios::binary);
-    m << "P5\n259 194\n255\n";
-    for (int y = 0; y < 194; y++)
-      for (int x = 0; x < 259; x++) m.put(x >= 40 && x < 220 && y >= 30 && y < 170 ? (char)255 : 0);
+    m << "P5\n128 96\n255\n";
+    for (int y = 0; y < 96; y++)
+      for (int x = 0; x < 128; x++) m.put(x >= 20 && x < 110 && y >= 15 && y < 85 ? (char)255 : 0);
   }
   ASSERT_TRUE(loadTrainingObject(o, object, error)) << error;
-  EXPECT_EQ(object.boxX0, 40);
-  EXPECT_EQ(object.boxWidth, 180);
-  EXPECT_EQ(object.boxHeight, 140);
+  EXPECT_EQ(object.boxX0, 20);
+  EXPECT_EQ(object.boxWidth, 90);
+  EXPECT_EQ(object.boxHeight, 70);
   DetectorModel model;
   std::ostringstream log;
   ASSERT_TRUE(learnCodebook(o, object, model, error, log)) << error;
@@ -92,9 +92,9 @@ TEST(MakeDetector, AMaskSetsTheObjectBox) {
   std::vector<Segmentation> segs;
   ASSERT_TRUE(detectInPlane(model, image, hypos, segs, error)) << error;
   ASSERT_GE(hypos.size(), 1u);
-  EXPECT_NEAR(hypos[0].x, 130, 8);
-  EXPECT_NEAR(hypos[0].y, 100, 8);
-  EXPECT_EQ(hypos[0].nBoxWidth, (int)std::floor(180 * hypos[0].dScale + 0.5f));
+  EXPECT_NEAR(hypos[0].x, 65, 4);
+  EXPECT_NEAR(hypos[0].y, 50, 4);
+  EXPECT_EQ(hypos[0].nBoxWidth, (int)std::floor(90 * hypos[0].dScale + 0.5f));
 
   // Every occurrence knows where the mask lay around its feature: object at
   // the feature itself; object well inside its disc when the whole disc lay
@@ -164,7 +164,9 @@ TEST(MakeDetector, RefusesBadArguments) {
 
 // The own hypothesis' MDL score and the minimum savings a detector file
 // holds: shares of 100000, unless the minimum savings would pass revovav's
-// largest threshold (10000); then the own score is lowered.
+// largest threshold (10000); then the own score is lowered. The shares do
+// not depend on the photo: the small grey fish keeps the four learning runs
+// short.
 TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore) {
   const std::string dir = scratchDir();
   struct Case {
@@ -178,7 +180,7 @@ TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore
       {{"-savings", "0.5", "-resample"}, 20000, 10000},
   };
   for (const Case &c : cases) {
-    std::vector<std::string> args = {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "own.det"};
+    std::vector<std::string> args = {"-i", TEST_DATA_DIR "/fish_128x96.png", "-o", "own.det"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     SCOPED_TRACE(args.back());
     const ToolRun run = runTool(kTool, dir, args);
@@ -187,7 +189,7 @@ TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore
     std::string error;
     ASSERT_TRUE(model.load(dir + "/own.det", error)) << error;
     FloatPlane image;
-    ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/HappyFish.png", image, error));
+    ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/fish_128x96.png", image, error));
     std::vector<Hypothesis> hypos;
     std::vector<Segmentation> segs;
     // The photo searched as make-detector searches it.

@@ -17,10 +17,14 @@
 
 namespace {
 
-// A fish detector learnt in the scratch directory: dir/fish.det.
-std::string learnFish(const std::string &dir) {
+// The small grey fish photo (128 x 96): quick to learn from where the
+// photo's detections are not looked at.
+const char *const kSmallFish = TEST_DATA_DIR "/fish_128x96.png";
+
+// A fish detector learnt from the photo in the scratch directory: dir/fish.det.
+std::string learnFish(const std::string &dir, const char *photo = TEST_DATA_DIR "/HappyFish.png") {
   TrainingOptions o;
-  o.imageFile = TEST_DATA_DIR "/HappyFish.png";
+  o.imageFile = photo;
   o.category = "fish";
   o.cue.codebookFile = "fish.codebook";
   o.cue.occurrenceFile = "fish.occurrences";
@@ -46,7 +50,7 @@ struct Panels {
 };
 
 TEST(DetectorHandle, LoadFillsThePanelsAndSignalsOnce) {
-  const std::string file = learnFish(scratchDir());
+  const std::string file = learnFish(scratchDir(), kSmallFish);
   Panels p;
   QSignalSpy cues(p.detector.object(), &DetectorObject::sigCuesChanged);
   QSignalSpy changed(p.detector.object(), &DetectorObject::sigDetectorChanged);
@@ -66,7 +70,7 @@ TEST(DetectorHandle, LoadFillsThePanelsAndSignalsOnce) {
   ASSERT_EQ(p.det->m_vCueWidgets.size(), 1u);
   EXPECT_EQ(p.detector->m_vCues[0].params(), p.det->m_vCueWidgets[0]->params());
   EXPECT_EQ(p.det->m_vCueWidgets[0]->params()->m_nPatchExtType, kExtHesAff);
-  EXPECT_EQ(p.reco->m_nObjWidth, 259);
+  EXPECT_EQ(p.reco->m_nObjWidth, 128);
   EXPECT_GT(p.reco->m_fThreshold, 0.0f);
   EXPECT_TRUE(p.reco->m_bNormScale);
   EXPECT_EQ(p.detector->m_vCodebooks[0]->numClusters(),
@@ -138,7 +142,7 @@ TEST(DetectorHandle, FindsTheFishThroughTheProgramsTypes) {
 
 TEST(DetectorHandle, WindowButtonsAskThroughTheDialogs) {
   const std::string dir = scratchDir();
-  const std::string file = learnFish(dir);
+  const std::string file = learnFish(dir, kSmallFish);
   Panels p;
   DetectorObject *obj = p.detector.object();
   QObject::connect(&p.widget, &DetectorWidget::sigLoadDetectorClicked, obj,

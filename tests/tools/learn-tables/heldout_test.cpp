@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "ImageContent/imageContent.h"
 #include "descriptors/descriptors.h"
 #include "features/corner.h"
+#include "tests/support/fixtureCache.h"
+#include "tests/support/scratch.h"
 #include "tools/learn-tables/regionPatches.h"
 #include "tools/learn-tables/trainingSamples.h"
 
@@ -21,13 +24,42 @@ const std::vector<std::string> kHeldOut = {TEST_DATA_DIR "/HappyFish.png",
                                            TEST_DATA_DIR "/home.pgm",
                                            TEST_DATA_DIR "/smarties.png"};
 
-// Raw samples of the held-out photos, collected once.
+// The sets of the samples, each with its file name in the fixture cache.
+std::vector<std::pair<SampleSet *, std::string>> setsOf(TrainingSamples &s) {
+  return {{&s.steerable, "steerable"}, {&s.invariants, "invariants"},
+          {&s.moments, "moments"},     {&s.complexFilters, "complex"},
+          {&s.gloh, "gloh"},           {&s.shapeContext, "shape"},
+          {&s.gradientPca, "gradientPca"}};
+}
+
+// Raw samples of the held-out photos, collected once per build tree (the
+// tests run in processes of their own): the first collects them and keeps
+// each set's values in a file, the others read the files.
 const TrainingSamples &heldOut() {
   static TrainingSamples samples;
   static bool done = false;
-  if (!done) {
-    EXPECT_TRUE(collectSamples(kHeldOut, samples, false));
-    done = true;
+  if (done) return samples;
+  done = true;
+  const std::string dir = scratchDir("samples");
+  std::vector<std::string> inputs = kHeldOut;
+  inputs.push_back(TEST_BINARY_DIR "/tests/tools/learn-tables/learn_tables_tests");
+  const std::string made =
+      cachedFixture(dir, "held-out samples", inputs, [](const std::string &into) {
+        TrainingSamples collected;
+        if (!collectSamples(kHeldOut, collected, false)) return std::string("no samples");
+        for (const auto &set : setsOf(collected)) {
+          std::ofstream out(into + "/" + set.second, std::ios::binary);
+          for (size_t k = 0; k < set.first->count(); ++k)
+            out.write((const char *)set.first->row(k), sizeof(float) * set.first->dim());
+          if (!out) return "cannot write " + set.second;
+        }
+        return std::string();
+      });
+  EXPECT_EQ(made, "");
+  for (const auto &set : setsOf(samples)) {
+    std::ifstream in(dir + "/" + set.second, std::ios::binary);
+    std::vector<float> row(set.first->dim());
+    while (in.read((char *)row.data(), sizeof(float) * row.size())) set.first->add(row.data());
   }
   return samples;
 }
