@@ -379,7 +379,7 @@ TEST(IDLResults, ImageFilesOfOneImage) {
   pfig(1, 1) = 0.75f;
   {
     ReportCapture capture(true);
-    writeIDLImageFiles(dir, "car.v1.png", true, true, QPixmap::fromImage(view), {seg1, seg2},
+    writeIDLImageFiles(dir, "car.v1.png", true, true, view, {seg1, seg2},
                        {pfig, pfig}, {pfig, pfig}, 8, 6);
     EXPECT_EQ(capture.text(), "");
   }
@@ -393,14 +393,14 @@ TEST(IDLResults, ImageFilesOfOneImage) {
 
   const std::string only = scratchDir() + "/only";
   ASSERT_EQ(std::system(("mkdir -p '" + only + "'").c_str()), 0);
-  writeIDLImageFiles(only, "img", true, false, QPixmap::fromImage(view), {seg1}, {pfig}, {pfig}, 8, 6);
+  writeIDLImageFiles(only, "img", true, false, view, {seg1}, {pfig}, {pfig}, 8, 6);
   EXPECT_TRUE(fileExists(only + "/img-detect.png"));
   EXPECT_FALSE(fileExists(only + "/img-obj1.mat"));
   EXPECT_FALSE(fileExists(only + "/img-scene-seg.png"));
 
   // Every failed write names its file.
   ReportCapture capture(true);
-  writeIDLImageFiles(dir + "/missing", "img.png", true, true, QPixmap::fromImage(view), {seg1},
+  writeIDLImageFiles(dir + "/missing", "img.png", true, true, view, {seg1},
                      {pfig}, {pfig}, 8, 6);
   for (const char *name : {"img-detect.png", "img-obj1.mat", "img-scene-seg.png"})
     EXPECT_NE(capture.text().find(dir + "/missing/" + name), std::string::npos) << name;

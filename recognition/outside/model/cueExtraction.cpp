@@ -391,10 +391,11 @@ struct ImageDescriptions {
   std::map<std::tuple<int, int, float>, std::vector<FeatureValues>> described;  // x, y, scale
 };
 
-// The descriptions of the last image and cue asked for (one, so that an
-// image series does not hold on to its earlier images).
+// The descriptions of the last image and cue this thread asked for (one, so
+// that an image series does not hold on to its earlier images; each thread
+// its own, as the images of a series may run side by side).
 ImageDescriptions &descriptionsOf(const FloatPlane &grey, const CueValues &cue) {
-  static std::vector<std::unique_ptr<ImageDescriptions>> kept;
+  thread_local std::vector<std::unique_ptr<ImageDescriptions>> kept;
   const size_t kKeep = 1;
   for (auto it = kept.begin(); it != kept.end(); ++it) {
     ImageDescriptions &d = **it;
@@ -429,9 +430,6 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
 
   QuietOutput quiet;
   preparePatchMask();
-  // One caller at a time: the descriptions are shared.
-  static std::mutex sharing;
-  std::lock_guard<std::mutex> lock(sharing);
   ImageDescriptions &image = descriptionsOf(grey, cue);
   // Occurrences of one training feature seen in several training views
   // predict the same region, and so do hypotheses of one object in the same
