@@ -39,8 +39,11 @@ void REDEvad::collectPatches(bool process) {
     if (m_vbCueFlipped[k]) tasks.push_back({k, true});
   }
   std::vector<FeatureCue::Extraction> runs(tasks.size());
+  // A run of its own (an image of a parallel series) never shows its
+  // patches: it makes none.
+  const bool withPatches = !inOwnRun();
   parallelFor(tasks.size(), [&](size_t t) {
-    runs[t] = FeatureCue::extract(grey, cues[tasks[t].first], tasks[t].second);
+    runs[t] = FeatureCue::extract(grey, cues[tasks[t].first], tasks[t].second, withPatches);
   });
   size_t next = 0;
   for (unsigned k = 0; k < m_nNumCues; k++) {
