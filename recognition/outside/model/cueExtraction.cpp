@@ -350,12 +350,21 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   std::unique_ptr<ImageContent> image = toImage(grey);
   FeatureList list;
   detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), list);
+  std::vector<const CornerDescriptor *> kept;
   for (CornerDescriptor *r : list) {
     if (!r || !(r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale)) continue;
     if (!finiteValues(*r)) continue;
     out.points.push_back(pointOf(*r));
     out.features.push_back(FeatureValues(r->vec, r->vec + r->size));
-    if (withPatches) out.patches.push_back(normalisedPatch(image.get(), *r));
+    kept.push_back(r);
+  }
+  // Each region's patch is sampled on its own, on all threads.
+  if (withPatches) {
+    out.patches.resize(kept.size());
+    parallelFor(kept.size(), [&](size_t i) {
+      QuietOutput quietWorker;
+      out.patches[i] = normalisedPatch(image.get(), *kept[i]);
+    }, 16);
   }
   deleteAll(list);
   return true;
