@@ -57,6 +57,9 @@ struct ImageRun {
   std::vector<Hypothesis> m_vRunBoxes, m_vRunTightBoxes;
   std::vector<QColor> m_vRunBoxColours;
   bool m_bRunBoxesShown = false;
+  // The features come with their patches (which only the window's patch
+  // browser shows).
+  bool m_bMakePatches = true;
 
   // ---- A run of its own (not the window's) ----
   ImageDrawing m_source, m_result;  // in place of the source and result views

@@ -39,9 +39,7 @@ void REDEvad::collectPatches(bool process) {
     if (m_vbCueFlipped[k]) tasks.push_back({k, true});
   }
   std::vector<FeatureCue::Extraction> runs(tasks.size());
-  // A run of its own (an image of a parallel series) never shows its
-  // patches: it makes none.
-  const bool withPatches = !inOwnRun();
+  const bool withPatches = run().m_bMakePatches;
   parallelFor(tasks.size(), [&](size_t t) {
     runs[t] = FeatureCue::extract(grey, cues[tasks[t].first], tasks[t].second, withPatches);
   });

@@ -195,6 +195,7 @@ bool REDEvad::seriesRunsSideBySide() const {
 std::unique_ptr<PreparedIDLImage> REDEvad::prepareIDLImage(const QString &qsPath, int nImgNumber) {
   std::unique_ptr<PreparedIDLImage> image(new PreparedIDLImage);
   ImageRun &r = image->run;
+  r.m_bMakePatches = false;  // nothing of this run is shown
   r.m_vvPoints.resize(m_nNumCues);
   r.m_vvPointsMirrored.resize(m_nNumCues);
   r.m_vvFeatures.resize(m_nNumCues);

@@ -78,7 +78,11 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   clearResults();
 
   if (m_bShowTxtSteps) reportOut() << "  Extracting image features..." << std::endl;
+  // Only a shown window's patch browser could show the patches of a run.
+  const bool makePatches = run().m_bMakePatches;
+  run().m_bMakePatches = makePatches && m_bShowGUI;
   processImage(qsFileName);
+  run().m_bMakePatches = makePatches;
   stamp[1] = takeStamp(inOwnRun());
 
   if (m_bShowTxtSteps) reportOut() << "  Comparing image patches with all matches..." << std::endl;
