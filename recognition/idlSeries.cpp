@@ -4,6 +4,7 @@
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/imageSeries.h"
+#include "recognition/outside/io/imageReading.h"
 #include "recognition/outside/widgets/fileDialogs.h"
 #include "recognition/outside/widgets/imageDrawing.h"
 #include "recognition/resultFiles.h"
@@ -218,20 +219,31 @@ namespace {
 
 // Prepares the images of a series on the shared workers, in the list's
 // order and at most `ahead` images beyond the one the caller waits for,
-// while the caller takes them one by one (waitFor, then taken). Stops early
-// when asked (the series ended) or when a preparation threw, whose
-// exception waitFor passes on. Joins its thread when destroyed.
+// while the caller takes them one by one (waitFor, then taken). The images
+// started and not yet taken hold their pixels in memory: a later one waits
+// while its pixels would take them above `budget` (the one the caller waits
+// for never waits). Stops early when asked (the series ended) or when a
+// preparation threw, whose exception waitFor passes on. Joins its thread
+// when destroyed.
 class SeriesPreparation {
  public:
-  SeriesPreparation(size_t n, size_t ahead, const std::function<void(size_t)> &prepare)
-      : m_done(n, false), m_ahead(ahead) {
-    m_thread = std::thread([this, n, prepare] {
+  SeriesPreparation(size_t n, size_t ahead, double budget,
+                    const std::function<double(size_t)> &cost,
+                    const std::function<void(size_t)> &prepare)
+      : m_done(n, false), m_cost(n, 0.0), m_ahead(ahead) {
+    m_thread = std::thread([this, n, budget, cost, prepare] {
       try {
         parallelForEach(n, [&](size_t i) {
+          const double pixels = cost(i);
           {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_stop || i < m_next + m_ahead; });
+            m_changed.wait(lock, [&] {
+              return m_stop || i == m_next ||
+                     (i < m_next + m_ahead && m_held + pixels <= budget);
+            });
             if (m_stop) return;
+            m_cost[i] = pixels;
+            m_held += pixels;
           }
           try {
             prepare(i);
@@ -269,6 +281,7 @@ class SeriesPreparation {
   void taken(size_t i) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_next = i + 1;
+    m_held -= m_cost[i];
     m_changed.notify_all();
   }
   void stop() {
@@ -281,6 +294,8 @@ class SeriesPreparation {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<bool> m_done;
+  std::vector<double> m_cost;  // the pixels of each image started
+  double m_held = 0;           // those of the images started and not taken
   size_t m_next = 0, m_ahead;
   bool m_stop = false;
   std::exception_ptr m_failure;
@@ -345,12 +360,23 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
   const unsigned n = idlExperiment.size();
   unsigned nUnread = 0;
   std::unique_ptr<SeriesPreparation> prepared;
+  // Up to two images a thread ahead, and images of at most
+  // kSeriesPixelBudget pixels in memory at once beside the one taken next.
   if (prepareImage && workerThreads() > 1 && n > 1)
-    prepared.reset(new SeriesPreparation(n, 2 * (size_t)workerThreads(), [&](size_t i) {
-      const std::string &sName = idlExperiment[i].m_sName;
-      if (!sName.empty())
-        prepareImage(QString::fromStdString(imagePath(sName, qsImgDir)), static_cast<int>(i));
-    }));
+    prepared.reset(new SeriesPreparation(
+        n, 2 * (size_t)workerThreads(), kSeriesPixelBudget,
+        [&](size_t i) {
+          const std::string &sName = idlExperiment[i].m_sName;
+          if (sName.empty()) return 0.0;
+          const QSize size = imageFileSize(QString::fromStdString(imagePath(sName, qsImgDir)));
+          return size.isValid() ? (double)size.width() * size.height() : 0.0;
+        },
+        [&](size_t i) {
+          const std::string &sName = idlExperiment[i].m_sName;
+          if (!sName.empty())
+            prepareImage(QString::fromStdString(imagePath(sName, qsImgDir)),
+                         static_cast<int>(i));
+        }));
   for (unsigned i = 0; i < n; ++i) {
     if (prepared) prepared->waitFor(i);
     reportOut() << "  Processing image " << i + 1 << " of " << n << "..." << std::endl

@@ -54,6 +54,10 @@ typedef std::function<SeriesImageOutcome(const QString &qsPath, int nImgNumber,
 // result.
 typedef std::function<void(const QString &qsPath, int nImgNumber)> IDLImagePreparer;
 
+// The pixels of the images a series prepares ahead may hold at once (a run
+// holds about 130 bytes a pixel): 16 megapixels.
+const double kSeriesPixelBudget = 16e6;
+
 // The first of the inputs that writing sOutput would replace (the same file
 // under any spelling), "" when none.
 std::string replacedInput(const std::string &sOutput, const std::vector<std::string> &inputs);
@@ -87,9 +91,9 @@ std::string resultStem(const std::string &sImgPath);
 // emptied. False when the series failed: refused, a result file not written
 // (which ends the series), or an image not read (after the others ran).
 // With prepareImage (and more than one worker thread), every image is
-// first prepared on the workers, up to two images a thread ahead of the one
-// taken, while this thread runs runImage on each prepared image in the
-// list's order; messages, lists and files are then those of one image after
+// first prepared on the workers, up to two images a thread (and
+// kSeriesPixelBudget pixels) ahead of the one taken, while this thread runs
+// runImage on each prepared image in the list's order; messages, lists and files are then those of one image after
 // another.
 bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                   const QString &qsResultFile, const QString &qsSaveDir,
