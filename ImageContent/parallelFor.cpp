@@ -143,3 +143,9 @@ void parallelFor(size_t n, const std::function<void(size_t)> &body, size_t minCh
   }
   for (size_t i = 0; i < n; i++) body(i);
 }
+
+void parallelForEach(size_t n, const std::function<void(size_t)> &body) {
+  if (n == 0) return;
+  if (workerThreads() > 1 && n > 1 && !insideWork && pool()->run(n, 1, body)) return;
+  for (size_t i = 0; i < n; i++) body(i);
+}

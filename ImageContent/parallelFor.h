@@ -19,4 +19,10 @@ int workerThreads();
 // runs the loop in the calling thread.
 void parallelFor(size_t n, const std::function<void(size_t)> &body, size_t minChunk = 1);
 
+// body(i) for every i in [0, n), one index at a time in increasing order
+// (a thread takes the next index when it is free), on the shared workers as
+// parallelFor does: for long bodies whose results are taken in order while
+// later ones still run.
+void parallelForEach(size_t n, const std::function<void(size_t)> &body);
+
 #endif

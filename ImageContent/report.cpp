@@ -71,3 +71,53 @@ ReportTee::~ReportTee() {
   stream_.flush();
   currentErr = savedErr_;
 }
+
+void ReportRecording::ChunkBuf::append(const char *s, size_t n) {
+  if (n == 0) return;
+  if (chunks->empty() || chunks->back().first != stream) chunks->push_back({stream, std::string()});
+  chunks->back().second.append(s, n);
+}
+
+int ReportRecording::ChunkBuf::overflow(int c) {
+  if (c == EOF) return 0;
+  const char ch = static_cast<char>(c);
+  append(&ch, 1);
+  return c;
+}
+
+std::streamsize ReportRecording::ChunkBuf::xsputn(const char *s, std::streamsize n) {
+  append(s, static_cast<size_t>(n));
+  return n;
+}
+
+ReportRecording::ReportRecording()
+    : out_(&bufs_[0]), err_(&bufs_[1]), failure_(&bufs_[2]), savedOut_(currentOut),
+      savedErr_(currentErr), savedFailure_(currentFailure) {
+  const Stream kinds[3] = {Out, Err, Failure};
+  for (int i = 0; i < 3; i++) {
+    bufs_[i].chunks = &chunks_;
+    bufs_[i].stream = kinds[i];
+  }
+  currentOut = &out_;
+  currentErr = &err_;
+  currentFailure = &failure_;
+}
+
+ReportRecording::~ReportRecording() { stop(); }
+
+void ReportRecording::stop() {
+  if (!recording_) return;
+  recording_ = false;
+  currentOut = savedOut_;
+  currentErr = savedErr_;
+  currentFailure = savedFailure_;
+}
+
+void ReportRecording::replay() const {
+  for (const auto &chunk : chunks_) {
+    std::ostream &to = chunk.first == Out ? reportOut()
+                       : chunk.first == Err ? reportErr()
+                                            : reportOutFailure();
+    to << chunk.second << std::flush;
+  }
+}

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 std::ostream &reportOut();
 std::ostream &reportErr();
@@ -73,6 +75,42 @@ private:
   TeeBuf buf_;
   std::ostream stream_;
   std::ostream *savedErr_;
+};
+
+// Keeps everything the calling thread writes to reportOut(), reportErr() and
+// reportOutFailure() while it lives, in the order written and with the
+// stream each line was meant for; replay() later writes it all to the
+// replaying thread's destinations in that order (the work of one image of a
+// series done in another thread, printed in the list's order).
+class ReportRecording {
+public:
+  ReportRecording();
+  ~ReportRecording();
+  ReportRecording(const ReportRecording &) = delete;
+  ReportRecording &operator=(const ReportRecording &) = delete;
+  // Stops recording in this thread (the destinations of before come back);
+  // what was recorded stays for replay().
+  void stop();
+  void replay() const;
+
+  enum Stream { Out, Err, Failure };
+  typedef std::vector<std::pair<Stream, std::string>> Chunks;
+
+private:
+  struct ChunkBuf : std::streambuf {
+    Chunks *chunks = nullptr;
+    Stream stream = Out;
+    void append(const char *s, size_t n);
+    int overflow(int c) override;
+    std::streamsize xsputn(const char *s, std::streamsize n) override;
+  };
+  Chunks chunks_;
+  ChunkBuf bufs_[3];
+  std::ostream out_, err_, failure_;
+  std::ostream *savedOut_;
+  std::ostream *savedErr_;
+  std::ostream *savedFailure_;
+  bool recording_ = true;
 };
 
 #endif

@@ -1,8 +1,12 @@
 #include "descriptors/descriptorLoops.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "features/patchMask.h"
 
@@ -24,6 +28,18 @@ ImageContent *imageOfLevel(const std::vector<ImageContent *> &images, long level
   if (level < 0 || (size_t)level >= images.size()) return nullptr;
   return images[(size_t)level];
 }
+
+// Ends a recording when the block ends, also by an exception.
+struct StopRecording {
+  ReportRecording &recording;
+  ~StopRecording() { recording.stop(); }
+};
+
+// One region of computeAffineDescriptors: its records appended to out.
+void describeAffineRegion(const std::vector<ImageContent *> &levels,
+                          const std::vector<float> &scales, FeatureList &list, size_t i,
+                          PatchDescriptorRoutine routine, int noangle, ImageContent &patchImage,
+                          FeatureList &out);
 
 }  // namespace
 
@@ -73,29 +89,57 @@ void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
                               const std::vector<float> &scales, FeatureList &list,
                               PatchDescriptorRoutine routine, int noangle) {
   initPatchMask(kLoopPatchSize);
-  ImageContent patch(kLoopPatchSize, kLoopPatchSize);
+  // Each region is described on its own: blocks of regions spread over the
+  // threads, each with the caller's mask, a patch of its own and its lines
+  // kept; records and lines are then taken in the list's order.
+  const ImageContent *mask = patch_mask;
+  const size_t kBlock = 16;
+  const size_t blocks = (list.size() + kBlock - 1) / kBlock;
+  std::vector<FeatureList> described(blocks);
+  std::vector<std::unique_ptr<ReportRecording>> lines(blocks);
+  parallelFor(blocks, [&](size_t b) {
+    adoptPatchMask(mask);
+    lines[b].reset(new ReportRecording);
+    StopRecording stop{*lines[b]};
+    ImageContent patch(kLoopPatchSize, kLoopPatchSize);
+    for (size_t i = b * kBlock; i < std::min(list.size(), (b + 1) * kBlock); i++)
+      describeAffineRegion(levels, scales, list, i, routine, noangle, patch, described[b]);
+  });
   FeatureList out;
-  for (size_t i = 0; i < list.size(); i++) {
-    CornerDescriptor *record = list[i];
-    if (record == nullptr) continue;
-    if (noangle) record->angle = 0;
-    // The region is normalised on the level of the Laplacian extremum, with a
-    // fixed patch scale in that level's pixels.
-    const long m = record->lapLevel;
-    ImageContent *level = imageOfLevel(levels, m);
-    ImageContent *window = nullptr;
-    float ratio = 0;
-    if (level != nullptr && (size_t)m < scales.size() && scales[m] > 0) {
-      const float s = scales[m];
-      window = normalizeAffinePatch(level, record->x / s, record->y / s, kAffinePatchScale,
-                                    record->angle, record->mi11, record->mi12, record->mi21,
-                                    record->mi22, ratio, &patch);
-    }
-    reportProgress(i, list.size());
-    // A region without a sound window (no level image, a shape that is not
-    // finite) yields no record.
-    if (window != nullptr) assignOrientations(window, &patch, ratio, routine, record, out);
-    delete window;
+  for (size_t b = 0; b < blocks; b++) {
+    lines[b]->replay();
+    out.insert(out.end(), described[b].begin(), described[b].end());
   }
   replaceList(list, out);
 }
+
+namespace {
+
+void describeAffineRegion(const std::vector<ImageContent *> &levels,
+                          const std::vector<float> &scales, FeatureList &list, size_t i,
+                          PatchDescriptorRoutine routine, int noangle, ImageContent &patchImage,
+                          FeatureList &out) {
+  ImageContent *patch = &patchImage;
+  CornerDescriptor *record = list[i];
+  if (record == nullptr) return;
+  if (noangle) record->angle = 0;
+  // The region is normalised on the level of the Laplacian extremum, with a
+  // fixed patch scale in that level's pixels.
+  const long m = record->lapLevel;
+  ImageContent *level = imageOfLevel(levels, m);
+  ImageContent *window = nullptr;
+  float ratio = 0;
+  if (level != nullptr && (size_t)m < scales.size() && scales[m] > 0) {
+    const float s = scales[m];
+    window = normalizeAffinePatch(level, record->x / s, record->y / s, kAffinePatchScale,
+                                  record->angle, record->mi11, record->mi12, record->mi21,
+                                  record->mi22, ratio, patch);
+  }
+  reportProgress(i, list.size());
+  // A region without a sound window (no level image, a shape that is not
+  // finite) yields no record.
+  if (window != nullptr) assignOrientations(window, patch, ratio, routine, record, out);
+  delete window;
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "descriptors/driverSteps.h"
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/parallelFor.h"
 #include "detectors/pyramidAffine.h"
 #include "detectors/responses.h"
 #include "detectors/scalePyramid.h"
@@ -20,13 +21,14 @@ void computeLaplacians(const Pyramid &pyramid, LevelImages &laplacians) {
 void computeHessians(const Pyramid &pyramid, LevelImages &determinants, LevelImages &traces) {
   determinants.reset(pyramid.size());
   traces.reset(pyramid.size());
-  for (size_t k = 0; k < pyramid.size(); k++) {
+  // Every level on its own, side by side.
+  parallelFor(pyramid.size(), [&](size_t k) {
     ImageContent *level = pyramid.levels[k];
     hessian(level, determinants.make(k, level), traces.make(k, level));
     // The first and last levels' determinants are never scanned: their
     // blocks serve the next levels instead.
     if (k == 0 || k + 1 == pyramid.size()) determinants.release(k);
-  }
+  });
 }
 
 void scanHarrisLevels(const Pyramid &pyramid, HarrisKernels kernels,

@@ -1,10 +1,12 @@
 #include "detectors/pyramidAffine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "gauss_iir/fixed_kernels.h"
 #include "gauss_iir/gauss_masks.h"
@@ -195,10 +197,27 @@ int fastfindAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageCo
 
 void findAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageContent *> laplacians,
                       std::vector<float> factors, FeatureList &list, int iterations) {
+  // Every region adapts on its own: blocks of regions spread over the
+  // threads, each block's lines kept and printed in the list's order.
+  const size_t kBlock = 16;
+  const size_t blocks = (list.size() + kBlock - 1) / kBlock;
+  std::vector<char> adapted(list.size(), 0);
+  std::vector<std::unique_ptr<ReportRecording>> lines(blocks);
+  parallelFor(blocks, [&](size_t b) {
+    lines[b].reset(new ReportRecording);
+    struct Stop {
+      ReportRecording &recording;
+      ~Stop() { recording.stop(); }
+    } stop{*lines[b]};
+    for (size_t k = b * kBlock; k < std::min(list.size(), (b + 1) * kBlock); k++)
+      adapted[k] = list[k] != nullptr &&
+                   fastfindAffineRegion(levels, laplacians, factors, list[k], iterations) > 0;
+  });
+  for (const auto &recorded : lines) recorded->replay();
   size_t out = 0;
   for (size_t k = 0; k < list.size(); k++) {
     CornerDescriptor *r = list[k];
-    if (r != nullptr && fastfindAffineRegion(levels, laplacians, factors, r, iterations) > 0)
+    if (adapted[k])
       list[out++] = r;
     else
       delete r;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "detectors/pyramidAffine.h"
 #include "features/orientation.h"
@@ -57,14 +58,17 @@ void buildPyramid(ImageContent *image, std::vector<ImageContent *> &levels,
   }
   // Even levels descend from level 0, odd ones from level 1, each with one
   // resampling per two levels.
+  // The two chains run side by side.
   const float step2 = step * step;
   smooth5(image, levels[first]);
-  for (size_t k = first + 1; k < levels.size(); k++) {
-    if (k == first + 1)
-      levels[k]->scale(levels[first], step, step);
-    else
-      levels[k]->scale(levels[k - 2], step2, step2);
-  }
+  parallelFor(2, [&](size_t chain) {
+    for (size_t k = first + 1 + chain; k < levels.size(); k += 2) {
+      if (k == first + 1)
+        levels[k]->scale(levels[first], step, step);
+      else
+        levels[k]->scale(levels[k - 2], step2, step2);
+    }
+  });
 }
 
 void secondMomentImages(ImageContent *dx, ImageContent *dy, ImageContent *xx, ImageContent *xy,

@@ -58,3 +58,10 @@ void initPatchMask(int n) {
     }
   }
 }
+
+void adoptPatchMask(const ImageContent *mask) {
+  if (patch_mask == mask) return;
+  freePatchMaskAtThreadEnd();
+  delete patch_mask;
+  patch_mask = mask ? new ImageContent(const_cast<ImageContent *>(mask)) : nullptr;
+}

@@ -16,6 +16,11 @@ extern thread_local ImageContent *patch_mask;
 // ends; for threads that make their own.
 void freePatchMaskAtThreadEnd();
 
+// This thread's mask becomes a copy of mask, another thread's (freed when
+// the thread ends), so that a loop spread over threads sees its caller's
+// mask; nothing when mask is this thread's own.
+void adoptPatchMask(const ImageContent *mask);
+
 // Side of the mask created at start-up.
 const int kPatchMaskSize = 41;
 

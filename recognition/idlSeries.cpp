@@ -1,13 +1,17 @@
 #include "recognition/idlSeries.h"
 
 #include "programFrame/outputFiles.h"
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/imageSeries.h"
+#include "recognition/outside/io/imageReading.h"
 #include "recognition/outside/widgets/fileDialogs.h"
-#include "recognition/outside/widgets/qtResizeImg.h"
+#include "recognition/outside/widgets/imageDrawing.h"
 #include "recognition/resultFiles.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 #include <filesystem>
@@ -17,6 +21,11 @@
 #include <locale>
 #include <map>
 #include <sstream>
+#include <thread>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -206,10 +215,100 @@ bool saveResultList(const ImgDescrList &list, const std::string &sResultFile) {
 
 }  // namespace
 
+namespace {
+
+// Prepares the images of a series on the shared workers, in the list's
+// order and at most `ahead` images beyond the one the caller waits for,
+// while the caller takes them one by one (waitFor, then taken). The images
+// started and not yet taken hold their pixels in memory: a later one waits
+// while its pixels would take them above `budget` (the one the caller waits
+// for never waits). Stops early when asked (the series ended) or when a
+// preparation threw, whose exception waitFor passes on. Joins its thread
+// when destroyed.
+class SeriesPreparation {
+ public:
+  SeriesPreparation(size_t n, size_t ahead, double budget,
+                    const std::function<double(size_t)> &cost,
+                    const std::function<void(size_t)> &prepare)
+      : m_done(n, false), m_cost(n, 0.0), m_ahead(ahead) {
+    m_thread = std::thread([this, n, budget, cost, prepare] {
+      try {
+        parallelForEach(n, [&](size_t i) {
+          const double pixels = cost(i);
+          {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [&] {
+              return m_stop || i == m_next ||
+                     (i < m_next + m_ahead && m_held + pixels <= budget);
+            });
+            if (m_stop) return;
+            m_cost[i] = pixels;
+            m_held += pixels;
+          }
+          try {
+            prepare(i);
+          } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_failure) m_failure = std::current_exception();
+            m_stop = true;
+            m_changed.notify_all();
+            return;
+          }
+          std::lock_guard<std::mutex> lock(m_mutex);
+          m_done[i] = true;
+          m_changed.notify_all();
+        });
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_failure) m_failure = std::current_exception();
+        m_stop = true;
+        m_changed.notify_all();
+      }
+    });
+  }
+  ~SeriesPreparation() {
+    stop();
+    m_thread.join();
+  }
+
+  // Waits until image i is prepared; throws what a preparation threw.
+  void waitFor(size_t i) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_done[i] || m_failure; });
+    if (m_failure) std::rethrow_exception(m_failure);
+  }
+  // Image i is taken: the workers may go one image further.
+  void taken(size_t i) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_next = i + 1;
+    m_held -= m_cost[i];
+    m_changed.notify_all();
+  }
+  void stop() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<bool> m_done;
+  std::vector<double> m_cost;  // the pixels of each image started
+  double m_held = 0;           // those of the images started and not taken
+  size_t m_next = 0, m_ahead;
+  bool m_stop = false;
+  std::exception_ptr m_failure;
+  std::thread m_thread;
+};
+
+}  // namespace
+
 bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                   const QString &qsResultFile, const QString &qsSaveDir,
                   const QString &qsTextResultFile, bool bWriting,
-                  const std::vector<std::string> &inputs, const IDLImageRunner &runImage) {
+                  const std::vector<std::string> &inputs, const IDLImageRunner &runImage,
+                  const IDLImagePreparer &prepareImage) {
   const std::string sResultFile = qsResultFile.toStdString();
   if (bWriting) {
     if (qsSaveDir.isEmpty()) {
@@ -260,16 +359,39 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
 
   const unsigned n = idlExperiment.size();
   unsigned nUnread = 0;
+  std::unique_ptr<SeriesPreparation> prepared;
+  // Up to two images a thread ahead, and images of at most
+  // kSeriesPixelBudget pixels in memory at once beside the one taken next.
+  if (prepareImage && workerThreads() > 1 && n > 1)
+    prepared.reset(new SeriesPreparation(
+        n, 2 * (size_t)workerThreads(), kSeriesPixelBudget,
+        [&](size_t i) {
+          const std::string &sName = idlExperiment[i].m_sName;
+          if (sName.empty()) return 0.0;
+          const QSize size = imageFileSize(QString::fromStdString(imagePath(sName, qsImgDir)));
+          return size.isValid() ? (double)size.width() * size.height() : 0.0;
+        },
+        [&](size_t i) {
+          const std::string &sName = idlExperiment[i].m_sName;
+          if (!sName.empty())
+            prepareImage(QString::fromStdString(imagePath(sName, qsImgDir)),
+                         static_cast<int>(i));
+        }));
   for (unsigned i = 0; i < n; ++i) {
+    if (prepared) prepared->waitFor(i);
     reportOut() << "  Processing image " << i + 1 << " of " << n << "..." << std::endl
                 << std::endl;
     const std::string sName = idlExperiment[i].m_sName;
-    if (sName.empty()) continue;
+    if (sName.empty()) {
+      if (prepared) prepared->taken(i);
+      continue;
+    }
     const std::string sPath = imagePath(sName, qsImgDir);
     idTight[i].m_sName = sPath;
     const SeriesImageOutcome outcome =
         runImage(QString::fromStdString(sPath), static_cast<int>(i), qsSaveDir, vvHypos[i],
                  idInitial[i], idTight[i]);
+    if (prepared) prepared->taken(i);
     // A result file that could not be written ends the series: the disk
     // is full or the folder gone.
     if (outcome == SeriesImageOutcome::writeFailed) return false;
@@ -376,7 +498,7 @@ GroundPlaneResult groundPlaneConstruction(Calibration &cal, const Hypothesis &h,
   return g;
 }
 
-void drawGroundPlaneConstruction(QtResizeImg &view, const GroundPlaneResult &g) {
+void drawGroundPlaneConstruction(ImageDrawing &view, const GroundPlaneResult &g) {
   if (!g.bHead) return;
   const int hx = roundToPixel(g.Hix), hy = roundToPixel(g.Hiy);
   view.drawLine(roundToPixel(g.Fx), roundToPixel(g.Fy), hx, hy, QColor(255, 255, 255), true);
@@ -401,10 +523,25 @@ std::string idlTextLine(int nImgNumber, int k, const Hypothesis &h, const Featur
   return s.str();
 }
 
+std::string idlTextLines(int nImgNumber, const std::vector<Hypothesis> &vHypos,
+                         const std::function<GroundPlaneResult(const Hypothesis &)> &ground) {
+  std::string sLines;
+  for (size_t k = 0; k < vHypos.size(); ++k) {
+    const GroundPlaneResult g = ground ? ground(vHypos[k]) : GroundPlaneResult();
+    sLines += idlTextLine(nImgNumber, static_cast<int>(k), vHypos[k], g.G, g.H, g.D);
+  }
+  return sLines;
+}
+
 bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
                         const std::vector<Hypothesis> &vHypos,
                         const std::function<GroundPlaneResult(const Hypothesis &)> &ground,
                         std::string *sSeriesText) {
+  return appendIDLText(sTextFile, idlTextLines(nImgNumber, vHypos, ground), sSeriesText);
+}
+
+bool appendIDLText(const std::string &sTextFile, const std::string &sLines,
+                   std::string *sSeriesText) {
   // The lines so far and this image's, written whole through a temporary
   // file: a full disk never leaves a cut line behind. A series keeps its own
   // lines, so that another run writing the same file never mixes in.
@@ -421,10 +558,7 @@ bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
     all << in.rdbuf();
     sText = all.str();
   }
-  for (size_t k = 0; k < vHypos.size(); ++k) {
-    const GroundPlaneResult g = ground ? ground(vHypos[k]) : GroundPlaneResult();
-    sText += idlTextLine(nImgNumber, static_cast<int>(k), vHypos[k], g.G, g.H, g.D);
-  }
+  sText += sLines;
   const bool written = writeOutput(sTextFile, [&sText](const char *path) {
     std::ofstream file(path, std::ios::trunc | std::ios::binary);
     file << sText;
@@ -439,12 +573,55 @@ bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
   return written;
 }
 
+namespace {
+
+QByteArray pngBytes(const QImage &image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return QByteArray();
+  return bytes;
+}
+
+bool writeBytes(const std::string &sName, const QByteArray &bytes) {
+  if (bytes.isEmpty()) return false;
+  return writeOutput(sName, [&bytes](const char *path) {
+    QFile file(QString::fromLocal8Bit(path));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+  });
+}
+
+}  // namespace
+
+EncodedIDLImages encodeIDLImages(bool bWriteResults, bool bWriteSegs, const QImage &sourceView,
+                                 const std::vector<OpGrayImage> &vImgSegment, int nGrayWidth,
+                                 int nGrayHeight) {
+  EncodedIDLImages e;
+  if (bWriteResults) e.detectPng = pngBytes(sourceView);
+  if (bWriteSegs)
+    e.scenePng = pngBytes(sceneSegmentationMax(nGrayWidth, nGrayHeight, vImgSegment, e.nLeftOut)
+                              .getQtImage(true));
+  return e;
+}
+
 bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
-                        bool bWriteResults, bool bWriteSegs, const QPixmap &sourceView,
+                        bool bWriteResults, bool bWriteSegs, const QImage &sourceView,
                         const std::vector<OpGrayImage> &vImgSegment,
                         const std::vector<OpGrayImage> &vImgPFig,
                         const std::vector<OpGrayImage> &vImgPGnd, int nGrayWidth,
                         int nGrayHeight, const std::vector<std::string> &inputs) {
+  return writeIDLImageFiles(
+      sResultDir, sImgName, bWriteResults, bWriteSegs,
+      encodeIDLImages(bWriteResults, bWriteSegs, sourceView, vImgSegment, nGrayWidth, nGrayHeight),
+      vImgSegment, vImgPFig, vImgPGnd, inputs);
+}
+
+bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
+                        bool bWriteResults, bool bWriteSegs, const EncodedIDLImages &encoded,
+                        const std::vector<OpGrayImage> &vImgSegment,
+                        const std::vector<OpGrayImage> &vImgPFig,
+                        const std::vector<OpGrayImage> &vImgPGnd,
+                        const std::vector<std::string> &inputs) {
   const std::string sBase = sResultDir + "/" + resultStem(sImgName);
   bool written = true;
   auto failed = [&written](const std::string &sName) {
@@ -455,9 +632,7 @@ bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgNa
 
   if (bWriteResults) {
     const std::string sName = sBase + "-detect.png";
-    const QImage image = sourceView.toImage();
-    if (replacesInput(sName, inputs) ||
-        !writeOutput(sName, [&image](const char *path) { return image.save(QString(path), "PNG"); })) {
+    if (replacesInput(sName, inputs) || !writeBytes(sName, encoded.detectPng)) {
       failed(sName);
       reportErr() << "WARNING: Result image couldn't be saved. " << std::endl
                   << "Please make sure to enter a valid destination path." << std::endl;
@@ -471,13 +646,11 @@ bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgNa
         !ResultFiles::savePFigPGndMatlab(vImgPFig[k], vImgPGnd[k], sName))
       failed(sName);
   }
-  int nLeftOut = 0;
-  const OpGrayImage scene = sceneSegmentationMax(nGrayWidth, nGrayHeight, vImgSegment, nLeftOut);
   const std::string sScene = sBase + "-scene-seg.png";
-  if (nLeftOut > 0)
-    reportErr() << "  WARNING: " << nLeftOut
+  if (encoded.nLeftOut > 0)
+    reportErr() << "  WARNING: " << encoded.nLeftOut
                 << " segmentation image(s) not of the test image's size left out of " << sScene
                 << "." << std::endl;
-  if (replacesInput(sScene, inputs) || !ResultFiles::saveImage(scene, sScene)) failed(sScene);
+  if (replacesInput(sScene, inputs) || !writeBytes(sScene, encoded.scenePng)) failed(sScene);
   return written;
 }

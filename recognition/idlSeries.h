@@ -13,14 +13,15 @@
 #include "recognition/outside/model/opGrayImage.h"
 #include "recognition/outside/model/recoTypes.h"
 
-#include <QPixmap>
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <string>
 #include <vector>
 
 class QWidget;
-class QtResizeImg;
+class ImageDrawing;
 
 // The file names of a series as the dialogs give them.
 struct IDLSeriesFiles {
@@ -46,6 +47,16 @@ typedef std::function<SeriesImageOutcome(const QString &qsPath, int nImgNumber,
                                          std::vector<Hypothesis> &vResultHypos,
                                          ImgDescr &idInitial, ImgDescr &idTight)>
     IDLImageRunner;
+
+// The part of one image's work that writes no file and prints only into its
+// own recording, so that several images can run at once in other threads
+// (path, 0-based number); the runner of the same image then takes its
+// result.
+typedef std::function<void(const QString &qsPath, int nImgNumber)> IDLImagePreparer;
+
+// The pixels of the images a series prepares ahead may hold at once (a run
+// holds about 130 bytes a pixel): 16 megapixels.
+const double kSeriesPixelBudget = 16e6;
 
 // The first of the inputs that writing sOutput would replace (the same file
 // under any spelling), "" when none.
@@ -79,10 +90,16 @@ std::string resultStem(const std::string &sImgPath);
 // when missing (a failure stops the series) and the text result file is
 // emptied. False when the series failed: refused, a result file not written
 // (which ends the series), or an image not read (after the others ran).
+// With prepareImage (and more than one worker thread), every image is
+// first prepared on the workers, up to two images a thread (and
+// kSeriesPixelBudget pixels) ahead of the one taken, while this thread runs
+// runImage on each prepared image in the list's order; messages, lists and files are then those of one image after
+// another.
 bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                   const QString &qsResultFile, const QString &qsSaveDir,
                   const QString &qsTextResultFile, bool bWriting,
-                  const std::vector<std::string> &inputs, const IDLImageRunner &runImage);
+                  const std::vector<std::string> &inputs, const IDLImageRunner &runImage,
+                  const IDLImagePreparer &prepareImage = nullptr);
 
 // The result list entry of a hypothesis: its box (x2 = x1 + width, y2 = y1 +
 // height), the score and the hypothesis' tag.
@@ -124,7 +141,7 @@ GroundPlaneResult groundPlaneConstruction(Calibration &cal, const Hypothesis &h,
 
 // Draws the construction into the view: F to Hi, cross at Hi, Hi to Ti,
 // cross at Ti.
-void drawGroundPlaneConstruction(QtResizeImg &view, const GroundPlaneResult &g);
+void drawGroundPlaneConstruction(ImageDrawing &view, const GroundPlaneResult &g);
 
 // One line of the text result file: 23 values, each followed by two blanks.
 std::string idlTextLine(int nImgNumber, int k, const Hypothesis &h, const FeatureVector &G,
@@ -140,6 +157,12 @@ bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
                         const std::vector<Hypothesis> &vHypos,
                         const std::function<GroundPlaneResult(const Hypothesis &)> &ground,
                         std::string *sSeriesText = nullptr);
+// The two halves of it: the lines of one image's hypotheses (ground, when
+// given, builds and draws each G, H and D), and their appending to the file.
+std::string idlTextLines(int nImgNumber, const std::vector<Hypothesis> &vHypos,
+                         const std::function<GroundPlaneResult(const Hypothesis &)> &ground);
+bool appendIDLText(const std::string &sTextFile, const std::string &sLines,
+                   std::string *sSeriesText = nullptr);
 
 // The files of one series image: base = sResultDir/ + the image name without
 // its last extension. With bWriteResults the source view as "-detect.png";
@@ -149,10 +172,29 @@ bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
 // cannot be written or would replace one of the inputs prints an error
 // naming it, and the result is false.
 bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
-                        bool bWriteResults, bool bWriteSegs, const QPixmap &sourceView,
+                        bool bWriteResults, bool bWriteSegs, const QImage &sourceView,
                         const std::vector<OpGrayImage> &vImgSegment,
                         const std::vector<OpGrayImage> &vImgPFig,
                         const std::vector<OpGrayImage> &vImgPGnd, int nGrayWidth,
                         int nGrayHeight, const std::vector<std::string> &inputs = {});
+
+// The two PNG files of an image encoded ahead (encoding is most of their
+// cost, and needs no order): "-detect.png" with bWriteResults, the scene
+// segmentation with bWriteSegs (nLeftOut: segmentations not of the image's
+// size, left out of it).
+struct EncodedIDLImages {
+  QByteArray detectPng, scenePng;
+  int nLeftOut = 0;
+};
+EncodedIDLImages encodeIDLImages(bool bWriteResults, bool bWriteSegs, const QImage &sourceView,
+                                 const std::vector<OpGrayImage> &vImgSegment, int nGrayWidth,
+                                 int nGrayHeight);
+// writeIDLImageFiles with the PNG files encoded ahead.
+bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
+                        bool bWriteResults, bool bWriteSegs, const EncodedIDLImages &encoded,
+                        const std::vector<OpGrayImage> &vImgSegment,
+                        const std::vector<OpGrayImage> &vImgPFig,
+                        const std::vector<OpGrayImage> &vImgPGnd,
+                        const std::vector<std::string> &inputs = {});
 
 #endif

@@ -108,10 +108,39 @@ QFont boldTimes(int points) {
 
 } // namespace
 
+ImageRun &REDEvad::run() {
+  ImageRun *scoped = ImageRunScope::current();
+  return scoped ? *scoped : m_ownRun;
+}
+
+const ImageRun &REDEvad::run() const {
+  const ImageRun *scoped = ImageRunScope::current();
+  return scoped ? *scoped : m_ownRun;
+}
+
+ImageDrawing *REDEvad::sourceView() {
+  ImageRun *scoped = ImageRunScope::current();
+  return scoped ? &scoped->m_source : static_cast<ImageDrawing *>(m_imgSource);
+}
+
+ImageDrawing *REDEvad::resultView() {
+  ImageRun *scoped = ImageRunScope::current();
+  return scoped ? &scoped->m_result : static_cast<ImageDrawing *>(m_imgResult);
+}
+
+std::vector<Detector> &REDEvad::runDetectors() {
+  ImageRun *scoped = ImageRunScope::current();
+  return scoped ? scoped->m_vDetectors : m_vDetectors;
+}
+
+void REDEvad::letEventsRun() {
+  if (!inOwnRun()) QApplication::processEvents();
+}
+
 REDEvad::REDEvad(QWidget *parent, const char *name)
     : QWidget(parent), m_bShowGUI(true), m_fMinPFigResampled(45000.0f), m_nGPFrame(0),
       m_qsImgFile(DIR_IMAGES), m_bSilhouettesLoaded(false), m_nNumDetectors(0), m_nNumCues(0),
-      m_bCalibLoaded(false) {
+      m_ownRun() {
   if (name)
     setObjectName(name);
   auto *grid = new QGridLayout(this);

@@ -18,6 +18,7 @@
 #include "recognition/outside/model/recoTypes.h"
 #include "recognition/outside/model/segmentation.h"
 #include "recognition/outside/model/vsm.h"
+#include "recognition/imageRun.h"
 #include "recognition/veriParams.h"
 
 #include <QColor>
@@ -119,12 +120,6 @@ public:
   QScrollArea *m_scrollLeft = nullptr, *m_scrollRight = nullptr;
   QWidget *m_frame = nullptr;
   std::map<std::string, QPointer<QtImgBrowser>> m_mBrowsers;
-  // The boxes the last run drew over the source image, their colours and
-  // the tight boxes of their segmentations (width 0: none); valid while
-  // m_bRunBoxesShown.
-  std::vector<Hypothesis> m_vRunBoxes, m_vRunTightBoxes;
-  std::vector<QColor> m_vRunBoxColours;
-  bool m_bRunBoxesShown = false;
   // Text result file of the running IDL series.
   QString m_qsTextResultFile;
 
@@ -139,30 +134,26 @@ public:
   std::vector<bool> m_vbCueFlipped;
   std::vector<std::vector<int>> m_vvDetCueIdx;
   std::vector<CueWidget *> m_vCueWidgets;
-  std::vector<std::vector<InterestPoint>> m_vvPoints;
-  std::vector<std::vector<InterestPoint>> m_vvPointsMirrored;
-  std::vector<std::vector<FeatureVector>> m_vvFeatures;
-  std::vector<std::vector<FeatureVector>> m_vvFeaturesMirrored;
   std::map<std::string, SharedContainer<Codebook>> m_mCodebookCache;
-  std::map<std::string, SharedContainer<MatchingInfo>> m_mMatchInfoCache1;
-  std::map<std::string, SharedContainer<MatchingInfo>> m_mMatchInfoCache2;
 
-  // ---- The test image ----
-  QImage m_qimgTest;
-  OpGrayImage m_imgGray;
-  QImage m_qimgSource;
-  OpGrayImage m_imgSegMap;
-  OpGrayImage m_imgResultGray;
-  QImage m_qimgResult;
-  std::string m_sImgPath;
-  std::string m_sImgName;
-  bool m_bCalibLoaded;
-  Calibration m_calibration;
 
-  // ---- Features of the test image ----
-  std::vector<OpGrayImage> m_vPatches;
-  std::vector<InterestPoint> m_vPoints;  // of the cue processed last
-  Codebook m_codebook;                   // for normalizeFeatures only
+  Codebook m_codebook;  // for normalizeFeatures only
+
+  // ---- The test image and its run (see imageRun.h) ----
+  ImageRun m_ownRun;  // the image the window shows
+  // The run the recognition steps of this thread work on: the scope's run
+  // (ImageRunScope) inside an image of a parallel series, else the window's.
+  ImageRun &run();
+  const ImageRun &run() const;
+  // The views a run draws into and the detectors it matches and votes
+  // with: the window's own, or those of the run of this thread's scope.
+  ImageDrawing *sourceView();
+  ImageDrawing *resultView();
+  std::vector<Detector> &runDetectors();
+  // True inside the run of a scope: nothing is shown and no event loop runs.
+  bool inOwnRun() const { return ImageRunScope::current() != nullptr; }
+  // Lets the event loop run, except inside the run of a scope.
+  void letEventsRun();
 
   // ---- Silhouettes (one entry per template id) ----
   std::vector<OpGrayImage> m_vSilhouettes;       // edge templates at the template scale
@@ -172,12 +163,10 @@ public:
   std::vector<EdgePtVec> m_vSilhouetteShapePts;  // silhouette points at file size
 
   // ---- Recognition run ----
-  VSM m_vsm;                        // the window's own voting space (MDL selection)
   std::vector<Hypothesis> m_vHypos; // result of the last single-image run
   // The last IDL series failed: its list could not be read, a result file
   // not written or an image not read (a headless run then ends with 255).
   bool m_bSeriesFailed = false;
-  bool m_bImageFilesFailed = false;            // a result file of this image was not written
   std::vector<std::string> m_vSeriesInputs;    // files the running series must not replace
   bool m_bInSeries = false;                    // a series runs: its text lines are its own
   std::string m_sSeriesText;                   // the text result lines of the running series
@@ -380,6 +369,14 @@ public slots:
                          std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
                          ImgDescr &idTight, bool bDisplayResults = true);
   void processImageSeries();
+  // The two halves of processTestImgIDL: the image's recognition, result
+  // entries, text lines, display and verification, which write no file
+  // (output receives what the files need); and the writing of its text lines
+  // and result files (false when one could not be written).
+  void recogniseIDLImage(QString qsFileName, int nImgNumber,
+                         std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
+                         ImgDescr &idTight, bool bDisplayResults, IDLImageOutput &output);
+  bool writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutput &output);
 
 signals:
   void sigMaxOverlapChanged(const QString &text);
@@ -398,6 +395,13 @@ private:
   // drawn into the source view; fresh vectors without a calibration.
   GroundPlaneResult groundPlaneOf(const Hypothesis &h);
   void removeLastDetector();
+  // Whether the images of a series run side by side: headless, with nothing
+  // of a run shown (voting spaces, cue views, interest points) and no
+  // verification.
+  bool seriesRunsSideBySide() const;
+  // One image of a series recognised on a run of its own (copies of the
+  // detectors, its own drawings), its messages recorded; any thread.
+  std::unique_ptr<PreparedIDLImage> prepareIDLImage(const QString &qsPath, int nImgNumber);
   // The series over a list: its inputs (list file, images, detector files)
   // are kept from every result file.
   void runSeries(ImgDescrList &idlList, const QString &sImgDir, const QString &sResultFile,

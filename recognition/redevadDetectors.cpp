@@ -71,7 +71,7 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
 
   det.setDefaultDirs(DIR_CODEBOOKS.toStdString(), DIR_RESULTS.toStdString());
   detGUI->setDefaultDir(DIR_CODEBOOKS);
-  det->setCaches(&m_mCodebookCache, &m_mMatchInfoCache1, &m_mMatchInfoCache2);
+  det->setCaches(&m_mCodebookCache, &run().m_mMatchInfoCache1, &run().m_mMatchInfoCache2);
 
   DetectorObject *obj = det.object();
   // The panel's "Load Detector" loads through the window, which removes an
@@ -217,10 +217,10 @@ void REDEvad::collectCueInformation() {
   m_vvDetCueIdx.clear();
   m_tblCues->setRowCount(0);
   m_vCueWidgets.clear();
-  m_vvPoints.clear();
-  m_vvPointsMirrored.clear();
-  m_vvFeatures.clear();
-  m_vvFeaturesMirrored.clear();
+  run().m_vvPoints.clear();
+  run().m_vvPointsMirrored.clear();
+  run().m_vvFeatures.clear();
+  run().m_vvFeaturesMirrored.clear();
 
   for (unsigned i = 0; i < m_nNumDetectors; i++) {
     m_vvDetCueIdx.push_back(std::vector<int>());
@@ -258,18 +258,18 @@ void REDEvad::collectCueInformation() {
         addCueTableEntry(NAMES_PATCHEXT[q->m_nPatchExtType], NAMES_FEATURE[q->m_nFeatureType],
                          flipped ? "X" : "", oneDecimal(q->m_fMinScale),
                          oneDecimal(q->m_fMaxScale));
-        m_vvPoints.push_back({});
-        m_vvPointsMirrored.push_back({});
-        m_vvFeatures.push_back({});
-        m_vvFeaturesMirrored.push_back({});
+        run().m_vvPoints.push_back({});
+        run().m_vvPointsMirrored.push_back({});
+        run().m_vvFeatures.push_back({});
+        run().m_vvFeaturesMirrored.push_back({});
       }
     }
   }
   for (unsigned k = 0; k < m_nNumCues; k++) {
-    m_vvPoints[k].clear();
-    m_vvPointsMirrored[k].clear();
-    m_vvFeatures[k].clear();
-    m_vvFeaturesMirrored[k].clear();
+    run().m_vvPoints[k].clear();
+    run().m_vvPointsMirrored[k].clear();
+    run().m_vvFeatures[k].clear();
+    run().m_vvFeaturesMirrored[k].clear();
   }
 }
 

@@ -41,7 +41,7 @@ void REDEvad::displayRecoResults(const std::vector<Hypothesis> &vResultHypos,
       supportQ.push_back(src[i].getQtImage(true));
     }
   }
-  QApplication::processEvents();
+  letEventsRun();
   if (!bDisplayResults) return;
 
   if (m_bShowGUI && m_bDisplaySupport && !support.empty()) {
@@ -53,23 +53,23 @@ void REDEvad::displayRecoResults(const std::vector<Hypothesis> &vResultHypos,
   }
 
   if (m_bDisplaySegment && !segs.empty()) {
-    OpGrayImage m = combineSegmentations(vResultImgSeg, m_imgGray.width(), m_imgGray.height());
+    OpGrayImage m = combineSegmentations(vResultImgSeg, run().m_imgGray.width(), run().m_imgGray.height());
     segs.push_back(m.getQtImage(true));
-    const OpGrayImage weighted = OpGrayImage(m_imgGray.mul(m, 0, 0)).div(255.0f);
+    const OpGrayImage weighted = OpGrayImage(run().m_imgGray.mul(m, 0, 0)).div(255.0f);
     segs.push_back(weighted.getQtImage(true));
     // A voting space shown by this run keeps the result view.
     if (!m_bDisplayVS) {
-      m_imgResult->loadImage(m.getQtImage(true));
-      m_imgResult->display();
+      resultView()->loadImage(m.getQtImage(true));
+      resultView()->display();
     }
 
     // The object: combined segmentation 100..255.
     m.opThresholdOutside(100.0f, 255.0f, 1.0f, 0.0f);
-    const QImage cut = cutOut(m_qimgTest, m);
+    const QImage cut = cutOut(run().m_qimgTest, m);
     segs.push_back(cut);
     m_imgResult2->loadImage(cut);
     m_imgResult2->display();
-    QApplication::processEvents();
+    letEventsRun();
   }
 
   if (m_bShowGUI && !segs.empty()) {
@@ -88,40 +88,40 @@ void REDEvad::displayRecoResults(const std::vector<Hypothesis> &vResultHypos,
 }
 
 void REDEvad::drawHypothesis(const Hypothesis &hypo, const QColor &col, bool bPermanent) {
-  m_imgSource->drawRect(hypo.nBoxX1, hypo.nBoxY1, hypo.nBoxWidth, hypo.nBoxHeight, col,
+  sourceView()->drawRect(hypo.nBoxX1, hypo.nBoxY1, hypo.nBoxWidth, hypo.nBoxHeight, col,
                         bPermanent);
-  QApplication::processEvents();
+  letEventsRun();
 }
 
 void REDEvad::refreshSrcImg() {
-  m_imgSource->loadImage(m_qimgSource, m_imgGray);
-  m_imgSource->display();
-  QApplication::processEvents();
+  sourceView()->loadImage(run().m_qimgSource, run().m_imgGray);
+  sourceView()->display();
+  letEventsRun();
 }
 
 void REDEvad::displayResultImg(const QImage &qimg) {
-  m_imgResultGray = OpGrayImage(qimg);
-  m_qimgResult = qimg;
-  m_imgResult->loadImage(qimg);
-  m_imgResult->display();
-  QApplication::processEvents();
+  run().m_imgResultGray = OpGrayImage(qimg);
+  run().m_qimgResult = qimg;
+  resultView()->loadImage(qimg);
+  resultView()->display();
+  letEventsRun();
 }
 
 void REDEvad::displayResultImg(const QImage &qimg, OpGrayImage img) {
-  m_imgResultGray = img;
-  m_qimgResult = qimg;
-  m_imgResult->loadImage(qimg, img);
-  m_imgResult->display();
-  QApplication::processEvents();
+  run().m_imgResultGray = img;
+  run().m_qimgResult = qimg;
+  resultView()->loadImage(qimg, img);
+  resultView()->display();
+  letEventsRun();
 }
 
 void REDEvad::showResultImg() {
   if (!m_bShowGUI) return;
-  const std::vector<QImage> images = {m_imgSource->shownImage(), m_imgResult->shownImage()};
-  const std::vector<OpGrayImage> grays = {m_imgGray, m_imgResultGray};
+  const std::vector<QImage> images = {sourceView()->shownImage(), resultView()->shownImage()};
+  const std::vector<OpGrayImage> grays = {run().m_imgGray, run().m_imgResultGray};
   // A snapshot of its own each time, as it was when clicked.
   QtImgBrowser *b = new QtImgBrowser(nullptr, "result", "");
-  placeWindow(b, 400, 200, std::max(100, m_imgGray.width()), std::max(100, m_imgGray.height()));
+  placeWindow(b, 400, 200, std::max(100, run().m_imgGray.width()), std::max(100, run().m_imgGray.height()));
   b->load(images, grays, true);
   b->setCaptions({"Source view", "Result view"});
   b->show();
@@ -130,32 +130,32 @@ void REDEvad::showResultImg() {
 void REDEvad::showResultImg(int, int) { showResultImg(); }
 
 void REDEvad::drawInterestPointsEllipse(float dScaleFactor) {
-  if (m_vPoints.empty()) return;
-  if (m_bShowTxtDetails) reportOut() << "  Drawing " << m_vPoints.size() << " points..." << std::endl;
-  m_imgSource->display();
-  for (const InterestPoint &p : m_vPoints) {
-    m_imgSource->drawCross(p.x, p.y, kPointColour, true);
+  if (run().m_vPoints.empty()) return;
+  if (m_bShowTxtDetails) reportOut() << "  Drawing " << run().m_vPoints.size() << " points..." << std::endl;
+  sourceView()->display();
+  for (const InterestPoint &p : run().m_vPoints) {
+    sourceView()->drawCross(p.x, p.y, kPointColour, true);
     const RegionShape s = regionShape(p, dScaleFactor);
     if (s.kind == RegionShape::Ellipse)
-      m_imgSource->drawEllipse(p.x, p.y, s.a, s.b, s.angle, kPointColour, true);
+      sourceView()->drawEllipse(p.x, p.y, s.a, s.b, s.angle, kPointColour, true);
     else if (s.kind == RegionShape::Circle)
-      m_imgSource->drawCircle(p.x, p.y, s.a, kPointColour, true);
+      sourceView()->drawCircle(p.x, p.y, s.a, kPointColour, true);
   }
-  QApplication::processEvents();
+  letEventsRun();
 }
 
 void REDEvad::drawInterestPoints() {
-  if (m_vPoints.empty()) return;
-  m_imgSource->display();
-  for (const InterestPoint &p : m_vPoints) {
-    m_imgSource->drawCross(p.x, p.y, kPointColour, true);
-    if (p.scale > 1.0f) m_imgSource->drawCircle(p.x, p.y, 3.0f * p.scale, kPointColour, true);
+  if (run().m_vPoints.empty()) return;
+  sourceView()->display();
+  for (const InterestPoint &p : run().m_vPoints) {
+    sourceView()->drawCross(p.x, p.y, kPointColour, true);
+    if (p.scale > 1.0f) sourceView()->drawCircle(p.x, p.y, 3.0f * p.scale, kPointColour, true);
   }
-  QApplication::processEvents();
+  letEventsRun();
 }
 
 void REDEvad::displayScaleFootprint() {
-  const std::vector<QImage> images = scaleFootprints(m_vvPoints, m_nNumCues);
+  const std::vector<QImage> images = scaleFootprints(run().m_vvPoints, m_nNumCues);
   if (!m_bShowGUI) return;
   QtImgBrowser *b = browser("Scale Footprints", 950, 200, 300, 350);
   b->load(images, false);
@@ -176,8 +176,8 @@ void REDEvad::displayPatchesForBrowsing(std::vector<OpGrayImage> &vPatches, int 
   b->show();
 }
 
-int REDEvad::transformPoint(InterestPoint &ipt) { return ipt.y * m_qimgResult.width() + ipt.x; }
+int REDEvad::transformPoint(InterestPoint &ipt) { return ipt.y * run().m_qimgResult.width() + ipt.x; }
 
-int REDEvad::transformPoint(int w, int h) { return w + h * m_qimgResult.width(); }
+int REDEvad::transformPoint(int w, int h) { return w + h * run().m_qimgResult.width(); }
 
 void REDEvad::listenToSocket() {}

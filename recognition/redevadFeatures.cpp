@@ -12,25 +12,25 @@
 
 void REDEvad::processImage(QString qstr) {
   loadImage(qstr);
-  QApplication::processEvents();
-  const OpGrayImage loaded = m_imgGray;
+  letEventsRun();
+  const OpGrayImage loaded = run().m_imgGray;
   if (m_bGammaNorm) {
     if (m_bShowTxtSteps) reportOut() << "  Performing gamma normalization..." << std::endl;
-    OpGrayImage eq = m_imgGray.opHistEq();
+    OpGrayImage eq = run().m_imgGray.opHistEq();
     for (int y = 0; y < eq.height(); y++)
       for (int x = 0; x < eq.width(); x++) eq(x, y) = std::sqrt(eq(x, y));
-    m_imgGray = eq;
+    run().m_imgGray = eq;
   }
   collectPatches(true);
-  QApplication::processEvents();
+  letEventsRun();
   // Only the feature extraction sees the normalised image.
-  if (m_bGammaNorm) m_imgGray = loaded;
+  if (m_bGammaNorm) run().m_imgGray = loaded;
 }
 
 void REDEvad::collectPatches(bool process) {
   // Every cue's extraction (and that of the mirror image where asked) runs
   // side by side; their results are then taken in the cues' order.
-  const FloatPlane grey = toPlane(m_imgGray);
+  const FloatPlane grey = toPlane(run().m_imgGray);
   std::vector<std::pair<unsigned, bool>> tasks;
   std::vector<CueValues> cues;
   for (unsigned k = 0; k < m_nNumCues; k++) {
@@ -39,46 +39,47 @@ void REDEvad::collectPatches(bool process) {
     if (m_vbCueFlipped[k]) tasks.push_back({k, true});
   }
   std::vector<FeatureCue::Extraction> runs(tasks.size());
+  const bool withPatches = run().m_bMakePatches;
   parallelFor(tasks.size(), [&](size_t t) {
-    runs[t] = FeatureCue::extract(grey, cues[tasks[t].first], tasks[t].second);
+    runs[t] = FeatureCue::extract(grey, cues[tasks[t].first], tasks[t].second, withPatches);
   });
   size_t next = 0;
   for (unsigned k = 0; k < m_nNumCues; k++) {
     const FeatureCue &c = m_vCues[k];
     const FeatureGUI *p = c.params();
-    c.takeExtraction(std::move(runs[next++]), m_imgGray, m_imgSegMap, m_vPoints, m_vvPoints[k],
-                     m_vPatches, m_vvFeatures[k], m_bShowTxtDetails);
+    c.takeExtraction(std::move(runs[next++]), run().m_imgGray, run().m_imgSegMap, run().m_vPoints, run().m_vvPoints[k],
+                     run().m_vPatches, run().m_vvFeatures[k], m_bShowTxtDetails);
     if (m_vbCueFlipped[k])
-      c.takeMirroredExtraction(std::move(runs[next++]), m_imgGray, m_imgSegMap,
-                               m_vvPointsMirrored[k], m_vvFeaturesMirrored[k]);
-    m_vPoints = m_vvPoints[k];
+      c.takeMirroredExtraction(std::move(runs[next++]), run().m_imgGray, run().m_imgSegMap,
+                               run().m_vvPointsMirrored[k], run().m_vvFeaturesMirrored[k]);
+    run().m_vPoints = run().m_vvPoints[k];
     if (m_bShowIntPts) {
       if (m_bShowTxtDetails) reportOut() << "  Drawing interest points..." << std::endl;
       drawInterestPointsEllipse(p->m_fRegionFactor);
-      QApplication::processEvents();
+      letEventsRun();
     }
     if (m_bShowTxtDetails) reportOut() << "  Normalizing the features..." << std::endl;
-    m_codebook.normalizeFeatures(m_vvFeatures[k], p->m_nFeatureType);
-    if (m_vbCueFlipped[k]) m_codebook.normalizeFeatures(m_vvFeaturesMirrored[k], p->m_nFeatureType);
+    m_codebook.normalizeFeatures(run().m_vvFeatures[k], p->m_nFeatureType);
+    if (m_vbCueFlipped[k]) m_codebook.normalizeFeatures(run().m_vvFeaturesMirrored[k], p->m_nFeatureType);
   }
   if (m_bShowTxtDetails) reportOut() << "  done." << std::endl;
-  if (!process) displayPatchesForBrowsing(m_vPatches, 1150, 200);
-  QApplication::processEvents();
+  if (!process) displayPatchesForBrowsing(run().m_vPatches, 1150, 200);
+  letEventsRun();
 }
 
 void REDEvad::compareFeatures() {
   for (unsigned i = 0; i < m_nNumDetectors; i++) {
-    Detector &d = m_vDetectors[i];
+    Detector &d = runDetectors()[i];
     const bool flipped = d.params()->m_bFlipped;
     for (unsigned j = 0; j < d->m_nNumCues; j++) {
       const int k = m_vvDetCueIdx[i][j];
-      d->m_vvPoints[j] = m_vvPoints[(size_t)k];
-      if (flipped) d->m_vvPointsMirrored[j] = m_vvPointsMirrored[(size_t)k];
-      d.compareFeatures((int)j, m_vvFeatures[(size_t)k], false);
-      if (flipped) d.compareFeaturesLeft((int)j, m_vvFeaturesMirrored[(size_t)k], false);
+      d->m_vvPoints[j] = run().m_vvPoints[(size_t)k];
+      if (flipped) d->m_vvPointsMirrored[j] = run().m_vvPointsMirrored[(size_t)k];
+      d.compareFeatures((int)j, run().m_vvFeatures[(size_t)k], false);
+      if (flipped) d.compareFeaturesLeft((int)j, run().m_vvFeaturesMirrored[(size_t)k], false);
     }
   }
   if (m_bShowTxtDetails)
-    reportOut() << "Image size is: (" << m_imgResultGray.width() << "," << m_imgResultGray.height()
+    reportOut() << "Image size is: (" << run().m_imgResultGray.width() << "," << run().m_imgResultGray.height()
                 << ")" << std::endl;
 }

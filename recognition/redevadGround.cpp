@@ -8,7 +8,7 @@ namespace {
 
 // Draws the scene line between two points into the view; nothing when
 // either end has no image point.
-void drawSceneLine(QtResizeImg *view, const Calibration &calib, float worldScale, float x1,
+void drawSceneLine(ImageDrawing *view, const Calibration &calib, float worldScale, float x1,
                    float d1, float h1, float x2, float d2, float h2, const QColor &col) {
   QPoint p1, p2;
   if (!sceneToImage(calib, worldScale, x1, d1, h1, p1) ||
@@ -20,18 +20,18 @@ void drawSceneLine(QtResizeImg *view, const Calibration &calib, float worldScale
 } // namespace
 
 void REDEvad::drawDistZLine(float x, float d1, float d2, float h, QColor col) {
-  if (!m_bCalibLoaded) return;
-  drawSceneLine(m_imgSource, m_calibration, m_fWorldScale, x, d1, h, x, d2, h, col);
+  if (!run().m_bCalibLoaded) return;
+  drawSceneLine(sourceView(), run().m_calibration, m_fWorldScale, x, d1, h, x, d2, h, col);
 }
 
 void REDEvad::drawDistVLine(float x, float d, float h1, float h2, QColor col) {
-  if (!m_bCalibLoaded) return;
-  drawSceneLine(m_imgSource, m_calibration, m_fWorldScale, x, d, h1, x, d, h2, col);
+  if (!run().m_bCalibLoaded) return;
+  drawSceneLine(sourceView(), run().m_calibration, m_fWorldScale, x, d, h1, x, d, h2, col);
 }
 
 void REDEvad::drawDistHLine(float x1, float x2, float d, float h, QColor col) {
-  if (!m_bCalibLoaded) return;
-  drawSceneLine(m_imgSource, m_calibration, m_fWorldScale, x1, d, h, x2, d, h, col);
+  if (!run().m_bCalibLoaded) return;
+  drawSceneLine(sourceView(), run().m_calibration, m_fWorldScale, x1, d, h, x2, d, h, col);
 }
 
 void REDEvad::drawGroundPlane() {
@@ -42,5 +42,5 @@ void REDEvad::drawGroundPlane() {
     default: drawDistHLine(l.a1, l.a2, l.a3, l.a4, l.col); break;
     }
   }
-  m_imgResult->display();
+  resultView()->display();
 }

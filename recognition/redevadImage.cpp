@@ -41,20 +41,20 @@ void REDEvad::loadImage(QString qsFileName) {
   clearResults();
   if (m_bShowTxtSteps) reportOut() << "  Loading image '" << qsFileName.toStdString() << "'..." << std::endl;
   std::string sReadError;
-  const bool read = readImageFile(qsFileName, m_qimgTest, sReadError);
-  m_sImgPath = qsFileName.toLatin1().toStdString();
-  const std::string::size_type slash = m_sImgPath.rfind('/');
+  const bool read = readImageFile(qsFileName, run().m_qimgTest, sReadError);
+  run().m_sImgPath = qsFileName.toLatin1().toStdString();
+  const std::string::size_type slash = run().m_sImgPath.rfind('/');
   // The whole name when there is no directory part, so that result files
   // named after the image never come out empty.
-  m_sImgName = slash == std::string::npos ? m_sImgPath : m_sImgPath.substr(slash + 1);
+  run().m_sImgName = slash == std::string::npos ? run().m_sImgPath : run().m_sImgPath.substr(slash + 1);
   if (!read) {
     reportErr() << "Error in REDEvad::loadImage(): " << sReadError << "!" << std::endl;
-    m_qimgTest = QImage();
+    run().m_qimgTest = QImage();
   }
 
   // Segmentation map.
-  const std::string dir = slash == std::string::npos ? std::string() : m_sImgPath.substr(0, slash + 1);
-  std::string base = m_sImgName;
+  const std::string dir = slash == std::string::npos ? std::string() : run().m_sImgPath.substr(0, slash + 1);
+  std::string base = run().m_sImgName;
   const std::string::size_type dot = base.rfind('.');
   if (dot != std::string::npos) base = base.substr(0, dot);
   const std::string mapFile = dir + "maps/" + base + "-map.png";
@@ -63,9 +63,9 @@ void REDEvad::loadImage(QString qsFileName) {
   const QString qsMap = QString::fromStdString(mapFile);
   // A map must cover the image pixel for pixel; one of another size is
   // refused before it is decoded.
-  const bool mapExists = !m_qimgTest.isNull() && QFile::exists(qsMap);
+  const bool mapExists = !run().m_qimgTest.isNull() && QFile::exists(qsMap);
   const QSize mapSize = mapExists ? imageFileSize(qsMap) : QSize();
-  const bool mapFits = mapSize.isValid() && mapSize == m_qimgTest.size();
+  const bool mapFits = mapSize.isValid() && mapSize == run().m_qimgTest.size();
   std::string sMapError;
   // A map whose header cannot be read, or whose pixels cannot, is no map.
   const bool mapRead = mapFits && readImageFile(qsMap, qimgMap, sMapError);
@@ -74,26 +74,26 @@ void REDEvad::loadImage(QString qsFileName) {
   else if (mapExists && !mapFits)
     reportErr() << "WARNING: Segmentation map '" << mapFile << "' is not of the image's size; "
                 << "ignored." << std::endl;
-  if (mapRead && qimgMap.size() == m_qimgTest.size()) {
+  if (mapRead && qimgMap.size() == run().m_qimgTest.size()) {
     if (m_bShowTxtDetails) reportOut() << "    Corresponding segmentation map found." << std::endl;
-    m_imgSegMap = OpGrayImage(qimgMap);
-    const float area = (float)(m_imgSegMap.getSum() / 255.0);
+    run().m_imgSegMap = OpGrayImage(qimgMap);
+    const float area = (float)(run().m_imgSegMap.getSum() / 255.0);
     if (m_bShowTxtDetails) reportOut() << "      (area: " << area << " pixels)." << std::endl;
   } else {
     if (m_bShowTxtDetails) reportOut() << "    No corresponding segmentation map found." << std::endl;
-    m_imgSegMap = OpGrayImage(m_qimgTest.width(), m_qimgTest.height());
+    run().m_imgSegMap = OpGrayImage(run().m_qimgTest.width(), run().m_qimgTest.height());
   }
 
   // Camera calibration.
-  const std::string calib = dir + "maps/" + calibrationFileName(m_sImgName, m_nGPFrame);
-  m_calibration.clear();
-  m_bCalibLoaded = false;
+  const std::string calib = dir + "maps/" + calibrationFileName(run().m_sImgName, m_nGPFrame);
+  run().m_calibration.clear();
+  run().m_bCalibLoaded = false;
   if (m_bShowTxtDetails) reportOut() << "    Searching for file '" << calib << "'..." << std::endl;
   bool accepted = false;
   if (QFile::exists(QString::fromStdString(calib))) {
     if (m_bShowTxtDetails) reportOut() << "    Camera calibration file found." << std::endl;
-    if (m_calibration.load(calib)) {
-      if (m_bShowTxtSteps) m_calibration.print();
+    if (run().m_calibration.load(calib)) {
+      if (m_bShowTxtSteps) run().m_calibration.print();
       accepted = true;
     }
   } else {
@@ -101,48 +101,48 @@ void REDEvad::loadImage(QString qsFileName) {
     const std::string fallback = dir + "maps/camera.default";
     if (QFile::exists(QString::fromStdString(fallback))) {
       if (m_bShowTxtDetails) reportOut() << "    Default calibration file found." << std::endl;
-      if (m_calibration.load(fallback)) {
-        m_calibration.print();
+      if (run().m_calibration.load(fallback)) {
+        run().m_calibration.print();
         accepted = true;
       }
     }
   }
   if (accepted) {
-    m_bCalibLoaded = true;
-    m_calibration.m_fImgScale = m_fImgScale;
-    m_calibration.m_fWorldScale = m_fWorldScale;
-    m_calibration.m_bFlag = false;
+    run().m_bCalibLoaded = true;
+    run().m_calibration.m_fImgScale = m_fImgScale;
+    run().m_calibration.m_fWorldScale = m_fWorldScale;
+    run().m_calibration.m_bFlag = false;
   }
 
   // Grey image.
-  OpGrayImage g(m_qimgTest);
-  if (m_bGrayConv && !m_qimgTest.isNull()) {
+  OpGrayImage g(run().m_qimgTest);
+  if (m_bGrayConv && !run().m_qimgTest.isNull()) {
     if (m_bShowTxtDetails) reportOut() << "    using better RGB->gray conversion formula..." << std::endl;
-    const OpRGBImage rgb(m_qimgTest);
+    const OpRGBImage rgb(run().m_qimgTest);
     for (int y = 0; y < rgb.height(); y++)
       for (int x = 0; x < rgb.width(); x++) {
         const RGBPixel p = rgb(x, y);
         g(x, y) = (float)(0.3 * p.r + 0.59 * p.g + 0.11 * p.b);
       }
   }
-  m_qimgSource = g.getQtImage(true);
-  m_imgGray = g;
-  m_imgSource->loadImage(m_qimgSource, m_imgGray);
-  m_imgSource->display();
+  run().m_qimgSource = g.getQtImage(true);
+  run().m_imgGray = g;
+  sourceView()->loadImage(run().m_qimgSource, run().m_imgGray);
+  sourceView()->display();
 
-  m_imgResultGray = OpGrayImage(m_qimgTest.width(), m_qimgTest.height());
-  m_qimgResult = m_imgResultGray.getQtImage(true);
-  m_imgResult->loadImage(m_qimgResult, m_imgResultGray);
-  m_imgResult->display();
+  run().m_imgResultGray = OpGrayImage(run().m_qimgTest.width(), run().m_qimgTest.height());
+  run().m_qimgResult = run().m_imgResultGray.getQtImage(true);
+  resultView()->loadImage(run().m_qimgResult, run().m_imgResultGray);
+  resultView()->display();
 
   drawGroundPlane();
   if (m_bShowTxtDetails) reportOut() << "  done." << std::endl;
-  if (!m_qimgTest.isNull())
+  if (!run().m_qimgTest.isNull())
     action.setResult(QString("%1: %2 x %3 pixels%4.")
-                         .arg(QString::fromStdString(m_sImgName))
-                         .arg(m_qimgTest.width())
-                         .arg(m_qimgTest.height())
-                         .arg(m_bCalibLoaded ? ", calibrated" : ""));
+                         .arg(QString::fromStdString(run().m_sImgName))
+                         .arg(run().m_qimgTest.width())
+                         .arg(run().m_qimgTest.height())
+                         .arg(run().m_bCalibLoaded ? ", calibrated" : ""));
 }
 
 void REDEvad::loadImage() {

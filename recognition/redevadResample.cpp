@@ -33,9 +33,9 @@ struct CueSample {
 void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
   const RecoGUI *reco = getRecoParams(hypo.nCategory).params();
   if (!reco || !reco->m_bResample) return;
-  if (hypo.nCategory < 0 || (size_t)hypo.nCategory >= m_vDetectors.size()) return;
-  Detector &d = m_vDetectors[(size_t)hypo.nCategory];
-  const int W = m_imgGray.width(), H = m_imgGray.height();
+  if (hypo.nCategory < 0 || (size_t)hypo.nCategory >= runDetectors().size()) return;
+  Detector &d = runDetectors()[(size_t)hypo.nCategory];
+  const int W = run().m_imgGray.width(), H = run().m_imgGray.height();
   std::ostream &out = reportOut();
 
   // Two poses are sampled: the upright one of the hypothesis and the one
@@ -84,7 +84,7 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
     std::vector<int> vKept;
     std::vector<FeatureVector> vFeatures;
     if (!vAll.empty())
-      cue.getDescriptors(m_imgGray, m_imgSegMap, vAll, vAll, vKept, vFeatures, false);
+      cue.getDescriptors(run().m_imgGray, run().m_imgSegMap, vAll, vAll, vKept, vFeatures, false);
     // Sampled like the test image's own features, which are normalised
     // before they meet the codebook.
     m_codebook.normalizeFeatures(vFeatures, featureType);
@@ -195,8 +195,8 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
 
 void REDEvad::countPatches(Hypothesis &hypo, unsigned nIdx,
                            const std::vector<HoughVote> &vSupporting) {
-  if (nIdx >= m_vvPoints.size()) return;
-  const std::vector<InterestPoint> &points = m_vvPoints[nIdx];
+  if (nIdx >= run().m_vvPoints.size()) return;
+  const std::vector<InterestPoint> &points = run().m_vvPoints[nIdx];
   std::vector<bool> contributing(points.size(), false);
   for (const HoughVote &v : vSupporting)
     if (v.getFeatureIdx() >= 0 && (size_t)v.getFeatureIdx() < points.size())

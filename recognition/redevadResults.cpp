@@ -29,8 +29,8 @@ void REDEvad::saveImages() {
   // A result view emptied by a run without result is saved black, at the
   // size of the source image.
   QPixmap result = m_imgResult->pixmap();
-  if (m_imgResult->isEmpty() && !m_qimgSource.isNull()) {
-    result = QPixmap(m_qimgSource.size());
+  if (m_imgResult->isEmpty() && !run().m_qimgSource.isNull()) {
+    result = QPixmap(run().m_qimgSource.size());
     result.fill(Qt::black);
   }
   if (ResultFiles::saveViewPair(m_imgSource->pixmap(), result, qsName.toStdString()))
@@ -145,19 +145,39 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
   unsigned nDetections = 0;
   m_sSeriesText.clear();
   m_bInSeries = true;
+  // Headless, the images run side by side, each on a run of its own;
+  // whatever shows a run in the window keeps them one after another.
+  std::vector<std::unique_ptr<PreparedIDLImage>> prepared(n);
+  IDLImagePreparer prepare;
+  if (seriesRunsSideBySide())
+    prepare = [&](const QString &qsPath, int i) {
+      prepared[(size_t)i] = prepareIDLImage(qsPath, i);
+    };
   const bool ok = runIDLSeries(
       idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, m_bWriteResults || m_bWriteSegs,
       m_vSeriesInputs,
       [&](const QString &qsPath, int i, const QString &qsDir, std::vector<Hypothesis> &vHypos,
           ImgDescr &idInitial, ImgDescr &idTight) {
         action.progress(QString("Series: image %1 of %2: %3 ...").arg(i + 1).arg(n).arg(qsPath));
-        m_bImageFilesFailed = false;
-        processTestImgIDL(qsPath, i, qsDir, vHypos, idInitial, idTight, false);
+        std::unique_ptr<PreparedIDLImage> image = std::move(prepared[(size_t)i]);
+        IDLImageOutput local;
+        if (image) {
+          // Its messages where the image comes in the list, then its files.
+          image->recording->replay();
+          vHypos = image->vHypos;
+          idInitial.m_vRects = image->idInitial.m_vRects;
+          idTight.m_vRects = image->idTight.m_vRects;
+        } else {
+          recogniseIDLImage(qsPath, i, vHypos, idInitial, idTight, false, local);
+        }
+        const IDLImageOutput &output = image ? image->output : local;
+        const bool written = writeIDLImageOutput(qsDir, output);
         m_vHypos.clear();
         nDetections += (unsigned)vHypos.size();
-        if (m_bImageFilesFailed) return SeriesImageOutcome::writeFailed;
-        return m_qimgTest.isNull() ? SeriesImageOutcome::unreadable : SeriesImageOutcome::done;
-      });
+        if (!written) return SeriesImageOutcome::writeFailed;
+        return output.bRead ? SeriesImageOutcome::done : SeriesImageOutcome::unreadable;
+      },
+      prepare);
   m_vSeriesInputs.clear();
   m_bInSeries = false;
   if (!ok) m_bSeriesFailed = true;
@@ -167,21 +187,57 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
                       : QString("Series stopped."));
 }
 
+bool REDEvad::seriesRunsSideBySide() const {
+  const bool verification = m_veriParams.params() && m_veriParams.params()->m_bDoVerif;
+  return !m_bShowGUI && !verification && !m_bDisplayVS && !m_bDisplayMultiCue && !m_bShowIntPts;
+}
+
+std::unique_ptr<PreparedIDLImage> REDEvad::prepareIDLImage(const QString &qsPath, int nImgNumber) {
+  std::unique_ptr<PreparedIDLImage> image(new PreparedIDLImage);
+  ImageRun &r = image->run;
+  r.m_bMakePatches = false;  // nothing of this run is shown
+  r.m_vvPoints.resize(m_nNumCues);
+  r.m_vvPointsMirrored.resize(m_nNumCues);
+  r.m_vvFeatures.resize(m_nNumCues);
+  r.m_vvFeaturesMirrored.resize(m_nNumCues);
+  for (const Detector &d : m_vDetectors)
+    r.m_vDetectors.push_back(d.copyForRun(&r.m_mMatchInfoCache1, &r.m_mMatchInfoCache2));
+  ImageRunScope scope(r);
+  image->recording.reset(new ReportRecording);
+  recogniseIDLImage(qsPath, nImgNumber, image->vHypos, image->idInitial, image->idTight, false,
+                    image->output);
+  image->recording->stop();
+  // Only what the series takes stays: the run's images and features go.
+  r = ImageRun();
+  return image;
+}
+
 void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsResultDir,
                                 std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
                                 ImgDescr &idTight, bool bDisplayResults) {
+  IDLImageOutput output;
+  recogniseIDLImage(qsFileName, nImgNumber, vResultHypos, idInitial, idTight, bDisplayResults,
+                    output);
+  writeIDLImageOutput(qsResultDir, output);
+}
+
+void REDEvad::recogniseIDLImage(QString qsFileName, int nImgNumber,
+                                std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
+                                ImgDescr &idTight, bool bDisplayResults, IDLImageOutput &output) {
   vResultHypos.clear();
   std::vector<Hypothesis> vTight;
-  std::vector<OpGrayImage> vImgSegment, vImgPFig, vImgPGnd;
+  std::vector<OpGrayImage> &vImgSegment = output.vImgSegment, &vImgPFig = output.vImgPFig,
+                           &vImgPGnd = output.vImgPGnd;
   processTestImgBothDir(qsFileName, nImgNumber, vResultHypos, vTight, vImgSegment, vImgPFig,
                         vImgPGnd, bDisplayResults);
 
   fillResultEntries(vResultHypos, vTight, m_bDoMDL || m_bRejectPFig, idInitial, idTight);
-  if ((m_bWriteResults || m_bWriteSegs) &&
-      !appendIDLTextLines(m_qsTextResultFile.toStdString(), nImgNumber, vResultHypos,
-                          [this](const Hypothesis &h) { return groundPlaneOf(h); },
-                          m_bInSeries ? &m_sSeriesText : nullptr))
-    m_bImageFilesFailed = true;
+  // The text lines (their ground-plane construction drawn into the source
+  // view); the file gets them with the image's other files.
+  output.bText = m_bWriteResults || m_bWriteSegs;
+  if (output.bText)
+    output.sTextLines = idlTextLines(nImgNumber, vResultHypos,
+                                     [this](const Hypothesis &h) { return groundPlaneOf(h); });
   displayRecoResults(vResultHypos, vImgSegment, vImgPFig, vImgPGnd, bDisplayResults);
 
   // With verification on, the result entries hold the verified boxes only.
@@ -194,13 +250,23 @@ void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsRe
   // Named from this image's path (what loadImage keeps as m_sImgName), so
   // that an image that could not be read never overwrites the files of the
   // image before it.
+  output.sImgName = QFileInfo(qsFileName).fileName().toStdString();
+  output.bRead = !run().m_qimgTest.isNull();
+  if (output.bRead)
+    output.encoded = encodeIDLImages(m_bWriteResults, m_bWriteSegs, sourceView()->shownImage(),
+                                     vImgSegment, run().m_imgGray.width(),
+                                     run().m_imgGray.height());
+}
+
+bool REDEvad::writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutput &output) {
+  if (output.bText && !appendIDLText(m_qsTextResultFile.toStdString(), output.sTextLines,
+                                     m_bInSeries ? &m_sSeriesText : nullptr))
+    return false;
   // An image that could not be read (reported) has no view to save.
-  const std::string sImgName = QFileInfo(qsFileName).fileName().toStdString();
-  if (!m_bImageFilesFailed && !m_qimgTest.isNull() &&
-      !writeIDLImageFiles(qsResultDir.toStdString(), sImgName, m_bWriteResults, m_bWriteSegs,
-                          m_imgSource->pixmap(), vImgSegment, vImgPFig, vImgPGnd,
-                          m_imgGray.width(), m_imgGray.height(), m_vSeriesInputs))
-    m_bImageFilesFailed = true;
+  return !output.bRead ||
+         writeIDLImageFiles(qsResultDir.toStdString(), output.sImgName, m_bWriteResults,
+                            m_bWriteSegs, output.encoded, output.vImgSegment, output.vImgPFig,
+                            output.vImgPGnd, m_vSeriesInputs);
 }
 
 void REDEvad::processImageSeries() {
@@ -209,14 +275,14 @@ void REDEvad::processImageSeries() {
                    processTestImgStd(qsPath, k, m_vHypos, r.vImgSegment, r.vImgPFig, r.vImgPGnd,
                                      ofile, false);
                    r.vHypos = m_vHypos;
-                   r.nGrayWidth = m_imgGray.width();
-                   r.nGrayHeight = m_imgGray.height();
+                   r.nGrayWidth = run().m_imgGray.width();
+                   r.nGrayHeight = run().m_imgGray.height();
                    r.sourceView = m_imgSource->pixmap();
                  });
 }
 
 GroundPlaneResult REDEvad::groundPlaneOf(const Hypothesis &h) {
-  if (!m_bCalibLoaded) return GroundPlaneResult();
+  if (!run().m_bCalibLoaded) return GroundPlaneResult();
   float fObjHeight = 0.0f;
   std::string sPose;
   if (h.nCategory >= 0 && h.nCategory < static_cast<int>(m_vDetectors.size()))
@@ -224,7 +290,7 @@ GroundPlaneResult REDEvad::groundPlaneOf(const Hypothesis &h) {
       sPose = det->m_qsPose.toStdString();
       fObjHeight = det->m_fObjHeight;
     }
-  const GroundPlaneResult g = groundPlaneConstruction(m_calibration, h, fObjHeight, sPose, m_fWorldScale);
-  drawGroundPlaneConstruction(*m_imgSource, g);
+  const GroundPlaneResult g = groundPlaneConstruction(run().m_calibration, h, fObjHeight, sPose, m_fWorldScale);
+  drawGroundPlaneConstruction(*sourceView(), g);
   return g;
 }

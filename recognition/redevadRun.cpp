@@ -23,9 +23,11 @@ struct Stamp {
   time_t wall = 0;
 };
 
-Stamp takeStamp() {
+// A run of its own (an image of a parallel series) counts its own thread's
+// time, which is all of its work, not that of the images beside it.
+Stamp takeStamp(bool ownThread) {
   struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(ownThread ? RUSAGE_THREAD : RUSAGE_SELF, &usage);
   Stamp s;
   s.cpu = (float)((double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                   1e-6 * (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec));
@@ -59,29 +61,33 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
                                     std::vector<OpGrayImage> &vImgPFig,
                                     std::vector<OpGrayImage> &vImgPGnd, bool) {
   Stamp stamp[7];
-  stamp[0] = takeStamp();
+  stamp[0] = takeStamp(inOwnRun());
   // Nothing of the previous image survives: points, features and the
   // matches the detectors share.
-  m_vPatches.clear();
-  m_vPoints.clear();
-  for (unsigned k = 0; k < m_nNumCues && k < m_vvPoints.size(); k++) {
-    m_vvPoints[k].clear();
-    m_vvFeatures[k].clear();
-    m_vvPointsMirrored[k].clear();
-    m_vvFeaturesMirrored[k].clear();
+  run().m_vPatches.clear();
+  run().m_vPoints.clear();
+  for (unsigned k = 0; k < m_nNumCues && k < run().m_vvPoints.size(); k++) {
+    run().m_vvPoints[k].clear();
+    run().m_vvFeatures[k].clear();
+    run().m_vvPointsMirrored[k].clear();
+    run().m_vvFeaturesMirrored[k].clear();
   }
-  m_mMatchInfoCache1.clear();
-  m_mMatchInfoCache2.clear();
+  run().m_mMatchInfoCache1.clear();
+  run().m_mMatchInfoCache2.clear();
   // Nor does anything of its display.
   clearResults();
 
   if (m_bShowTxtSteps) reportOut() << "  Extracting image features..." << std::endl;
+  // Only a shown window's patch browser could show the patches of a run.
+  const bool makePatches = run().m_bMakePatches;
+  run().m_bMakePatches = makePatches && m_bShowGUI;
   processImage(qsFileName);
-  stamp[1] = takeStamp();
+  run().m_bMakePatches = makePatches;
+  stamp[1] = takeStamp(inOwnRun());
 
   if (m_bShowTxtSteps) reportOut() << "  Comparing image patches with all matches..." << std::endl;
   compareFeatures();
-  stamp[2] = takeStamp();
+  stamp[2] = takeStamp(inOwnRun());
 
   vResultHyposSingle.clear();
   vResultHyposTight.clear();
@@ -92,26 +98,26 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   // Without any detector there is no panel to read: the default values.
   const RecoValues reco = m_recoParams.params() ? m_recoParams.params()->values() : RecoValues();
   const float step = reco.scaleStep, sMin = reco.scaleMin, sMax = reco.scaleMax;
-  const int W = m_imgGray.width(), H = m_imgGray.height();
+  const int W = run().m_imgGray.width(), H = run().m_imgGray.height();
 
   for (unsigned i = 0; i < m_nNumDetectors; i++) {
-    if (m_bCalibLoaded)
-      m_vDetectors[i].setCalibration(m_calibration);
+    if (run().m_bCalibLoaded)
+      runDetectors()[i].setCalibration(run().m_calibration);
     else
-      m_vDetectors[i]->m_bCalibrated = false;
+      runDetectors()[i]->m_bCalibrated = false;
   }
 
   const float lo = sMin - step / 2, hi = sMax + step / 2;
   const int nSteps = scaleStepCount(sMin, sMax, step);
-  m_vsm.setRecoParams(reco);
-  m_vsm.createVotingSpace(W, H, 10, lo, hi, nSteps, false);
+  run().m_vsm.setRecoParams(reco);
+  run().m_vsm.createVotingSpace(W, H, 10, lo, hi, nSteps, false);
 
   // The hypotheses with their segmentations and detector indices, kept in
   // step until the selection.
   std::vector<Segmentation> vSegs;
   std::vector<unsigned> vDetIdx;
   for (unsigned i = 0; i < m_nNumDetectors; i++) {
-    Detector &d = m_vDetectors[i];
+    Detector &d = runDetectors()[i];
     if (m_bShowTxtSteps) {
       if (m_bShowTxtDetails) reportOut() << std::endl;
       const DetectorGUI *g = d.params();
@@ -135,7 +141,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
       vDetIdx.push_back(i);
     }
   }
-  stamp[3] = takeStamp();
+  stamp[3] = takeStamp(inOwnRun());
 
   auto resamplingOn = [&](const Hypothesis &h) {
     const RecoGUI *r = getRecoParams(h.nCategory).params();
@@ -161,7 +167,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
       }
     reportOut() << "=======================================" << std::endl << std::endl;
   }
-  stamp[4] = takeStamp();
+  stamp[4] = takeStamp(inOwnRun());
 
   // Score order for the savings rule without MDL; equal scores keep the
   // detectors' order.
@@ -171,15 +177,15 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   if (m_bDoMDL) {
     const float threshold = resampled ? m_fMinPFigResampled : m_fMinPFig;
     if (m_bShowTxtSteps) reportOut() << "  Performing MDL Selection..." << std::endl;
-    vResultHyposSingle = m_vsm.doMDLSelection(vResultHyposSingle, vSegs, threshold, m_fWeightPFig,
+    vResultHyposSingle = run().m_vsm.doMDLSelection(vResultHyposSingle, vSegs, threshold, m_fWeightPFig,
                                               vIdx, false, m_bShowTxtMDL);
   }
-  stamp[5] = takeStamp();
+  stamp[5] = takeStamp(inOwnRun());
 
   if (m_bShowTxtSteps) reportOut() << "  Checking for overlapping hypotheses..." << std::endl;
-  m_imgSource->loadImage(m_qimgSource, m_imgGray);
-  m_imgSource->display();
-  QApplication::processEvents();
+  sourceView()->loadImage(run().m_qimgSource, run().m_imgGray);
+  sourceView()->display();
+  letEventsRun();
 
   // Earlier hypotheses win: each one is checked against those accepted
   // before it. With "Draw Tight BBoxes" each accepted hypothesis also shows
@@ -189,7 +195,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   for (size_t i = 0; i < vResultHyposSingle.size() && i < vIdx.size(); i++) {
     const int idx = vIdx[i];
     if (idx < 0 || (size_t)idx >= vDetIdx.size()) continue;
-    Detector &d = m_vDetectors[vDetIdx[(size_t)idx]];
+    Detector &d = runDetectors()[vDetIdx[(size_t)idx]];
     const RecoGUI *r = getRecoParams((int)vDetIdx[(size_t)idx]).params();
     const int w0 = r ? r->m_nObjWidth : 0, h0 = r ? r->m_nObjHeight : 0;
     const Hypothesis h = withObjectBox(vResultHyposSingle[i], w0, h0);
@@ -197,15 +203,15 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     int left, top, wd, hd;
     drawnObjectBox(h, w0, h0, left, top, wd, hd);
     const QColor colour = d.params() ? d.params()->m_qcColor : QColor(Qt::red);
-    m_imgSource->drawRect(left, top, wd, hd, colour, true);
+    sourceView()->drawRect(left, top, wd, hd, colour, true);
     if (m_bDrawTightBB) drawTightBox(vSegs[(size_t)idx]);
     // Kept so that switching "Draw Tight BBoxes" redraws at once.
     Hypothesis drawn;
     drawn.nBoxX1 = left, drawn.nBoxY1 = top, drawn.nBoxWidth = wd, drawn.nBoxHeight = hd;
-    m_vRunBoxes.push_back(drawn);
-    m_vRunBoxColours.push_back(colour);
+    run().m_vRunBoxes.push_back(drawn);
+    run().m_vRunBoxColours.push_back(colour);
     const OpGrayImage segImg = vSegs[(size_t)idx].getSegImg();
-    m_vRunTightBoxes.push_back(segImg.getMax() > 0 ? computeTightBBox(segImg, vSegs[(size_t)idx].x0,
+    run().m_vRunTightBoxes.push_back(segImg.getMax() > 0 ? computeTightBBox(segImg, vSegs[(size_t)idx].x0,
                                                                       vSegs[(size_t)idx].y0)
                                                    : Hypothesis());
     vAccepted.push_back(h);
@@ -213,8 +219,8 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   }
   vResultHyposSingle = vAccepted;
   vIdx = vAcceptedIdx;
-  m_bRunBoxesShown = true;
-  QApplication::processEvents();
+  run().m_bRunBoxesShown = true;
+  letEventsRun();
 
   if (m_bShowTxtSteps) reportOut() << "  Preparing result output..." << std::endl;
   const bool verification = m_veriParams.params() && m_veriParams.params()->m_bDoVerif;
@@ -245,7 +251,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
 
   vResultHyposTight = vResultHyposSingle;
   vSegs.clear();
-  stamp[6] = takeStamp();
+  stamp[6] = takeStamp(inOwnRun());
 
   std::ostream &out = reportOut();
   out << "=======================================" << std::endl << "Final Hypotheses:" << std::endl;
@@ -253,7 +259,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     const Hypothesis &h = vResultHyposSingle[i];
     printNumbered((unsigned)i);
     printHypothesisMDL(h);
-    if (m_bCalibLoaded) {
+    if (run().m_bCalibLoaded) {
       if (h.dDist < 0)
         out << "         distance=INFINITY" << std::flush;
       else

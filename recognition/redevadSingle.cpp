@@ -49,7 +49,7 @@ void REDEvad::drawTightBox(const Segmentation &seg) {
   const OpGrayImage img = seg.getSegImg();
   if (!(img.getMax() > 0)) return;
   const Hypothesis t = computeTightBBox(img, seg.x0, seg.y0);
-  m_imgSource->drawRect(t.nBoxX1, t.nBoxY1, t.nBoxWidth, t.nBoxHeight, QColor(250, 250, 0), true);
+  sourceView()->drawRect(t.nBoxX1, t.nBoxY1, t.nBoxWidth, t.nBoxHeight, QColor(250, 250, 0), true);
 }
 
 // Silhouette verification of a run's result when it is switched on: prints
@@ -81,7 +81,7 @@ bool REDEvad::verifyAndDrawHypos(const std::vector<Hypothesis> &vHypos,
   // Without silhouettes nothing was verified: no result of this run or an
   // earlier one stays on show as if it were verified.
   if (!m_bSilhouettesLoaded) clearResults();
-  m_bRunBoxesShown = false;
+  run().m_bRunBoxesShown = false;
 
   std::ostream &out = reportOut();
   out << "=======================================" << std::endl << "Final Hypotheses:" << std::endl;
@@ -91,12 +91,12 @@ bool REDEvad::verifyAndDrawHypos(const std::vector<Hypothesis> &vHypos,
   }
   out << "=======================================" << std::endl;
 
-  m_imgSource->loadImage(m_imgGray.getQtImage(true), m_imgGray);
-  m_imgSource->display();
-  const int W = m_imgGray.width(), H = m_imgGray.height();
+  sourceView()->loadImage(run().m_imgGray.getQtImage(true), run().m_imgGray);
+  sourceView()->display();
+  const int W = run().m_imgGray.width(), H = run().m_imgGray.height();
   for (size_t i = 0; i < vVerifiedHyposTight.size(); i++) {
     const Hypothesis &h = vVerifiedHyposTight[i];
-    m_imgSource->drawRect(h.nBoxX1, h.nBoxY1, h.nBoxWidth, h.nBoxHeight, QColor(255, 255, 0), true);
+    sourceView()->drawRect(h.nBoxX1, h.nBoxY1, h.nBoxWidth, h.nBoxHeight, QColor(255, 255, 0), true);
     // A template id without a silhouette has nothing to overlay.
     if (i >= vVerifiedTemplIds.size() || vVerifiedTemplIds[i] < 0 ||
         (size_t)vVerifiedTemplIds[i] >= m_vSilhouettes.size())
@@ -109,10 +109,10 @@ bool REDEvad::verifyAndDrawHypos(const std::vector<Hypothesis> &vHypos,
         const float v = t(x - h.nBoxX1, y - h.nBoxY1);
         if (v == 0) continue;
         const int c = (int)std::floor((0.5 * v + 0.5) * 255 + 0.5);
-        m_imgSource->drawPoint(x, y, QColor(c, c, 0), true);
+        sourceView()->drawPoint(x, y, QColor(c, c, 0), true);
       }
   }
-  QApplication::processEvents();
+  letEventsRun();
   return true;
 }
 
@@ -160,8 +160,8 @@ void REDEvad::processTestImgStd(QString qsFileName) {
   std::vector<OpGrayImage> vImgSegment, vImgPFig, vImgPGnd;
   std::ofstream unattached;  // the score output of a single image writes nothing
   processTestImgStd(qsFileName, 0, m_vHypos, vImgSegment, vImgPFig, vImgPGnd, unattached, true);
-  const QString name = QString::fromStdString(m_sImgName);
-  if (m_qimgTest.isNull())
+  const QString name = QString::fromStdString(run().m_sImgName);
+  if (run().m_qimgTest.isNull())
     action.setResult(name + ": not processed, the image could not be read.");
   else if (m_vHypos.empty())
     action.setResult(name + ": no detection.");

@@ -130,7 +130,7 @@ void REDEvad::verifyHyposTemplate(const std::vector<Hypothesis> &vInitHypos,
       continue;
     }
     const int nW = (int)std::floor((float)(x1 - x0) / s * ts + 0.5f);
-    const OpGrayImage I = OpGrayImage(m_imgGray.extractRegion(x0, y0, x1, y1)).opRescaleToWidth(nW);
+    const OpGrayImage I = OpGrayImage(run().m_imgGray.extractRegion(x0, y0, x1, y1)).opRescaleToWidth(nW);
     const OpGrayImage S =
         OpGrayImage(vResultImgSeg[i].extractRegion(x0, y0, x1, y1)).opRescaleToWidth(nW);
     vResultQImgs.push_back(I.getQtImage(true));

@@ -86,7 +86,14 @@ void REDEvad::showStatus(const QString &text, bool error) {
 QString REDEvad::statusText() const { return m_labelStatus->text(); }
 
 void REDEvad::clearResults() {
-  m_imgResult->clear();
+  run().m_vRunBoxes.clear();
+  run().m_vRunTightBoxes.clear();
+  run().m_vRunBoxColours.clear();
+  run().m_bRunBoxesShown = false;
+  // A run of its own shows nothing but its result drawing.
+  resultView()->clear();
+  if (inOwnRun()) return;
+  m_imgResult2->clear();
   m_imgResult2->clear();
   m_viewResults->loadImageSets({}, "Hypo", {}, {});
   m_viewResults->hide();
@@ -94,20 +101,16 @@ void REDEvad::clearResults() {
     const auto it = m_mBrowsers.find(name);
     if (it != m_mBrowsers.end() && it->second) it->second->hide();
   }
-  m_vRunBoxes.clear();
-  m_vRunTightBoxes.clear();
-  m_vRunBoxColours.clear();
-  m_bRunBoxesShown = false;
 }
 
 void REDEvad::redrawRunBoxes() {
-  if (!m_bRunBoxesShown) return;
-  m_imgSource->loadImage(m_qimgSource, m_imgGray);
+  if (!run().m_bRunBoxesShown) return;
+  m_imgSource->loadImage(run().m_qimgSource, run().m_imgGray);
   m_imgSource->display();
-  for (size_t i = 0; i < m_vRunBoxes.size(); i++) {
-    const Hypothesis &h = m_vRunBoxes[i];
-    m_imgSource->drawRect(h.nBoxX1, h.nBoxY1, h.nBoxWidth, h.nBoxHeight, m_vRunBoxColours[i], true);
-    const Hypothesis &t = m_vRunTightBoxes[i];
+  for (size_t i = 0; i < run().m_vRunBoxes.size(); i++) {
+    const Hypothesis &h = run().m_vRunBoxes[i];
+    m_imgSource->drawRect(h.nBoxX1, h.nBoxY1, h.nBoxWidth, h.nBoxHeight, run().m_vRunBoxColours[i], true);
+    const Hypothesis &t = run().m_vRunTightBoxes[i];
     if (m_bDrawTightBB && t.nBoxWidth > 0)
       m_imgSource->drawRect(t.nBoxX1, t.nBoxY1, t.nBoxWidth, t.nBoxHeight, QColor(250, 250, 0),
                             true);

@@ -294,3 +294,28 @@ void DetectorObject::processTestImg(int width, int height, int binSize,
     emit sigDisplayResultImg(votingSpaceImage(density, hypos, col), density);
   }
 }
+
+std::shared_ptr<DetectorObject> DetectorObject::copyForRun(MatchCache *matches,
+                                                           MatchCache *matchesMirrored) const {
+  auto c = std::make_shared<DetectorObject>();
+  c->m_nNumCues = m_nNumCues;
+  c->m_vCues = m_vCues;
+  c->m_vCodebooks = m_vCodebooks;
+  c->m_vVSMs = m_vVSMs;
+  c->m_vsm = m_vsm;
+  c->m_vMatchingParams = m_vMatchingParams;
+  c->m_nCombinationMethod = m_nCombinationMethod;
+  c->m_vvPoints = m_vvPoints;
+  c->m_vvPointsMirrored = m_vvPointsMirrored;
+  c->m_bCalibrated = m_bCalibrated;
+  c->m_pCodebookCache = nullptr;  // a copy loads nothing
+  c->m_pMatchInfoCache1 = matches;
+  c->m_pMatchInfoCache2 = matchesMirrored;
+  c->m_model = m_model;
+  c->m_pGUI = m_pGUI;
+  c->m_recoParams = m_recoParams;
+  c->m_calibration = m_calibration;
+  c->m_qsCodebookDir = m_qsCodebookDir;
+  c->m_qsResultDir = m_qsResultDir;
+  return c;
+}

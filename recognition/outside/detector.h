@@ -127,6 +127,12 @@ class DetectorObject : public QObject {
 
   const DetectorModel &model() const { return m_model; }
 
+  // A detector object of its own with this one's panels, model, cues and
+  // calibration, for the run of one image in another thread: it keeps that
+  // image's matches and votes, shares matches through the given caches and
+  // has no signal connected.
+  std::shared_ptr<DetectorObject> copyForRun(MatchCache *matches, MatchCache *matchesMirrored) const;
+
  public slots:
   void loadDetector();
   void saveDetector();
@@ -161,6 +167,12 @@ class Detector {
   DetectorObject *operator->() const { return m_obj.get(); }
   DetectorObject *object() const { return m_obj.get(); }
 
+  // A handle to a copy of the detector for the run of one image (see
+  // DetectorObject::copyForRun).
+  Detector copyForRun(MatchCache *matches, MatchCache *matchesMirrored) const {
+    return Detector(m_obj->copyForRun(matches, matchesMirrored));
+  }
+
   void setGUI(DetectorGUI *gui) { m_obj->setGUI(gui); }
   DetectorGUI *params() const { return m_obj->params(); }
   void setRecoParams(const RecoParams &params) { m_obj->setRecoParams(params); }
@@ -185,6 +197,7 @@ class Detector {
   }
 
  private:
+  explicit Detector(std::shared_ptr<DetectorObject> obj) : m_obj(std::move(obj)) {}
   std::shared_ptr<DetectorObject> m_obj;
 };
 

@@ -114,10 +114,10 @@ CueValues FeatureCue::values() const {
 }
 
 FeatureCue::Extraction FeatureCue::extract(const FloatPlane &grey, const CueValues &cue,
-                                           bool mirrored) {
+                                           bool mirrored, bool withPatches) {
   Extraction run;
   run.ok = mirrored ? extractCueMirrored(grey, cue, run.ex, run.error)
-                    : extractCue(grey, cue, true, run.ex, run.error);
+                    : extractCue(grey, cue, withPatches, run.ex, run.error);
   return run;
 }
 

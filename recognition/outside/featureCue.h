@@ -108,7 +108,10 @@ class FeatureCue {
     CueExtraction ex;
     std::string error;
   };
-  static Extraction extract(const FloatPlane &grey, const CueValues &cue, bool mirrored);
+  // Without withPatches the normalised patches (only ever shown) are not
+  // made.
+  static Extraction extract(const FloatPlane &grey, const CueValues &cue, bool mirrored,
+                            bool withPatches = true);
   void takeExtraction(Extraction run, const OpGrayImage &imgGray, const OpGrayImage &imgMap,
                       std::vector<InterestPoint> &vAllPoints, std::vector<InterestPoint> &vPoints,
                       std::vector<OpGrayImage> &vPatches, std::vector<FeatureVector> &vFeatures,

@@ -257,7 +257,7 @@ TEST(InterestPoints, DrawnInYellowIntoTheSourceView) {
 
   InterestPoint p;
   p.x = 30, p.y = 20, p.scale = 3.0f, p.l1 = p.l2 = 2.0f;
-  d.w.m_vPoints = {p};
+  d.w.run().m_vPoints = {p};
   d.w.m_bShowTxtDetails = true;
   ReportCapture cap;
   d.w.drawInterestPointsEllipse(3.0f);
@@ -283,7 +283,7 @@ TEST(BrowsingAndIndices, PatchesFootprintsAndPixelIndex) {
   EXPECT_EQ(browsers("patches").size(), 1u);
 
   d.w.m_nNumCues = 3;
-  d.w.m_vvPoints.assign(3, std::vector<InterestPoint>(1));
+  d.w.run().m_vvPoints.assign(3, std::vector<InterestPoint>(1));
   d.w.displayScaleFootprint();
   ASSERT_EQ(browsers("Scale Footprints").size(), 1u);
   EXPECT_EQ(browsers("Scale Footprints")[0]->count(), 3);

@@ -167,7 +167,7 @@ struct GridWindow {
 TEST(GroundPlaneWindow, DrawsTheGridOnlyWithACalibration) {
   GridWindow withCalib(true);
   const QImage grid = withCalib.load();
-  ASSERT_TRUE(withCalib.w.m_bCalibLoaded);
+  ASSERT_TRUE(withCalib.w.run().m_bCalibLoaded);
   // The white line at lateral -2.5, height 1, passes (2.5, 0.5, 3.5) in the
   // camera frame: image point (534.3, 282.9).
   EXPECT_TRUE(colourNear(grid, 534, 283, qRgb(255, 255, 255)));
@@ -179,7 +179,7 @@ TEST(GroundPlaneWindow, DrawsTheGridOnlyWithACalibration) {
   // Without a calibration the view keeps the image alone.
   GridWindow plain(false);
   const QImage none = plain.load();
-  ASSERT_FALSE(plain.w.m_bCalibLoaded);
+  ASSERT_FALSE(plain.w.run().m_bCalibLoaded);
   EXPECT_EQ(countColour(none, qRgb(0, 0, 0)), 640 * 480);
   plain.w.drawDistZLine(0, 1, 10, 0);
   EXPECT_EQ(countColour(plain.w.m_imgSource->shownImage(), qRgb(0, 0, 0)), 640 * 480);

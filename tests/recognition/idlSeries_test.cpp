@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -379,7 +381,7 @@ TEST(IDLResults, ImageFilesOfOneImage) {
   pfig(1, 1) = 0.75f;
   {
     ReportCapture capture(true);
-    writeIDLImageFiles(dir, "car.v1.png", true, true, QPixmap::fromImage(view), {seg1, seg2},
+    writeIDLImageFiles(dir, "car.v1.png", true, true, view, {seg1, seg2},
                        {pfig, pfig}, {pfig, pfig}, 8, 6);
     EXPECT_EQ(capture.text(), "");
   }
@@ -393,14 +395,14 @@ TEST(IDLResults, ImageFilesOfOneImage) {
 
   const std::string only = scratchDir() + "/only";
   ASSERT_EQ(std::system(("mkdir -p '" + only + "'").c_str()), 0);
-  writeIDLImageFiles(only, "img", true, false, QPixmap::fromImage(view), {seg1}, {pfig}, {pfig}, 8, 6);
+  writeIDLImageFiles(only, "img", true, false, view, {seg1}, {pfig}, {pfig}, 8, 6);
   EXPECT_TRUE(fileExists(only + "/img-detect.png"));
   EXPECT_FALSE(fileExists(only + "/img-obj1.mat"));
   EXPECT_FALSE(fileExists(only + "/img-scene-seg.png"));
 
   // Every failed write names its file.
   ReportCapture capture(true);
-  writeIDLImageFiles(dir + "/missing", "img.png", true, true, QPixmap::fromImage(view), {seg1},
+  writeIDLImageFiles(dir + "/missing", "img.png", true, true, view, {seg1},
                      {pfig}, {pfig}, 8, 6);
   for (const char *name : {"img-detect.png", "img-obj1.mat", "img-scene-seg.png"})
     EXPECT_NE(capture.text().find(dir + "/missing/" + name), std::string::npos) << name;
@@ -410,3 +412,64 @@ TEST(IDLResults, ImageFilesOfOneImage) {
 }
 
 } // namespace
+
+namespace {
+
+// Prepared images and their runs, as a side-by-side series sees them.
+struct PreparedLog {
+  std::mutex mutex;
+  std::vector<int> prepared, run;  // image numbers in the order done
+  int held = 0, mostHeld = 0;      // big images prepared and not yet run
+  bool runBeforePrepared = false;
+};
+
+}  // namespace
+
+// The images are prepared on other threads but taken in the list's order,
+// each after its preparation. With a budget of 16 megapixels, images of 10
+// megapixels are held one at a time, besides the one taken next (which never
+// waits); the small ones pass.
+TEST(IDLSeries, PreparedImagesAreTakenInOrderWithinThePixelBudget) {
+  const std::string dir = scratchDir();
+  QImage big(5000, 2000, QImage::Format_Grayscale8);
+  big.fill(7);
+  ASSERT_TRUE(big.save(QString::fromStdString(dir + "/big.png")));
+  QImage small(40, 30, QImage::Format_Grayscale8);
+  small.fill(7);
+  ASSERT_TRUE(small.save(QString::fromStdString(dir + "/small.png")));
+  const std::vector<std::string> names = {"big.png", "small.png", "big.png", "big.png",
+                                          "small.png", "big.png"};
+  std::string text;
+  for (size_t i = 0; i < names.size(); i++)
+    text += "\"" + names[i] + "\"" + (i + 1 < names.size() ? ";\n" : ".\n");
+  ImgDescrList list;
+  std::string error;
+  ASSERT_TRUE(list.load(writeFile(dir, "list.idl", text), error)) << error;
+  ASSERT_EQ(list.size(), names.size());
+  PreparedLog log;
+  ReportSilence quiet(true);
+  const bool ok = runIDLSeries(
+      list, QString::fromStdString(dir + "/"), "", "", "", false, {},
+      [&](const QString &, int i, const QString &, std::vector<Hypothesis> &, ImgDescr &,
+          ImgDescr &) {
+        std::lock_guard<std::mutex> lock(log.mutex);
+        if (std::find(log.prepared.begin(), log.prepared.end(), i) == log.prepared.end())
+          log.runBeforePrepared = true;
+        log.run.push_back(i);
+        if (names[(size_t)i] == "big.png") log.held--;
+        return SeriesImageOutcome::done;
+      },
+      [&](const QString &, int i) {
+        std::lock_guard<std::mutex> lock(log.mutex);
+        log.prepared.push_back(i);
+        if (names[(size_t)i] == "big.png") log.mostHeld = std::max(log.mostHeld, ++log.held);
+      });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(log.run, std::vector<int>({0, 1, 2, 3, 4, 5}));
+  EXPECT_FALSE(log.runBeforePrepared);
+  // With one thread nothing is prepared ahead.
+  if (!log.prepared.empty()) {
+    EXPECT_EQ(log.prepared.size(), names.size());
+    EXPECT_LE(log.mostHeld, 2);  // of four
+  }
+}

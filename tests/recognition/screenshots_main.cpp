@@ -238,7 +238,7 @@ int main(int argc, char **argv) {
     DialogScript script;
     script.answer(image);
     w.loadImage();
-    if (!w.m_bCalibLoaded) {
+    if (!w.run().m_bCalibLoaded) {
       std::cerr << "revovav-screenshots: the calibration was not loaded" << std::endl;
       return 1;
     }

@@ -90,7 +90,9 @@ void expectSameSeriesResults(const std::vector<std::string> &options, bool bothF
   EXPECT_EQ(listing[0], listing[1]);
   EXPECT_NE(listing[0].find("Resampling"), std::string::npos);
   EXPECT_NE(listing[0].find("   1. "), std::string::npos) << listing[0];
-  if (bothFish) EXPECT_NE(listing[0].find("   2. "), std::string::npos) << listing[0];
+  if (bothFish) {
+    EXPECT_NE(listing[0].find("   2. "), std::string::npos) << listing[0];
+  }
   EXPECT_TRUE(readFile(dir + "/t1/r.idl") == readFile(dir + "/t8/r.idl"));
   const std::vector<std::string> one = filesOf(dir + "/t1/out");
   EXPECT_GE(one.size(), 6u);
@@ -114,6 +116,59 @@ TEST(ThreadCounts, RevovavLaplaceResamplingWritesTheSameResults) {
 TEST(ThreadCounts, RevovavSeveralCuesWriteTheSameResults) {
   expectSameSeriesResults({"-resample"}, true,
                           {{"-cue", "HesLap/SIFT", "-flipped"}, {"-cue", "Harris/GLOH"}});
+}
+
+// The images of a headless series run side by side with many threads: a
+// plain detector and a mirrored one over four entries (one image missing, one
+// image twice) must give the listing, the result list, the text results and
+// every file of one thread, each image's messages right after its
+// "Processing image" line, and the same failed status for the missing image.
+TEST(ThreadCounts, SeriesImagesSideBySideKeepTheListsOrder) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "two", {}), "");
+  const ToolRun made = runTool(kMakeDetector, dir,
+                               {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "mirrored.det",
+                                "-cue", "HesLap/SIFT", "-flipped"});
+  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_EQ(std::system(("cp '" TEST_DATA_DIR "/stuff.png' '" + dir + "/empty.png'").c_str()), 0);
+  const std::vector<std::string> images = {"scene.png", "missing.png", "empty.png", "scene.png"};
+  writeFile(dir, "list.idl",
+            "\"scene.png\";\n\"missing.png\";\n\"empty.png\";\n\"scene.png\".\n");
+  const std::vector<std::string> args = {"-nw", "-v", "-det", "../fish.det", "-det",
+                                         "../mirrored.det", "-idl", "../list.idl", "-out",
+                                         "r.idl", "-odir", "out"};
+  std::string listing[2];
+  int status[2];
+  for (int i = 0; i < 2; i++) {
+    const int n = i == 0 ? 1 : 8;
+    const std::string run = dir + "/t" + std::to_string(n);
+    ASSERT_EQ(std::system(("mkdir '" + run + "'").c_str()), 0);
+    const ToolRun r = runTool(kRevovav, run, args, threads(n));
+    status[i] = r.status;
+    listing[i] = withoutTimes(r.output);
+  }
+  EXPECT_NE(status[0], 0) << listing[0];  // the missing image fails the series
+  EXPECT_EQ(status[1], status[0]);
+  EXPECT_EQ(listing[1], listing[0]);
+  // Every image's loading comes right after its own announcement.
+  for (size_t k = 0; k < images.size(); k++) {
+    const std::string announced =
+        "Processing image " + std::to_string(k + 1) + " of " + std::to_string(images.size());
+    const size_t at = listing[1].find(announced);
+    ASSERT_NE(at, std::string::npos) << listing[1];
+    const size_t loading = listing[1].find("Loading image '", at);
+    ASSERT_NE(loading, std::string::npos);
+    const std::string path = "../" + images[k] + "'";  // the list lies one folder up
+    EXPECT_EQ(listing[1].compare(loading + 15, path.size(), path), 0)
+        << listing[1].substr(at, 200);
+  }
+  EXPECT_NE(listing[0].find("   1. "), std::string::npos) << listing[0];
+  EXPECT_TRUE(readFile(dir + "/t1/r.idl") == readFile(dir + "/t8/r.idl"));
+  const std::vector<std::string> one = filesOf(dir + "/t1/out");
+  EXPECT_GE(one.size(), 5u);
+  EXPECT_EQ(filesOf(dir + "/t8/out"), one);
+  for (const std::string &name : one)
+    EXPECT_TRUE(readFile(dir + "/t1/out/" + name) == readFile(dir + "/t8/out/" + name)) << name;
 }
 
 }  // namespace

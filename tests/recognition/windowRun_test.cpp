@@ -247,7 +247,7 @@ TEST(WindowRun, CountPatchesInTheEnlargedBox) {
     q.y = c[1];
     points.push_back(q);
   }
-  w.m_vvPoints = {points};
+  w.run().m_vvPoints = {points};
   const std::vector<HoughVote> votes{HoughVote(0, 0, 1, 0.5f, 1, 0, 0, 0, 0, 0),
                                      HoughVote(0, 0, 1, 0.75f, 1, 0, 0, 0, 0, 0),
                                      HoughVote(0, 0, 1, 0.25f, 1, 5, 0, 0, 0, 0)};
@@ -345,7 +345,7 @@ TEST(WindowRun, TightBoxesAndTheVotingSpaceOnlyWhenSwitchedOn) {
 
   // The voting space stays in the result view: its density peaks at a
   // hypothesis, and the hypotheses are marked in the detector's colour.
-  const OpGrayImage &density = f.w.m_imgResultGray;
+  const OpGrayImage &density = f.w.run().m_imgResultGray;
   ASSERT_EQ(density.width(), 640);
   ASSERT_EQ(density.height(), 480);
   int bestX = 0, bestY = 0;
@@ -366,7 +366,7 @@ TEST(WindowRun, SegmentationMapLimitsTheFeatures) {
   f.w.m_veriParams.params()->m_bDoVerif = false;
   const FishWindow::Result all = f.run();
   ASSERT_EQ(all.single.size(), 2u) << all.out;
-  const size_t allPoints = f.w.m_vvPoints[0].size();
+  const size_t allPoints = f.w.run().m_vvPoints[0].size();
 
   QDir().mkpath(QString::fromStdString(f.dir + "/maps"));
   QImage map(640, 480, QImage::Format_RGB32);
@@ -375,9 +375,9 @@ TEST(WindowRun, SegmentationMapLimitsTheFeatures) {
     for (int x = 0; x < 320; x++) map.setPixel(x, y, qRgb(255, 255, 255));
   ASSERT_TRUE(map.save(QString::fromStdString(f.dir + "/maps/scene-map.png")));
   const FishWindow::Result left = f.run();
-  ASSERT_GT(f.w.m_vvPoints[0].size(), 0u);
-  EXPECT_LT(f.w.m_vvPoints[0].size(), allPoints);
-  for (const InterestPoint &p : f.w.m_vvPoints[0]) EXPECT_LT(p.x, 320);
+  ASSERT_GT(f.w.run().m_vvPoints[0].size(), 0u);
+  EXPECT_LT(f.w.run().m_vvPoints[0].size(), allPoints);
+  for (const InterestPoint &p : f.w.run().m_vvPoints[0]) EXPECT_LT(p.x, 320);
   ASSERT_EQ(left.single.size(), 1u) << left.out;
   EXPECT_LT(left.single[0].x, 320);
 }

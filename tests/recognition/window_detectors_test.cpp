@@ -50,8 +50,8 @@ TEST(DetectorManagement, MergedCueWidensItsScaleRange) {
   EXPECT_FLOAT_EQ(w.m_vDetectors[0]->m_vCues[0].params()->m_fMaxScale, 4.0f);
   EXPECT_EQ(w.m_tblDetectors->rowCount(), 2);
   EXPECT_EQ(cell(w.m_tblDetectors, 1, 0), "b");
-  EXPECT_EQ(w.m_vvPoints.size(), 1u);
-  EXPECT_EQ(w.m_vvFeaturesMirrored.size(), 1u);
+  EXPECT_EQ(w.run().m_vvPoints.size(), 1u);
+  EXPECT_EQ(w.run().m_vvFeaturesMirrored.size(), 1u);
 }
 
 TEST(DetectorManagement, OneFlippedDetectorMarksTheCue) {
@@ -215,12 +215,12 @@ TEST(TestImage, SideFilesNextToTheImage) {
   Window win;
   REDEvad &w = win.w;
   w.loadImage(QString::fromStdString(dir + "/img_00123.png"));
-  EXPECT_EQ(w.m_sImgName, "img_00123.png");
-  EXPECT_EQ(w.m_imgGray.width(), 128);
-  EXPECT_EQ(w.m_imgResultGray.height(), 96);
-  EXPECT_DOUBLE_EQ(w.m_imgSegMap.getSum() / 255, 200.0);
-  EXPECT_TRUE(w.m_bCalibLoaded);
-  EXPECT_FLOAT_EQ(w.m_calibration.m_mK(0, 2), 50.0f);
+  EXPECT_EQ(w.run().m_sImgName, "img_00123.png");
+  EXPECT_EQ(w.run().m_imgGray.width(), 128);
+  EXPECT_EQ(w.run().m_imgResultGray.height(), 96);
+  EXPECT_DOUBLE_EQ(w.run().m_imgSegMap.getSum() / 255, 200.0);
+  EXPECT_TRUE(w.run().m_bCalibLoaded);
+  EXPECT_FLOAT_EQ(w.run().m_calibration.m_mK(0, 2), 50.0f);
 
   // Without a directory the side files are looked for relative to the
   // working directory, and the name is the whole name.
@@ -228,15 +228,15 @@ TEST(TestImage, SideFilesNextToTheImage) {
   QDir::setCurrent(QString::fromStdString(dir));
   w.loadImage("img_00123.png");
   QDir::setCurrent(cwd);
-  EXPECT_EQ(w.m_sImgName, "img_00123.png");
-  EXPECT_TRUE(w.m_bCalibLoaded);
-  EXPECT_DOUBLE_EQ(w.m_imgSegMap.getSum() / 255, 200.0);
+  EXPECT_EQ(w.run().m_sImgName, "img_00123.png");
+  EXPECT_TRUE(w.run().m_bCalibLoaded);
+  EXPECT_DOUBLE_EQ(w.run().m_imgSegMap.getSum() / 255, 200.0);
 
   // A broken calibration file is not replaced by the default one.
   writeFile(dir + "/maps", "camera.00123", "calibration\nK 1 2\n");
   writeFile(dir + "/maps", "camera.default", kCalibration);
   w.loadImage(QString::fromStdString(dir + "/img_00123.png"));
-  EXPECT_FALSE(w.m_bCalibLoaded);
+  EXPECT_FALSE(w.run().m_bCalibLoaded);
 }
 
 TEST(TestImage, UnreadableImageIsReportedAndEmpty) {
@@ -247,9 +247,9 @@ TEST(TestImage, UnreadableImageIsReportedAndEmpty) {
   ReportCapture capture(true);
   w.loadImage(QString::fromStdString(dir + "/broken.png"));
   EXPECT_NE(capture.text().find("Error in REDEvad::loadImage(): "), std::string::npos);
-  EXPECT_EQ(w.m_imgGray.width(), 0);
-  EXPECT_EQ(w.m_imgSegMap.width(), 0);
-  EXPECT_FALSE(w.m_bCalibLoaded);
+  EXPECT_EQ(w.run().m_imgGray.width(), 0);
+  EXPECT_EQ(w.run().m_imgSegMap.width(), 0);
+  EXPECT_FALSE(w.run().m_bCalibLoaded);
 }
 
 TEST(TestFeatures, SharedCueIsExtractedOnceAndBothDetectorsGetIt) {
@@ -260,18 +260,18 @@ TEST(TestFeatures, SharedCueIsExtractedOnceAndBothDetectorsGetIt) {
   REDEvad &w = win.w;
   ASSERT_EQ(w.m_nNumCues, 1u);
   w.processImage(TEST_DATA_DIR "/fish_128x96.png");
-  const size_t n = w.m_vvPoints[0].size();
+  const size_t n = w.run().m_vvPoints[0].size();
   ASSERT_GT(n, 10u);
-  EXPECT_EQ(w.m_vvFeatures[0].size(), n);
-  EXPECT_EQ(w.m_vPatches.size(), n);  // one extraction's patches
-  EXPECT_EQ(w.m_vPoints.size(), n);
-  EXPECT_GT(w.m_vvPointsMirrored[0].size(), 0u);  // b is flipped
-  EXPECT_NEAR(w.m_vvFeatures[0][0].compSSD(FeatureVector(128)), 1.0f, 1e-4);  // unit length
+  EXPECT_EQ(w.run().m_vvFeatures[0].size(), n);
+  EXPECT_EQ(w.run().m_vPatches.size(), n);  // one extraction's patches
+  EXPECT_EQ(w.run().m_vPoints.size(), n);
+  EXPECT_GT(w.run().m_vvPointsMirrored[0].size(), 0u);  // b is flipped
+  EXPECT_NEAR(w.run().m_vvFeatures[0][0].compSSD(FeatureVector(128)), 1.0f, 1e-4);  // unit length
   w.compareFeatures();
   EXPECT_EQ(w.m_vDetectors[0]->m_vvPoints[0].size(), n);
   EXPECT_EQ(w.m_vDetectors[1]->m_vvPoints[0].size(), n);
   EXPECT_TRUE(w.m_vDetectors[0]->m_vvPointsMirrored[0].empty());
-  EXPECT_EQ(w.m_vDetectors[1]->m_vvPointsMirrored[0].size(), w.m_vvPointsMirrored[0].size());
+  EXPECT_EQ(w.m_vDetectors[1]->m_vvPointsMirrored[0].size(), w.run().m_vvPointsMirrored[0].size());
 }
 
 TEST(TestFeatures, GammaNormalisationLeavesTheLoadedImage) {
@@ -280,19 +280,19 @@ TEST(TestFeatures, GammaNormalisationLeavesTheLoadedImage) {
   win.add(writeDetector(dir, "a", {{kExtHesAff, kFeatSIFT, 0, 1000}}));
   REDEvad &w = win.w;
   w.processImage(TEST_DATA_DIR "/fish_128x96.png");
-  const OpGrayImage plain = w.m_imgGray;
-  const std::vector<FeatureVector> plainFeatures = w.m_vvFeatures[0];
+  const OpGrayImage plain = w.run().m_imgGray;
+  const std::vector<FeatureVector> plainFeatures = w.run().m_vvFeatures[0];
   w.m_bGammaNorm = true;
-  w.m_vvFeatures[0].clear();
-  w.m_vvPoints[0].clear();
-  w.m_vPatches.clear();
+  w.run().m_vvFeatures[0].clear();
+  w.run().m_vvPoints[0].clear();
+  w.run().m_vPatches.clear();
   w.processImage(TEST_DATA_DIR "/fish_128x96.png");
-  ASSERT_EQ(w.m_imgGray.width(), plain.width());
+  ASSERT_EQ(w.run().m_imgGray.width(), plain.width());
   for (int y = 0; y < plain.height(); y += 7)
-    for (int x = 0; x < plain.width(); x += 7) EXPECT_EQ(w.m_imgGray(x, y), plain(x, y));
+    for (int x = 0; x < plain.width(); x += 7) EXPECT_EQ(w.run().m_imgGray(x, y), plain(x, y));
   // The features came from the normalised image.
-  EXPECT_NE(w.m_vvFeatures[0].size() == plainFeatures.size() &&
-                w.m_vvFeatures[0][0].getData() == plainFeatures[0].getData(),
+  EXPECT_NE(w.run().m_vvFeatures[0].size() == plainFeatures.size() &&
+                w.run().m_vvFeatures[0][0].getData() == plainFeatures[0].getData(),
             true);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QImageReader>
 #include <QtGlobal>
+#include <cstdio>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -17,31 +19,40 @@ std::string tooLargeMessage(const QString &fileName, const QSize &size) {
          std::to_string(kMaxImagePixels) + ")";
 }
 
-// Collects the warnings that the image decoders print while it lives (one
-// image read at a time: the program is single-threaded); other messages go
-// on to the handler that was there.
+// Collects the warnings that the image decoders print in this thread while
+// it lives (several images may be read at once, each in its own thread);
+// other messages, and those of other threads, go on to the handler that was
+// there. The handler is installed once for the process and stays.
 class DecoderWarnings {
  public:
-  DecoderWarnings() {
-    s_first.clear();
-    s_previous = qInstallMessageHandler(&DecoderWarnings::handle);
+  DecoderWarnings() : m_savedCollecting(t_collecting) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { s_previous = qInstallMessageHandler(&DecoderWarnings::handle); });
+    t_first.clear();
+    t_collecting = true;
   }
-  ~DecoderWarnings() { qInstallMessageHandler(s_previous); }
-  std::string first() const { return s_first; }
+  ~DecoderWarnings() { t_collecting = m_savedCollecting; }
+  std::string first() const { return t_first; }
 
  private:
   static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
-    if (type == QtWarningMsg) {
-      if (s_first.empty()) s_first = text.trimmed().toStdString();
+    if (type == QtWarningMsg && t_collecting) {
+      if (t_first.empty()) t_first = text.trimmed().toStdString();
       return;
     }
-    if (s_previous) s_previous(type, context, text);
+    if (s_previous)
+      s_previous(type, context, text);
+    else  // as Qt's own handler prints it
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
   }
+  bool m_savedCollecting;
   static QtMessageHandler s_previous;
-  static std::string s_first;
+  static thread_local bool t_collecting;
+  static thread_local std::string t_first;
 };
 QtMessageHandler DecoderWarnings::s_previous = nullptr;
-std::string DecoderWarnings::s_first;
+thread_local bool DecoderWarnings::t_collecting = false;
+thread_local std::string DecoderWarnings::t_first;
 
 }  // namespace
 

@@ -357,12 +357,21 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   std::unique_ptr<ImageContent> image = toImage(grey);
   FeatureList list;
   detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor, list);
+  std::vector<const CornerDescriptor *> kept;
   for (CornerDescriptor *r : list) {
     if (!r || !(r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale)) continue;
     if (!finiteValues(*r)) continue;
     out.points.push_back(pointOf(*r));
     out.features.push_back(FeatureValues(r->vec, r->vec + r->size));
-    if (withPatches) out.patches.push_back(normalisedPatch(image.get(), *r));
+    kept.push_back(r);
+  }
+  // Each region's patch is sampled on its own, on all threads.
+  if (withPatches) {
+    out.patches.resize(kept.size());
+    parallelFor(kept.size(), [&](size_t i) {
+      QuietOutput quietWorker;
+      out.patches[i] = normalisedPatch(image.get(), *kept[i]);
+    }, 16);
   }
   deleteAll(list);
   return true;
@@ -398,10 +407,11 @@ struct ImageDescriptions {
   std::map<std::tuple<int, int, float>, std::vector<FeatureValues>> described;  // x, y, scale
 };
 
-// The descriptions of the last image and cue asked for (one, so that an
-// image series does not hold on to its earlier images).
+// The descriptions of the last image and cue this thread asked for (one, so
+// that an image series does not hold on to its earlier images; each thread
+// its own, as the images of a series may run side by side).
 ImageDescriptions &descriptionsOf(const FloatPlane &grey, const CueValues &cue) {
-  static std::vector<std::unique_ptr<ImageDescriptions>> kept;
+  thread_local std::vector<std::unique_ptr<ImageDescriptions>> kept;
   const size_t kKeep = 1;
   for (auto it = kept.begin(); it != kept.end(); ++it) {
     ImageDescriptions &d = **it;
@@ -436,9 +446,6 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
 
   QuietOutput quiet;
   preparePatchMask();
-  // One caller at a time: the descriptions are shared.
-  static std::mutex sharing;
-  std::lock_guard<std::mutex> lock(sharing);
   ImageDescriptions &image = descriptionsOf(grey, cue);
   // Occurrences of one training feature seen in several training views
   // predict the same region, and so do hypotheses of one object in the same

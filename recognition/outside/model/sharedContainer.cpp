@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-bool releaseShare(int &refcount) {
-  if (!(refcount > 0)) {
+bool releaseShare(std::atomic<int> &refcount) {
+  const int before = refcount.fetch_sub(1);
+  if (!(before > 0)) {
     std::fprintf(stderr, "void Container::detach(): Assertion `_refcount>0' failed.\n");
     std::abort();
   }
-  return --refcount == 0;
+  return before == 1;
 }

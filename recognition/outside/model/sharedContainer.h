@@ -3,23 +3,27 @@
 
 // A reference-counted handle to one shared value, for the caches that let
 // detectors share codebooks and matching results. The block starts with its
-// count; the last handle frees it.
+// count; the last handle frees it. The count is atomic: handles of one block
+// may be copied and dropped in several threads at once (the images of a
+// series run side by side with copies of the detectors).
+
+#include <atomic>
 
 // Gives up one share of a block: stops the program when the count is not
 // positive (the block was freed already), else decrements it; true when
 // the count reached zero and the block must be freed.
-bool releaseShare(int &refcount);
+bool releaseShare(std::atomic<int> &refcount);
 
 template <class T>
 class SharedContainer {
   struct Block {
-    int _refcount;
+    std::atomic<int> _refcount;
     T value;
   };
 
  public:
   SharedContainer() = default;
-  explicit SharedContainer(const T &value) : m_block(new Block{1, value}) {}
+  explicit SharedContainer(const T &value) : m_block(new Block{{1}, value}) {}
   SharedContainer(const SharedContainer &other) : m_block(other.m_block) {
     if (m_block) m_block->_refcount++;
   }
@@ -34,7 +38,7 @@ class SharedContainer {
   ~SharedContainer() { detach(); }
 
   bool isNull() const { return m_block == nullptr; }
-  int refCount() const { return m_block ? m_block->_refcount : 0; }
+  int refCount() const { return m_block ? m_block->_refcount.load() : 0; }
   T &operator*() { return m_block->value; }
   const T &operator*() const { return m_block->value; }
   T *operator->() { return &m_block->value; }
