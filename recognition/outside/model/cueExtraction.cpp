@@ -466,13 +466,22 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
     }
   }, 4);
   for (size_t k = 0; k < fresh.size(); k++) image.described[fresh[k]] = std::move(freshValues[k]);
+  // Every point's features in the points' order: the places first, then
+  // the copies side by side.
+  std::vector<const std::vector<FeatureValues> *> ofPoint(points.size());
+  std::vector<size_t> first(points.size() + 1, 0);
   for (size_t i = 0; i < points.size(); i++) {
     const InterestPoint &p = points[i];
-    const auto found = image.described.find(Key(p.x, p.y, p.scale));
-    for (const FeatureValues &f : found->second) {
-      kept.push_back((int)i);
-      features.push_back(f);
-    }
+    ofPoint[i] = &image.described.find(Key(p.x, p.y, p.scale))->second;
+    first[i + 1] = first[i] + ofPoint[i]->size();
   }
+  kept.resize(first.back());
+  features.resize(first.back());
+  parallelFor(points.size(), [&](size_t i) {
+    for (size_t f = 0; f < ofPoint[i]->size(); f++) {
+      kept[first[i] + f] = (int)i;
+      features[first[i] + f] = (*ofPoint[i])[f];
+    }
+  }, 64);
   return true;
 }
