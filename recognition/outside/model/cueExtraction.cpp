@@ -170,24 +170,54 @@ void keepInsideImage(int width, int height, FeatureList &list) {
 }
 
 // computeDescriptors' work spread over the threads: the regions in blocks,
-// each block on its own patch, the records kept in the list's order.
+// each block on its own patch, the records kept in the list's order. A large
+// region is sampled from a window of the image as wide as eight times its
+// scale (and smoothed in copies of it): those are described only as many at
+// once as fit in a memory budget, so that the peak memory does not grow with
+// the thread count.
 void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRoutine routine) {
-  const size_t kBlock = 32;
-  std::vector<FeatureList> described((list.size() + kBlock - 1) / kBlock);
-  parallelFor(described.size(), [&](size_t b) {
-    QuietOutput quiet;
+  constexpr double kLargeWindowBytes = 16e6, kLargeBudget = 192e6;
+  constexpr double kCopiesPerWindow = 4;  // the window, its smoothed copy, the filter's work
+  auto windowBytes = [](const CornerDescriptor *r) {
+    const int h = affineWindowHalfWidth(r->cornerScale, kFeatcraftSampling.windowPerScale);
+    const double side = 2.0 * std::max(h, 0) + 1;
+    return side * side * sizeof(float) * kCopiesPerWindow;
+  };
+  std::vector<FeatureList> described(list.size());
+  std::vector<size_t> large;
+  double largest = 0;
+  for (size_t i = 0; i < list.size(); i++)
+    if (list[i] && windowBytes(list[i]) > kLargeWindowBytes) {
+      large.push_back(i);
+      largest = std::max(largest, windowBytes(list[i]));
+    }
+  auto describeOne = [&](size_t i, ImageContent &patch, CornerDescriptor &work) {
+    work.copy(list[i]);
+    computeDescriptor(image, &patch, routine, &work, described[i]);
+  };
+  auto prepare = [] {
     preparePatchMask();
     initPatchMask(kCuePatchSize);
+  };
+  const size_t kBlock = 32;
+  parallelFor((list.size() + kBlock - 1) / kBlock, [&](size_t b) {
+    QuietOutput quiet;
+    prepare();
     CornerDescriptor work;
     ImageContent patch(kCuePatchSize, kCuePatchSize);
-    for (size_t i = b * kBlock; i < std::min(list.size(), (b + 1) * kBlock); i++) {
-      if (!list[i]) continue;
-      work.copy(list[i]);
-      computeDescriptor(image, &patch, routine, &work, described[b]);
-    }
+    for (size_t i = b * kBlock; i < std::min(list.size(), (b + 1) * kBlock); i++)
+      if (list[i] && !(windowBytes(list[i]) > kLargeWindowBytes)) describeOne(i, patch, work);
+  });
+  const size_t lanes = std::min(large.size(), (size_t)std::max(1.0, kLargeBudget / std::max(largest, 1.0)));
+  parallelFor(lanes, [&](size_t lane) {
+    QuietOutput quiet;
+    prepare();
+    CornerDescriptor work;
+    ImageContent patch(kCuePatchSize, kCuePatchSize);
+    for (size_t k = lane; k < large.size(); k += lanes) describeOne(large[k], patch, work);
   });
   list.clear();
-  for (FeatureList &block : described) list.insert(list.end(), block.begin(), block.end());
+  for (FeatureList &one : described) list.insert(list.end(), one.begin(), one.end());
 }
 
 // Regions of the extractor, described by the routine. The affine detectors
