@@ -225,7 +225,7 @@ void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRout
 // Laplace detectors first orient their regions on gradient patches, then
 // every region is described on its own normalised patch.
 void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
-                       FeatureList &list) {
+                       float minScale, float maxScale, FeatureList &list) {
   switch (extractor) {
     case kExtHesAff:
       multi_scale_hesaff(image, list, kDetectorThreshold, kPyramidStep, routine,
@@ -276,8 +276,12 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
       return;
   }
   // The oriented regions keep their angle; each is described once at that
-  // angle.
-  FeatureList oriented = list;
+  // angle. Regions whose scale the cue does not keep are not described at
+  // all (the largest ones would need the largest sampling windows).
+  FeatureList oriented;
+  oriented.swap(list);
+  for (CornerDescriptor *r : oriented)
+    if (r && r->cornerScale >= minScale && r->cornerScale <= maxScale) list.push_back(r);
   describeRegions(image, list, routine);
   deleteAll(oriented);
 }
@@ -379,7 +383,8 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   preparePatchMask();
   std::unique_ptr<ImageContent> image = toImage(grey);
   FeatureList list;
-  detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), list);
+  detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), cue.minScale,
+                    cue.maxScale, list);
   for (CornerDescriptor *r : list) {
     if (!r || !(r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale)) continue;
     if (!finiteValues(*r)) continue;
