@@ -68,21 +68,31 @@ TEST(Cues, HesAffSiftRegionsAreFeatcraftsAndSilent) {
   deleteCorners(expected);
 }
 
+// The regions outside the cue's scale range are left out, and those inside
+// keep exactly the features (and order) they have in the full extraction,
+// whether the detector describes them itself (HesAff) or the cue extraction
+// describes them afterwards (the others).
 TEST(Cues, ScaleRangeKeepsOnlyRegionsInside) {
-  CueValues c = cueOf(kExtHesAff, kFeatSIFT);
-  CueExtraction all, some;
-  std::string error;
-  ASSERT_TRUE(extractCue(fish(), c, false, all, error));
-  c.minScale = 3;
-  c.maxScale = 6;
-  ASSERT_TRUE(extractCue(fish(), c, false, some, error));
-  size_t inside = 0;
-  for (const InterestPoint &p : all.points) inside += p.scale >= 3 && p.scale <= 6;
-  EXPECT_EQ(some.points.size(), inside);
-  EXPECT_LT(inside, all.points.size());
-  for (const InterestPoint &p : some.points) {
-    EXPECT_GE(p.scale, 3);
-    EXPECT_LE(p.scale, 6);
+  for (int extractor : {kExtHesAff, kExtMSER, kExtHesLap, kExtLDoG, kExtUniform}) {
+    SCOPED_TRACE(kExtractorNames[extractor]);
+    CueValues c = cueOf(extractor, kFeatSIFT);
+    CueExtraction all, some;
+    std::string error;
+    ASSERT_TRUE(extractCue(fish(), c, false, all, error));
+    c.minScale = 3;
+    c.maxScale = 6;
+    ASSERT_TRUE(extractCue(fish(), c, false, some, error));
+    std::vector<size_t> inside;
+    for (size_t i = 0; i < all.points.size(); i++)
+      if (all.points[i].scale >= 3 && all.points[i].scale <= 6) inside.push_back(i);
+    ASSERT_EQ(some.points.size(), inside.size());
+    EXPECT_GT(inside.size(), 0u);
+    EXPECT_LT(inside.size(), all.points.size());
+    for (size_t k = 0; k < inside.size(); k++) {
+      const InterestPoint &p = some.points[k], &q = all.points[inside[k]];
+      EXPECT_TRUE(p.x == q.x && p.y == q.y && p.scale == q.scale && p.angle == q.angle) << k;
+      EXPECT_EQ(some.features[k], all.features[inside[k]]) << k;
+    }
   }
 }
 
