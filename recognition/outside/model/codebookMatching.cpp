@@ -182,7 +182,10 @@ MatchList matchByCorrelation(const std::vector<FeatureValues> &features,
 // grows, and every step from it to the similarity keeps or reverses order,
 // so once a partial sum's similarity falls below R the whole sum's does too
 // (with a positive Q; otherwise the whole sum is taken).
-float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q, float R) {
+// An exponent clearly below ln R (by far more than expf's error) gives a
+// similarity below R without working it out; 0 then stands for it.
+float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q, float R,
+                        float clearlyBelow) {
   const size_t n = std::min(a.size(), b.size());
   const size_t kCheckEvery = 32;
   double sum = 0;
@@ -193,11 +196,15 @@ float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q,
       sum += d * d;
     }
     if (end < n && Q > 0) {
-      const float partial = expf(-(float)sum / Q);
+      const float x = -(float)sum / Q;
+      if (x < clearlyBelow) return 0.0f;
+      const float partial = expf(x);
       if (partial < R) return partial;
     }
   }
-  return expf(-(float)sum / Q);
+  const float x = -(float)sum / Q;
+  if (Q > 0 && x < clearlyBelow) return 0.0f;
+  return expf(x);
 }
 
 }  // namespace
@@ -209,11 +216,12 @@ MatchList matchToCodebook(const std::vector<FeatureValues> &features,
   // Patch features by correlation, centring each vector once.
   if (featureType == kFeatPatch) return matchByCorrelation(features, centres, R);
   // Each feature's matches on their own, the features spread over the cores.
+  const float clearlyBelow = R > 0 ? (float)(std::log((double)R) - 1e-3) : -INFINITY;
   parallelFor(features.size(), [&](size_t i) {
     const float Q = (float)features[i].size() * q;
     for (size_t k = 0; k < centres.size(); k++) {
       if (centres[k].size() != features[i].size()) continue;
-      const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R);
+      const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R, clearlyBelow);
       if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
     }
   }, 16);
