@@ -209,6 +209,26 @@ float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q,
 
 }  // namespace
 
+// A float sum of the squared differences in eight lanes, lowered by far
+// more than its rounding error (a relative (n + 3) 2^-24 at most for the
+// vector lengths of the feature types): never above the exact SSD.
+float ssdLowerBound(const FeatureValues &a, const FeatureValues &b) {
+  const size_t n = std::min(a.size(), b.size());
+  float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int l = 0; l < 8; l++) {
+      const float d = a[i + l] - b[i + l];
+      lane[l] += d * d;
+    }
+  for (; i < n; i++) {
+    const float d = a[i] - b[i];
+    lane[0] += d * d;
+  }
+  const float sum = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
+  return sum * (1.0f - 1e-3f);
+}
+
 MatchList matchToCodebook(const std::vector<FeatureValues> &features,
                           const std::vector<FeatureValues> &centres, int featureType, float R,
                           float q) {
@@ -221,6 +241,8 @@ MatchList matchToCodebook(const std::vector<FeatureValues> &features,
     const float Q = (float)features[i].size() * q;
     for (size_t k = 0; k < centres.size(); k++) {
       if (centres[k].size() != features[i].size()) continue;
+      // Most pairs lie far apart: a quick bound turns them away first.
+      if (Q > 0 && -ssdLowerBound(features[i], centres[k]) / Q < clearlyBelow) continue;
       const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R, clearlyBelow);
       if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
     }
