@@ -335,6 +335,22 @@ TEST(Cues, CodebookMatchingListsWhatEachPairGives) {
     EXPECT_GT(listed, 0u);
     EXPECT_LT(listed, features.size() * centres.size());
   }
+  // A pair whose similarity is the threshold itself is listed, and one a
+  // float step below it is not, whatever shortcut the matching takes.
+  const float q = 0.05f;
+  for (size_t i : {0u, 1u, 2u}) {
+    const float Q = (float)features[i].size() * q;
+    const float R = featureSimilarity(features[i], centres[0], kFeatSIFT, Q);
+    ASSERT_GT(R, 0.0f) << i;
+    auto listsCentre0 = [&](float threshold) {
+      const MatchList m = matchToCodebook({features[i]}, centres, kFeatSIFT, threshold, q);
+      for (const ClusterMatch &c : m[0])
+        if (c.cluster == 0) return true;
+      return false;
+    };
+    EXPECT_TRUE(listsCentre0(R)) << i;
+    EXPECT_FALSE(listsCentre0(std::nextafter(R, 2.0f))) << i;
+  }
 }
 
 }  // namespace
