@@ -3,9 +3,12 @@
 // into votes and a segmentation that give the hypothesis its new scores.
 #include "redevad.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <iomanip>
 
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/resamplePose.h"
 #include "recognition/runSteps.h"
@@ -86,8 +89,15 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
     if (!vAll.empty())
       cue.getDescriptors(run().m_imgGray, run().m_imgSegMap, vAll, vAll, vKept, vFeatures, false);
     // Sampled like the test image's own features, which are normalised
-    // before they meet the codebook.
-    m_codebook.normalizeFeatures(vFeatures, featureType);
+    // before they meet the codebook (in blocks side by side).
+    const size_t kBlock = 256;
+    parallelFor((vFeatures.size() + kBlock - 1) / kBlock, [&](size_t block) {
+      const auto from = vFeatures.begin() + (std::ptrdiff_t)(block * kBlock);
+      const auto to = vFeatures.begin() + (std::ptrdiff_t)std::min(vFeatures.size(), (block + 1) * kBlock);
+      std::vector<FeatureVector> part(std::make_move_iterator(from), std::make_move_iterator(to));
+      m_codebook.normalizeFeatures(part, featureType);
+      std::move(part.begin(), part.end(), from);
+    });
 
     const bool haveBook = j < d->m_vCodebooks.size() && !d->m_vCodebooks[j].isNull();
     std::vector<FeatureVector> vClusters;
@@ -96,6 +106,19 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
     const float R = match->m_fSimThreshold;
     const float P = matchExponent(R, reco->m_fExpFactor);
     const size_t nFeatures = std::min(vFeatures.size(), vKept.size());
+    // Every feature meets the cluster of the occurrence that predicted its
+    // region (side by side); NaN where it cannot.
+    std::vector<float> similarity(nFeatures, NAN);
+    parallelFor(nFeatures, [&](size_t i) {
+      if (vKept[i] < 0 || (size_t)vKept[i] >= vAll.size()) return;
+      const size_t b = (size_t)(std::upper_bound(vFirst.begin(), vFirst.end(), (size_t)vKept[i]) -
+                                vFirst.begin()) - 1;
+      const int k = perPose[b].clusterIdx[(size_t)vKept[i] - vFirst[b]];
+      if ((size_t)k >= vClusters.size() || vFeatures[i].numDims() != vClusters[(size_t)k].numDims())
+        return;
+      const float Q = (float)vFeatures[i].numDims() * match->m_fSSDNormalizer;
+      similarity[i] = resampleSimilarity(featureType, vFeatures[i], vClusters[(size_t)k], Q);
+    }, 64);
     for (size_t b = 0; b < poses.size(); b++) {
       CueSample &s = perPose[b];
       // A region described at several dominant orientations is one
@@ -108,11 +131,7 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
         const size_t p = at - vFirst[b];
         const int f = (int)s.numFeatures++;
         s.featurePoints.push_back(s.points[p]);
-        const int k = s.clusterIdx[p];
-        if ((size_t)k >= vClusters.size() || vFeatures[i].numDims() != vClusters[(size_t)k].numDims())
-          continue;
-        const float Q = (float)vFeatures[i].numDims() * match->m_fSSDNormalizer;
-        const float sim = resampleSimilarity(featureType, vFeatures[i], vClusters[(size_t)k], Q);
+        const float sim = similarity[i];
         if (!(sim >= R)) continue;
         if (bestFeature[p] < 0 || sim > bestSim[p]) {
           bestFeature[p] = f;

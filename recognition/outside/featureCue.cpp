@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/model/cueExtraction.h"
 #include "recognition/outside/model/foregroundMap.h"
@@ -184,6 +185,7 @@ void FeatureCue::getDescriptors(const OpGrayImage &imgGray, const OpGrayImage &,
   std::string error;
   if (!describePoints(toPlane(imgGray), values(), vPointsIn, vKept, features, error))
     reportErr() << "  " << error << std::endl;
-  vFeatures = toFeatureVectors(features);
+  vFeatures.assign(features.size(), FeatureVector());
+  parallelFor(features.size(), [&](size_t i) { vFeatures[i] = toFeatureVector(features[i]); }, 256);
   if (&vPointsOut != &vPointsIn) vPointsOut = vPointsIn;
 }

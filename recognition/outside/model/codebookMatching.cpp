@@ -180,14 +180,15 @@ MatchList matchByCorrelation(const std::vector<FeatureValues> &features,
 }
 
 // exp(-SSD / Q) when it reaches R, otherwise any value below R. The sum only
-// grows, so once a partial sum exceeds the largest SSD that R allows, the
-// whole sum's similarity is below R: the sum is checked against that limit
-// every kCheckEvery values (with a margin far above the rounding of expf;
-// sums within it are finished and decided by expf as before). Without a
-// positive Q or a limit the whole sum is taken.
-float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q, double limit) {
+// grows, and every step from it to the similarity keeps or reverses order,
+// so once a partial sum's similarity falls below R the whole sum's does too
+// (with a positive Q; otherwise the whole sum is taken).
+// An exponent clearly below ln R (by far more than expf's error) gives a
+// similarity below R without working it out; 0 then stands for it.
+float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q, float R,
+                        float clearlyBelow) {
   const size_t n = std::min(a.size(), b.size());
-  const size_t kCheckEvery = 16;
+  const size_t kCheckEvery = 32;
   double sum = 0;
   for (size_t start = 0; start < n; start += kCheckEvery) {
     const size_t end = std::min(n, start + kCheckEvery);
@@ -195,12 +196,39 @@ float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q,
       const double d = (double)a[i] - b[i];
       sum += d * d;
     }
-    if (end < n && sum > limit) return 0.0f;
+    if (end < n && Q > 0) {
+      const float x = -(float)sum / Q;
+      if (x < clearlyBelow) return 0.0f;
+      const float partial = expf(x);
+      if (partial < R) return partial;
+    }
   }
-  return expf(-(float)sum / Q);
+  const float x = -(float)sum / Q;
+  if (Q > 0 && x < clearlyBelow) return 0.0f;
+  return expf(x);
 }
 
 }  // namespace
+
+// A float sum of the squared differences in eight lanes, lowered by far
+// more than its rounding error (a relative (n + 3) 2^-24 at most for the
+// vector lengths of the feature types): never above the exact SSD.
+float ssdLowerBound(const FeatureValues &a, const FeatureValues &b) {
+  const size_t n = std::min(a.size(), b.size());
+  float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int l = 0; l < 8; l++) {
+      const float d = a[i + l] - b[i + l];
+      lane[l] += d * d;
+    }
+  for (; i < n; i++) {
+    const float d = a[i] - b[i];
+    lane[0] += d * d;
+  }
+  const float sum = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
+  return sum * (1.0f - 1e-3f);
+}
 
 MatchList matchToCodebook(const std::vector<FeatureValues> &features,
                           const std::vector<FeatureValues> &centres, int featureType, float R,
@@ -209,15 +237,14 @@ MatchList matchToCodebook(const std::vector<FeatureValues> &features,
   // Patch features by correlation, centring each vector once.
   if (featureType == kFeatPatch) return matchByCorrelation(features, centres, R);
   // Each feature's matches on their own, the features spread over the cores.
+  const float clearlyBelow = R > 0 ? (float)(std::log((double)R) - 1e-3) : -INFINITY;
   parallelFor(features.size(), [&](size_t i) {
     const float Q = (float)features[i].size() * q;
-    // exp(-SSD / Q) >= R holds up to SSD = -ln(R) Q; a thousandth more
-    // gives a similarity below R by far more than expf's rounding.
-    const double limit = Q > 0 && R > 0 && R < 1 ? -std::log((double)R) * Q * 1.001
-                                                 : std::numeric_limits<double>::infinity();
     for (size_t k = 0; k < centres.size(); k++) {
       if (centres[k].size() != features[i].size()) continue;
-      const float sim = ssdSimilarityFrom(features[i], centres[k], Q, limit);
+      // Most pairs lie far apart: a quick bound turns them away first.
+      if (Q > 0 && -ssdLowerBound(features[i], centres[k]) / Q < clearlyBelow) continue;
+      const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R, clearlyBelow);
       if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
     }
   }, 16);

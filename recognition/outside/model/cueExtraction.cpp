@@ -170,24 +170,54 @@ void keepInsideImage(int width, int height, FeatureList &list) {
 }
 
 // computeDescriptors' work spread over the threads: the regions in blocks,
-// each block on its own patch, the records kept in the list's order.
+// each block on its own patch, the records kept in the list's order. A large
+// region is sampled from a window of the image as wide as eight times its
+// scale (and smoothed in copies of it): those are described only as many at
+// once as fit in a memory budget, so that the peak memory does not grow with
+// the thread count.
 void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRoutine routine) {
-  const size_t kBlock = 32;
-  std::vector<FeatureList> described((list.size() + kBlock - 1) / kBlock);
-  parallelFor(described.size(), [&](size_t b) {
-    QuietOutput quiet;
+  constexpr double kLargeWindowBytes = 16e6, kLargeBudget = 192e6;
+  constexpr double kCopiesPerWindow = 4;  // the window, its smoothed copy, the filter's work
+  auto windowBytes = [](const CornerDescriptor *r) {
+    const int h = affineWindowHalfWidth(r->cornerScale, kFeatcraftSampling.windowPerScale);
+    const double side = 2.0 * std::max(h, 0) + 1;
+    return side * side * sizeof(float) * kCopiesPerWindow;
+  };
+  std::vector<FeatureList> described(list.size());
+  std::vector<size_t> large;
+  double largest = 0;
+  for (size_t i = 0; i < list.size(); i++)
+    if (list[i] && windowBytes(list[i]) > kLargeWindowBytes) {
+      large.push_back(i);
+      largest = std::max(largest, windowBytes(list[i]));
+    }
+  auto describeOne = [&](size_t i, ImageContent &patch, CornerDescriptor &work) {
+    work.copy(list[i]);
+    computeDescriptor(image, &patch, routine, &work, described[i]);
+  };
+  auto prepare = [] {
     preparePatchMask();
     initPatchMask(kCuePatchSize);
+  };
+  const size_t kBlock = 32;
+  parallelFor((list.size() + kBlock - 1) / kBlock, [&](size_t b) {
+    QuietOutput quiet;
+    prepare();
     CornerDescriptor work;
     ImageContent patch(kCuePatchSize, kCuePatchSize);
-    for (size_t i = b * kBlock; i < std::min(list.size(), (b + 1) * kBlock); i++) {
-      if (!list[i]) continue;
-      work.copy(list[i]);
-      computeDescriptor(image, &patch, routine, &work, described[b]);
-    }
+    for (size_t i = b * kBlock; i < std::min(list.size(), (b + 1) * kBlock); i++)
+      if (list[i] && !(windowBytes(list[i]) > kLargeWindowBytes)) describeOne(i, patch, work);
+  });
+  const size_t lanes = std::min(large.size(), (size_t)std::max(1.0, kLargeBudget / std::max(largest, 1.0)));
+  parallelFor(lanes, [&](size_t lane) {
+    QuietOutput quiet;
+    prepare();
+    CornerDescriptor work;
+    ImageContent patch(kCuePatchSize, kCuePatchSize);
+    for (size_t k = lane; k < large.size(); k += lanes) describeOne(large[k], patch, work);
   });
   list.clear();
-  for (FeatureList &block : described) list.insert(list.end(), block.begin(), block.end());
+  for (FeatureList &one : described) list.insert(list.end(), one.begin(), one.end());
 }
 
 // Regions of the extractor, described by the routine. The affine detectors
@@ -195,7 +225,8 @@ void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRout
 // Laplace detectors first orient their regions on gradient patches, then
 // every region is described on its own normalised patch.
 void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
-                       float responseFactor, FeatureList &list) {
+                       float responseFactor, float minScale, float maxScale,
+                       FeatureList &list) {
   // featcraft's threshold is the training photo's (responseFactor
   // kTrainingResponseFactor); test images are searched below it by the
   // affine extractors. The Laplace extractors keep it: their extra regions
@@ -253,8 +284,12 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
       return;
   }
   // The oriented regions keep their angle; each is described once at that
-  // angle.
-  FeatureList oriented = list;
+  // angle. Regions whose scale the cue does not keep are not described at
+  // all (the largest ones would need the largest sampling windows).
+  FeatureList oriented;
+  oriented.swap(list);
+  for (CornerDescriptor *r : oriented)
+    if (r && r->cornerScale >= minScale && r->cornerScale <= maxScale) list.push_back(r);
   describeRegions(image, list, routine);
   deleteAll(oriented);
 }
@@ -356,7 +391,8 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   preparePatchMask();
   std::unique_ptr<ImageContent> image = toImage(grey);
   FeatureList list;
-  detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor, list);
+  detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
+                    cue.minScale, cue.maxScale, list);
   std::vector<const CornerDescriptor *> kept;
   for (CornerDescriptor *r : list) {
     if (!r || !(r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale)) continue;
@@ -480,13 +516,22 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
     }
   }, 4);
   for (size_t k = 0; k < fresh.size(); k++) image.described[fresh[k]] = std::move(freshValues[k]);
+  // Every point's features in the points' order: the places first, then
+  // the copies side by side.
+  std::vector<const std::vector<FeatureValues> *> ofPoint(points.size());
+  std::vector<size_t> first(points.size() + 1, 0);
   for (size_t i = 0; i < points.size(); i++) {
     const InterestPoint &p = points[i];
-    const auto found = image.described.find(Key(p.x, p.y, p.scale));
-    for (const FeatureValues &f : found->second) {
-      kept.push_back((int)i);
-      features.push_back(f);
-    }
+    ofPoint[i] = &image.described.find(Key(p.x, p.y, p.scale))->second;
+    first[i + 1] = first[i] + ofPoint[i]->size();
   }
+  kept.resize(first.back());
+  features.resize(first.back());
+  parallelFor(points.size(), [&](size_t i) {
+    for (size_t f = 0; f < ofPoint[i]->size(); f++) {
+      kept[first[i] + f] = (int)i;
+      features[first[i] + f] = (*ofPoint[i])[f];
+    }
+  }, 64);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "recognition/outside/model/detectorModel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -725,12 +726,29 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
         ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
     if (keepSegmentations) segs[h] = std::move(seg);
   };
-  // Many hypotheses share the cores among them; a few are each drawn by
-  // all the cores.
+  // Many hypotheses share the cores among them, as many at once as their
+  // planes fit in a memory budget (each drawing holds several planes of its
+  // window, up to the image's size); a few are each drawn by all the cores.
   size_t wanted = 0;
-  for (const Hypothesis &h : hypos) wanted += !scored || scored(h) ? 1 : 0;
-  if (wanted >= (size_t)workerThreads()) parallelFor(hypos.size(), segment);
-  else for (size_t h = 0; h < hypos.size(); h++) segment(h);
+  double largestWindow = 1;
+  for (const Hypothesis &h : hypos) {
+    if (scored && !scored(h)) continue;
+    wanted++;
+    const double bw = std::floor(r.objWidth * h.dScale * 1.75f + 0.5f);
+    const double bh = std::floor(r.objHeight * h.dScale * 1.75f + 0.5f);
+    largestWindow = std::max(largestWindow, std::min(bw, (double)width) * std::min(bh, (double)height));
+  }
+  const double kSegmentationBudget = 160e6;  // bytes
+  const double kPlanesPerDrawing = 12;       // float planes alive while one is drawn
+  const size_t lanes = std::min((size_t)workerThreads(),
+                                (size_t)std::max(1.0, kSegmentationBudget /
+                                                          (largestWindow * 4 * kPlanesPerDrawing)));
+  if (wanted >= (size_t)workerThreads() && lanes > 1)
+    parallelFor(lanes, [&](size_t lane) {
+      for (size_t h = lane; h < hypos.size(); h += lanes) segment(h);
+    });
+  else
+    for (size_t h = 0; h < hypos.size(); h++) segment(h);
   if (verbose)
     for (const Hypothesis &h : hypos) printHypothesisMDL(h);
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "ImageContent/parallelFor.h"
+
 namespace {
 
 const float kPi = 3.14159265f;
@@ -131,52 +133,79 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   const float cx = (float)hypo.x, cy = (float)hypo.y;
 
   // Rotation and scale by a grid, the centre by the histogram of the centres
-  // the pairs point to under each: bins of 3% of the object's size.
+  // the pairs point to under each: bins of 3% of the object's size. Each
+  // grid pose is scored on its own (side by side); the best is the first
+  // pose in grid order with the highest mass, and its first bin with it.
   const float bin = std::max(2.0f, 0.03f * L);
   const int half = (int)std::ceil(kMaxShift * L / bin);
   const int n = 2 * half + 1;
-  std::vector<float> hist((size_t)n * n);
-  float bestMass = 0;
-  ObjectPose best = upright;
   const int angleSteps = (int)std::lround(kMaxAngle / kAngleStep);
-  for (int ai = -angleSteps; ai <= angleSteps; ai++) {
+  const size_t numPoses = (size_t)(2 * angleSteps + 1) * kScaleSteps;
+  float sigmas[kScaleSteps];
+  for (int k = 0; k < kScaleSteps; k++)
+    sigmas[k] = s0 * kMinScale * std::pow(kMaxScale / kMinScale, (float)k / (float)(kScaleSteps - 1));
+  // Pairs no grid scale accepts are left out once, not per pose.
+  const float lowest = *std::min_element(sigmas, sigmas + kScaleSteps);
+  const float highest = *std::max_element(sigmas, sigmas + kScaleSteps);
+  std::vector<const PoseCorrespondence *> usable;
+  usable.reserve(pairs.size());
+  for (const PoseCorrespondence &p : pairs) {
+    const float s = p.pscale / p.ratio;
+    if (s > kScaleTolerance * highest || s * kScaleTolerance < lowest) continue;
+    usable.push_back(&p);
+  }
+  struct GridBest {
+    float mass = 0;
+    int bx = 0, by = 0;
+  };
+  std::vector<GridBest> gridBest(numPoses);
+  parallelFor(numPoses, [&](size_t pose) {
+    const int ai = (int)(pose / kScaleSteps) - angleSteps, k = (int)(pose % kScaleSteps);
     const float angle = ai * kAngleStep * kPi / 180.0f;
     const float co = std::cos(angle), si = std::sin(angle);
-    for (int k = 0; k < kScaleSteps; k++) {
-      const float sigma =
-          s0 * kMinScale * std::pow(kMaxScale / kMinScale, (float)k / (float)(kScaleSteps - 1));
-      std::fill(hist.begin(), hist.end(), 0.0f);
-      for (const PoseCorrespondence &p : pairs) {
-        const float s = p.pscale / p.ratio;
-        if (s > kScaleTolerance * sigma || s * kScaleTolerance < sigma) continue;
-        const float ux = p.px - sigma * (co * p.dx - si * p.dy) - cx;
-        const float uy = p.py - sigma * (si * p.dx + co * p.dy) - cy;
-        const int bx = (int)std::floor(ux / bin + 0.5f) + half;
-        const int by = (int)std::floor(uy / bin + 0.5f) + half;
-        if (bx < 0 || by < 0 || bx >= n || by >= n) continue;
-        hist[(size_t)by * n + bx] += p.weight;
-      }
-      for (int by = 0; by < n; by++)
-        for (int bx = 0; bx < n; bx++) {
-          float mass = 0;
-          for (int dy = -1; dy <= 1; dy++)
-            for (int dx = -1; dx <= 1; dx++) {
-              const int x = bx + dx, y = by + dy;
-              if (x >= 0 && y >= 0 && x < n && y < n) mass += hist[(size_t)y * n + x];
-            }
-          if (mass > bestMass) {
-            bestMass = mass;
-            best.a11 = sigma * co;
-            best.a12 = -sigma * si;
-            best.a21 = sigma * si;
-            best.a22 = sigma * co;
-            best.scale = sigma;
-            best.shiftX = (bx - half) * bin;
-            best.shiftY = (by - half) * bin;
-            best.upright = false;
-          }
-        }
+    const float sigma = sigmas[k];
+    std::vector<float> hist((size_t)n * n, 0.0f);
+    for (const PoseCorrespondence *q : usable) {
+      const PoseCorrespondence &p = *q;
+      const float s = p.pscale / p.ratio;
+      if (s > kScaleTolerance * sigma || s * kScaleTolerance < sigma) continue;
+      const float ux = p.px - sigma * (co * p.dx - si * p.dy) - cx;
+      const float uy = p.py - sigma * (si * p.dx + co * p.dy) - cy;
+      const int bx = (int)std::floor(ux / bin + 0.5f) + half;
+      const int by = (int)std::floor(uy / bin + 0.5f) + half;
+      if (bx < 0 || by < 0 || bx >= n || by >= n) continue;
+      hist[(size_t)by * n + bx] += p.weight;
     }
+    GridBest &best = gridBest[pose];
+    for (int by = 0; by < n; by++)
+      for (int bx = 0; bx < n; bx++) {
+        float mass = 0;
+        for (int dy = -1; dy <= 1; dy++)
+          for (int dx = -1; dx <= 1; dx++) {
+            const int x = bx + dx, y = by + dy;
+            if (x >= 0 && y >= 0 && x < n && y < n) mass += hist[(size_t)y * n + x];
+          }
+        if (mass > best.mass) best = {mass, bx, by};
+      }
+  });
+  float bestMass = 0;
+  ObjectPose best = upright;
+  for (size_t pose = 0; pose < numPoses; pose++) {
+    const GridBest &g = gridBest[pose];
+    if (!(g.mass > bestMass)) continue;
+    bestMass = g.mass;
+    const int ai = (int)(pose / kScaleSteps) - angleSteps, k = (int)(pose % kScaleSteps);
+    const float angle = ai * kAngleStep * kPi / 180.0f;
+    const float co = std::cos(angle), si = std::sin(angle);
+    const float sigma = sigmas[k];
+    best.a11 = sigma * co;
+    best.a12 = -sigma * si;
+    best.a21 = sigma * si;
+    best.a22 = sigma * co;
+    best.scale = sigma;
+    best.shiftX = (g.bx - half) * bin;
+    best.shiftY = (g.by - half) * bin;
+    best.upright = false;
   }
   if (best.upright) return upright;
 

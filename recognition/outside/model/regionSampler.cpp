@@ -96,20 +96,40 @@ void RegionSampler::describeLaplace(CornerDescriptor &region, ImageContent &patc
     }
   }
   const float f = m_pyramid->scales[(size_t)m];
+  const std::vector<float> angles =
+      windowOrientations(m, (int)(region.x / f + 0.5f), (int)(region.y / f + 0.5f));
+  // Then each orientation is described on the region's normalised patch of
+  // the image, as the cue extraction does.
+  for (float a : angles) {
+    CornerDescriptor oriented;
+    oriented.copy(&region);
+    oriented.angle = a;
+    computeDescriptor(m_image, &patch, m_routine, &oriented, out);
+  }
+}
+
+std::vector<float> RegionSampler::windowOrientations(int level, int column, int row) {
+  const std::tuple<int, int, int> key(level, column, row);
+  OrientationShard &shard =
+      m_orientationCache[((size_t)level * 7919u + (size_t)column * 131u + (size_t)row) %
+                         kOrientationShards];
+  {
+    std::lock_guard<std::mutex> lock(shard.lock);
+    const auto found = shard.angles.find(key);
+    if (found != shard.angles.end()) return found->second;
+  }
   ImageContent magnitude(kLoopPatchSize, kLoopPatchSize), orientation(kLoopPatchSize, kLoopPatchSize);
   magnitude.set(0.0f);
   orientation.set(0.0f);
-  magnitude.crop((*m_magnitudes)[(size_t)m], (int)(region.x / f + 0.5f), (int)(region.y / f + 0.5f));
-  orientation.crop((*m_orientations)[(size_t)m], (int)(region.x / f + 0.5f),
-                   (int)(region.y / f + 0.5f));
-  FeatureList oriented;
-  assignOrientationsGrad(&magnitude, &orientation, nullptr, &region, oriented);
-  // Then each orientation is described on the region's normalised patch of
-  // the image, as the cue extraction does.
-  for (CornerDescriptor *r : oriented) {
-    computeDescriptor(m_image, &patch, m_routine, r, out);
-    delete r;
-  }
+  magnitude.crop((*m_magnitudes)[(size_t)level], column, row);
+  orientation.crop((*m_orientations)[(size_t)level], column, row);
+  std::vector<float> angles;
+  computeHistAngles(&magnitude, &orientation, angles);
+  // Another thread may have worked out the same window meanwhile, to the
+  // same angles.
+  std::lock_guard<std::mutex> lock(shard.lock);
+  shard.angles.emplace(key, angles);
+  return angles;
 }
 
 void RegionSampler::describeAffine(CornerDescriptor &region, ImageContent &patch,

@@ -13,8 +13,10 @@
 // - any other extractor: the circular region, one feature per dominant
 //   orientation of its normalised patch.
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "descriptors/pipeline.h"
@@ -49,6 +51,17 @@ class RegionSampler {
   std::unique_ptr<Pyramid> m_pyramid;
   std::unique_ptr<LevelImages> m_magnitudes, m_orientations;  // made on first use
   std::mutex m_making;  // guards the making of the gradient levels
+  // The dominant orientations of a Laplace region depend only on the
+  // gradient window it reads (level, column, row): neighbouring and shifted
+  // regions often read the same one, which is then worked out once. Split
+  // in shards, each with its own lock, so that threads seldom wait.
+  struct OrientationShard {
+    std::mutex lock;
+    std::map<std::tuple<int, int, int>, std::vector<float>> angles;
+  };
+  static const size_t kOrientationShards = 64;
+  OrientationShard m_orientationCache[kOrientationShards];
+  std::vector<float> windowOrientations(int level, int column, int row);
 
   // The pyramid level whose scale is nearest to the scale the detector
   // selects for such a region; -1 without a pyramid.

@@ -188,6 +188,57 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
     std::vector<size_t> inside;
   };
   std::vector<Search> searches(maxima.size());
+  // The votes indexed by cells of the image plane, so that a kernel visits
+  // only the votes of the cells it overlaps (one more cell on each side for
+  // the rounding of its bounds), in the votes' order: the sums are those of
+  // a scan of all votes. Votes without finite places are always visited.
+  const double cell = 2.0 * m_binSize > 1 ? 2.0 * m_binSize : 1.0;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool anyFinite = false;
+  for (const HoughVote &v : m_votes)
+    if (std::isfinite(v.x()) && std::isfinite(v.y())) {
+      if (!anyFinite || v.x() < minX) minX = v.x();
+      if (!anyFinite || v.y() < minY) minY = v.y();
+      if (!anyFinite || v.x() > maxX) maxX = v.x();
+      if (!anyFinite || v.y() > maxY) maxY = v.y();
+      anyFinite = true;
+    }
+  const long cellsX = std::min(4096L, (long)std::floor((maxX - minX) / cell) + 1);
+  const long cellsY = std::min(4096L, (long)std::floor((maxY - minY) / cell) + 1);
+  auto cellOf = [&](double v, double lo, long n) {
+    const double c = std::floor((v - lo) / cell);
+    return c < 0 ? 0L : c >= (double)(n - 1) ? n - 1 : (long)c;
+  };
+  std::vector<std::vector<uint32_t>> cells((size_t)(cellsX * cellsY));
+  std::vector<uint32_t> unplaced;
+  const bool indexed = m_votes.size() < 0xffffffffu;
+  if (indexed)
+    for (size_t k = 0; k < m_votes.size(); k++) {
+      const HoughVote &v = m_votes[k];
+      if (std::isfinite(v.x()) && std::isfinite(v.y()))
+        cells[(size_t)(cellOf(v.y(), minY, cellsY) * cellsX + cellOf(v.x(), minX, cellsX))]
+            .push_back((uint32_t)k);
+      else
+        unplaced.push_back((uint32_t)k);
+    }
+  // The indices of the votes that may lie within rxy of (x, y), ascending.
+  auto candidates = [&](float x, float y, float rxy, std::vector<uint32_t> &out) {
+    out = unplaced;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rxy)) {
+      for (const std::vector<uint32_t> &c : cells) out.insert(out.end(), c.begin(), c.end());
+    } else {
+      const long x0 = std::max(0L, cellOf((double)x - rxy, minX, cellsX) - 1);
+      const long x1 = std::min(cellsX - 1, cellOf((double)x + rxy, minX, cellsX) + 1);
+      const long y0 = std::max(0L, cellOf((double)y - rxy, minY, cellsY) - 1);
+      const long y1 = std::min(cellsY - 1, cellOf((double)y + rxy, minY, cellsY) + 1);
+      for (long cy = y0; cy <= y1; cy++)
+        for (long cx = x0; cx <= x1; cx++) {
+          const std::vector<uint32_t> &c = cells[(size_t)(cy * cellsX + cx)];
+          out.insert(out.end(), c.begin(), c.end());
+        }
+    }
+    std::sort(out.begin(), out.end());
+  };
   parallelFor(maxima.size(), [&](size_t m) {
     // Mean-shift from the bin centre.
     Search &r = searches[m];
@@ -198,7 +249,11 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
       double sw = 0, sx = 0, sy = 0, ss = 0;
       r.inside.clear();
-      for (size_t k = 0; k < m_votes.size(); k++) {
+      std::vector<uint32_t> near;
+      if (indexed) candidates(x, y, rxy, near);
+      const size_t count = indexed ? near.size() : m_votes.size();
+      for (size_t c = 0; c < count; c++) {
+        const size_t k = indexed ? (size_t)near[c] : c;
         const HoughVote &vote = m_votes[k];
         if (inKernel(vote, x, y, sc, rxy, rs)) {
           const double w = vote.getWeight();

@@ -70,21 +70,31 @@ TEST(Cues, HesAffSiftRegionsAreFeatcraftsAndSilent) {
   deleteCorners(expected);
 }
 
+// The regions outside the cue's scale range are left out, and those inside
+// keep exactly the features (and order) they have in the full extraction,
+// whether the detector describes them itself (HesAff) or the cue extraction
+// describes them afterwards (the others).
 TEST(Cues, ScaleRangeKeepsOnlyRegionsInside) {
-  CueValues c = cueOf(kExtHesAff, kFeatSIFT);
-  CueExtraction all, some;
-  std::string error;
-  ASSERT_TRUE(extractCue(fish(), c, false, all, error));
-  c.minScale = 3;
-  c.maxScale = 6;
-  ASSERT_TRUE(extractCue(fish(), c, false, some, error));
-  size_t inside = 0;
-  for (const InterestPoint &p : all.points) inside += p.scale >= 3 && p.scale <= 6;
-  EXPECT_EQ(some.points.size(), inside);
-  EXPECT_LT(inside, all.points.size());
-  for (const InterestPoint &p : some.points) {
-    EXPECT_GE(p.scale, 3);
-    EXPECT_LE(p.scale, 6);
+  for (int extractor : {kExtHesAff, kExtMSER, kExtHesLap, kExtLDoG, kExtUniform}) {
+    SCOPED_TRACE(kExtractorNames[extractor]);
+    CueValues c = cueOf(extractor, kFeatSIFT);
+    CueExtraction all, some;
+    std::string error;
+    ASSERT_TRUE(extractCue(fish(), c, false, all, error));
+    c.minScale = 3;
+    c.maxScale = 6;
+    ASSERT_TRUE(extractCue(fish(), c, false, some, error));
+    std::vector<size_t> inside;
+    for (size_t i = 0; i < all.points.size(); i++)
+      if (all.points[i].scale >= 3 && all.points[i].scale <= 6) inside.push_back(i);
+    ASSERT_EQ(some.points.size(), inside.size());
+    EXPECT_GT(inside.size(), 0u);
+    EXPECT_LT(inside.size(), all.points.size());
+    for (size_t k = 0; k < inside.size(); k++) {
+      const InterestPoint &p = some.points[k], &q = all.points[inside[k]];
+      EXPECT_TRUE(p.x == q.x && p.y == q.y && p.scale == q.scale && p.angle == q.angle) << k;
+      EXPECT_EQ(some.features[k], all.features[inside[k]]) << k;
+    }
   }
 }
 
@@ -326,6 +336,22 @@ TEST(Cues, CodebookMatchingListsWhatEachPairGives) {
     // Neither everything nor nothing matched, so the cut-off was exercised.
     EXPECT_GT(listed, 0u);
     EXPECT_LT(listed, features.size() * centres.size());
+  }
+  // A pair whose similarity is the threshold itself is listed, and one a
+  // float step below it is not, whatever shortcut the matching takes.
+  const float q = 0.05f;
+  for (size_t i : {0u, 1u, 2u}) {
+    const float Q = (float)features[i].size() * q;
+    const float R = featureSimilarity(features[i], centres[0], kFeatSIFT, Q);
+    ASSERT_GT(R, 0.0f) << i;
+    auto listsCentre0 = [&](float threshold) {
+      const MatchList m = matchToCodebook({features[i]}, centres, kFeatSIFT, threshold, q);
+      for (const ClusterMatch &c : m[0])
+        if (c.cluster == 0) return true;
+      return false;
+    };
+    EXPECT_TRUE(listsCentre0(R)) << i;
+    EXPECT_FALSE(listsCentre0(std::nextafter(R, 2.0f))) << i;
   }
 }
 
