@@ -27,7 +27,7 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
     {0.004f, {0.15f, 0.15f}},  // LDoG
     {0.004f, {0.005f, 0.2f}},  // eDoG
     {0.004f, {0.005f, 0.015f}},  // HarAff
-    {0.004f, {0.005f, 0.02f}},  // HesAff
+    {0.004f, {0.005f, 0.015f}},  // HesAff
     {0.004f, {0.015f, 0.015f}},  // MSER
     {0.002f, {0.005f, 0.04f}},  // HarHesLap
     {0.004f, {0.0075f, 0.03f}},  // MSER2
@@ -43,7 +43,7 @@ const Shares kFeature[kNumFeatureNames] = {
     {0.005f, 0.01f},  // Patch
     {0.06f, 0.03f},  // Patch2
     {0.12f, 0.12f},  // SF
-    {0.005f, 0.02f},  // SIFT
+    {0.005f, 0.015f},  // SIFT
     {0.005f, 0.003f},  // GLOH
     {0.005f, 0.002f},  // Mom
     {0.0075f, 0.008f},  // DI

@@ -77,8 +77,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
 // Runs the model on a grey image: extraction, matching, voting, hypotheses
 // (with their segmentations in segs unless keepSegmentations is false).
 // With scored given, only the hypotheses it accepts get an MDL score. The
-// object's own photo is searched with kTrainingResponseFactor, test images
-// with 1 (extractCue).
+// object's own photo is searched with kTrainingResponseFactor (extractCue).
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
                    std::vector<Segmentation> &segs, std::string &error,
                    bool keepSegmentations = true,

@@ -326,6 +326,38 @@ TEST(SceneSuite, SmallTurnedTiltedAndDimObjectsAreFoundOnce) {
   }
 }
 
+// The baboon at 0.54 and 0.56 of its photo's size, turned, tilted 15 and
+// 34 degrees and partly covered, among four look-alikes (other objects'
+// photos' parts): missed while the photo was learnt only from regions above
+// the scenes' response threshold. Learnt at the scenes' threshold, its
+// detector lists it once over its truth box and nothing on the look-alikes.
+TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnce) {
+  const std::string dir = scratchDir();
+  const ToolRun suite = runTool(kSceneSuite, dir,
+                                {kPhotos, "suite", "-objects", "baboon", "-per", "1",
+                                 "-backgrounds", "0", "-lookalikes", "4"});
+  ASSERT_EQ(suite.status, 0) << suite.output;
+  const ToolRun make =
+      runTool(kMakeDetector, dir, {"-i", "suite/objects/baboon.png", "-o", "baboon.det"});
+  ASSERT_EQ(make.status, 0) << make.output;
+  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
+  for (const std::string scene : {"like-baboon-fruits.jpg", "like-baboon-smarties.jpg"}) {
+    SCOPED_TRACE(scene);
+    auto t = std::find_if(truth.begin(), truth.end(),
+                          [&](const TruthLine &l) { return l.scene == scene; });
+    ASSERT_NE(t, truth.end());
+    EXPECT_LT(t->scale, 0.6f);
+    const ToolRun run =
+        runTool(kRevovav, dir, {"-nw", "-det", "baboon.det", "-img", "suite/scenes/" + scene});
+    ASSERT_EQ(run.status, 0) << run.output;
+    bool complete = false;
+    const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
+    ASSERT_TRUE(complete) << run.output;
+    ASSERT_EQ(list.size(), 1u) << run.output;
+    EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
+  }
+}
+
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
   const std::string dir = scratchDir();
   const ToolRun run = runTool(kSceneSuite, dir, {dir + "/no-such-folder", "out"});

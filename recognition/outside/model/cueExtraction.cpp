@@ -227,12 +227,12 @@ void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRout
 void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
                        float responseFactor, float minScale, float maxScale,
                        FeatureList &list) {
-  // featcraft's threshold is the training photo's (responseFactor
-  // kTrainingResponseFactor); test images are searched below it by the
-  // affine extractors. The Laplace extractors keep it: their extra regions
-  // there brought false hypotheses (HesLap/Patch with resampling in the
-  // fish scene) rather than objects.
-  const float affineThreshold = kDetectorThreshold * responseFactor / kTrainingResponseFactor;
+  // featcraft's threshold is reached at responseFactor
+  // kFeatcraftResponseFactor; the affine extractors search below it. The
+  // Laplace extractors keep it: their extra regions there brought false
+  // hypotheses (HesLap/Patch with resampling in the fish scene) rather than
+  // objects.
+  const float affineThreshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
   const float threshold = kDetectorThreshold;
   switch (extractor) {
     case kExtHesAff:

@@ -32,14 +32,17 @@ int featureDimension(int feature);
 // the cue's range and describes each. The detectors print nothing. Returns
 // false with a message ("... not available") for a type the stand-in lacks.
 // The affine extractors (HarAff, HesAff) keep regions whose response
-// reaches featcraft's threshold times responseFactor / kTrainingResponseFactor:
-// an object's training photo is searched at kTrainingResponseFactor
-// (featcraft's threshold), test images at 1 (half of it), so that an object
-// seen at less contrast than in its photo (a response falls with the square
-// of the contrast) still shows the regions it was learnt from.
+// reaches featcraft's threshold times responseFactor / kFeatcraftResponseFactor:
+// test images are searched at 1 (half of featcraft's threshold), so that an
+// object seen at less contrast than in its photo (a response falls with the
+// square of the contrast) still shows its regions. The training photo is
+// searched at kTrainingResponseFactor, the same: learnt from the regions the
+// scenes show, the object keeps more of them at small sizes and among
+// look-alikes; the 6000-feature bound on training keeps its time.
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
                 CueExtraction &out, std::string &error, float responseFactor = 1.0f);
-const float kTrainingResponseFactor = 2.0f;
+const float kFeatcraftResponseFactor = 2.0f;
+const float kTrainingResponseFactor = 1.0f;
 
 // The same on the mirror image; the points' x (and angles) are mapped back
 // into the image, the features are those of the mirror image.

@@ -47,9 +47,9 @@ TEST(Cues, HesAffSiftRegionsAreFeatcraftsAndSilent) {
   std::string error;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  // At the training photo's threshold, which is featcraft's.
+  // At featcraft's own threshold.
   const bool ok = extractCue(fish(), cueOf(kExtHesAff, kFeatSIFT), true, got, error,
-                             kTrainingResponseFactor);
+                             kFeatcraftResponseFactor);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_TRUE(ok) << error;
