@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "recognition/outside/model/greyPlane.h"
+
 namespace {
 
 const float kPi = 3.14159265358979f;
 
-// Bilinear sample with the plane's border continued outward.
-float clampedSample(const FloatPlane &p, float x, float y) {
-  x = std::min(std::max(x, 0.0f), (float)(p.width - 1));
-  y = std::min(std::max(y, 0.0f), (float)(p.height - 1));
-  const int x0 = (int)x, y0 = (int)y;
-  const int x1 = std::min(x0 + 1, p.width - 1), y1 = std::min(y0 + 1, p.height - 1);
-  const float fx = x - x0, fy = y - y0;
-  return (1 - fy) * ((1 - fx) * p.at(x0, y0) + fx * p.at(x1, y0)) +
-         fy * ((1 - fx) * p.at(x0, y1) + fx * p.at(x1, y1));
-}
-
-// The same, 0 beyond the plane.
+// A bilinear sample, 0 beyond the plane.
 float boundedSample(const FloatPlane &p, float x, float y) {
   if (x < -0.5f || y < -0.5f || x > p.width - 0.5f || y > p.height - 0.5f) return 0.0f;
   return clampedSample(p, x, y);

@@ -25,9 +25,7 @@ bool loadGreyPlane(const std::string &fileName, FloatPlane &out, std::string &er
   return true;
 }
 
-namespace {
-
-float bilinear(const FloatPlane &p, float x, float y) {
+float clampedSample(const FloatPlane &p, float x, float y) {
   x = std::min(std::max(x, 0.0f), (float)(p.width - 1));
   y = std::min(std::max(y, 0.0f), (float)(p.height - 1));
   const int x0 = (int)x, y0 = (int)y;
@@ -36,8 +34,6 @@ float bilinear(const FloatPlane &p, float x, float y) {
   return (1 - fy) * ((1 - fx) * p.at(x0, y0) + fx * p.at(x1, y0)) +
          fy * ((1 - fx) * p.at(x0, y1) + fx * p.at(x1, y1));
 }
-
-}  // namespace
 
 FloatPlane rescalePlane(const FloatPlane &plane, float factor) {
   if (plane.empty() || !(factor > 0) || !std::isfinite(factor)) return FloatPlane();
@@ -53,7 +49,7 @@ FloatPlane rescalePlane(const FloatPlane &plane, float factor) {
         for (int i = 0; i < n; i++) {
           const float sx = (x + (i + 0.5f) / n) / factor - 0.5f;
           const float sy = (y + (j + 0.5f) / n) / factor - 0.5f;
-          sum += bilinear(plane, sx, sy);
+          sum += clampedSample(plane, sx, sy);
         }
       out.at(x, y) = (float)(sum / (n * n));
     }

@@ -11,6 +11,9 @@
 // colour). False with a message when nothing could be read.
 bool loadGreyPlane(const std::string &fileName, FloatPlane &out, std::string &error);
 
+// The plane's bilinear sample at (x, y), its border continued outward.
+float clampedSample(const FloatPlane &p, float x, float y);
+
 // The plane resampled by `factor` (bilinear; averaged over the source
 // footprint when shrinking, so that no detail aliases).
 FloatPlane rescalePlane(const FloatPlane &plane, float factor);
