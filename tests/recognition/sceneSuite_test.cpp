@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -187,11 +188,16 @@ class SuiteScenes : public ::testing::Test {
                                         {kPhotos, "suite", "-objects", "board,building", "-per",
                                          "2", "-backgrounds", "0", "-lookalikes", "2"});
           if (suite.status != 0) return "scene-suite: " + suite.output;
-          for (const std::string o : {"board", "building"}) {
-            const ToolRun make = runTool(kMakeDetector, into,
-                                         {"-i", "suite/objects/" + o + ".png", "-o", o + ".det"});
+          // The two detectors are learnt side by side: the fixture is made
+          // while the suite's other tests wait for it.
+          auto learn = [into](const std::string &o) {
+            return runTool(kMakeDetector, into,
+                           {"-i", "suite/objects/" + o + ".png", "-o", o + ".det"});
+          };
+          std::future<ToolRun> board = std::async(std::launch::async, learn, "board");
+          const ToolRun building = learn("building");
+          for (const ToolRun &make : {board.get(), building})
             if (make.status != 0) return "make-detector: " + make.output;
-          }
           return std::string();
         });
     ASSERT_EQ(made, "");
