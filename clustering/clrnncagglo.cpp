@@ -211,11 +211,6 @@ float ClRNNCAgglo::similarity(int i, int j) {
   return (float)-total;
 }
 
-namespace {
-
-// The squared distance in float, eight sums side by side: fast, and within
-// a relative (dim + 16) * 2^-23 of the exact sum (each term carries at most
-// three roundings, each partial sum at most one per term it holds).
 float roughDistSqr(const float *a, const float *b, int dim) {
   float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   int k = 0;
@@ -229,8 +224,6 @@ float roughDistSqr(const float *a, const float *b, int dim) {
   for (int l = 0; l < 8; l++) sum += lane[l];
   return sum;
 }
-
-}  // namespace
 
 float ClRNNCAgglo::similarityOrBelow(int i, int j, float floor) {
   // distSqrTo's sum, in blocks: each term is non-negative, so the partial sum

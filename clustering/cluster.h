@@ -47,6 +47,12 @@ class ClPoint {
   float scalarProduct(const ClPoint &other) const;
 };
 
+// The squared distance of two float vectors of `dim` values, in float with
+// eight sums side by side: fast, and within a relative (dim + 16) * 2^-23 of
+// the exact sum (each term carries at most three roundings, each partial sum
+// at most one per term it holds). A bound for skipping far pairs.
+float roughDistSqr(const float *a, const float *b, int dim);
+
 // "(c0,c1,...,cn)" with every coordinate in width 5, precision 4; the
 // precision stays set on the stream. A point without coordinates gives "()".
 std::ostream &operator<<(std::ostream &os, const ClPoint &pt);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ImageContent/parallelFor.h"
+#include "clustering/cluster.h"
 
 // How test features are compared with codebook centres: the similarity
 // measures and the matching of a whole image's features to a codebook.
@@ -208,27 +209,15 @@ float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q,
   return expf(x);
 }
 
-}  // namespace
-
-// A float sum of the squared differences in eight lanes, lowered by far
-// more than its rounding error (a relative (n + 3) 2^-24 at most for the
-// vector lengths of the feature types): never above the exact SSD.
+// The float sum of the squared differences lowered by far more than its
+// rounding error (below 1e-3 of it for every feature type's length): never
+// above the exact SSD.
 float ssdLowerBound(const FeatureValues &a, const FeatureValues &b) {
   const size_t n = std::min(a.size(), b.size());
-  float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8)
-    for (int l = 0; l < 8; l++) {
-      const float d = a[i + l] - b[i + l];
-      lane[l] += d * d;
-    }
-  for (; i < n; i++) {
-    const float d = a[i] - b[i];
-    lane[0] += d * d;
-  }
-  const float sum = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
-  return sum * (1.0f - 1e-3f);
+  return roughDistSqr(a.data(), b.data(), (int)n) * (1.0f - 1e-3f);
 }
+
+}  // namespace
 
 MatchList matchToCodebook(const std::vector<FeatureValues> &features,
                           const std::vector<FeatureValues> &centres, int featureType, float R,
