@@ -393,16 +393,12 @@ TEST(Segmentation, FigureAgainstGroundOverDiscs) {
   EXPECT_EQ(full.at(4, 4), 0.0f);
 }
 
-// The object figure learnt from the occurrences: a patch whose left half is
-// ground, on a region at the left of a 40x20 object, reaches the right end
-// of the object's box (the cells no region reached follow the nearest learnt
-// one) and nothing outside the box's extent; a mirrored hypothesis lays it
-// mirrored.
-TEST(Segmentation, ObjectFigureReachesTheWholeBox) {
-  VSM vsm;
-  RecoValues r = smallObject();  // 40 x 20
-  vsm.setRecoParams(r);
-  vsm.m_regionFactor = 2.0f;  // radius 4 at ratio 2
+// A 40 x 20 object learnt from one region left of its centre whose patch is
+// ground on its left half (radius 4 at ratio 2): its figure reaches the
+// object's right end, its left end is ground.
+void learnHalfFigure(VSM &vsm) {
+  vsm.setRecoParams(smallObject());
+  vsm.m_regionFactor = 2.0f;
   Occurrence region{2, -10, 0, 0, 1, 0.5f, {}};
   region.patch.assign((size_t)kOccurrencePatchSize * kOccurrencePatchSize, 0);
   for (int y = 0; y < kOccurrencePatchSize; y++)
@@ -411,6 +407,16 @@ TEST(Segmentation, ObjectFigureReachesTheWholeBox) {
   vsm.m_occurrences.clusters = {{region}};
   vsm.m_occurrences.normalizer = {1};
   vsm.learnObjectFigure();
+}
+
+// The object figure learnt from the occurrences: a patch whose left half is
+// ground, on a region at the left of a 40x20 object, reaches the right end
+// of the object's box (the cells no region reached follow the nearest learnt
+// one) and nothing outside the box's extent; a mirrored hypothesis lays it
+// mirrored.
+TEST(Segmentation, ObjectFigureReachesTheWholeBox) {
+  VSM vsm;
+  learnHalfFigure(vsm);
 
   for (const bool mirrored : {false, true}) {
     SCOPED_TRACE(mirrored ? "mirrored" : "upright");
@@ -439,19 +445,7 @@ TEST(Segmentation, ObjectFigureReachesTheWholeBox) {
 // mirrored object is mirrored before the turn.
 TEST(Segmentation, ObjectFigureFollowsTheObjectsPose) {
   VSM vsm;
-  vsm.setRecoParams(smallObject());  // 40 x 20
-  vsm.m_regionFactor = 2.0f;
-  // A region whose patch is ground on its left half, left of the object's
-  // centre: the figure reaches the object's right end, its left end is
-  // ground.
-  Occurrence region{2, -10, 0, 0, 1, 0.5f, {}};
-  region.patch.assign((size_t)kOccurrencePatchSize * kOccurrencePatchSize, 0);
-  for (int y = 0; y < kOccurrencePatchSize; y++)
-    for (int x = kOccurrencePatchSize / 2; x < kOccurrencePatchSize; x++)
-      region.patch[(size_t)y * kOccurrencePatchSize + x] = kOccurrencePatchMax;
-  vsm.m_occurrences.clusters = {{region}};
-  vsm.m_occurrences.normalizer = {1};
-  vsm.learnObjectFigure();
+  learnHalfFigure(vsm);
   // Object offset (dx, dy) at image offset (-dy, 2 dx): turned, and 2 / 1
   // along the object's two axes.
   const float A[4] = {0, -1, 2, 0};
