@@ -43,9 +43,13 @@ double quantile(std::vector<double> v, double q) {
 }  // namespace
 
 // vote-dump -probe DET PHOTO MASK|- SCALE:TILT:AXIS:ROTATION BLUR [JPEG
-// [CONTRAST]]: the photo warped, blurred, given less contrast and saved as
-// JPEG of that quality; the share of its regions on the object whose best
-// similarity to the codebook reaches R.
+// [CONTRAST [BACKGROUND]]]: the photo warped, blurred, given less contrast and
+// saved as JPEG of that quality; the share of its regions on the object whose
+// best similarity to the codebook reaches R. With a mask or a BACKGROUND the
+// warped object stands in front of BACKGROUND, as in a scene: a grey level
+// (default 128, as make-detector's views) or an image file, tiled. Left in
+// front of the photo's own background, a masked object's outline regions
+// would be measured against the photo's backdrop, which no scene shows.
 int probe(int argc, char **argv) {
   if (argc < 7) return 1;
   std::string error;
@@ -64,6 +68,41 @@ int probe(int argc, char **argv) {
   const float sigma = std::atof(argv[6]);
   const ViewMap map = viewMap(view);
   WarpedView v = warpView(photo, mask, photo.width / 2.0f, photo.height / 2.0f, map);
+  if (std::string(argv[4]) != "-" || argc > 9) {
+    FloatPlane backdrop(1, 1, 128.0f);
+    if (argc > 9) {
+      char *end = nullptr;
+      const float level = std::strtof(argv[9], &end);
+      if (end != argv[9] && *end == 0) {
+        backdrop = FloatPlane(1, 1, level);
+      } else if (!loadGreyPlane(argv[9], backdrop, error) || backdrop.empty()) {
+        std::cerr << error << std::endl;
+        return 1;
+      }
+    }
+    // The view on a canvas larger by kMargin on every side: a view cut
+    // tightly round the photo is what make-detector learns from, and its
+    // regions along the cut would match the codebook as no scene lets them.
+    const int kMargin = 64;
+    FloatPlane image(v.image.width + 2 * kMargin, v.image.height + 2 * kMargin);
+    FloatPlane mask(image.width, image.height);
+    for (int y = 0; y < image.height; y++)
+      for (int x = 0; x < image.width; x++) {
+        const float b = backdrop.at(x % backdrop.width, y % backdrop.height);
+        const int vx = x - kMargin, vy = y - kMargin;
+        if (vx < 0 || vy < 0 || vx >= v.image.width || vy >= v.image.height) {
+          image.at(x, y) = b;
+          continue;
+        }
+        // The warped mask is fractional along the outline: blended there,
+        // as a scene pastes the object.
+        const float a = std::min(1.0f, std::max(0.0f, v.mask.at(vx, vy)));
+        image.at(x, y) = a * v.image.at(vx, vy) + (1 - a) * b;
+        mask.at(x, y) = v.mask.at(vx, vy);
+      }
+    v.image = image;
+    v.mask = mask;
+  }
   if (sigma > 0.05f) {
     const int r = (int)std::ceil(3 * sigma);
     std::vector<float> k((size_t)(2 * r + 1));
