@@ -2,6 +2,7 @@
 
 #include "ImageContent/imageContent.h"
 #include "descriptors/edgeMap.h"
+#include "detectors/pyramidAffine.h"
 #include "detectors/scalePyramid.h"
 #include "descriptors/descriptorLoops.h"
 #include "descriptors/driverSteps.h"
@@ -61,6 +62,25 @@ void multi_scale_hesaff(ImageContent *image, FeatureList &list, float threshold,
   Pyramid pyramid(image, step);
   detectHessianLaplace(pyramid, list, threshold, iterations);
   computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, list, routine, noangle);
+}
+
+void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
+                             PatchDescriptorRoutine routine, int iterations, float scaleBelow) {
+  Pyramid pyramid(image, step);
+  LevelImages determinants, traces;
+  computeHessians(pyramid, determinants, traces);
+  FeatureList found, fine;
+  scanDeterminants(pyramid, determinants, traces.all(), found, threshold);
+  for (CornerDescriptor *r : found) {
+    if (r && r->cornerScale < scaleBelow)
+      fine.push_back(r);
+    else
+      delete r;
+  }
+  if (iterations > 1)
+    findAffineRegion(pyramid.levels.all(), traces.all(), pyramid.scales, fine, iterations);
+  computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, fine, routine, 0);
+  list.insert(list.end(), fine.begin(), fine.end());
 }
 
 void multi_scale_harhes(ImageContent *image, FeatureList &list, float threshold, float step,

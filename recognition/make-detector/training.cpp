@@ -326,8 +326,9 @@ bool normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mir
       return true;
     }
   CueExtraction ex;
-  if (!(mirrored ? extractCueMirrored(grey, cue, ex, error, responseFactor)
-                 : extractCue(grey, cue, false, ex, error, responseFactor)))
+  // Searched as revovav searches a scene (with the fine octave).
+  if (!(mirrored ? extractCueMirrored(grey, cue, ex, error, responseFactor, true)
+                 : extractCue(grey, cue, false, ex, error, responseFactor, true)))
     return false;
   normalizeFeatureValues(ex.features);
   if (kept.size() >= 4) kept.erase(kept.begin());

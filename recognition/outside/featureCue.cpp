@@ -117,8 +117,9 @@ CueValues FeatureCue::values() const {
 FeatureCue::Extraction FeatureCue::extract(const FloatPlane &grey, const CueValues &cue,
                                            bool mirrored, bool withPatches) {
   Extraction run;
-  run.ok = mirrored ? extractCueMirrored(grey, cue, run.ex, run.error)
-                    : extractCue(grey, cue, withPatches, run.ex, run.error);
+  // Test images: with the finer regions of small objects.
+  run.ok = mirrored ? extractCueMirrored(grey, cue, run.ex, run.error, 1.0f, true)
+                    : extractCue(grey, cue, withPatches, run.ex, run.error, 1.0f, true);
   return run;
 }
 

@@ -34,6 +34,13 @@ const float kPyramidStep = 1.2f;
 const int kAffineIterations = 16;
 // Smaller images do not give the detectors three pyramid levels.
 const int kMinImageSide = 20;
+// Hessian-affine's finest region scale on an image's own pixels is about
+// 2.65; the image enlarged by kFineOctaveFactor gives the regions below it.
+const float kFineOctaveBelow = 2.6f;
+const float kFineOctaveFactor = 2.0f;
+// Larger images are not enlarged: four times their pixels would cost as
+// much more time and memory, and objects in them are seldom so small.
+const double kFineOctaveMaxPixels = 1.0e6;
 
 // "Patch": the normalised patch itself is the feature.
 int copyPatch(ImageContent *patch, CornerDescriptor *record) {
@@ -328,6 +335,51 @@ FloatPlane normalisedPatch(ImageContent *image, const CornerDescriptor &r) {
   return out;
 }
 
+// The image enlarged by `factor`, bilinearly, pixel centres kept in place
+// (pixel X of the enlarged image lies at (X + 0.5) / factor - 0.5 of the
+// image).
+FloatPlane enlarged(const FloatPlane &grey, float factor) {
+  FloatPlane out((int)std::lround(factor * grey.width), (int)std::lround(factor * grey.height));
+  for (int y = 0; y < out.height; y++) {
+    const float fy = std::min((float)grey.height - 1, std::max(0.0f, (y + 0.5f) / factor - 0.5f));
+    const int y0 = (int)fy, y1 = std::min(y0 + 1, grey.height - 1);
+    const float ay = fy - (float)y0;
+    for (int x = 0; x < out.width; x++) {
+      const float fx = std::min((float)grey.width - 1, std::max(0.0f, (x + 0.5f) / factor - 0.5f));
+      const int x0 = (int)fx, x1 = std::min(x0 + 1, grey.width - 1);
+      const float ax = fx - (float)x0;
+      out.at(x, y) = (1 - ay) * ((1 - ax) * grey.at(x0, y0) + ax * grey.at(x1, y0)) +
+                     ay * ((1 - ax) * grey.at(x0, y1) + ax * grey.at(x1, y1));
+    }
+  }
+  return out;
+}
+
+// Hessian-affine's regions of the enlarged image that are finer than its
+// own pyramid finds, mapped into the image (their affine shape and
+// descriptors do not change with the image's size), appended to list.
+void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseFactor,
+                   FeatureList &list) {
+  const float f = kFineOctaveFactor;
+  std::unique_ptr<ImageContent> image = toImage(enlarged(grey, f));
+  FeatureList fine;
+  // Adaptation moves a region's scale a little: the regions somewhat
+  // coarser than wanted are adapted too, then cut at the bound.
+  const float threshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
+  multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
+                          kAffineIterations, f * kFineOctaveBelow * 1.5f);
+  for (CornerDescriptor *r : fine) {
+    if (r && r->cornerScale / f < kFineOctaveBelow) {
+      r->x = (r->x + 0.5f) / f - 0.5f;
+      r->y = (r->y + 0.5f) / f - 0.5f;
+      r->cornerScale /= f;
+      list.push_back(r);
+    } else {
+      delete r;
+    }
+  }
+}
+
 bool finiteValues(const CornerDescriptor &r) {
   if (!r.vec || r.size <= 0) return false;
   for (int i = 0; i < r.size; i++)
@@ -382,7 +434,8 @@ int featureDimension(int feature) {
 }
 
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
-                CueExtraction &out, std::string &error, float responseFactor) {
+                CueExtraction &out, std::string &error, float responseFactor,
+                bool fineOctave) {
   out = CueExtraction();
   if (!checkTypes(cue, error)) return false;
   if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
@@ -393,6 +446,9 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   FeatureList list;
   detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
                     cue.minScale, cue.maxScale, list);
+  if (fineOctave && cue.extractor == kExtHesAff &&
+      (double)grey.width * grey.height <= kFineOctaveMaxPixels)
+    addFineOctave(grey, cue, responseFactor, list);
   std::vector<const CornerDescriptor *> kept;
   for (CornerDescriptor *r : list) {
     if (!r || !(r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale)) continue;
@@ -421,8 +477,9 @@ FloatPlane mirrorPlane(const FloatPlane &plane) {
 }
 
 bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
-                        std::string &error, float responseFactor) {
-  if (!extractCue(mirrorPlane(grey), cue, false, out, error, responseFactor)) return false;
+                        std::string &error, float responseFactor, bool fineOctave) {
+  if (!extractCue(mirrorPlane(grey), cue, false, out, error, responseFactor, fineOctave))
+    return false;
   for (InterestPoint &p : out.points) {
     p.x = grey.width - 1 - p.x;
     p.angle = (float)(M_PI - p.angle);

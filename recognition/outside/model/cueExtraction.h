@@ -39,15 +39,23 @@ int featureDimension(int feature);
 // searched at kTrainingResponseFactor, the same: learnt from the regions the
 // scenes show, the object keeps more of them at small sizes and among
 // look-alikes; the 6000-feature bound on training keeps its time.
+// With fineOctave, Hessian-affine also searches an image of up to a
+// megapixel enlarged twice for regions finer than its pyramid's finest
+// scale: an object seen at half its photo's size or less shows its photo's
+// detail there. Scenes (and the object's own photo, when searched as a
+// scene) are searched so; the photo's codebook is learnt without it (the
+// photo's own finest regions stand for the scenes' fine ones).
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
-                CueExtraction &out, std::string &error, float responseFactor = 1.0f);
+                CueExtraction &out, std::string &error, float responseFactor = 1.0f,
+                bool fineOctave = false);
 const float kFeatcraftResponseFactor = 2.0f;
 const float kTrainingResponseFactor = 1.0f;
 
 // The same on the mirror image; the points' x (and angles) are mapped back
 // into the image, the features are those of the mirror image.
 bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
-                        std::string &error, float responseFactor = 1.0f);
+                        std::string &error, float responseFactor = 1.0f,
+                        bool fineOctave = false);
 
 // Describes given regions (x, y, scale) as the cue's extractor describes the
 // regions it finds itself (their shape adapted on the image for the affine
