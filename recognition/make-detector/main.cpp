@@ -210,7 +210,7 @@ int makeDetectorMain(int argc, char **argv) {
     std::vector<Segmentation> segs;
     if (!check.loadFiles(o.outputFile, why, nullptr, &temporaries) ||
         !detectInPlane(check, object.image, hypos, segs, why, false, nullptr,
-                       kTrainingResponseFactor)) {
+                       kTrainingResponseFactor, false)) {
       // The messages name the files as they will be called.
       for (const auto &t : temporaries)
         for (size_t at = why.find(t.second); at != std::string::npos; at = why.find(t.second))

@@ -305,12 +305,14 @@ struct KeptExtraction {
   CueValues cue;
   bool mirrored = false;
   float responseFactor = 1.0f;
+  bool fineOctave = true;
   CueExtraction ex;
 };
 
 bool sameExtraction(const KeptExtraction &k, const FloatPlane &grey, const CueValues &cue,
-                    bool mirrored, float responseFactor) {
-  return k.mirrored == mirrored && k.responseFactor == responseFactor && k.cue.extractor == cue.extractor &&
+                    bool mirrored, float responseFactor, bool fineOctave) {
+  return k.mirrored == mirrored && k.responseFactor == responseFactor &&
+         k.fineOctave == fineOctave && k.cue.extractor == cue.extractor &&
          k.cue.feature == cue.feature && k.cue.minScale == cue.minScale &&
          k.cue.maxScale == cue.maxScale && k.cue.regionFactor == cue.regionFactor &&
          k.grey.width == grey.width && k.grey.height == grey.height && k.grey.px == grey.px;
@@ -318,21 +320,21 @@ bool sameExtraction(const KeptExtraction &k, const FloatPlane &grey, const CueVa
 
 // extractCue or extractCueMirrored, features normalised as the codebook's.
 bool normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirrored,
-                          float responseFactor, CueExtraction &out, std::string &error) {
+                          float responseFactor, bool fineOctave, CueExtraction &out,
+                          std::string &error) {
   static std::vector<KeptExtraction> kept;  // the last four, newest last
   for (const KeptExtraction &k : kept)
-    if (sameExtraction(k, grey, cue, mirrored, responseFactor)) {
+    if (sameExtraction(k, grey, cue, mirrored, responseFactor, fineOctave)) {
       out = k.ex;
       return true;
     }
   CueExtraction ex;
-  // Searched as revovav searches a scene (with the fine octave).
-  if (!(mirrored ? extractCueMirrored(grey, cue, ex, error, responseFactor, true)
-                 : extractCue(grey, cue, false, ex, error, responseFactor, true)))
+  if (!(mirrored ? extractCueMirrored(grey, cue, ex, error, responseFactor, fineOctave)
+                 : extractCue(grey, cue, false, ex, error, responseFactor, fineOctave)))
     return false;
   normalizeFeatureValues(ex.features);
   if (kept.size() >= 4) kept.erase(kept.begin());
-  kept.push_back(KeptExtraction{grey, cue, mirrored, responseFactor, ex});
+  kept.push_back(KeptExtraction{grey, cue, mirrored, responseFactor, fineOctave, ex});
   out = ex;
   return true;
 }
@@ -341,7 +343,8 @@ bool normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mir
 
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
                    std::vector<Segmentation> &segs, std::string &error, bool keepSegmentations,
-                   const std::function<bool(const Hypothesis &)> &scored, float responseFactor) {
+                   const std::function<bool(const Hypothesis &)> &scored, float responseFactor,
+                   bool fineOctave) {
   const size_t n = model.settings.cues.size();
   model.points.assign(n, {});
   model.pointsMirrored.assign(n, {});
@@ -349,13 +352,15 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
   model.matchesMirrored.assign(n, {});
   for (size_t j = 0; j < n; j++) {
     CueExtraction ex;
-    if (!normalisedExtraction(grey, model.settings.cues[j], false, responseFactor, ex, error))
+    if (!normalisedExtraction(grey, model.settings.cues[j], false, responseFactor, fineOctave, ex,
+                              error))
       return false;
     model.points[j] = ex.points;
     model.compareFeatures((int)j, ex.features, false);
     if (model.settings.det.flipped) {
       CueExtraction mx;
-      if (!normalisedExtraction(grey, model.settings.cues[j], true, responseFactor, mx, error))
+      if (!normalisedExtraction(grey, model.settings.cues[j], true, responseFactor, fineOctave, mx,
+                                error))
         return false;
       model.pointsMirrored[j] = mx.points;
       model.compareFeatures((int)j, mx.features, true);
@@ -395,7 +400,7 @@ bool findOwnHypothesis(DetectorModel &model, const TrainingObject &object, Hypot
   // Only the hypotheses that can be the own one need their segmentation.
   if (!detectInPlane(model, object.image, hypos, segs, error, false,
                      [&](const Hypothesis &h) { return atOwnPlace(object, h); },
-                     kTrainingResponseFactor))
+                     kTrainingResponseFactor, false))
     return false;
   const int best = ownHypothesis(object, hypos);
   if (best < 0 || !(hypos[(size_t)best].dScoreMDL > 0)) {

@@ -77,12 +77,16 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
 // Runs the model on a grey image: extraction, matching, voting, hypotheses
 // (with their segmentations in segs unless keepSegmentations is false).
 // With scored given, only the hypotheses it accepts get an MDL score. The
-// object's own photo is searched with kTrainingResponseFactor (extractCue).
+// object's own photo is searched with kTrainingResponseFactor (extractCue)
+// and without the fine octave, which finds the detail of objects smaller
+// than their photo: on the object at its own size its regions only add
+// small hypotheses of its parts and pull its own one off scale 1. Scenes
+// are searched with it, as revovav searches them.
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
                    std::vector<Segmentation> &segs, std::string &error,
                    bool keepSegmentations = true,
                    const std::function<bool(const Hypothesis &)> &scored = nullptr,
-                   float responseFactor = 1.0f);
+                   float responseFactor = 1.0f, bool fineOctave = true);
 
 // Weights the votes so that the object's hypothesis in its own photo has
 // the MDL score ownMDLScore (less when the minimum savings would exceed

@@ -42,9 +42,9 @@ int featureDimension(int feature);
 // With fineOctave, Hessian-affine also searches an image of up to a
 // megapixel enlarged twice for regions finer than its pyramid's finest
 // scale: an object seen at half its photo's size or less shows its photo's
-// detail there. Scenes (and the object's own photo, when searched as a
-// scene) are searched so; the photo's codebook is learnt without it (the
-// photo's own finest regions stand for the scenes' fine ones).
+// detail there. Scenes are searched so; the photo is learnt and searched for
+// its own scores without it (its own finest regions stand for the scenes'
+// fine ones).
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
                 CueExtraction &out, std::string &error, float responseFactor = 1.0f,
                 bool fineOctave = false);
