@@ -364,6 +364,49 @@ TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnce) {
   }
 }
 
+// The butterfly at 0.41 of its photo's size, blurred and a quarter covered
+// (106 x 64 pixels), and the fish at 0.47, tilted 34 degrees and partly
+// covered (about 80 x 76 pixels): their regions that match the codebook lie
+// below the finest scale the detector's pyramid reaches, so no region of
+// theirs matched. Searched also on the scene enlarged twice, each is listed
+// once, by its own detector, over its truth box, and nothing else is.
+TEST(SceneSuite, ObjectsAtLessThanHalfTheirSizeAreFoundOnce) {
+  const std::string dir = scratchDir();
+  const ToolRun suite = runTool(kSceneSuite, dir,
+                                {kPhotos, "suite", "-objects", "butterfly,fish", "-per", "8",
+                                 "-backgrounds", "0", "-lookalikes", "0"});
+  ASSERT_EQ(suite.status, 0) << suite.output;
+  const std::vector<std::string> objects{"butterfly", "fish"};
+  std::vector<std::string> args{"-nw"};
+  for (const std::string &o : objects) {
+    const ToolRun make =
+        runTool(kMakeDetector, dir,
+                {"-i", "suite/objects/" + o + ".png", "-mask", "suite/objects/" + o + "-mask.png",
+                 "-o", o + ".det"});
+    ASSERT_EQ(make.status, 0) << make.output;
+    args.insert(args.end(), {"-det", o + ".det"});
+  }
+  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
+  for (const std::string scene : {"butterfly-messi5.jpg", "fish-smarties.jpg"}) {
+    SCOPED_TRACE(scene);
+    auto t = std::find_if(truth.begin(), truth.end(),
+                          [&](const TruthLine &l) { return l.scene == scene; });
+    ASSERT_NE(t, truth.end());
+    EXPECT_LT(t->scale, 0.5f);
+    std::vector<std::string> sceneArgs = args;
+    sceneArgs.insert(sceneArgs.end(), {"-img", "suite/scenes/" + scene});
+    const ToolRun run = runTool(kRevovav, dir, sceneArgs);
+    ASSERT_EQ(run.status, 0) << run.output;
+    bool complete = false;
+    const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
+    ASSERT_TRUE(complete) << run.output;
+    ASSERT_EQ(list.size(), 1u) << run.output;
+    ASSERT_GE(list[0].detector, 0);
+    EXPECT_EQ(objects[(size_t)list[0].detector], t->object) << run.output;
+    EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
+  }
+}
+
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
   const std::string dir = scratchDir();
   const ToolRun run = runTool(kSceneSuite, dir, {dir + "/no-such-folder", "out"});

@@ -192,9 +192,10 @@ TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore
     ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/fish_128x96.png", image, error));
     std::vector<Hypothesis> hypos;
     std::vector<Segmentation> segs;
-    // The photo searched as make-detector searches it.
+    // The photo searched as make-detector searches it (without the fine
+    // octave of scenes).
     ASSERT_TRUE(detectInPlane(model, image, hypos, segs, error, true, nullptr,
-                              kTrainingResponseFactor))
+                              kTrainingResponseFactor, false))
         << error;
     ASSERT_GE(hypos.size(), 1u);
     EXPECT_NEAR(hypos[0].dScoreMDL, c.ownMDL, 0.02f * c.ownMDL);
