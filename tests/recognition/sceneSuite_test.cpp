@@ -364,19 +364,21 @@ TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnce) {
   }
 }
 
-// The butterfly at 0.41 of its photo's size, blurred and a quarter covered
-// (106 x 64 pixels), and the fish at 0.47, tilted 34 degrees and partly
-// covered (about 80 x 76 pixels): their regions that match the codebook lie
-// below the finest scale the detector's pyramid reaches, so no region of
-// theirs matched. Searched also on the scene enlarged twice, each is listed
-// once, by its own detector, over its truth box, and nothing else is.
-TEST(SceneSuite, ObjectsAtLessThanHalfTheirSizeAreFoundOnce) {
+// Objects at less than half their photo's size: the slice of the suite with
+// `per` scales of each object (masked), a detector of each, and revovav with
+// all of them on each named scene must list the scene's object once, by its
+// own detector, over its truth box, and nothing else. Their regions that
+// match the codebook lie below the finest scale of the detector's pyramid,
+// so none of theirs matched until scenes were also searched enlarged twice.
+void smallObjectsFoundOnce(const std::vector<std::string> &objects, int per,
+                           const std::vector<std::string> &scenes) {
   const std::string dir = scratchDir();
+  std::string names;
+  for (const std::string &o : objects) names += (names.empty() ? "" : ",") + o;
   const ToolRun suite = runTool(kSceneSuite, dir,
-                                {kPhotos, "suite", "-objects", "butterfly,fish", "-per", "8",
+                                {kPhotos, "suite", "-objects", names, "-per", std::to_string(per),
                                  "-backgrounds", "0", "-lookalikes", "0"});
   ASSERT_EQ(suite.status, 0) << suite.output;
-  const std::vector<std::string> objects{"butterfly", "fish"};
   std::vector<std::string> args{"-nw"};
   for (const std::string &o : objects) {
     const ToolRun make =
@@ -387,7 +389,7 @@ TEST(SceneSuite, ObjectsAtLessThanHalfTheirSizeAreFoundOnce) {
     args.insert(args.end(), {"-det", o + ".det"});
   }
   const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
-  for (const std::string scene : {"butterfly-messi5.jpg", "fish-smarties.jpg"}) {
+  for (const std::string &scene : scenes) {
     SCOPED_TRACE(scene);
     auto t = std::find_if(truth.begin(), truth.end(),
                           [&](const TruthLine &l) { return l.scene == scene; });
@@ -405,6 +407,19 @@ TEST(SceneSuite, ObjectsAtLessThanHalfTheirSizeAreFoundOnce) {
     EXPECT_EQ(objects[(size_t)list[0].detector], t->object) << run.output;
     EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
   }
+}
+
+// The butterfly at 0.41 of its photo's size (106 x 64 pixels), blurred and a
+// quarter covered: the smallest of its slice.
+TEST(SceneSuite, AButterflyAtTwoFifthsOfItsSizeIsFoundOnce) {
+  smallObjectsFoundOnce({"butterfly"}, 2, {"butterfly-messi5.jpg"});
+}
+
+// Release tree only (the sanitizer tree runs the butterfly alone): the same
+// and the fish at 0.47, tilted 34 degrees and partly covered, with both
+// detectors on both scenes.
+TEST(SceneSuite, ObjectsAtLessThanHalfTheirSizeAreFoundOnce) {
+  smallObjectsFoundOnce({"butterfly", "fish"}, 8, {"butterfly-messi5.jpg", "fish-smarties.jpg"});
 }
 
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
