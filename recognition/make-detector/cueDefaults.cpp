@@ -12,27 +12,34 @@ struct Shares {
   float savings;    // minimum savings
 };
 
-// Each extractor with SIFT features: SSD normaliser and shares. The
-// normaliser is 0.002 where that found more objects than 0.004 within the
-// same false positives; EdgeLap and uniform were not tried at 0.002.
+// Which cues of an extractor are learnt from synthetic views too.
+enum Views { kNoViews, kViewsWithSift, kViewsAlways };
+
+// Each extractor with SIFT features: SSD normaliser, shares, synthetic
+// views and the sparse-support share (0: revovav's). The normaliser is
+// 0.002 where that found more objects than 0.004 within the same false
+// positives; EdgeLap and uniform were not tried at 0.002. The rows with
+// views were calibrated with them (the MSER row's SIFT pair below too).
 struct ExtractorDefaults {
   float ssdNormalizer;
   Shares shares;
+  Views views;
+  float sparseShare;
 };
 const ExtractorDefaults kExtractor[kNumExtractorNames] = {
-    {0.004f, {0.2f, 0.5f}},  // uniform
-    {0.004f, {0.005f, 0.15f}},  // Harris
-    {0.004f, {0.005f, 0.03f}},  // HarLap
-    {0.002f, {0.005f, 0.06f}},  // HesLap
-    {0.004f, {0.15f, 0.15f}},  // LDoG
-    {0.004f, {0.005f, 0.2f}},  // eDoG
-    {0.004f, {0.005f, 0.015f}},  // HarAff
-    {0.004f, {0.005f, 0.015f}},  // HesAff
-    {0.004f, {0.015f, 0.015f}},  // MSER
-    {0.002f, {0.005f, 0.04f}},  // HarHesLap
-    {0.004f, {0.0075f, 0.03f}},  // MSER2
-    {0.004f, {0.005f, 0.06f}},  // SURF
-    {0.004f, {0.005f, 0.06f}},  // EdgeLap
+    {0.004f, {0.2f, 0.5f}, kNoViews, 0},  // uniform
+    {0.004f, {0.005f, 0.15f}, kNoViews, 0},  // Harris
+    {0.004f, {0.005f, 0.1f}, kViewsWithSift, 0},  // HarLap
+    {0.002f, {0.005f, 0.04f}, kViewsWithSift, 0.04f},  // HesLap
+    {0.004f, {0.15f, 0.15f}, kNoViews, 0},  // LDoG
+    {0.004f, {0.005f, 0.2f}, kNoViews, 0},  // eDoG
+    {0.004f, {0.005f, 0.015f}, kViewsAlways, 0},  // HarAff
+    {0.004f, {0.005f, 0.015f}, kViewsAlways, 0},  // HesAff
+    {0.004f, {0.015f, 0.015f}, kViewsWithSift, 0},  // MSER
+    {0.002f, {0.005f, 0.02f}, kViewsWithSift, 0.04f},  // HarHesLap
+    {0.004f, {0.015f, 0.008f}, kViewsWithSift, 0.04f},  // MSER2
+    {0.004f, {0.015f, 0.04f}, kViewsWithSift, 0},  // SURF
+    {0.004f, {0.005f, 0.06f}, kNoViews, 0},  // EdgeLap
 };
 
 // Each feature type on HesAff regions. Other pairs take the stricter of
@@ -170,8 +177,9 @@ CueDefaults cueDefaults(int extractor, int feature) {
   if (extractor < 0 || extractor >= kNumExtractorNames || feature < 0 ||
       feature >= kNumFeatureNames)
     return d;
-  d.syntheticViews = extractor == kExtHesAff || extractor == kExtHarAff;
   const ExtractorDefaults &e = kExtractor[extractor];
+  d.syntheticViews = e.views == kViewsAlways || (e.views == kViewsWithSift && feature == kFeatSIFT);
+  if (feature == kFeatSIFT) d.sparseShare = e.sparseShare;
   const Shares &f = kFeature[feature];
   d.ssdNormalizer = e.ssdNormalizer;
   for (const PairDefaults &p : kMeasuredPairs)
