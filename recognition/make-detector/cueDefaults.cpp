@@ -27,7 +27,7 @@ struct ExtractorDefaults {
   float sparseShare;
 };
 const ExtractorDefaults kExtractor[kNumExtractorNames] = {
-    {0.004f, {0.2f, 0.5f}, kNoViews, 0},  // uniform
+    {0.004f, {0.2f, 0.5f}, kNoViews, 0.15f},  // uniform
     {0.004f, {0.005f, 0.15f}, kNoViews, 0},  // Harris
     {0.004f, {0.005f, 0.1f}, kViewsWithSift, 0},  // HarLap
     {0.002f, {0.005f, 0.04f}, kViewsWithSift, 0.04f},  // HesLap
