@@ -12,34 +12,51 @@ struct Shares {
   float savings;    // minimum savings
 };
 
-// Which cues of an extractor are learnt from synthetic views too.
-enum Views { kNoViews, kViewsWithSift, kViewsAlways };
-
-// Each extractor with SIFT features: SSD normaliser, shares, synthetic
-// views and the sparse-support share (0: revovav's). The normaliser is
-// 0.002 where that found more objects than 0.004 within the same false
-// positives; EdgeLap and uniform were not tried at 0.002. The rows with
-// views were calibrated with them (the MSER row's SIFT pair below too).
+// Each extractor with SIFT features, as calibrated without synthetic views:
+// SSD normaliser and shares. The normaliser is 0.002 where that found more
+// objects than 0.004 within the same false positives; EdgeLap and uniform
+// were not tried at 0.002. The shares of the other feature types follow
+// from these rows (below); the SIFT pairs of kSiftPairs replace them.
 struct ExtractorDefaults {
   float ssdNormalizer;
   Shares shares;
-  Views views;
-  float sparseShare;
 };
 const ExtractorDefaults kExtractor[kNumExtractorNames] = {
-    {0.004f, {0.2f, 0.5f}, kNoViews, 0.15f},  // uniform
-    {0.004f, {0.005f, 0.15f}, kNoViews, 0},  // Harris
-    {0.004f, {0.005f, 0.1f}, kViewsWithSift, 0},  // HarLap
-    {0.002f, {0.005f, 0.04f}, kViewsWithSift, 0.04f},  // HesLap
-    {0.004f, {0.15f, 0.15f}, kNoViews, 0},  // LDoG
-    {0.004f, {0.005f, 0.2f}, kNoViews, 0},  // eDoG
-    {0.004f, {0.005f, 0.015f}, kViewsAlways, 0},  // HarAff
-    {0.004f, {0.005f, 0.015f}, kViewsAlways, 0},  // HesAff
-    {0.004f, {0.015f, 0.015f}, kViewsWithSift, 0},  // MSER
-    {0.002f, {0.005f, 0.02f}, kViewsWithSift, 0.04f},  // HarHesLap
-    {0.004f, {0.015f, 0.008f}, kViewsWithSift, 0.04f},  // MSER2
-    {0.004f, {0.015f, 0.04f}, kViewsWithSift, 0},  // SURF
-    {0.004f, {0.005f, 0.06f}, kNoViews, 0},  // EdgeLap
+    {0.004f, {0.2f, 0.5f}},  // uniform
+    {0.004f, {0.005f, 0.15f}},  // Harris
+    {0.004f, {0.005f, 0.03f}},  // HarLap
+    {0.002f, {0.005f, 0.06f}},  // HesLap
+    {0.004f, {0.15f, 0.15f}},  // LDoG
+    {0.004f, {0.005f, 0.2f}},  // eDoG
+    {0.004f, {0.005f, 0.015f}},  // HarAff
+    {0.004f, {0.005f, 0.015f}},  // HesAff
+    {0.004f, {0.015f, 0.015f}},  // MSER
+    {0.002f, {0.005f, 0.04f}},  // HarHesLap
+    {0.004f, {0.0075f, 0.03f}},  // MSER2
+    {0.004f, {0.005f, 0.06f}},  // SURF
+    {0.004f, {0.005f, 0.06f}},  // EdgeLap
+};
+
+// SIFT pairs recalibrated on the suite: learnt also from the synthetic
+// views where they found more objects within the false positives, and with
+// a sparse-support share of their own (0: revovav's) where a larger one
+// dropped false hypotheses that the shares could not.
+struct SiftPair {
+  int extractor;
+  Shares shares;
+  bool views;
+  float sparseShare;
+};
+const SiftPair kSiftPairs[] = {
+    {kExtHarLap, {0.005f, 0.1f}, true, 0},
+    {kExtHesLap, {0.005f, 0.04f}, true, 0.04f},
+    {kExtHarHesLap, {0.005f, 0.02f}, true, 0.04f},
+    {kExtMSER, {0.02f, 0.012f}, true, 0},
+    {kExtMSER2, {0.015f, 0.008f}, true, 0.04f},
+    {kExtSURF, {0.015f, 0.04f}, true, 0},
+    // The dense grid's true hypotheses hold a third or more of the own
+    // score per unit of area; a large one at the image border held a tenth.
+    {kExtUniform, {0.2f, 0.5f}, false, 0.15f},
 };
 
 // Each feature type on HesAff regions. Other pairs take the stricter of
@@ -131,7 +148,6 @@ const PairDefaults kMeasuredPairs[] = {
     {"HesLap", "Patch2", {0.005f, 0.15f}},
     {"MSER", "DI", {0.03f, 0.006f}},
     {"MSER", "Patch", {0.005f, 0.008f}},
-    {"MSER", "SIFT", {0.02f, 0.012f}},
     {"MSER", "SURF128", {0.04f, 0.03f}},
     {"MSER", "SURF64", {0.05f, 0.04f}},
     {"MSER", "Spin", {0.005f, 0.04f}},
@@ -178,10 +194,20 @@ CueDefaults cueDefaults(int extractor, int feature) {
       feature >= kNumFeatureNames)
     return d;
   const ExtractorDefaults &e = kExtractor[extractor];
-  d.syntheticViews = e.views == kViewsAlways || (e.views == kViewsWithSift && feature == kFeatSIFT);
-  if (feature == kFeatSIFT) d.sparseShare = e.sparseShare;
-  const Shares &f = kFeature[feature];
+  // The affine extractors' shares were calibrated with the views for every
+  // feature type.
+  d.syntheticViews = extractor == kExtHesAff || extractor == kExtHarAff;
   d.ssdNormalizer = e.ssdNormalizer;
+  if (feature == kFeatSIFT)
+    for (const SiftPair &p : kSiftPairs)
+      if (p.extractor == extractor) {
+        d.thresholdShare = p.shares.threshold;
+        d.savingsShare = p.shares.savings;
+        d.syntheticViews = p.views;
+        d.sparseShare = p.sparseShare;
+        return d;
+      }
+  const Shares &f = kFeature[feature];
   for (const PairDefaults &p : kMeasuredPairs)
     if (kExtractorNames[extractor] == std::string(p.extractor) &&
         kFeatureNames[feature] == std::string(p.feature)) {
