@@ -38,25 +38,27 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 };
 
 // SIFT pairs recalibrated on the suite: learnt also from the synthetic
-// views where they found more objects within the false positives, and with
-// a sparse-support share of their own (0: revovav's) where a larger one
-// dropped false hypotheses that the shares could not.
+// views where they found more objects within the false positives, with a
+// sparse-support share of their own (0: revovav's) where a larger one
+// dropped false hypotheses that the shares could not, and HarLap's SSD
+// normaliser at 0.002, which found more objects with the views.
 struct SiftPair {
   int extractor;
+  float ssdNormalizer;
   Shares shares;
   bool views;
   float sparseShare;
 };
 const SiftPair kSiftPairs[] = {
-    {kExtHarLap, {0.005f, 0.1f}, true, 0},
-    {kExtHesLap, {0.005f, 0.04f}, true, 0.04f},
-    {kExtHarHesLap, {0.005f, 0.02f}, true, 0.04f},
-    {kExtMSER, {0.02f, 0.012f}, true, 0},
-    {kExtMSER2, {0.015f, 0.008f}, true, 0.04f},
-    {kExtSURF, {0.015f, 0.04f}, true, 0},
+    {kExtHarLap, 0.002f, {0.005f, 0.025f}, true, 0},
+    {kExtHesLap, 0.002f, {0.005f, 0.04f}, true, 0.04f},
+    {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, 0.04f},
+    {kExtMSER, 0.004f, {0.02f, 0.012f}, true, 0},
+    {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, 0.04f},
+    {kExtSURF, 0.004f, {0.015f, 0.04f}, true, 0},
     // The dense grid's true hypotheses hold a third or more of the own
     // score per unit of area; a large one at the image border held a tenth.
-    {kExtUniform, {0.2f, 0.5f}, false, 0.15f},
+    {kExtUniform, 0.004f, {0.2f, 0.5f}, false, 0.15f},
 };
 
 // Each feature type on HesAff regions. Other pairs take the stricter of
@@ -201,6 +203,7 @@ CueDefaults cueDefaults(int extractor, int feature) {
   if (feature == kFeatSIFT)
     for (const SiftPair &p : kSiftPairs)
       if (p.extractor == extractor) {
+        d.ssdNormalizer = p.ssdNormalizer;
         d.thresholdShare = p.shares.threshold;
         d.savingsShare = p.shares.savings;
         d.syntheticViews = p.views;
