@@ -12,9 +12,11 @@ struct Shares {
   float savings;    // minimum savings
 };
 
-// Each extractor with SIFT features: SSD normaliser and shares. The
-// normaliser is 0.002 where that found more objects than 0.004 within the
-// same false positives; EdgeLap and uniform were not tried at 0.002.
+// Each extractor with SIFT features, as calibrated without synthetic views:
+// SSD normaliser and shares. The normaliser is 0.002 where that found more
+// objects than 0.004 within the same false positives; EdgeLap and uniform
+// were not tried at 0.002. The shares of the other feature types follow
+// from these rows (below); the SIFT pairs of kSiftPairs replace them.
 struct ExtractorDefaults {
   float ssdNormalizer;
   Shares shares;
@@ -33,6 +35,30 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
     {0.004f, {0.0075f, 0.03f}},  // MSER2
     {0.004f, {0.005f, 0.06f}},  // SURF
     {0.004f, {0.005f, 0.06f}},  // EdgeLap
+};
+
+// SIFT pairs recalibrated on the suite: learnt also from the synthetic
+// views where they found more objects within the false positives, with a
+// sparse-support share of their own (0: revovav's) where a larger one
+// dropped false hypotheses that the shares could not, and HarLap's SSD
+// normaliser at 0.002, which found more objects with the views.
+struct SiftPair {
+  int extractor;
+  float ssdNormalizer;
+  Shares shares;
+  bool views;
+  float sparseShare;
+};
+const SiftPair kSiftPairs[] = {
+    {kExtHarLap, 0.002f, {0.005f, 0.025f}, true, 0},
+    {kExtHesLap, 0.002f, {0.005f, 0.04f}, true, 0.04f},
+    {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, 0.04f},
+    {kExtMSER, 0.004f, {0.02f, 0.012f}, true, 0},
+    {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, 0.04f},
+    {kExtSURF, 0.004f, {0.015f, 0.04f}, true, 0},
+    // The dense grid's true hypotheses hold a third or more of the own
+    // score per unit of area; a large one at the image border held a tenth.
+    {kExtUniform, 0.004f, {0.2f, 0.5f}, false, 0.15f},
 };
 
 // Each feature type on HesAff regions. Other pairs take the stricter of
@@ -124,7 +150,6 @@ const PairDefaults kMeasuredPairs[] = {
     {"HesLap", "Patch2", {0.005f, 0.15f}},
     {"MSER", "DI", {0.03f, 0.006f}},
     {"MSER", "Patch", {0.005f, 0.008f}},
-    {"MSER", "SIFT", {0.02f, 0.012f}},
     {"MSER", "SURF128", {0.04f, 0.03f}},
     {"MSER", "SURF64", {0.05f, 0.04f}},
     {"MSER", "Spin", {0.005f, 0.04f}},
@@ -170,10 +195,22 @@ CueDefaults cueDefaults(int extractor, int feature) {
   if (extractor < 0 || extractor >= kNumExtractorNames || feature < 0 ||
       feature >= kNumFeatureNames)
     return d;
-  d.syntheticViews = extractor == kExtHesAff || extractor == kExtHarAff;
   const ExtractorDefaults &e = kExtractor[extractor];
-  const Shares &f = kFeature[feature];
+  // The affine extractors' shares were calibrated with the views for every
+  // feature type.
+  d.syntheticViews = extractor == kExtHesAff || extractor == kExtHarAff;
   d.ssdNormalizer = e.ssdNormalizer;
+  if (feature == kFeatSIFT)
+    for (const SiftPair &p : kSiftPairs)
+      if (p.extractor == extractor) {
+        d.ssdNormalizer = p.ssdNormalizer;
+        d.thresholdShare = p.shares.threshold;
+        d.savingsShare = p.shares.savings;
+        d.syntheticViews = p.views;
+        d.sparseShare = p.sparseShare;
+        return d;
+      }
+  const Shares &f = kFeature[feature];
   for (const PairDefaults &p : kMeasuredPairs)
     if (kExtractorNames[extractor] == std::string(p.extractor) &&
         kFeatureNames[feature] == std::string(p.feature)) {

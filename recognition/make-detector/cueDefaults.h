@@ -15,9 +15,14 @@ struct CueDefaults {
   float savingsShare = 0.008f;
   // Whether the object is also learnt from turned and shrunk views of its
   // photo (TrainingOptions::syntheticViews): the affine extractors' shares
-  // were calibrated with them; the other cues' without (with them, the
-  // fish scene's HesLap/Patch with resampling listed a false hypothesis).
+  // were calibrated with them, and those of the SIFT features of the
+  // extractors where they found more objects; the other cues' without (with
+  // them, the fish scene's HesLap/Patch with resampling listed a false
+  // hypothesis).
   bool syntheticViews = false;
+  // The least vote score of a hypothesis at scale s as a share of the own
+  // vote score times s^2 (TrainingOptions::sparseShare; 0: revovav's).
+  float sparseShare = 0.0f;
 };
 
 CueDefaults cueDefaults(int extractor, int feature);

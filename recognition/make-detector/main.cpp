@@ -177,6 +177,7 @@ int makeDetectorMain(int argc, char **argv) {
   if (o.thresholdFraction < 0) o.thresholdFraction = defaults.thresholdShare;
   if (o.savingsFraction < 0) o.savingsFraction = defaults.savingsShare;
   if (!defaults.syntheticViews) o.syntheticViews.clear();
+  o.sparseShare = defaults.sparseShare;
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {
     std::cerr << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]

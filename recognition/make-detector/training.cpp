@@ -538,6 +538,7 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
   r.threshold = options.thresholdFraction * own.dScore;
   r.minSavings = options.savingsFraction * own.dScoreMDL;
   r.ownScore = own.dScore;
+  r.sparseShare = options.sparseShare;
   for (VSM &v : model.cueVSMs) v.setRecoParams(r);
   model.ownVSM.setRecoParams(r);
   log << "  own image: score " << own.dScore << ", MDL " << own.dScoreMDL << "; t_S "

@@ -43,6 +43,9 @@ struct TrainingOptions {
   float ownMDLScore = 100000.0f;
   float thresholdFraction = 0.005f;
   float savingsFraction = 0.008f;
+  // Hypotheses whose vote score is below this share of the own score times
+  // their squared scale are dropped in scenes (0: revovav's default share).
+  float sparseShare = 0.0f;
   // revovav's fixed threshold for resampled hypotheses stands for this share
   // of the object's own resampled MDL score: on the scene suite resampled
   // true objects keep from about 1.5% to 65% of it, hypotheses on clutter at

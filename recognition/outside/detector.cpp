@@ -191,9 +191,10 @@ void DetectorObject::syncFromPanels() {
   if (m_pGUI) f.det = m_pGUI->values();
   f.det.cueCombination = m_nCombinationMethod;
   if (m_recoParams.params()) {
-    const float ownScore = f.reco.ownScore;  // no panel shows it
+    const float ownScore = f.reco.ownScore, sparseShare = f.reco.sparseShare;  // no panel shows them
     f.reco = m_recoParams.params()->values();
     f.reco.ownScore = ownScore;
+    f.reco.sparseShare = sparseShare;
   }
   for (size_t j = 0; j < f.cues.size() && j < m_vCues.size(); j++) {
     if (m_vCues[j].params()) m_vCues[j].params()->applyTo(f.cues[j]);

@@ -50,6 +50,37 @@ TEST_P(CueExtractors, LearnAndDetectEndToEnd) {
   EXPECT_GE(near, 1) << run.output;
 }
 
+// The dense grid's detector on the whole fish scene lists both fish and no
+// hypothesis from the image border: one at scale 2.5 centred 9 pixels from
+// the left border, its box mostly outside the image and held by three
+// features, passed the sparse-support check at the share the other cues
+// take; the grid's own share drops it.
+TEST(UniformCue, ListsBothFishAndNothingFromTheImageBorder) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "two", {"-cue", "uniform/SIFT"}), "");
+  const QImage scene(QString::fromStdString(dir + "/scene.png"));
+  ASSERT_FALSE(scene.isNull());
+  const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  bool complete = false;
+  const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
+  ASSERT_TRUE(complete) << run.output;
+  auto near = [&](int x, int y) {
+    int n = 0;
+    for (const ListedHypothesis &h : list) n += std::abs(h.x - x) <= 5 && std::abs(h.y - y) <= 5;
+    return n;
+  };
+  EXPECT_EQ(near(160, 130), 1) << run.output;
+  EXPECT_EQ(near(440, 310), 1) << run.output;
+  // Every centre lies at least a quarter of its box inside the image.
+  for (const ListedHypothesis &h : list) {
+    EXPECT_GE(h.x, h.width / 4) << run.output;
+    EXPECT_GE(h.y, h.height / 4) << run.output;
+    EXPECT_LE(h.x, scene.width() - h.width / 4) << run.output;
+    EXPECT_LE(h.y, scene.height() - h.height / 4) << run.output;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryExtractor, CueExtractors,
                          ::testing::Values("uniform", "Harris", "LDoG", "eDoG", "MSER", "MSER2"),
                          [](const ::testing::TestParamInfo<const char *> &info) {

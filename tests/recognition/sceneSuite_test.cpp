@@ -422,6 +422,40 @@ TEST(SceneSuite, ObjectsAtLessThanHalfTheirSizeAreFoundOnce) {
   smallObjectsFoundOnce({"butterfly", "fish"}, 8, {"butterfly-messi5.jpg", "fish-smarties.jpg"});
 }
 
+// The fish at 0.44 and 0.47 of its photo's size, turned 19 and 12 degrees
+// and tilted 24 and 34: the MSER2/SIFT cue found neither while it learnt
+// from the photo's own views alone. Learnt also from the turned and shrunk
+// views, with its shares and sparse-support share calibrated for them, it
+// lists each once over its truth box and nothing else.
+TEST(SceneSuite, SmallTurnedFishAreFoundOnceByTheMser2Cue) {
+  const std::string dir = scratchDir();
+  const ToolRun suite = runTool(kSceneSuite, dir,
+                                {kPhotos, "suite", "-objects", "fish", "-per", "8",
+                                 "-backgrounds", "0", "-lookalikes", "0"});
+  ASSERT_EQ(suite.status, 0) << suite.output;
+  const ToolRun make = runTool(kMakeDetector, dir,
+                               {"-i", "suite/objects/fish.png", "-mask", "suite/objects/fish-mask.png",
+                                "-o", "fish.det", "-cue", "MSER2/SIFT"});
+  ASSERT_EQ(make.status, 0) << make.output;
+  EXPECT_NE(make.output.find("turned 10"), std::string::npos) << make.output;
+  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
+  for (const std::string scene : {"fish-rubberwhale1.jpg", "fish-smarties.jpg"}) {
+    SCOPED_TRACE(scene);
+    auto t = std::find_if(truth.begin(), truth.end(),
+                          [&](const TruthLine &l) { return l.scene == scene; });
+    ASSERT_NE(t, truth.end());
+    EXPECT_LT(t->scale, 0.5f);
+    const ToolRun run =
+        runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "suite/scenes/" + scene});
+    ASSERT_EQ(run.status, 0) << run.output;
+    bool complete = false;
+    const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
+    ASSERT_TRUE(complete) << run.output;
+    ASSERT_EQ(list.size(), 1u) << run.output;
+    EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
+  }
+}
+
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
   const std::string dir = scratchDir();
   const ToolRun run = runTool(kSceneSuite, dir, {dir + "/no-such-folder", "out"});

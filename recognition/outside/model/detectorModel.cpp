@@ -212,6 +212,7 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.number("max_vote_weight", f.reco.maxVoteWeight, kMaxVoteWeightRange) &&
             kv.number("exponent_factor", f.reco.exponentFactor, kExponentFactorRange) &&
             kv.optionalNumber("own_score", f.reco.ownScore, kScoreRange) &&
+            kv.optionalNumber("sparse_share", f.reco.sparseShare, ValueRange{0, 1}) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -280,6 +281,7 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
       << "max_vote_weight=" << floatText(f.reco.maxVoteWeight) << "\n"
       << "exponent_factor=" << floatText(f.reco.exponentFactor) << "\n";
   if (f.reco.ownScore > 0) out << "own_score=" << floatText(f.reco.ownScore) << "\n";
+  if (f.reco.sparseShare > 0) out << "sparse_share=" << floatText(f.reco.sparseShare) << "\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
@@ -650,18 +652,20 @@ void DetectorModel::dropLocalPatterns(std::vector<Hypothesis> &hypos,
 
 void DetectorModel::dropSparseSupport(std::vector<Hypothesis> &hypos,
                                       std::vector<std::vector<HoughVote>> &support,
-                                      float ownScore) const {
+                                      float ownScore, float share) const {
   // An object's matched features grow with its area in the image: at scale
   // s it gathers about s^2 times what it scores in its own photo, less what
   // blur, tilt and cover take away. A hypothesis below kSparseShare of that
   // is a few parts that happen to agree, as on things of the same kind; it
   // tells most where the hypothesis is large and t_S is a small share.
+  // Cues whose clutter gathers more votes take a larger share.
   if (!(ownScore > 0)) return;
+  if (!(share > 0)) share = kSparseShare;
   std::vector<Hypothesis> keptHypos;
   std::vector<std::vector<HoughVote>> keptSupport;
   for (size_t h = 0; h < hypos.size(); h++) {
     const float s = hypos[h].dScale;
-    if (hypos[h].dScore < kSparseShare * ownScore * s * s) continue;
+    if (hypos[h].dScore < share * ownScore * s * s) continue;
     keptHypos.push_back(hypos[h]);
     keptSupport.push_back(std::move(support[h]));
   }
@@ -715,7 +719,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   std::vector<std::vector<HoughVote>> support;
   hypos = ownVSM.findHypotheses(r.threshold, support);
   dropLocalPatterns(hypos, support);
-  dropSparseSupport(hypos, support, r.ownScore);
+  dropSparseSupport(hypos, support, r.ownScore, r.sparseShare);
   // Each hypothesis is posed and segmented on its own, spread over the cores.
   if (keepSegmentations) segs.resize(hypos.size());
   auto segment = [&](size_t h) {

@@ -123,11 +123,12 @@ class DetectorModel {
   static constexpr size_t kLocalPatternFeatures = 4;
   static constexpr float kLocalPatternMaxScale = 1.2f;
 
-  // Drops the hypotheses whose vote score is below kSparseShare of the
-  // own score times the squared scale (nothing when the own score is
-  // unknown, 0).
+  // Drops the hypotheses whose vote score is below `share` (kSparseShare
+  // where it is 0) of the own score times the squared scale (nothing when
+  // the own score is unknown, 0).
   void dropSparseSupport(std::vector<Hypothesis> &hypos,
-                         std::vector<std::vector<HoughVote>> &support, float ownScore) const;
+                         std::vector<std::vector<HoughVote>> &support, float ownScore,
+                         float share) const;
   static constexpr float kSparseShare = 0.015f;
 
   // The matched features of the image (or of its mirror image) whose

@@ -59,6 +59,8 @@ struct RecoValues {
   float maxVoteWeight = 1.0f;    // cap of one vote's weight
   float exponentFactor = 1.0f;   // e of the match weight pow(sim, -1/(ln R * e))
   float ownScore = 0.0f;         // vote score in the object's own photo (0: unknown)
+  float sparseShare = 0.0f;      // least vote score of a hypothesis at scale s, as a share of
+                                 //   ownScore * s^2 (0: DetectorModel::kSparseShare)
 };
 
 // The voting space of a detector holds (width / bin) x (height / bin) x

@@ -216,17 +216,21 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   ASSERT_TRUE(a.load(writeDetector(dir), error)) << error;
   a.settings.reco.threshold = 1.0f / 3.0f;  // needs all float digits
   a.settings.det.realHeight = 1.75f;
-  // The own vote score is optional: files without it read as unknown (0),
-  // and an unknown one is not written.
+  // The own vote score and the sparse-support share are optional: files
+  // without them read as unknown (0), and unknown ones are not written.
   EXPECT_EQ(a.settings.reco.ownScore, 0.0f);
+  EXPECT_EQ(a.settings.reco.sparseShare, 0.0f);
   ASSERT_TRUE(a.save(dir + "/unknown.det", error)) << error;
   EXPECT_EQ(readFile(dir + "/unknown.det").find("own_score"), std::string::npos);
+  EXPECT_EQ(readFile(dir + "/unknown.det").find("sparse_share"), std::string::npos);
   a.settings.reco.ownScore = 152.55919f;
+  a.settings.reco.sparseShare = 0.04f;
   ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
   ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
   EXPECT_EQ(b.settings.reco.threshold, 1.0f / 3.0f);
   EXPECT_EQ(b.settings.det.realHeight, 1.75f);
   EXPECT_EQ(b.settings.reco.ownScore, 152.55919f);
+  EXPECT_EQ(b.settings.reco.sparseShare, 0.04f);
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;
   EXPECT_FALSE(a.save(dir + "/zero.det", error));

@@ -144,24 +144,30 @@ TEST(Voting, HypothesesOfOneLocalPatternAreDropped) {
   }
 }
 
-// A hypothesis needs kSparseShare of the own score per unit of its area
-// (the squared scale); without a known own score every one stays.
+// A hypothesis needs the detector's share (kSparseShare where it gives
+// none) of the own score per unit of its area (the squared scale); without
+// a known own score every one stays.
 TEST(Voting, HypothesesWithSparseSupportForTheirSizeAreDropped) {
-  const float share = DetectorModel::kSparseShare;
+  const float share = DetectorModel::kSparseShare, larger = 0.04f;
   struct Case {
-    float own, scale, score;
+    float own, scale, score, share;
     bool kept;
   };
   const Case cases[] = {
-      {1000, 0.5f, 0.25f * 1000 * share * 1.01f, true},
-      {1000, 1.0f, 1000 * share * 0.99f, false},
-      {1000, 1.0f, 1000 * share * 1.01f, true},
-      {1000, 2.0f, 4 * 1000 * share * 0.99f, false},
-      {1000, 2.0f, 4 * 1000 * share * 1.01f, true},
-      {0, 2.0f, 0.01f, true},
+      {1000, 0.5f, 0.25f * 1000 * share * 1.01f, 0, true},
+      {1000, 1.0f, 1000 * share * 0.99f, 0, false},
+      {1000, 1.0f, 1000 * share * 1.01f, 0, true},
+      {1000, 2.0f, 4 * 1000 * share * 0.99f, 0, false},
+      {1000, 2.0f, 4 * 1000 * share * 1.01f, 0, true},
+      {1000, 2.0f, 4 * 1000 * share * 1.01f, larger, false},
+      {1000, 2.0f, 4 * 1000 * larger * 0.99f, larger, false},
+      {1000, 2.0f, 4 * 1000 * larger * 1.01f, larger, true},
+      {0, 2.0f, 0.01f, 0, true},
+      {0, 2.0f, 0.01f, larger, true},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.own) + " " + std::to_string(c.scale));
+    SCOPED_TRACE(std::to_string(c.own) + " " + std::to_string(c.scale) + " " +
+                 std::to_string(c.share));
     DetectorModel m;
     Hypothesis h = hypothesisAt(100, 100, c.scale);
     h.dScore = c.score;
@@ -170,7 +176,7 @@ TEST(Voting, HypothesesWithSparseSupportForTheirSizeAreDropped) {
     std::vector<std::vector<HoughVote>> support = {
         {HoughVote(50, 50, 0.5f, 7.0f, 1.0f, 0, 0, 0, 0, 0)},
         {HoughVote(100, 100, c.scale, c.score, 1.0f, 1, 0, 0, 0, 0)}};
-    m.dropSparseSupport(hypos, support, c.own);
+    m.dropSparseSupport(hypos, support, c.own, c.share);
     ASSERT_EQ(hypos.size(), c.kept ? 2u : 1u);
     ASSERT_EQ(support.size(), hypos.size());
     EXPECT_EQ(support[0][0].getWeight(), 7.0f);
