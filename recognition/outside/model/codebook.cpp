@@ -125,21 +125,20 @@ bool Codebook::save(const std::string &fileName, std::string &error) const {
 
 std::vector<FeatureVector> Codebook::getClusters() const {
   std::vector<FeatureVector> out;
-  for (const FeatureValues &c : centres) {
-    FeatureVector v((int)c.size());
-    for (size_t i = 0; i < c.size(); i++) v[(int)i] = c[i];
-    out.push_back(v);
-  }
+  out.reserve(centres.size());
+  for (const FeatureValues &c : centres) out.push_back(FeatureVector(FeatureValues(c)));
   return out;
 }
 
 void Codebook::normalizeFeatures(std::vector<FeatureVector> &features, int) const {
   for (FeatureVector &f : features) {
+    float *v = f.data();
+    const int n = f.numDims();
     double sum = 0;
-    for (int i = 0; i < f.numDims(); i++) sum += (double)f[i] * f[i];
+    for (int i = 0; i < n; i++) sum += (double)v[i] * v[i];
     if (!(sum > 0)) continue;
     const double inv = 1.0 / std::sqrt(sum);
-    for (int i = 0; i < f.numDims(); i++) f[i] = (float)(f[i] * inv);
+    for (int i = 0; i < n; i++) v[i] = (float)(v[i] * inv);
   }
 }
 
