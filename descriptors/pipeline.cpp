@@ -81,12 +81,10 @@ ImageContent *normalizeAffinePatch(ImageContent *image, float x, float y, float 
   ImageContent *window = new ImageContent(2 * h + 1, 2 * h + 1);
   sampling.warp(window, image, x, y, a11, a12, a21, a22);
 
-  // An undersampled window is smoothed before it is shrunk into the patch.
-  if (ratio > 1) {
-    ImageContent smoothed(2 * h + 1, 2 * h + 1);
-    smooth(window, &smoothed, ratio / sampling.smoothingDivisor);
-    window->set(&smoothed);
-  }
+  // An undersampled window is smoothed before it is shrunk into the patch,
+  // in place: the filter's first pass has read the whole window before the
+  // second writes it, so no second window is made and copied back.
+  if (ratio > 1) smooth(window, window, ratio / sampling.smoothingDivisor);
   sampling.resample(patch, window, (float)h, (float)h, 1 / ratio, 1 / ratio, 0);
   return window;
 }
