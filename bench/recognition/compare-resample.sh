@@ -32,6 +32,7 @@ for c in "${@:-default sift}"; do
 done
 sizes=${SIZES:-0.3 1}
 work=${WORK:-$(mktemp -d)}
+mkdir -p "$work"
 [ -n "${WORK:-}" ] || trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 root=$PWD
