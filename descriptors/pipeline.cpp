@@ -1,6 +1,7 @@
 #include "descriptors/pipeline.h"
 
 #include <cmath>
+#include <vector>
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/report.h"
@@ -56,9 +57,31 @@ int affineWindowHalfWidth(float scale, double windowPerScale) {
   return (int)h;
 }
 
-ImageContent *normalizeAffinePatch(ImageContent *image, float x, float y, float scale, float angle,
-                                   float mi11, float mi12, float mi21, float mi22, float &ratio,
-                                   ImageContent *patch, const PatchSampling &sampling) {
+namespace {
+
+// The rows of a window that interpolateRotated reads when it shrinks the
+// window's centre into the patch without rotation: row i of the patch
+// lies at y = h + (1 / (1 / ratio)) * (i - centre), worked out as it does,
+// and is read from the two rows around it.
+std::vector<int> rowsReadIntoPatch(int h, float ratio, const ImageContent &patch) {
+  const float step = 1.0f / (1 / ratio);
+  const long centre = (long)patch.y() / 2;
+  std::vector<int> rows;
+  for (long r = 0; r < (long)patch.y(); r++) {
+    const double y = (double)(float)h + (double)step * (double)(r - centre);
+    if (!(y >= 0)) continue;
+    const int below = (int)y;
+    if (rows.empty() || rows.back() < below) rows.push_back(below);
+    if (rows.back() < below + 1) rows.push_back(below + 1);
+  }
+  return rows;
+}
+
+// normalizeAffinePatch; with patchOnly, the window is left smoothed only
+// where the patch reads it (the caller does not read the window).
+ImageContent *samplePatch(ImageContent *image, float x, float y, float scale, float angle,
+                          float mi11, float mi12, float mi21, float mi22, float &ratio,
+                          ImageContent *patch, const PatchSampling &sampling, bool patchOnly) {
   const int h = affineWindowHalfWidth(scale, sampling.windowPerScale);
   const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(mi11) &&
                       std::isfinite(mi12) && std::isfinite(mi21) && std::isfinite(mi22);
@@ -81,14 +104,29 @@ ImageContent *normalizeAffinePatch(ImageContent *image, float x, float y, float 
   ImageContent *window = new ImageContent(2 * h + 1, 2 * h + 1);
   sampling.warp(window, image, x, y, a11, a12, a21, a22);
 
-  // An undersampled window is smoothed before it is shrunk into the patch.
+  // An undersampled window is smoothed before it is shrunk into the patch,
+  // in place: the filter's first pass has read the whole window before the
+  // second writes it, so no second window is made and copied back.
+  // Shrunk by featcraft's sampler, a large window is read on a few of its
+  // rows only: the smoothing along x runs on those.
   if (ratio > 1) {
-    ImageContent smoothed(2 * h + 1, 2 * h + 1);
-    smooth(window, &smoothed, ratio / sampling.smoothingDivisor);
-    window->set(&smoothed);
+    if (patchOnly && sampling.resample == interpolateRotated)
+      smoothRows(window, window, ratio / sampling.smoothingDivisor,
+                 rowsReadIntoPatch(h, ratio, *patch));
+    else
+      smooth(window, window, ratio / sampling.smoothingDivisor);
   }
   sampling.resample(patch, window, (float)h, (float)h, 1 / ratio, 1 / ratio, 0);
   return window;
+}
+
+}  // namespace
+
+ImageContent *normalizeAffinePatch(ImageContent *image, float x, float y, float scale, float angle,
+                                   float mi11, float mi12, float mi21, float mi22, float &ratio,
+                                   ImageContent *patch, const PatchSampling &sampling) {
+  return samplePatch(image, x, y, scale, angle, mi11, mi12, mi21, mi22, ratio, patch, sampling,
+                     false);
 }
 
 void computeHistAngles(ImageContent *magnitude, ImageContent *orientation,
@@ -221,9 +259,12 @@ void computeDescriptor(ImageContent *image, ImageContent *patch, PatchDescriptor
     return;
   }
   float ratio = 0;
-  ImageContent *window = normalizeAffinePatch(image, record->x, record->y, record->cornerScale,
-                                              record->angle, record->mi11, record->mi12,
-                                              record->mi21, record->mi22, ratio, patch, sampling);
+  // A region with its orientation is described on the patch alone; without
+  // one, the patch is resampled from the window at each orientation found.
+  ImageContent *window = samplePatch(image, record->x, record->y, record->cornerScale,
+                                     record->angle, record->mi11, record->mi12, record->mi21,
+                                     record->mi22, ratio, patch, sampling,
+                                     isSetAngle(record->angle));
   assignOrientations(window, patch, ratio, routine, record, out, sampling);
   delete window;
 }

@@ -269,6 +269,35 @@ void smooth(ImageContent *image_in, ImageContent *smooth_image, float scalex, fl
   twoPasses("smooth", image_in, smooth_image, Kernel::smoothing, scalex, Kernel::smoothing, scaley, true);
 }
 
+void smoothRows(ImageContent *image_in, ImageContent *smooth_image, float scale,
+                const std::vector<int> &rows) {
+  if (!checkFilterImages("smooth", image_in, smooth_image)) return;
+  if (!validScale("smooth", scale)) {
+    clear(smooth_image);
+    return;
+  }
+  float coefs[IIR_COEF_COUNT];
+  coefficientsFor(Kernel::smoothing, scale, coefs);
+  const Coefficients k(coefs);
+  const int w = (int)image_in->x(), h = (int)image_in->y();
+  float *tmp = scratch(planeA, (size_t)w * h);
+  filterColumns(image_in->fel[0], tmp, w, h, k);
+  // The rows along x are independent lines: filtered side by side in a
+  // plane of their own, each gives what it gives among all rows.
+  std::vector<int> kept;
+  for (int r : rows)
+    if (r >= 0 && r < h) kept.push_back(r);
+  const int n = (int)kept.size();
+  if (n == 0) return;
+  float *gathered = scratch(planeB, (size_t)w * n * 2);
+  float *filtered = gathered + (size_t)w * n;
+  for (int i = 0; i < n; i++)
+    memcpy(gathered + (size_t)i * w, tmp + (size_t)kept[(size_t)i] * w, (size_t)w * sizeof(float));
+  filterRows(gathered, filtered, w, n, k);
+  for (int i = 0; i < n; i++)
+    memcpy(smooth_image->fel[kept[(size_t)i]], filtered + (size_t)i * w, (size_t)w * sizeof(float));
+}
+
 void dX(ImageContent *image_in, ImageContent *x_image, float scale) {
   twoPasses("dX", image_in, x_image, Kernel::first, scale, Kernel::smoothing, scale, true);
 }

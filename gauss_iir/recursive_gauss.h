@@ -1,6 +1,8 @@
 #ifndef GAUSS_IIR_RECURSIVE_GAUSS_H
 #define GAUSS_IIR_RECURSIVE_GAUSS_H
 
+#include <vector>
+
 #include "ImageContent/imageContent.h"
 
 // Recursive (IIR) Gaussian smoothing and derivatives of grey float images.
@@ -45,6 +47,13 @@ void horizontal(ImageContent *image, ImageContent *yp, float *coefs);
 // Whole-image operations; scale is sigma in pixels.
 void smooth(ImageContent *image_in, ImageContent *smooth_image, float scale);
 void smooth(ImageContent *image_in, ImageContent *smooth_image, float scalex, float scaley);
+// smooth(image_in, smooth_image, scale) on the given rows of smooth_image
+// only (each row bit for bit the one smooth gives; rows outside the image
+// are ignored); the other rows are left as they are. The pass along y still
+// runs over every column, the pass along x only over the given rows: for a
+// caller that reads a few rows of a large image.
+void smoothRows(ImageContent *image_in, ImageContent *smooth_image, float scale,
+                const std::vector<int> &rows);
 void dX(ImageContent *image_in, ImageContent *x_image, float scale);
 void dY(ImageContent *image_in, ImageContent *y_image, float scale);
 void dXY(ImageContent *image_in, ImageContent *xy_image, float scale);

@@ -109,16 +109,25 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
     // Every feature meets the cluster of the occurrence that predicted its
     // region (side by side); NaN where it cannot.
     std::vector<float> similarity(nFeatures, NAN);
-    parallelFor(nFeatures, [&](size_t i) {
-      if (vKept[i] < 0 || (size_t)vKept[i] >= vAll.size()) return;
-      const size_t b = (size_t)(std::upper_bound(vFirst.begin(), vFirst.end(), (size_t)vKept[i]) -
-                                vFirst.begin()) - 1;
-      const int k = perPose[b].clusterIdx[(size_t)vKept[i] - vFirst[b]];
-      if ((size_t)k >= vClusters.size() || vFeatures[i].numDims() != vClusters[(size_t)k].numDims())
-        return;
-      const float Q = (float)vFeatures[i].numDims() * match->m_fSSDNormalizer;
-      similarity[i] = resampleSimilarity(featureType, vFeatures[i], vClusters[(size_t)k], Q);
-    }, 64);
+    const size_t kPairBlock = 64;
+    parallelFor((nFeatures + kPairBlock - 1) / kPairBlock, [&](size_t block) {
+      std::vector<SimilarityPair> pairs;
+      std::vector<size_t> of;
+      for (size_t i = block * kPairBlock; i < std::min(nFeatures, (block + 1) * kPairBlock); i++) {
+        if (vKept[i] < 0 || (size_t)vKept[i] >= vAll.size()) continue;
+        const size_t b = (size_t)(std::upper_bound(vFirst.begin(), vFirst.end(), (size_t)vKept[i]) -
+                                  vFirst.begin()) - 1;
+        const int k = perPose[b].clusterIdx[(size_t)vKept[i] - vFirst[b]];
+        if ((size_t)k >= vClusters.size() || vFeatures[i].numDims() != vClusters[(size_t)k].numDims())
+          continue;
+        const float Q = (float)vFeatures[i].numDims() * match->m_fSSDNormalizer;
+        pairs.push_back({&vFeatures[i], &vClusters[(size_t)k], Q});
+        of.push_back(i);
+      }
+      std::vector<float> sims(pairs.size());
+      resampleSimilarities(featureType, pairs.data(), pairs.size(), sims.data());
+      for (size_t p = 0; p < of.size(); p++) similarity[of[p]] = sims[p];
+    });
     for (size_t b = 0; b < poses.size(); b++) {
       CueSample &s = perPose[b];
       // A region described at several dominant orientations is one

@@ -39,6 +39,16 @@ bool overlapsAccepted(const Hypothesis &h, const std::vector<Hypothesis> &accept
 // "Patch" features, exp(-SSD / Q) otherwise.
 float resampleSimilarity(int featureType, const FeatureVector &f, const FeatureVector &centre,
                          float Q);
+// One sampled feature and the centre it meets, with its SSD normaliser Q.
+struct SimilarityPair {
+  const FeatureVector *feature, *centre;
+  float Q;
+};
+// out[i] = resampleSimilarity(featureType, *pairs[i].feature, *pairs[i].centre,
+// pairs[i].Q), bit for bit, for n pairs: runs of four pairs of one length are
+// compared side by side (four independent sums, each in the order of one
+// comparison), as one long sum waits on its last step.
+void resampleSimilarities(int featureType, const SimilarityPair *pairs, size_t n, float *out);
 // The exponent P = -1 / (ln R * e) of the match weights.
 float matchExponent(float R, float expFactor);
 // pow(sim, P) * occurrence weight / normaliser, cut to maxWeight.

@@ -187,6 +187,6 @@ void FeatureCue::getDescriptors(const OpGrayImage &imgGray, const OpGrayImage &,
   if (!describePoints(toPlane(imgGray), values(), vPointsIn, vKept, features, error))
     reportErr() << "  " << error << std::endl;
   vFeatures.assign(features.size(), FeatureVector());
-  parallelFor(features.size(), [&](size_t i) { vFeatures[i] = toFeatureVector(features[i]); }, 256);
+  parallelFor(features.size(), [&](size_t i) { vFeatures[i] = FeatureVector(std::move(features[i])); }, 256);
   if (&vPointsOut != &vPointsIn) vPointsOut = vPointsIn;
 }

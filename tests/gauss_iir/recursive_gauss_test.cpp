@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "filter_test_images.h"
@@ -293,6 +294,46 @@ TEST(RecursivePass, ImagePassesMatchLineByLineRecursions) {
         horizontal(in.get(), &out, c);
         EXPECT_EQ(firstDifference(out, *filterImageReference(*in, c, false)), "");
       }
+    }
+  }
+}
+
+// Smoothing a few rows runs the pass along x on those rows alone, side by
+// side in fewer lanes than among all rows: each must come out bit for bit as
+// the whole smoothing gives it (in place too), whatever the count of rows
+// (remainders of the lane groups) and the sizes; the other rows stay.
+TEST(RecursiveImage, SmoothingChosenRowsGivesThoseOfTheWholeSmoothing) {
+  const struct {
+    int height, width;
+    std::vector<int> rows;
+  } cases[] = {
+      {61, 47, {0, 1, 30, 31, 60}},
+      {61, 47, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 40, 41}},
+      {130, 9, {7, 8, 21, 22, 35, 36, 49, 50, 63, 64, 77, 78, 91, 92, 105, 106, 119, 120}},
+      {5, 200, {1, 2, 3, -1, 5, 99}},  // rows outside the image are left out
+      {33, 33, {}},
+  };
+  for (const auto &c : cases) {
+    for (float sigma : {1.3f, 4.0f}) {
+      SCOPED_TRACE(testing::Message() << c.height << "x" << c.width << " sigma " << sigma);
+      ImagePtr in = makeNoiseImage(c.height, c.width, (unsigned)(c.height * 7 + c.width));
+      ImageContent whole(c.height, c.width), some(c.height, c.width);
+      smooth(in.get(), &whole, sigma);
+      some.set(-1.0f);
+      smoothRows(in.get(), &some, sigma, c.rows);
+      ImagePtr inPlace = synthetic::fromFunction(c.height, c.width,
+                                                 [&](int x, int y) { return in->fel[y][x]; });
+      smoothRows(inPlace.get(), inPlace.get(), sigma, c.rows);
+      std::vector<bool> chosen(c.height, false);
+      for (int r : c.rows)
+        if (r >= 0 && r < c.height) chosen[r] = true;
+      for (int y = 0; y < c.height; y++)
+        for (int x = 0; x < c.width; x++) {
+          const float expected = chosen[y] ? whole.fel[y][x] : -1.0f;
+          ASSERT_EQ(std::memcmp(&some.fel[y][x], &expected, sizeof expected), 0) << x << "," << y;
+          const float kept = chosen[y] ? whole.fel[y][x] : in->fel[y][x];
+          ASSERT_EQ(std::memcmp(&inPlace->fel[y][x], &kept, sizeof kept), 0) << x << "," << y;
+        }
     }
   }
 }

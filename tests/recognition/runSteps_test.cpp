@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "recognition/runSteps.h"
 #include "tests/recognition/hypothesisAt.h"
@@ -128,6 +130,40 @@ TEST(RunSteps, SimilarityByFeatureType) {
   EXPECT_FLOAT_EQ(resampleSimilarity(kFeatPatch, a, b, 4.0f), a.compCorrelation(b));
   EXPECT_FLOAT_EQ(resampleSimilarity(kFeatSIFT, a, b, 4.0f), expf(-21.0f / 4.0f));
   EXPECT_FLOAT_EQ(resampleSimilarity(kFeatGLOH, a, a, 4.0f), 1.0f);
+}
+
+// The pairs are compared four at a time where four in a row share a length:
+// every similarity must be the one a single comparison gives, bit for bit,
+// whatever its neighbours (runs broken by other lengths, constant vectors).
+TEST(RunSteps, SimilaritiesSideBySideAreThoseOfSinglePairs) {
+  std::mt19937 random(11);
+  std::normal_distribution<float> noise(0.5f, 0.3f);
+  auto vectorOf = [&](int n) {
+    FeatureVector v(n);
+    for (int i = 0; i < n; i++) v[i] = noise(random);
+    return v;
+  };
+  const int lengths[] = {961, 961, 961, 961, 961, 128, 961, 961, 961, 961, 3, 3, 3, 3, 128, 128};
+  std::vector<FeatureVector> features, centres;
+  for (int n : lengths) {
+    features.push_back(vectorOf(n));
+    centres.push_back(vectorOf(n));
+  }
+  features[2] = FeatureVector(961, 0.25f);  // no spread: correlation 0
+  centres[7] = features[7];                 // the same vector: SSD 0
+  std::vector<SimilarityPair> pairs;
+  for (size_t i = 0; i < features.size(); i++)
+    pairs.push_back({&features[i], &centres[i], (float)features[i].numDims() * 0.003f});
+  for (int type : {(int)kFeatPatch, (int)kFeatSIFT}) {
+    SCOPED_TRACE(type);
+    std::vector<float> together(pairs.size());
+    resampleSimilarities(type, pairs.data(), pairs.size(), together.data());
+    for (size_t i = 0; i < pairs.size(); i++) {
+      const float alone = resampleSimilarity(type, features[i], centres[i], pairs[i].Q);
+      EXPECT_EQ(std::memcmp(&alone, &together[i], sizeof alone), 0)
+          << i << ": " << alone << " " << together[i];
+    }
+  }
 }
 
 TEST(RunSteps, MatchExponentAndWeightCap) {

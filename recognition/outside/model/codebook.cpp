@@ -125,21 +125,55 @@ bool Codebook::save(const std::string &fileName, std::string &error) const {
 
 std::vector<FeatureVector> Codebook::getClusters() const {
   std::vector<FeatureVector> out;
-  for (const FeatureValues &c : centres) {
-    FeatureVector v((int)c.size());
-    for (size_t i = 0; i < c.size(); i++) v[(int)i] = c[i];
-    out.push_back(v);
-  }
+  out.reserve(centres.size());
+  for (const FeatureValues &c : centres) out.push_back(FeatureVector(FeatureValues(c)));
   return out;
 }
 
+namespace {
+
+// v scaled to unit length by the double sum of its squares, given.
+void scaleToUnit(float *v, size_t n, double sum) {
+  if (!(sum > 0)) return;
+  const double inv = 1.0 / std::sqrt(sum);
+  for (size_t i = 0; i < n; i++) v[i] = (float)(v[i] * inv);
+}
+
+// Four vectors of n values each scaled to unit length: their sums of
+// squares run side by side (independent sums in registers, each in the
+// order of one vector's), as one long sum waits on its last step.
+void normalizeFour(float *v0, float *v1, float *v2, float *v3, size_t n) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  for (size_t i = 0; i < n; i++) {
+    s0 += (double)v0[i] * v0[i];
+    s1 += (double)v1[i] * v1[i];
+    s2 += (double)v2[i] * v2[i];
+    s3 += (double)v3[i] * v3[i];
+  }
+  scaleToUnit(v0, n, s0);
+  scaleToUnit(v1, n, s1);
+  scaleToUnit(v2, n, s2);
+  scaleToUnit(v3, n, s3);
+}
+
+}  // namespace
+
 void Codebook::normalizeFeatures(std::vector<FeatureVector> &features, int) const {
-  for (FeatureVector &f : features) {
+  size_t i = 0;
+  while (i < features.size()) {
+    const size_t n = (size_t)features[i].numDims();
+    if (i + 4 <= features.size() && (size_t)features[i + 1].numDims() == n &&
+        (size_t)features[i + 2].numDims() == n && (size_t)features[i + 3].numDims() == n) {
+      normalizeFour(features[i].data(), features[i + 1].data(), features[i + 2].data(),
+                    features[i + 3].data(), n);
+      i += 4;
+      continue;
+    }
     double sum = 0;
-    for (int i = 0; i < f.numDims(); i++) sum += (double)f[i] * f[i];
-    if (!(sum > 0)) continue;
-    const double inv = 1.0 / std::sqrt(sum);
-    for (int i = 0; i < f.numDims(); i++) f[i] = (float)(f[i] * inv);
+    float *v = features[i].data();
+    for (size_t k = 0; k < n; k++) sum += (double)v[k] * v[k];
+    scaleToUnit(v, n, sum);
+    i++;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "recognition/outside/model/cueExtraction.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -489,42 +490,62 @@ bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtract
 
 namespace {
 
-// The regions of one image described so far, with the sampler (and its
-// pyramid) that describes them. Every hypothesis of an image predicts its
-// regions anew, many of them the same: each is described once per image.
-struct ImageDescriptions {
-  FloatPlane grey;
+using RegionKey = std::tuple<int, int, float>;  // x, y, scale
+
+// The regions of one image and cue described so far, with the sampler (and
+// its pyramid) that describes them.
+struct CueDescriptions {
   int extractor = -1, feature = -1;
-  std::unique_ptr<ImageContent> image;
   std::unique_ptr<RegionSampler> sampler;
-  std::map<std::tuple<int, int, float>, std::vector<FeatureValues>> described;  // x, y, scale
+  std::map<RegionKey, std::vector<FeatureValues>> described;
 };
 
-// The descriptions of the last image and cue this thread asked for (one, so
-// that an image series does not hold on to its earlier images; each thread
-// its own, as the images of a series may run side by side).
-ImageDescriptions &descriptionsOf(const FloatPlane &grey, const CueValues &cue) {
-  thread_local std::vector<std::unique_ptr<ImageDescriptions>> kept;
-  const size_t kKeep = 1;
-  for (auto it = kept.begin(); it != kept.end(); ++it) {
-    ImageDescriptions &d = **it;
-    if (d.extractor == cue.extractor && d.feature == cue.feature && d.grey.width == grey.width &&
-        d.grey.height == grey.height && d.grey.px == grey.px) {
-      std::unique_ptr<ImageDescriptions> found = std::move(*it);
-      kept.erase(it);
-      kept.push_back(std::move(found));
-      return *kept.back();
-    }
+// Every cue's descriptions of the last image this thread asked for (one
+// image, so that an image series does not hold on to its earlier images;
+// each thread its own, as the images of a series may run side by side).
+// The cues of an image take turns (a detector of several cues, several
+// detectors): each keeps its own. Every hypothesis of an image predicts its
+// regions anew, some of them the same, which are then described once. What
+// is kept is bounded: a Patch feature takes 4 kB, and the hypotheses of a
+// busy image predict hundreds of thousands of regions, seldom the same
+// ones; the regions described longest ago go first (described again, a
+// region gives the same values).
+struct ImageDescriptions {
+  FloatPlane grey;
+  std::unique_ptr<ImageContent> image;
+  std::vector<std::unique_ptr<CueDescriptions>> cues;
+  std::deque<std::pair<CueDescriptions *, RegionKey>> order;  // oldest first
+  size_t bytes = 0;
+};
+const size_t kKeptDescriptionBytes = size_t(64) << 20;
+
+size_t bytesOf(const std::vector<FeatureValues> &values) {
+  size_t n = sizeof(RegionKey) + sizeof(values) + 64;  // key, list, map node
+  for (const FeatureValues &v : values) n += sizeof(v) + v.size() * sizeof(float);
+  return n;
+}
+
+ImageDescriptions &descriptionsOf(const FloatPlane &grey) {
+  thread_local std::unique_ptr<ImageDescriptions> kept;
+  if (!kept || kept->grey.width != grey.width || kept->grey.height != grey.height ||
+      kept->grey.px != grey.px) {
+    kept.reset();  // the earlier image's descriptions go before the next are made
+    kept.reset(new ImageDescriptions);
+    kept->grey = grey;
+    kept->image = toImage(grey);
   }
-  if (kept.size() >= kKeep) kept.erase(kept.begin());
-  std::unique_ptr<ImageDescriptions> d(new ImageDescriptions);
-  d->grey = grey;
+  return *kept;
+}
+
+CueDescriptions &cueDescriptionsOf(ImageDescriptions &image, const CueValues &cue) {
+  for (const std::unique_ptr<CueDescriptions> &d : image.cues)
+    if (d->extractor == cue.extractor && d->feature == cue.feature) return *d;
+  std::unique_ptr<CueDescriptions> d(new CueDescriptions);
   d->extractor = cue.extractor;
   d->feature = cue.feature;
-  d->image = toImage(grey);
-  d->sampler.reset(new RegionSampler(d->image.get(), cue.extractor, patchRoutine(cue.feature)));
-  kept.push_back(std::move(d));
-  return *kept.back();
+  d->sampler.reset(new RegionSampler(image.image.get(), cue.extractor, patchRoutine(cue.feature)));
+  image.cues.push_back(std::move(d));
+  return *image.cues.back();
 }
 
 }  // namespace
@@ -539,17 +560,17 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
 
   QuietOutput quiet;
   preparePatchMask();
-  ImageDescriptions &image = descriptionsOf(grey, cue);
+  ImageDescriptions &image = descriptionsOf(grey);
+  CueDescriptions &known = cueDescriptionsOf(image, cue);
   // Occurrences of one training feature seen in several training views
   // predict the same region, and so do hypotheses of one object in the same
-  // pose: it is described once per image. The regions not described yet are
-  // described side by side, each on its own.
-  using Key = std::tuple<int, int, float>;
-  std::vector<Key> fresh;
+  // pose: it is described once. The regions not described yet are described
+  // side by side, each on its own.
+  std::vector<RegionKey> fresh;
   for (const InterestPoint &p : points) {
-    const Key key(p.x, p.y, p.scale);
-    if (image.described.count(key)) continue;
-    image.described[key];  // claimed: a repeated point is described once
+    const RegionKey key(p.x, p.y, p.scale);
+    if (known.described.count(key)) continue;
+    known.described[key];  // claimed: a repeated point is described once
     fresh.push_back(key);
   }
   std::vector<std::vector<FeatureValues>> freshValues(fresh.size());
@@ -566,20 +587,24 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
     const float shifts[5][2] = {{0, 0}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
     for (const auto &shift : shifts) {
       FeatureList list;
-      image.sampler->describe(x + shift[0], y + shift[1], scale, list);
+      known.sampler->describe(x + shift[0], y + shift[1], scale, list);
       for (CornerDescriptor *r : list)
         if (finiteValues(*r)) freshValues[k].push_back(FeatureValues(r->vec, r->vec + r->size));
       deleteAll(list);
     }
   }, 4);
-  for (size_t k = 0; k < fresh.size(); k++) image.described[fresh[k]] = std::move(freshValues[k]);
+  for (size_t k = 0; k < fresh.size(); k++) {
+    image.bytes += bytesOf(freshValues[k]);
+    image.order.push_back({&known, fresh[k]});
+    known.described[fresh[k]] = std::move(freshValues[k]);
+  }
   // Every point's features in the points' order: the places first, then
   // the copies side by side.
   std::vector<const std::vector<FeatureValues> *> ofPoint(points.size());
   std::vector<size_t> first(points.size() + 1, 0);
   for (size_t i = 0; i < points.size(); i++) {
     const InterestPoint &p = points[i];
-    ofPoint[i] = &image.described.find(Key(p.x, p.y, p.scale))->second;
+    ofPoint[i] = &known.described.find(RegionKey(p.x, p.y, p.scale))->second;
     first[i + 1] = first[i] + ofPoint[i]->size();
   }
   kept.resize(first.back());
@@ -590,5 +615,13 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
       features[first[i] + f] = (*ofPoint[i])[f];
     }
   }, 64);
+  // Copied out: the regions described longest ago may go.
+  while (image.bytes > kKeptDescriptionBytes && !image.order.empty()) {
+    CueDescriptions &owner = *image.order.front().first;
+    const auto found = owner.described.find(image.order.front().second);
+    image.bytes -= bytesOf(found->second);
+    owner.described.erase(found);
+    image.order.pop_front();
+  }
   return true;
 }

@@ -5,12 +5,15 @@
 // result files. Operations on operands of different sizes throw
 // std::invalid_argument instead of reading past an end.
 
+#include <utility>
 #include <vector>
 
 class FeatureVector {
 public:
   FeatureVector() {}
   explicit FeatureVector(int dims, float fill = 0.0f);
+  // Takes the values over without copying them.
+  explicit FeatureVector(std::vector<float> &&values) : m_data(std::move(values)) {}
 
   int numDims() const { return static_cast<int>(m_data.size()); }
   void clear() { m_data.clear(); }
@@ -25,6 +28,8 @@ public:
   float &operator[](int i) { return at(i); }
   float operator[](int i) const { return at(i); }
   const std::vector<float> &getData() const { return m_data; }
+  // The numDims() values, unchecked, for loops over all of them.
+  float *data() { return m_data.data(); }
 
   FeatureVector operator+(const FeatureVector &o) const;
   FeatureVector operator-(const FeatureVector &o) const;

@@ -147,12 +147,15 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   // Pairs no grid scale accepts are left out once, not per pose.
   const float lowest = *std::min_element(sigmas, sigmas + kScaleSteps);
   const float highest = *std::max_element(sigmas, sigmas + kScaleSteps);
-  std::vector<const PoseCorrespondence *> usable;
-  usable.reserve(pairs.size());
+  // Each grid scale's pairs, in the pairs' order, picked once for all of
+  // its angles.
+  std::vector<const PoseCorrespondence *> usable[kScaleSteps];
   for (const PoseCorrespondence &p : pairs) {
     const float s = p.pscale / p.ratio;
     if (s > kScaleTolerance * highest || s * kScaleTolerance < lowest) continue;
-    usable.push_back(&p);
+    for (int k = 0; k < kScaleSteps; k++)
+      if (!(s > kScaleTolerance * sigmas[k] || s * kScaleTolerance < sigmas[k]))
+        usable[k].push_back(&p);
   }
   struct GridBest {
     float mass = 0;
@@ -165,10 +168,8 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
     const float co = std::cos(angle), si = std::sin(angle);
     const float sigma = sigmas[k];
     std::vector<float> hist((size_t)n * n, 0.0f);
-    for (const PoseCorrespondence *q : usable) {
+    for (const PoseCorrespondence *q : usable[k]) {
       const PoseCorrespondence &p = *q;
-      const float s = p.pscale / p.ratio;
-      if (s > kScaleTolerance * sigma || s * kScaleTolerance < sigma) continue;
       const float ux = p.px - sigma * (co * p.dx - si * p.dy) - cx;
       const float uy = p.py - sigma * (si * p.dx + co * p.dy) - cy;
       const int bx = (int)std::floor(ux / bin + 0.5f) + half;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "features/featureFiles.h"
 #include "recognition/outside/model/codebook.h"
@@ -237,6 +238,42 @@ TEST(Cues, DescribingGivenRegionsSaysWhichWereKept) {
   EXPECT_NE(error.find("not available"), std::string::npos);
 }
 
+// An image's region descriptions are kept per cue while other cues are
+// described: what comes back must be what a thread that never described
+// anything makes.
+TEST(Cues, DescriptionsKeptBetweenCuesAreThoseMadeAfresh) {
+  const FloatPlane image = fish();
+  std::vector<InterestPoint> points;
+  for (int i = 0; i < 12; i++)
+    points.push_back(InterestPoint{30 + 5 * i, 40 + (i % 3) * 6, 3.0f + 0.5f * (float)i, 1, 0, 3, 3});
+  const CueValues a = cueOf(kExtHesLap, kFeatPatch), b = cueOf(kExtHarLap, kFeatSIFT);
+  struct Described {
+    std::vector<int> kept;
+    std::vector<FeatureValues> features;
+  };
+  auto describe = [&](const CueValues &cue, const std::vector<InterestPoint> &which) {
+    Described d;
+    std::string error;
+    EXPECT_TRUE(describePoints(image, cue, which, d.kept, d.features, error)) << error;
+    return d;
+  };
+  Described freshA, freshB;
+  std::thread([&] {
+    freshA = describe(a, points);
+    freshB = describe(b, points);
+  }).join();
+  ASSERT_FALSE(freshA.features.empty());
+  // Half the regions first, the other cue, then all regions: half come
+  // from what was kept.
+  describe(a, std::vector<InterestPoint>(points.begin(), points.begin() + 6));
+  describe(b, points);
+  const Described again = describe(a, points);
+  EXPECT_EQ(again.kept, freshA.kept);
+  EXPECT_EQ(again.features, freshA.features);
+  const Described againB = describe(b, points);
+  EXPECT_EQ(againB.features, freshB.features);
+}
+
 TEST(GreyPlanes, RescaleKeepsAConstantAndFailsCleanly) {
   FloatPlane p(10, 8, 100.0f);
   const FloatPlane half = rescalePlane(p, 0.5f), big = rescalePlane(p, 1.5f);
@@ -278,6 +315,33 @@ TEST(Cues, MatchingFormFollowsTheMatchingMeasure) {
   std::vector<FeatureValues> flat = {FeatureValues(5, 7.0f)};
   matchingForm(flat, kFeatPatch);
   for (float v : flat[0]) EXPECT_EQ(v, 0.0f);
+}
+
+// Vectors are scaled to unit length four at a time where four in a row
+// share a length: each must come out as it does alone.
+TEST(Cues, NormalisingSideBySideScalesEachVectorAsAlone) {
+  std::mt19937 random(5);
+  std::normal_distribution<float> noise(0.0f, 2.0f);
+  const int lengths[] = {961, 961, 961, 961, 961, 128, 128, 128, 128, 961, 961, 961};
+  std::vector<FeatureVector> features;
+  for (int n : lengths) {
+    FeatureVector v(n);
+    for (int i = 0; i < n; i++) v[i] = noise(random);
+    features.push_back(v);
+  }
+  features[6] = FeatureVector(128, 0.0f);  // nothing to scale
+  Codebook book;
+  std::vector<FeatureVector> together = features;
+  book.normalizeFeatures(together, kFeatSIFT);
+  for (size_t i = 0; i < features.size(); i++) {
+    std::vector<FeatureVector> alone = {features[i]};
+    book.normalizeFeatures(alone, kFeatSIFT);
+    EXPECT_EQ(alone[0].getData(), together[i].getData()) << i;
+  }
+  double length = 0;
+  for (float v : together[0].getData()) length += (double)v * v;
+  EXPECT_NEAR(length, 1.0, 1e-5);
+  EXPECT_EQ(together[6].getData(), features[6].getData());
 }
 
 }  // namespace
