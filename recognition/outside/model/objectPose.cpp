@@ -154,6 +154,27 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
     if (s > kScaleTolerance * highest || s * kScaleTolerance < lowest) continue;
     usable.push_back(&p);
   }
+  // Per grid scale, the usable pairs (in their order) whose scale it accepts
+  // and that can point into the histogram at some angle: turning keeps the
+  // length of the offset sigma * (dx, dy), so a pair whose feature lies
+  // further from the centre than that length plus the histogram's reach
+  // (or nearer than the length less the reach) falls outside it at every
+  // angle. The reach is taken with two bins and half again to spare, far
+  // beyond any rounding, so no pair that could count is left out.
+  const double reach = 1.5 * (half + 2) * (double)bin;
+  std::vector<const PoseCorrespondence *> atScale[kScaleSteps];
+  for (const PoseCorrespondence *q : usable) {
+    const PoseCorrespondence &p = *q;
+    const float s = p.pscale / p.ratio;
+    const double away = std::hypot((double)p.px - cx, (double)p.py - cy);
+    const double length = std::hypot((double)p.dx, (double)p.dy);
+    for (int k = 0; k < kScaleSteps; k++) {
+      const float sigma = sigmas[k];
+      if (s > kScaleTolerance * sigma || s * kScaleTolerance < sigma) continue;
+      if (std::fabs(away - sigma * length) > reach) continue;
+      atScale[k].push_back(q);
+    }
+  }
   struct GridBest {
     float mass = 0;
     int bx = 0, by = 0;
@@ -165,10 +186,8 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
     const float co = std::cos(angle), si = std::sin(angle);
     const float sigma = sigmas[k];
     std::vector<float> hist((size_t)n * n, 0.0f);
-    for (const PoseCorrespondence *q : usable) {
+    for (const PoseCorrespondence *q : atScale[k]) {
       const PoseCorrespondence &p = *q;
-      const float s = p.pscale / p.ratio;
-      if (s > kScaleTolerance * sigma || s * kScaleTolerance < sigma) continue;
       const float ux = p.px - sigma * (co * p.dx - si * p.dy) - cx;
       const float uy = p.py - sigma * (si * p.dx + co * p.dy) - cy;
       const int bx = (int)std::floor(ux / bin + 0.5f) + half;

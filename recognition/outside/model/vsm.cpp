@@ -222,7 +222,10 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
         unplaced.push_back((uint32_t)k);
     }
   // The indices of the votes that may lie within rxy of (x, y), ascending.
-  auto candidates = [&](float x, float y, float rxy, std::vector<uint32_t> &out) {
+  // Many of them are put in order through a bitmap over all votes (`marks`,
+  // all clear between calls) rather than sorted.
+  auto candidates = [&](float x, float y, float rxy, std::vector<uint32_t> &out,
+                        std::vector<uint64_t> &marks) {
     out = unplaced;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rxy)) {
       for (const std::vector<uint32_t> &c : cells) out.insert(out.end(), c.begin(), c.end());
@@ -237,7 +240,24 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
           out.insert(out.end(), c.begin(), c.end());
         }
     }
-    std::sort(out.begin(), out.end());
+    if (out.size() < 2 || out.size() * 64 < m_votes.size()) {
+      std::sort(out.begin(), out.end());
+      return;
+    }
+    // Every vote lies in one cell (or none): no index comes twice.
+    marks.resize((m_votes.size() + 63) / 64);
+    size_t first = marks.size(), last = 0;
+    for (uint32_t k : out) {
+      marks[k >> 6] |= uint64_t(1) << (k & 63);
+      first = std::min(first, (size_t)(k >> 6));
+      last = std::max(last, (size_t)(k >> 6));
+    }
+    out.clear();
+    for (size_t w = first; w <= last; w++) {
+      for (uint64_t bits = marks[w]; bits; bits &= bits - 1)
+        out.push_back((uint32_t)(w * 64 + (size_t)__builtin_ctzll(bits)));
+      marks[w] = 0;
+    }
   };
   parallelFor(maxima.size(), [&](size_t m) {
     // Mean-shift from the bin centre.
@@ -245,12 +265,13 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
     float x = (maxima[m].bx + 0.5f) * m_binSize, y = (maxima[m].by + 0.5f) * m_binSize;
     float sc = m_lo + (maxima[m].s + 0.5f) * step;
     double score = 0;
+    std::vector<uint32_t> near;
+    std::vector<uint64_t> marks;
     for (int it = 0; it < kMaxShiftIterations; it++) {
       const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
       double sw = 0, sx = 0, sy = 0, ss = 0;
       r.inside.clear();
-      std::vector<uint32_t> near;
-      if (indexed) candidates(x, y, rxy, near);
+      if (indexed) candidates(x, y, rxy, near, marks);
       const size_t count = indexed ? near.size() : m_votes.size();
       for (size_t c = 0; c < count; c++) {
         const size_t k = indexed ? (size_t)near[c] : c;
