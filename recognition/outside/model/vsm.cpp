@@ -187,7 +187,6 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
     double score = 0;
     std::vector<size_t> inside;
   };
-  std::vector<Search> searches(maxima.size());
   // The votes indexed by cells of the image plane, so that a kernel visits
   // only the votes of the cells it overlaps (one more cell on each side for
   // the rounding of its bounds), in the votes' order: the sums are those of
@@ -259,86 +258,94 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       marks[w] = 0;
     }
   };
-  parallelFor(maxima.size(), [&](size_t m) {
-    // Mean-shift from the bin centre.
-    Search &r = searches[m];
-    float x = (maxima[m].bx + 0.5f) * m_binSize, y = (maxima[m].by + 0.5f) * m_binSize;
-    float sc = m_lo + (maxima[m].s + 0.5f) * step;
-    double score = 0;
-    std::vector<uint32_t> near;
-    std::vector<uint64_t> marks;
-    for (int it = 0; it < kMaxShiftIterations; it++) {
-      const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
-      double sw = 0, sx = 0, sy = 0, ss = 0;
-      r.inside.clear();
-      if (indexed) candidates(x, y, rxy, near, marks);
-      const size_t count = indexed ? near.size() : m_votes.size();
-      for (size_t c = 0; c < count; c++) {
-        const size_t k = indexed ? (size_t)near[c] : c;
-        const HoughVote &vote = m_votes[k];
-        if (inKernel(vote, x, y, sc, rxy, rs)) {
-          const double w = vote.getWeight();
-          sw += w;
-          sx += w * vote.x();
-          sy += w * vote.y();
-          ss += w * vote.scale();
-          r.inside.push_back(k);
+  // The maxima are searched in batches, each batch side by side and then
+  // taken in order: only one batch's kernels of vote indices are held at
+  // once (a search may end with a large share of all votes in its kernel).
+  const size_t kBatch = 16 * (size_t)workerThreads();
+  for (size_t from = 0; from < maxima.size(); from += kBatch) {
+    std::vector<Search> searches(std::min(kBatch, maxima.size() - from));
+    parallelFor(searches.size(), [&](size_t j) {
+      // Mean-shift from the bin centre.
+      const size_t m = from + j;
+      Search &r = searches[j];
+      float x = (maxima[m].bx + 0.5f) * m_binSize, y = (maxima[m].by + 0.5f) * m_binSize;
+      float sc = m_lo + (maxima[m].s + 0.5f) * step;
+      double score = 0;
+      std::vector<uint32_t> near;
+      std::vector<uint64_t> marks;
+      for (int it = 0; it < kMaxShiftIterations; it++) {
+        const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
+        double sw = 0, sx = 0, sy = 0, ss = 0;
+        r.inside.clear();
+        if (indexed) candidates(x, y, rxy, near, marks);
+        const size_t count = indexed ? near.size() : m_votes.size();
+        for (size_t c = 0; c < count; c++) {
+          const size_t k = indexed ? (size_t)near[c] : c;
+          const HoughVote &vote = m_votes[k];
+          if (inKernel(vote, x, y, sc, rxy, rs)) {
+            const double w = vote.getWeight();
+            sw += w;
+            sx += w * vote.x();
+            sy += w * vote.y();
+            ss += w * vote.scale();
+            r.inside.push_back(k);
+          }
         }
+        score = sw;
+        if (!(sw > 0)) break;
+        const float nx = (float)(sx / sw), ny = (float)(sy / sw), ns = (float)(ss / sw);
+        const bool settled = std::fabs(nx - x) < 0.5f && std::fabs(ny - y) < 0.5f &&
+                             std::fabs(ns - sc) < 0.005f;
+        x = nx;
+        y = ny;
+        sc = ns;
+        if (settled) break;
       }
-      score = sw;
-      if (!(sw > 0)) break;
-      const float nx = (float)(sx / sw), ny = (float)(sy / sw), ns = (float)(ss / sw);
-      const bool settled = std::fabs(nx - x) < 0.5f && std::fabs(ny - y) < 0.5f &&
-                           std::fabs(ns - sc) < 0.005f;
-      x = nx;
-      y = ny;
-      sc = ns;
-      if (settled) break;
+      r.x = x;
+      r.y = y;
+      r.sc = sc;
+      r.score = score;
+      if (!(score >= threshold)) r.inside = std::vector<size_t>();
+    }, 4);
+    for (Search &r : searches) {
+      const float x = r.x, y = r.y, sc = r.sc;
+      const double score = r.score;
+      if (!(score >= threshold)) continue;
+      std::vector<HoughVote> inside;
+      inside.reserve(r.inside.size());
+      for (size_t k : r.inside) inside.push_back(m_votes[k]);
+      r.inside = std::vector<size_t>();
+
+      // Searches that end on the same maximum give one hypothesis.
+      bool duplicate = false;
+      for (size_t h = 0; h < hypos.size() && !duplicate; h++)
+        if (std::fabs(hypos[h].x - x) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
+            std::fabs(hypos[h].y - y) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
+            std::fabs(hypos[h].dScale - sc) <= scaleRadius(m_reco, sc) / 2) {
+          duplicate = true;
+          if (score > hypos[h].dScore) {
+            hypos[h].dScore = (float)score;
+            support[h] = std::move(inside);
+          }
+        }
+      if (duplicate) continue;
+
+      Hypothesis h;
+      h.x = (int)std::lround(x);
+      h.y = (int)std::lround(y);
+      h.dScale = sc;
+      h.dScore = (float)score;
+      h.nBoxWidth = (int)std::floor(m_reco.objWidth * sc + 0.5f);
+      h.nBoxHeight = (int)std::floor(m_reco.objHeight * sc + 0.5f);
+      h.nBoxX1 = h.x - h.nBoxWidth / 2;
+      h.nBoxY1 = h.y - h.nBoxHeight / 2;
+      double mirrored = 0;
+      for (const HoughVote &vote : inside)
+        if (vote.value() < 0) mirrored += vote.getWeight();
+      h.bFlipped = mirrored > score / 2;
+      hypos.push_back(h);
+      support.push_back(std::move(inside));
     }
-    r.x = x;
-    r.y = y;
-    r.sc = sc;
-    r.score = score;
-    if (!(score >= threshold)) r.inside = std::vector<size_t>();
-  }, 4);
-  for (Search &r : searches) {
-    const float x = r.x, y = r.y, sc = r.sc;
-    const double score = r.score;
-    if (!(score >= threshold)) continue;
-    std::vector<HoughVote> inside;
-    inside.reserve(r.inside.size());
-    for (size_t k : r.inside) inside.push_back(m_votes[k]);
-    r.inside = std::vector<size_t>();
-
-    // Searches that end on the same maximum give one hypothesis.
-    bool duplicate = false;
-    for (size_t h = 0; h < hypos.size() && !duplicate; h++)
-      if (std::fabs(hypos[h].x - x) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
-          std::fabs(hypos[h].y - y) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
-          std::fabs(hypos[h].dScale - sc) <= scaleRadius(m_reco, sc) / 2) {
-        duplicate = true;
-        if (score > hypos[h].dScore) {
-          hypos[h].dScore = (float)score;
-          support[h] = std::move(inside);
-        }
-      }
-    if (duplicate) continue;
-
-    Hypothesis h;
-    h.x = (int)std::lround(x);
-    h.y = (int)std::lround(y);
-    h.dScale = sc;
-    h.dScore = (float)score;
-    h.nBoxWidth = (int)std::floor(m_reco.objWidth * sc + 0.5f);
-    h.nBoxHeight = (int)std::floor(m_reco.objHeight * sc + 0.5f);
-    h.nBoxX1 = h.x - h.nBoxWidth / 2;
-    h.nBoxY1 = h.y - h.nBoxHeight / 2;
-    double mirrored = 0;
-    for (const HoughVote &vote : inside)
-      if (vote.value() < 0) mirrored += vote.getWeight();
-    h.bFlipped = mirrored > score / 2;
-    hypos.push_back(h);
-    support.push_back(std::move(inside));
   }
 
   // Strongest first.
