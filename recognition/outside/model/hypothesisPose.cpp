@@ -5,16 +5,9 @@
 
 #include "recognition/outside/model/detectorModel.h"
 
-std::vector<PoseCorrespondence> DetectorModel::poseCorrespondences(const Hypothesis &hypo,
-                                                                   float reach, float expFactor,
-                                                                   bool mirrored) const {
+size_t DetectorModel::posePairBound(const Hypothesis &hypo, float reach, bool mirrored) const {
   const std::vector<std::vector<InterestPoint>> &allPoints = mirrored ? pointsMirrored : points;
   const std::vector<MatchList> &allMatches = mirrored ? matchesMirrored : matches;
-  std::vector<PoseCorrespondence> pairs;
-  // The pairs of a hypothesis are many and several hypotheses are refined
-  // at once: room for all of them is made at once (a bound from the counts
-  // of occurrences), not by repeated doubling, which held up to three
-  // times their size at its peak.
   size_t bound = 0;
   for (size_t j = 0; j < cueVSMs.size() && j < allPoints.size() && j < allMatches.size() &&
                      j < settings.cues.size();
@@ -31,7 +24,19 @@ std::vector<PoseCorrespondence> DetectorModel::poseCorrespondences(const Hypothe
           bound += occ.clusters[(size_t)m.cluster].size();
     }
   }
-  pairs.reserve(bound);
+  return bound;
+}
+
+std::vector<PoseCorrespondence> DetectorModel::poseCorrespondences(const Hypothesis &hypo,
+                                                                   float reach, float expFactor,
+                                                                   bool mirrored) const {
+  const std::vector<std::vector<InterestPoint>> &allPoints = mirrored ? pointsMirrored : points;
+  const std::vector<MatchList> &allMatches = mirrored ? matchesMirrored : matches;
+  std::vector<PoseCorrespondence> pairs;
+  // The pairs of a hypothesis are many and several hypotheses are refined
+  // at once: room for all of them is made at once, not by repeated
+  // doubling, which held up to three times their size at its peak.
+  pairs.reserve(posePairBound(hypo, reach, mirrored));
   for (size_t j = 0; j < cueVSMs.size() && j < allPoints.size() && j < allMatches.size() &&
                      j < settings.cues.size();
        j++) {
