@@ -683,23 +683,6 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   ownVSM.createVotingSpace(width, height, binSize, lo, hi, steps, false);
   for (VSM &v : cueVSMs) v.setImageSize(width, height);
 
-  // At most one vote per occurrence of every match.
-  size_t voteBound = 0;
-  for (int j = 0; j < numCues(); j++) {
-    const OccurrenceTable &occ = cueVSMs[(size_t)j].m_occurrences;
-    for (int side = 0; side < 2; side++) {
-      const bool mirrored = side == 1;
-      if (mirrored && !settings.det.flipped) continue;
-      const std::vector<InterestPoint> &pts = mirrored ? pointsMirrored[(size_t)j] : points[(size_t)j];
-      const MatchList &ml = mirrored ? matchesMirrored[(size_t)j] : matches[(size_t)j];
-      for (size_t i = 0; i < ml.size() && i < pts.size(); i++)
-        for (const ClusterMatch &m : ml[i])
-          if (m.cluster >= 0 && m.cluster < occ.numClusters())
-            voteBound += occ.clusters[(size_t)m.cluster].size();
-    }
-  }
-  ownVSM.reserveVotes(voteBound);
-
   for (int j = 0; j < numCues(); j++) {
     const CueValues &c = settings.cues[(size_t)j];
     const OccurrenceTable &occ = cueVSMs[(size_t)j].m_occurrences;

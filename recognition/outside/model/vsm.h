@@ -38,9 +38,6 @@ class VSM {
   }
   // Votes that are not finite or fall outside the space are dropped.
   void addVote(const HoughVote &vote);
-  // Room for n more votes at once (millions in a busy image: growing by
-  // doubling held up to three times their size at its peak).
-  void reserveVotes(size_t n) { m_votes.reserve(m_votes.size() + n); }
   const std::vector<HoughVote> &votes() const { return m_votes; }
 
   // The summed vote weight of every position bin, the maximum over the
