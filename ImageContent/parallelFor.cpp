@@ -16,6 +16,10 @@
 
 namespace {
 
+// Whether the calling thread runs a body of some loop: a loop it starts is
+// then an inner loop.
+thread_local bool insideBody = false;
+
 int threadsFromEnvironment() {
   const char *text = std::getenv("RECOGNITION_THREADS");
   if (text && *text) {
@@ -65,17 +69,20 @@ class ThreadState {
 class Loop {
  public:
   Loop(size_t n, size_t chunk, const std::function<void(size_t)> &body)
-      : body_(body), count_(n), chunk_(chunk) {}
+      : inner(insideBody), body_(body), count_(n), chunk_(chunk) {}
 
   bool exhausted() const { return next_.load(std::memory_order_relaxed) >= count_; }
 
-  // Runs chunks until none is left. A helping thread takes the caller's
-  // shared state and keeps the lines of each chunk for the caller to print.
-  void work(bool helping) {
-    for (;;) {
-      const size_t first = next_.fetch_add(chunk_);
-      if (first >= count_) return;
-      const size_t last = std::min(count_, first + chunk_);
+  // Runs chunks until none is left (or only one). A helping thread takes
+  // the caller's shared state and keeps the lines of each chunk for the
+  // caller to print.
+  void work(bool helping, bool oneChunk = false) {
+    const bool wasInside = insideBody;
+    insideBody = true;
+    for (bool first = true; !oneChunk || first; first = false) {
+      const size_t from = next_.fetch_add(chunk_);
+      if (from >= count_) break;
+      const size_t last = std::min(count_, from + chunk_);
       std::unique_ptr<ReportRecording> lines;
       ThreadState saved(0);
       if (helping) {
@@ -83,7 +90,7 @@ class Loop {
         state_.install(saved);
       }
       try {
-        for (size_t i = first; i < last; i++) body_(i);
+        for (size_t i = from; i < last; i++) body_(i);
       } catch (...) {
         std::lock_guard<std::mutex> lock(failureMutex_);
         if (!failure_) failure_ = std::current_exception();
@@ -93,9 +100,10 @@ class Loop {
         saved.restore();
         lines->stop();
         std::lock_guard<std::mutex> lock(failureMutex_);
-        helperLines_.emplace_back(first, std::move(lines));
+        helperLines_.emplace_back(from, std::move(lines));
       }
     }
+    insideBody = wasInside;
   }
 
   // In the caller, once every chunk has returned: the helpers' lines in the
@@ -108,6 +116,7 @@ class Loop {
   }
 
   int helpers = 0;  // threads other than the caller inside work(); the pool's lock
+  const bool inner;  // started inside a body of another loop
 
  private:
   typedef std::pair<size_t, std::unique_ptr<ReportRecording>> Lines;
@@ -164,6 +173,23 @@ class WorkerPool {
       finished_.wait(lock, [&] { return loop.helpers == 0; });
     }
     loop.finish();
+  }
+
+  // One chunk of the inner loop started last that still has indices, run
+  // in the calling thread; false when there is none.
+  bool helpOnce() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    openLoop();
+    Loop *loop = nullptr;
+    for (auto it = open_.rbegin(); it != open_.rend() && !loop; ++it)
+      if ((*it)->inner && !(*it)->exhausted()) loop = *it;
+    if (!loop) return false;
+    loop->helpers++;
+    lock.unlock();
+    loop->work(true, true);
+    lock.lock();
+    if (--loop->helpers == 0) finished_.notify_all();
+    return true;
   }
 
  private:
@@ -240,6 +266,8 @@ void parallelFor(size_t n, const std::function<void(size_t)> &body, size_t minCh
   }
   for (size_t i = 0; i < n; i++) body(i);
 }
+
+bool helpWithInnerLoop() { return workerThreads() > 1 && pool()->helpOnce(); }
 
 void parallelForEach(size_t n, const std::function<void(size_t)> &body) {
   if (n == 0) return;

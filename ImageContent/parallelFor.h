@@ -28,6 +28,14 @@ void parallelFor(size_t n, const std::function<void(size_t)> &body, size_t minCh
 // later ones still run.
 void parallelForEach(size_t n, const std::function<void(size_t)> &body);
 
+// Runs one chunk of a loop that a body of another loop started (the inner
+// work of an image of a series), if one has indices left, in the calling
+// thread, and returns true; false when there is none. A body that has to
+// wait for something else than its own loops helps with this meanwhile
+// instead of holding a thread idle. Never takes indices of an outer loop,
+// whose bodies may wait in turn.
+bool helpWithInnerLoop();
+
 // Makes a per-thread value that bodies may rely on (which image run the
 // thread works for) follow the work: a worker running a chunk of a loop
 // takes the caller's value, get() as the loop started, through set(), and
