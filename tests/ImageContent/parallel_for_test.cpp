@@ -125,6 +125,40 @@ TEST(ParallelFor, AnExceptionInsideAnInnerLoopReachesTheOuterCaller) {
   for (auto &r : runs) EXPECT_EQ(r.load(), 1);
 }
 
+// A body waiting for something else may help inner loops, but never takes
+// indices of an outer loop (whose bodies may wait in turn): with no inner
+// loop running there is nothing to help with, and every index runs once.
+TEST(ParallelFor, HelpingTakesNoIndicesOfAnOuterLoop) {
+  EXPECT_FALSE(helpWithInnerLoop());
+  std::vector<std::atomic<int>> runs(500);
+  std::atomic<int> helped{0};
+  parallelForEach(runs.size(), [&](size_t i) {
+    runs[i]++;
+    if (i % 50 == 0 && helpWithInnerLoop()) helped++;
+  });
+  for (size_t i = 0; i < runs.size(); i++) EXPECT_EQ(runs[i].load(), 1) << i;
+  EXPECT_EQ(helped.load(), 0);
+}
+
+// A body that helps while inner loops of other bodies run: every index of
+// every loop still runs once and the loops end.
+TEST(ParallelFor, HelpingWithInnerLoopsRunsEachIndexOnce) {
+  const size_t outer = 6, inner = 300;
+  std::vector<std::atomic<int>> runs(outer * inner);
+  std::atomic<size_t> innerDone{0};
+  parallelForEach(outer + 1, [&](size_t o) {
+    if (o == outer) {  // helps until the inner loops are through
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (innerDone.load() < outer && std::chrono::steady_clock::now() < end)
+        if (!helpWithInnerLoop()) std::this_thread::yield();
+      return;
+    }
+    parallelFor(inner, [&](size_t i) { runs[o * inner + i]++; });
+    innerDone++;
+  });
+  for (size_t i = 0; i < runs.size(); i++) EXPECT_EQ(runs[i].load(), 1) << i;
+}
+
 namespace {
 thread_local void *testState = nullptr;
 }  // namespace
