@@ -1,18 +1,24 @@
 #include "ImageContent/parallelFor.h"
 
+#include "ImageContent/report.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
-thread_local bool insideWork = false;
+// Whether the calling thread runs a body of some loop: a loop it starts is
+// then an inner loop.
+thread_local bool insideBody = false;
 
 int threadsFromEnvironment() {
   const char *text = std::getenv("RECOGNITION_THREADS");
@@ -24,9 +30,110 @@ int threadsFromEnvironment() {
   return (int)std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Workers that sleep between loops; one loop at a time. A loop's indices
-// are handed out in chunks through one counter, so a slow chunk does not
-// hold up the others.
+// The per-thread state registered by shareThreadState: a few slots, filled
+// once each and never emptied.
+const int kMaxSharedStates = 8;
+std::mutex sharedStatesMutex;
+void *(*sharedGet[kMaxSharedStates])() = {};
+void (*sharedSet[kMaxSharedStates])(void *) = {};
+std::atomic<int> sharedStates{0};
+
+// The caller's values of the shared per-thread state, set in a helping
+// thread for the time of a chunk and put back afterwards.
+class ThreadState {
+ public:
+  ThreadState() : n_(sharedStates.load(std::memory_order_acquire)) {
+    for (int k = 0; k < n_; k++) values_[k] = sharedGet[k]();
+  }
+  void install(ThreadState &saved) const {
+    saved.n_ = n_;
+    for (int k = 0; k < n_; k++) {
+      saved.values_[k] = sharedGet[k]();
+      sharedSet[k](values_[k]);
+    }
+  }
+  void restore() const {
+    for (int k = 0; k < n_; k++) sharedSet[k](values_[k]);
+  }
+
+ private:
+  explicit ThreadState(int) : n_(0) {}
+  friend class Loop;
+  int n_;
+  void *values_[kMaxSharedStates] = {};
+};
+
+// One running loop: its indices are handed out in chunks through one
+// counter, to the calling thread and to any worker that is free, so a slow
+// chunk does not hold up the others.
+class Loop {
+ public:
+  Loop(size_t n, size_t chunk, const std::function<void(size_t)> &body)
+      : inner(insideBody), body_(body), count_(n), chunk_(chunk) {}
+
+  bool exhausted() const { return next_.load(std::memory_order_relaxed) >= count_; }
+
+  // Runs chunks until none is left (or only one). A helping thread takes
+  // the caller's shared state and keeps the lines of each chunk for the
+  // caller to print.
+  void work(bool helping, bool oneChunk = false) {
+    const bool wasInside = insideBody;
+    insideBody = true;
+    for (bool first = true; !oneChunk || first; first = false) {
+      const size_t from = next_.fetch_add(chunk_);
+      if (from >= count_) break;
+      const size_t last = std::min(count_, from + chunk_);
+      std::unique_ptr<ReportRecording> lines;
+      ThreadState saved(0);
+      if (helping) {
+        lines.reset(new ReportRecording);
+        state_.install(saved);
+      }
+      try {
+        for (size_t i = from; i < last; i++) body_(i);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(failureMutex_);
+        if (!failure_) failure_ = std::current_exception();
+        next_.store(count_);
+      }
+      if (helping) {
+        saved.restore();
+        lines->stop();
+        std::lock_guard<std::mutex> lock(failureMutex_);
+        helperLines_.emplace_back(from, std::move(lines));
+      }
+    }
+    insideBody = wasInside;
+  }
+
+  // In the caller, once every chunk has returned: the helpers' lines in the
+  // order of their indices, then the first exception of a body, if any.
+  void finish() {
+    std::sort(helperLines_.begin(), helperLines_.end(),
+              [](const Lines &a, const Lines &b) { return a.first < b.first; });
+    for (const Lines &l : helperLines_) l.second->replay();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  int helpers = 0;  // threads other than the caller inside work(); the pool's lock
+  const bool inner;  // started inside a body of another loop
+
+ private:
+  typedef std::pair<size_t, std::unique_ptr<ReportRecording>> Lines;
+  const std::function<void(size_t)> &body_;
+  const size_t count_, chunk_;
+  std::atomic<size_t> next_{0};
+  const ThreadState state_;
+  std::mutex failureMutex_;
+  std::exception_ptr failure_;
+  std::vector<Lines> helperLines_;
+};
+
+// Workers that sleep while no loop has indices left. Any thread may start a
+// loop, also from inside a body: it works on its own loop until every index
+// is handed out, while free workers join the loop started last. A caller
+// only waits for chunks that other threads are running, so loops inside
+// loops cannot wait on each other in a circle.
 class WorkerPool {
  public:
   explicit WorkerPool(int helpers) {
@@ -46,77 +153,81 @@ class WorkerPool {
     for (std::thread &t : threads_) t.join();
   }
 
-  // False when another loop holds the workers. An exception of a body (out
-  // of memory) stops the handing out of indices and is thrown again here,
-  // in the caller's thread, once every worker has stopped.
-  bool run(size_t n, size_t chunk, const std::function<void(size_t)> &body) {
-    std::unique_lock<std::mutex> busy(runLock_, std::try_to_lock);
-    if (!busy.owns_lock()) return false;
+  // An exception of a body (out of memory) stops the handing out of indices
+  // and is thrown again here, in the caller's thread, once every chunk has
+  // returned.
+  void run(size_t n, size_t chunk, const std::function<void(size_t)> &body) {
+    Loop loop(n, chunk, body);
+    bool wakeSome;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      body_ = &body;
-      count_ = n;
-      chunk_ = chunk;
-      next_.store(0);
-      working_ = (int)threads_.size();
-      failure_ = nullptr;
-      generation_++;
+      open_.push_back(&loop);
+      wakeSome = idle_ > 0;
     }
-    wake_.notify_all();
-    work();
+    if (wakeSome) wake_.notify_all();
+    loop.work(false);
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      const auto it = std::find(open_.begin(), open_.end(), &loop);
+      if (it != open_.end()) open_.erase(it);
+      finished_.wait(lock, [&] { return loop.helpers == 0; });
+    }
+    loop.finish();
+  }
+
+  // One chunk of the inner loop started last that still has indices, run
+  // in the calling thread; false when there is none.
+  bool helpOnce() {
     std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return working_ == 0; });
-    body_ = nullptr;
-    if (failure_) std::rethrow_exception(failure_);
+    openLoop();
+    Loop *loop = nullptr;
+    for (auto it = open_.rbegin(); it != open_.rend() && !loop; ++it)
+      if ((*it)->inner && !(*it)->exhausted()) loop = *it;
+    if (!loop) return false;
+    loop->helpers++;
+    lock.unlock();
+    loop->work(true, true);
+    lock.lock();
+    if (--loop->helpers == 0) finished_.notify_all();
     return true;
   }
 
  private:
-  void work() {
-    const bool was = insideWork;
-    insideWork = true;
-    for (;;) {
-      const size_t first = next_.fetch_add(chunk_);
-      if (first >= count_) break;
-      const size_t last = std::min(count_, first + chunk_);
-      try {
-        for (size_t i = first; i < last; i++) (*body_)(i);
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!failure_) failure_ = std::current_exception();
-        next_.store(count_);
-      }
+  // The loop started last that still has indices, or null; drops the
+  // others from the list. Under the lock.
+  Loop *openLoop() {
+    while (!open_.empty()) {
+      Loop *last = open_.back();
+      if (!last->exhausted()) return last;
+      open_.pop_back();
     }
-    insideWork = was;
+    return nullptr;
   }
 
   void serve() {
-    unsigned seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      Loop *loop = openLoop();
+      if (!loop) {
         if (stopping_) return;
-        seen = generation_;
+        idle_++;
+        wake_.wait(lock);
+        idle_--;
+        continue;
       }
-      work();
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        working_--;
-      }
-      finished_.notify_one();
+      loop->helpers++;
+      lock.unlock();
+      loop->work(true);
+      lock.lock();
+      if (--loop->helpers == 0) finished_.notify_all();
     }
   }
 
   std::vector<std::thread> threads_;
-  std::mutex runLock_, mutex_;
+  std::mutex mutex_;
   std::condition_variable wake_, finished_;
-  const std::function<void(size_t)> *body_ = nullptr;
-  size_t count_ = 0, chunk_ = 1;
-  std::atomic<size_t> next_{0};
-  int working_ = 0;
-  std::exception_ptr failure_;
-  unsigned generation_ = 0;
+  std::vector<Loop *> open_;  // loops started and not yet ended, oldest first
+  int idle_ = 0;
   bool stopping_ = false;
 };
 
@@ -132,20 +243,37 @@ int workerThreads() {
   return n;
 }
 
+void shareThreadState(void *(*get)(), void (*set)(void *)) {
+  std::lock_guard<std::mutex> lock(sharedStatesMutex);
+  const int n = sharedStates.load(std::memory_order_relaxed);
+  for (int k = 0; k < n; k++)
+    if (sharedGet[k] == get && sharedSet[k] == set) return;
+  if (n == kMaxSharedStates) std::abort();  // a fixed handful of kinds of state
+  sharedGet[n] = get;
+  sharedSet[n] = set;
+  sharedStates.store(n + 1, std::memory_order_release);
+}
+
 void parallelFor(size_t n, const std::function<void(size_t)> &body, size_t minChunk) {
   if (n == 0) return;
   const size_t threads = (size_t)workerThreads();
   minChunk = std::max<size_t>(minChunk, 1);
-  if (threads > 1 && n > minChunk && !insideWork) {
+  if (threads > 1 && n > minChunk) {
     // About four chunks per thread: an even spread without a fetch per index.
     const size_t chunk = std::max(minChunk, (n + 4 * threads - 1) / (4 * threads));
-    if (pool()->run(n, chunk, body)) return;
+    pool()->run(n, chunk, body);
+    return;
   }
   for (size_t i = 0; i < n; i++) body(i);
 }
 
+bool helpWithInnerLoop() { return workerThreads() > 1 && pool()->helpOnce(); }
+
 void parallelForEach(size_t n, const std::function<void(size_t)> &body) {
   if (n == 0) return;
-  if (workerThreads() > 1 && n > 1 && !insideWork && pool()->run(n, 1, body)) return;
+  if (workerThreads() > 1 && n > 1) {
+    pool()->run(n, 1, body);
+    return;
+  }
   for (size_t i = 0; i < n; i++) body(i);
 }

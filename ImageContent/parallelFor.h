@@ -15,8 +15,11 @@ int workerThreads();
 
 // body(i) for every i in [0, n), in chunks of at least minChunk indices,
 // spread over the shared workers; returns when every call has returned.
-// Called from inside a body, or while another thread uses the workers, it
-// runs the loop in the calling thread.
+// The calling thread works on the loop itself while free workers join it;
+// this holds for a loop started inside a body too (a loop of one image of a
+// series run side by side takes the workers the other images leave free).
+// Lines a body prints on a worker are kept and printed by the caller after
+// the loop, in the order of the indices.
 void parallelFor(size_t n, const std::function<void(size_t)> &body, size_t minChunk = 1);
 
 // body(i) for every i in [0, n), one index at a time in increasing order
@@ -24,5 +27,20 @@ void parallelFor(size_t n, const std::function<void(size_t)> &body, size_t minCh
 // parallelFor does: for long bodies whose results are taken in order while
 // later ones still run.
 void parallelForEach(size_t n, const std::function<void(size_t)> &body);
+
+// Runs one chunk of a loop that a body of another loop started (the inner
+// work of an image of a series), if one has indices left, in the calling
+// thread, and returns true; false when there is none. A body that has to
+// wait for something else than its own loops helps with this meanwhile
+// instead of holding a thread idle. Never takes indices of an outer loop,
+// whose bodies may wait in turn.
+bool helpWithInnerLoop();
+
+// Makes a per-thread value that bodies may rely on (which image run the
+// thread works for) follow the work: a worker running a chunk of a loop
+// takes the caller's value, get() as the loop started, through set(), and
+// gets its own back after the chunk. Registering the same pair again does
+// nothing.
+void shareThreadState(void *(*get)(), void (*set)(void *));
 
 #endif

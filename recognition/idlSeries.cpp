@@ -21,6 +21,7 @@
 #include <locale>
 #include <map>
 #include <sstream>
+#include <chrono>
 #include <thread>
 #include <condition_variable>
 #include <exception>
@@ -237,10 +238,19 @@ class SeriesPreparation {
           const double pixels = cost(i);
           {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [&] {
+            const auto mayStart = [&] {
               return m_stop || i == m_next ||
                      (i < m_next + m_ahead && m_held + pixels <= budget);
-            });
+            };
+            // Until its turn comes the thread helps with the loops of the
+            // images already running (the last of a series would otherwise
+            // run alone while threads wait here).
+            while (!mayStart()) {
+              lock.unlock();
+              const bool helped = helpWithInnerLoop();
+              lock.lock();
+              if (!helped) m_changed.wait_for(lock, std::chrono::milliseconds(2), mayStart);
+            }
             if (m_stop) return;
             m_cost[i] = pixels;
             m_held += pixels;

@@ -203,6 +203,13 @@ int makeDetectorMain(int argc, char **argv) {
     std::cerr << "Error: " << error << std::endl;
     return -1;
   }
+  // The photo's votes and matches are no part of the detector: they go
+  // before its check below makes its own.
+  model.ownVSM.dropVotes();
+  std::vector<std::vector<InterestPoint>>().swap(model.points);
+  std::vector<std::vector<InterestPoint>>().swap(model.pointsMirrored);
+  std::vector<MatchList>().swap(model.matches);
+  std::vector<MatchList>().swap(model.matchesMirrored);
   // The written files, read back from this run's temporaries, must find the
   // object in its image before they replace any file of that name.
   std::vector<Hypothesis> hypos;

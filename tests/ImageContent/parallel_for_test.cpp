@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
-#include <string>
+#include <mutex>
 #include <new>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 TEST(ParallelFor, EveryIndexRunsOnce) {
@@ -35,12 +41,158 @@ TEST(ParallelFor, AnExceptionOfABodyReachesTheCaller) {
   EXPECT_GT(started.load(), 0);
 }
 
-TEST(ParallelFor, ALoopInsideABodyRunsInItsThread) {
-  std::vector<std::atomic<int>> runs(64);
-  parallelFor(8, [&](size_t outer) {
-    parallelFor(8, [&](size_t inner) { runs[outer * 8 + inner]++; });
+namespace {
+
+// Waits until pred() holds or a generous bound has passed (a test that
+// fails must still end).
+template <class Pred>
+bool waitUntil(std::mutex &m, std::condition_variable &cv, Pred pred) {
+  std::unique_lock<std::mutex> lock(m);
+  return cv.wait_for(lock, std::chrono::seconds(30), pred);
+}
+
+}  // namespace
+
+// A loop inside a body is shared: a worker left free by the outer loop
+// takes indices of the inner one, and every index still runs once.
+TEST(ParallelFor, ALoopInsideABodySharesItsIndicesWithFreeWorkers) {
+  if (workerThreads() < 2) GTEST_SKIP() << "one thread";
+  std::vector<std::atomic<int>> runs(200);
+  std::mutex m;
+  std::condition_variable cv;
+  std::set<std::thread::id> innerThreads;
+  bool helped = false;
+  parallelForEach(2, [&](size_t outer) {
+    if (outer == 0) return;  // its thread is free at once
+    const std::thread::id caller = std::this_thread::get_id();
+    parallelFor(runs.size(), [&](size_t i) {
+      runs[i]++;
+      {
+        std::lock_guard<std::mutex> lock(m);
+        innerThreads.insert(std::this_thread::get_id());
+        if (std::this_thread::get_id() != caller) helped = true;
+      }
+      cv.notify_all();
+      // The caller's first index holds on until another thread has helped.
+      if (i == 0) waitUntil(m, cv, [&] { return helped; });
+    });
+  });
+  for (size_t i = 0; i < runs.size(); i++) EXPECT_EQ(runs[i].load(), 1) << i;
+  EXPECT_TRUE(helped);
+  EXPECT_GT(innerThreads.size(), 1u);
+}
+
+// Every thread inside a body of the outer loop, each starting loops inside
+// loops: no thread waits for another in a circle, every index runs once.
+TEST(ParallelFor, LoopsInsideLoopsOnEveryThreadEnd) {
+  const size_t threads = (size_t)workerThreads();
+  std::mutex m;
+  std::condition_variable cv;
+  size_t inside = 0;
+  const size_t n1 = 37, n2 = 5;
+  std::vector<std::atomic<int>> runs(threads * n1 * n2);
+  parallelForEach(threads, [&](size_t a) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      inside++;
+    }
+    cv.notify_all();
+    waitUntil(m, cv, [&] { return inside == threads; });
+    parallelFor(n1, [&](size_t b) {
+      parallelForEach(n2, [&](size_t c) { runs[(a * n1 + b) * n2 + c]++; });
+    });
+  });
+  for (size_t i = 0; i < runs.size(); i++) EXPECT_EQ(runs[i].load(), 1) << i;
+}
+
+// An exception of a body of an inner loop, on whichever thread it ran,
+// reaches the caller of the outer loop; the workers are free afterwards.
+TEST(ParallelFor, AnExceptionInsideAnInnerLoopReachesTheOuterCaller) {
+  for (size_t thrower : {0u, 150u, 299u}) {
+    EXPECT_THROW(parallelFor(4,
+                             [&](size_t outer) {
+                               parallelFor(300, [&](size_t i) {
+                                 if (outer == 2 && i == thrower) throw std::bad_alloc();
+                               });
+                             }),
+                 std::bad_alloc)
+        << thrower;
+  }
+  std::vector<std::atomic<int>> runs(100);
+  parallelFor(4, [&](size_t outer) {
+    parallelFor(25, [&](size_t i) { runs[outer * 25 + i]++; });
   });
   for (auto &r : runs) EXPECT_EQ(r.load(), 1);
+}
+
+// A body waiting for something else may help inner loops, but never takes
+// indices of an outer loop (whose bodies may wait in turn): with no inner
+// loop running there is nothing to help with, and every index runs once.
+TEST(ParallelFor, HelpingTakesNoIndicesOfAnOuterLoop) {
+  EXPECT_FALSE(helpWithInnerLoop());
+  std::vector<std::atomic<int>> runs(500);
+  std::atomic<int> helped{0};
+  parallelForEach(runs.size(), [&](size_t i) {
+    runs[i]++;
+    if (i % 50 == 0 && helpWithInnerLoop()) helped++;
+  });
+  for (size_t i = 0; i < runs.size(); i++) EXPECT_EQ(runs[i].load(), 1) << i;
+  EXPECT_EQ(helped.load(), 0);
+}
+
+// A body that helps while inner loops of other bodies run: every index of
+// every loop still runs once and the loops end.
+TEST(ParallelFor, HelpingWithInnerLoopsRunsEachIndexOnce) {
+  const size_t outer = 6, inner = 300;
+  std::vector<std::atomic<int>> runs(outer * inner);
+  std::atomic<size_t> innerDone{0};
+  parallelForEach(outer + 1, [&](size_t o) {
+    if (o == outer) {  // helps until the inner loops are through
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (innerDone.load() < outer && std::chrono::steady_clock::now() < end)
+        if (!helpWithInnerLoop()) std::this_thread::yield();
+      return;
+    }
+    parallelFor(inner, [&](size_t i) { runs[o * inner + i]++; });
+    innerDone++;
+  });
+  for (size_t i = 0; i < runs.size(); i++) EXPECT_EQ(runs[i].load(), 1) << i;
+}
+
+namespace {
+thread_local void *testState = nullptr;
+}  // namespace
+
+// A shared per-thread value is the caller's in every body, whichever thread
+// runs it, and each worker has its own back after the loop. Lines printed by
+// bodies reach the caller's destination, each once.
+TEST(ParallelFor, BodiesSeeTheCallersStateAndPrintToItsDestination) {
+  shareThreadState([] { return testState; }, [](void *v) { testState = v; });
+  int callerValue = 0;
+  const size_t n = 500;
+  std::vector<void *> seen(n, nullptr);
+  std::string printed;
+  {
+    ReportCapture capture;
+    testState = &callerValue;
+    parallelFor(4, [&](size_t outer) {
+      parallelFor(n / 4, [&](size_t i) {
+        seen[outer * (n / 4) + i] = testState;
+        reportOut() << "line " << outer * (n / 4) + i << "\n";
+      });
+    });
+    testState = nullptr;
+    printed = capture.text();
+  }
+  for (size_t i = 0; i < n; i++) EXPECT_EQ(seen[i], &callerValue) << i;
+  std::vector<void *> after(200, &callerValue);
+  parallelFor(after.size(), [&](size_t i) { after[i] = testState; });
+  for (size_t i = 0; i < after.size(); i++) EXPECT_EQ(after[i], nullptr) << i;
+  std::multiset<std::string> lines;
+  std::istringstream in(printed);
+  for (std::string line; std::getline(in, line);) lines.insert(line);
+  EXPECT_EQ(lines.size(), n);
+  for (size_t i = 0; i < n; i++) EXPECT_EQ(lines.count("line " + std::to_string(i)), 1u) << i;
 }
 
 // One index at a time: every index runs once, also from inside a body.

@@ -137,6 +137,9 @@ class DetectorModel {
   // image), weighted as its vote: where on the object each feature lies.
   std::vector<PoseCorrespondence> poseCorrespondences(const Hypothesis &hypo, float reach,
                                                       float expFactor, bool mirrored) const;
+  // At least as many as poseCorrespondences gives (the occurrences of the
+  // matches around the hypothesis, before their weights are checked).
+  size_t posePairBound(const Hypothesis &hypo, float reach, bool mirrored) const;
 
   // Fits the pose of the hypothesis' object to the matched features around
   // it and moves the hypothesis (centre and box) to the object's centre in

@@ -5,12 +5,38 @@
 
 #include "recognition/outside/model/detectorModel.h"
 
+size_t DetectorModel::posePairBound(const Hypothesis &hypo, float reach, bool mirrored) const {
+  const std::vector<std::vector<InterestPoint>> &allPoints = mirrored ? pointsMirrored : points;
+  const std::vector<MatchList> &allMatches = mirrored ? matchesMirrored : matches;
+  size_t bound = 0;
+  for (size_t j = 0; j < cueVSMs.size() && j < allPoints.size() && j < allMatches.size() &&
+                     j < settings.cues.size();
+       j++) {
+    const OccurrenceTable &occ = cueVSMs[j].m_occurrences;
+    const std::vector<InterestPoint> &pts = allPoints[j];
+    const MatchList &ml = allMatches[j];
+    for (size_t i = 0; i < pts.size() && i < ml.size(); i++) {
+      const InterestPoint &p = pts[i];
+      if (std::fabs((float)(p.x - hypo.x)) > reach || std::fabs((float)(p.y - hypo.y)) > reach)
+        continue;
+      for (const ClusterMatch &m : ml[i])
+        if (m.cluster >= 0 && m.cluster < occ.numClusters())
+          bound += occ.clusters[(size_t)m.cluster].size();
+    }
+  }
+  return bound;
+}
+
 std::vector<PoseCorrespondence> DetectorModel::poseCorrespondences(const Hypothesis &hypo,
                                                                    float reach, float expFactor,
                                                                    bool mirrored) const {
   const std::vector<std::vector<InterestPoint>> &allPoints = mirrored ? pointsMirrored : points;
   const std::vector<MatchList> &allMatches = mirrored ? matchesMirrored : matches;
   std::vector<PoseCorrespondence> pairs;
+  // The pairs of a hypothesis are many and several hypotheses are refined
+  // at once: room for all of them is made at once, not by repeated
+  // doubling, which held up to three times their size at its peak.
+  pairs.reserve(posePairBound(hypo, reach, mirrored));
   for (size_t j = 0; j < cueVSMs.size() && j < allPoints.size() && j < allMatches.size() &&
                      j < settings.cues.size();
        j++) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "ImageContent/parallelFor.h"
 
@@ -147,47 +148,100 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   // Pairs no grid scale accepts are left out once, not per pose.
   const float lowest = *std::min_element(sigmas, sigmas + kScaleSteps);
   const float highest = *std::max_element(sigmas, sigmas + kScaleSteps);
-  // Each grid scale's pairs, in the pairs' order, picked once for all of
-  // its angles.
-  std::vector<const PoseCorrespondence *> usable[kScaleSteps];
+  std::vector<const PoseCorrespondence *> usable;
+  usable.reserve(pairs.size());
   for (const PoseCorrespondence &p : pairs) {
     const float s = p.pscale / p.ratio;
     if (s > kScaleTolerance * highest || s * kScaleTolerance < lowest) continue;
-    for (int k = 0; k < kScaleSteps; k++)
-      if (!(s > kScaleTolerance * sigmas[k] || s * kScaleTolerance < sigmas[k]))
-        usable[k].push_back(&p);
+    usable.push_back(&p);
   }
+  // For every usable pair, the grid scales that accept it and at which it
+  // can point into the histogram, and the grid angles at which it can. The
+  // pair's feature sits at a from the centre and points to a - sigma R d
+  // (R turns by the angle): that lies within `reach` of the centre only
+  // where |a| and |sigma d| differ by at most the reach, and at angles where
+  // the cosine between a and R d is at least (|a|^2 + |sigma d|^2 - reach^2)
+  // / (2 |a| |sigma d|). The reach (one and a half times two bins more than
+  // the histogram's half side) and two spare angle steps on each side leave
+  // every pair and angle that could count far inside; the grid below still
+  // tests each one as before. A few bytes a pair: the pairs are many.
+  const double reach = 1.5 * (half + 2) * (double)bin;
+  const double angleStep = kAngleStep * 3.14159265358979323846 / 180.0;
+  std::vector<uint16_t> reachingScales(usable.size(), 0);
+  std::vector<int8_t> firstAngle(usable.size(), 0), lastAngle(usable.size(), -1);
+  parallelFor(usable.size(), [&](size_t i) {
+    const PoseCorrespondence &p = *usable[i];
+    const float s = p.pscale / p.ratio;
+    const double ax = (double)p.px - cx, ay = (double)p.py - cy;
+    const double away = std::hypot(ax, ay), length = std::hypot((double)p.dx, (double)p.dy);
+    double widest = -1;  // the widest half-interval of angles; kPi: all
+    for (int k = 0; k < kScaleSteps; k++) {
+      const float sigma = sigmas[k];
+      if (s > kScaleTolerance * sigma || s * kScaleTolerance < sigma) continue;
+      const double offset = sigma * length;
+      if (std::fabs(away - offset) > reach) continue;
+      reachingScales[i] |= (uint16_t)(1u << k);
+      const double c = (away * away + offset * offset - reach * reach) / (2 * away * offset);
+      const double width = std::isfinite(c) && c > -1 ? std::acos(std::min(1.0, c)) + 2 * angleStep : kPi;
+      widest = std::max(widest, width);
+    }
+    if (widest < 0) return;
+    int first = -angleSteps, last = angleSteps;
+    if (widest < kPi / 2) {
+      const double towards = std::remainder(
+          std::atan2(ay, ax) - std::atan2((double)p.dy, (double)p.dx), 2 * 3.14159265358979323846);
+      first = std::max(first, (int)std::ceil((towards - widest) / angleStep));
+      last = std::min(last, (int)std::floor((towards + widest) / angleStep));
+    }
+    if (first > last) reachingScales[i] = 0;
+    firstAngle[i] = (int8_t)first;
+    lastAngle[i] = (int8_t)last;
+  }, 512);
   struct GridBest {
     float mass = 0;
     int bx = 0, by = 0;
   };
   std::vector<GridBest> gridBest(numPoses);
-  parallelFor(numPoses, [&](size_t pose) {
-    const int ai = (int)(pose / kScaleSteps) - angleSteps, k = (int)(pose % kScaleSteps);
+  // One angle of the grid per task, with every scale: a block of pairs is
+  // read once for all of them while it is in the cache. Each histogram still
+  // adds its pairs in their order.
+  const size_t kPairBlock = 512;
+  parallelFor((size_t)(2 * angleSteps + 1), [&](size_t angleIndex) {
+    const int ai = (int)angleIndex - angleSteps;
     const float angle = ai * kAngleStep * kPi / 180.0f;
     const float co = std::cos(angle), si = std::sin(angle);
-    const float sigma = sigmas[k];
-    std::vector<float> hist((size_t)n * n, 0.0f);
-    for (const PoseCorrespondence *q : usable[k]) {
-      const PoseCorrespondence &p = *q;
-      const float ux = p.px - sigma * (co * p.dx - si * p.dy) - cx;
-      const float uy = p.py - sigma * (si * p.dx + co * p.dy) - cy;
-      const int bx = (int)std::floor(ux / bin + 0.5f) + half;
-      const int by = (int)std::floor(uy / bin + 0.5f) + half;
-      if (bx < 0 || by < 0 || bx >= n || by >= n) continue;
-      hist[(size_t)by * n + bx] += p.weight;
-    }
-    GridBest &best = gridBest[pose];
-    for (int by = 0; by < n; by++)
-      for (int bx = 0; bx < n; bx++) {
-        float mass = 0;
-        for (int dy = -1; dy <= 1; dy++)
-          for (int dx = -1; dx <= 1; dx++) {
-            const int x = bx + dx, y = by + dy;
-            if (x >= 0 && y >= 0 && x < n && y < n) mass += hist[(size_t)y * n + x];
-          }
-        if (mass > best.mass) best = {mass, bx, by};
+    std::vector<float> hists((size_t)kScaleSteps * n * n, 0.0f);
+    for (size_t from = 0; from < usable.size(); from += kPairBlock) {
+      const size_t to = std::min(usable.size(), from + kPairBlock);
+      for (int k = 0; k < kScaleSteps; k++) {
+        const float sigma = sigmas[k];
+        float *hist = &hists[(size_t)k * n * n];
+        for (size_t i = from; i < to; i++) {
+          if (!(reachingScales[i] >> k & 1) || ai < firstAngle[i] || ai > lastAngle[i]) continue;
+          const PoseCorrespondence &p = *usable[i];
+          const float ux = p.px - sigma * (co * p.dx - si * p.dy) - cx;
+          const float uy = p.py - sigma * (si * p.dx + co * p.dy) - cy;
+          const int bx = (int)std::floor(ux / bin + 0.5f) + half;
+          const int by = (int)std::floor(uy / bin + 0.5f) + half;
+          if (bx < 0 || by < 0 || bx >= n || by >= n) continue;
+          hist[(size_t)by * n + bx] += p.weight;
+        }
       }
+    }
+    for (int k = 0; k < kScaleSteps; k++) {
+      const float *hist = &hists[(size_t)k * n * n];
+      GridBest &best = gridBest[angleIndex * kScaleSteps + (size_t)k];
+      for (int by = 0; by < n; by++)
+        for (int bx = 0; bx < n; bx++) {
+          float mass = 0;
+          for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+              const int x = bx + dx, y = by + dy;
+              if (x >= 0 && y >= 0 && x < n && y < n) mass += hist[(size_t)y * n + x];
+            }
+          if (mass > best.mass) best = {mass, bx, by};
+        }
+    }
   });
   float bestMass = 0;
   ObjectPose best = upright;

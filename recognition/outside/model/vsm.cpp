@@ -187,7 +187,6 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
     double score = 0;
     std::vector<size_t> inside;
   };
-  std::vector<Search> searches(maxima.size());
   // The votes indexed by cells of the image plane, so that a kernel visits
   // only the votes of the cells it overlaps (one more cell on each side for
   // the rounding of its bounds), in the votes' order: the sums are those of
@@ -222,7 +221,10 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
         unplaced.push_back((uint32_t)k);
     }
   // The indices of the votes that may lie within rxy of (x, y), ascending.
-  auto candidates = [&](float x, float y, float rxy, std::vector<uint32_t> &out) {
+  // Many of them are put in order through a bitmap over all votes (`marks`,
+  // all clear between calls) rather than sorted.
+  auto candidates = [&](float x, float y, float rxy, std::vector<uint32_t> &out,
+                        std::vector<uint64_t> &marks) {
     out = unplaced;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rxy)) {
       for (const std::vector<uint32_t> &c : cells) out.insert(out.end(), c.begin(), c.end());
@@ -237,87 +239,113 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
           out.insert(out.end(), c.begin(), c.end());
         }
     }
-    std::sort(out.begin(), out.end());
-  };
-  parallelFor(maxima.size(), [&](size_t m) {
-    // Mean-shift from the bin centre.
-    Search &r = searches[m];
-    float x = (maxima[m].bx + 0.5f) * m_binSize, y = (maxima[m].by + 0.5f) * m_binSize;
-    float sc = m_lo + (maxima[m].s + 0.5f) * step;
-    double score = 0;
-    for (int it = 0; it < kMaxShiftIterations; it++) {
-      const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
-      double sw = 0, sx = 0, sy = 0, ss = 0;
-      r.inside.clear();
-      std::vector<uint32_t> near;
-      if (indexed) candidates(x, y, rxy, near);
-      const size_t count = indexed ? near.size() : m_votes.size();
-      for (size_t c = 0; c < count; c++) {
-        const size_t k = indexed ? (size_t)near[c] : c;
-        const HoughVote &vote = m_votes[k];
-        if (inKernel(vote, x, y, sc, rxy, rs)) {
-          const double w = vote.getWeight();
-          sw += w;
-          sx += w * vote.x();
-          sy += w * vote.y();
-          ss += w * vote.scale();
-          r.inside.push_back(k);
-        }
-      }
-      score = sw;
-      if (!(sw > 0)) break;
-      const float nx = (float)(sx / sw), ny = (float)(sy / sw), ns = (float)(ss / sw);
-      const bool settled = std::fabs(nx - x) < 0.5f && std::fabs(ny - y) < 0.5f &&
-                           std::fabs(ns - sc) < 0.005f;
-      x = nx;
-      y = ny;
-      sc = ns;
-      if (settled) break;
+    if (out.size() < 2 || out.size() * 64 < m_votes.size()) {
+      std::sort(out.begin(), out.end());
+      return;
     }
-    r.x = x;
-    r.y = y;
-    r.sc = sc;
-    r.score = score;
-    if (!(score >= threshold)) r.inside = std::vector<size_t>();
-  }, 4);
-  for (Search &r : searches) {
-    const float x = r.x, y = r.y, sc = r.sc;
-    const double score = r.score;
-    if (!(score >= threshold)) continue;
-    std::vector<HoughVote> inside;
-    inside.reserve(r.inside.size());
-    for (size_t k : r.inside) inside.push_back(m_votes[k]);
-    r.inside = std::vector<size_t>();
-
-    // Searches that end on the same maximum give one hypothesis.
-    bool duplicate = false;
-    for (size_t h = 0; h < hypos.size() && !duplicate; h++)
-      if (std::fabs(hypos[h].x - x) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
-          std::fabs(hypos[h].y - y) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
-          std::fabs(hypos[h].dScale - sc) <= scaleRadius(m_reco, sc) / 2) {
-        duplicate = true;
-        if (score > hypos[h].dScore) {
-          hypos[h].dScore = (float)score;
-          support[h] = std::move(inside);
+    // Every vote lies in one cell (or none): no index comes twice.
+    marks.resize((m_votes.size() + 63) / 64);
+    size_t first = marks.size(), last = 0;
+    for (uint32_t k : out) {
+      marks[k >> 6] |= uint64_t(1) << (k & 63);
+      first = std::min(first, (size_t)(k >> 6));
+      last = std::max(last, (size_t)(k >> 6));
+    }
+    out.clear();
+    for (size_t w = first; w <= last; w++) {
+      for (uint64_t bits = marks[w]; bits; bits &= bits - 1)
+        out.push_back((uint32_t)(w * 64 + (size_t)__builtin_ctzll(bits)));
+      marks[w] = 0;
+    }
+  };
+  // The maxima are searched in batches, each batch side by side and then
+  // taken in order: only one batch's kernels of vote indices are held at
+  // once (a search may end with a large share of all votes in its kernel).
+  const size_t kBatch = 16 * (size_t)workerThreads();
+  for (size_t from = 0; from < maxima.size(); from += kBatch) {
+    std::vector<Search> searches(std::min(kBatch, maxima.size() - from));
+    parallelFor(searches.size(), [&](size_t j) {
+      // Mean-shift from the bin centre.
+      const size_t m = from + j;
+      Search &r = searches[j];
+      float x = (maxima[m].bx + 0.5f) * m_binSize, y = (maxima[m].by + 0.5f) * m_binSize;
+      float sc = m_lo + (maxima[m].s + 0.5f) * step;
+      double score = 0;
+      std::vector<uint32_t> near;
+      std::vector<uint64_t> marks;
+      for (int it = 0; it < kMaxShiftIterations; it++) {
+        const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
+        double sw = 0, sx = 0, sy = 0, ss = 0;
+        r.inside.clear();
+        if (indexed) candidates(x, y, rxy, near, marks);
+        const size_t count = indexed ? near.size() : m_votes.size();
+        for (size_t c = 0; c < count; c++) {
+          const size_t k = indexed ? (size_t)near[c] : c;
+          const HoughVote &vote = m_votes[k];
+          if (inKernel(vote, x, y, sc, rxy, rs)) {
+            const double w = vote.getWeight();
+            sw += w;
+            sx += w * vote.x();
+            sy += w * vote.y();
+            ss += w * vote.scale();
+            r.inside.push_back(k);
+          }
         }
+        score = sw;
+        if (!(sw > 0)) break;
+        const float nx = (float)(sx / sw), ny = (float)(sy / sw), ns = (float)(ss / sw);
+        const bool settled = std::fabs(nx - x) < 0.5f && std::fabs(ny - y) < 0.5f &&
+                             std::fabs(ns - sc) < 0.005f;
+        x = nx;
+        y = ny;
+        sc = ns;
+        if (settled) break;
       }
-    if (duplicate) continue;
+      r.x = x;
+      r.y = y;
+      r.sc = sc;
+      r.score = score;
+      if (!(score >= threshold)) r.inside = std::vector<size_t>();
+    }, 4);
+    for (Search &r : searches) {
+      const float x = r.x, y = r.y, sc = r.sc;
+      const double score = r.score;
+      if (!(score >= threshold)) continue;
+      std::vector<HoughVote> inside;
+      inside.reserve(r.inside.size());
+      for (size_t k : r.inside) inside.push_back(m_votes[k]);
+      r.inside = std::vector<size_t>();
 
-    Hypothesis h;
-    h.x = (int)std::lround(x);
-    h.y = (int)std::lround(y);
-    h.dScale = sc;
-    h.dScore = (float)score;
-    h.nBoxWidth = (int)std::floor(m_reco.objWidth * sc + 0.5f);
-    h.nBoxHeight = (int)std::floor(m_reco.objHeight * sc + 0.5f);
-    h.nBoxX1 = h.x - h.nBoxWidth / 2;
-    h.nBoxY1 = h.y - h.nBoxHeight / 2;
-    double mirrored = 0;
-    for (const HoughVote &vote : inside)
-      if (vote.value() < 0) mirrored += vote.getWeight();
-    h.bFlipped = mirrored > score / 2;
-    hypos.push_back(h);
-    support.push_back(std::move(inside));
+      // Searches that end on the same maximum give one hypothesis.
+      bool duplicate = false;
+      for (size_t h = 0; h < hypos.size() && !duplicate; h++)
+        if (std::fabs(hypos[h].x - x) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
+            std::fabs(hypos[h].y - y) <= spatialRadius(m_reco, m_binSize, sc) / 2 &&
+            std::fabs(hypos[h].dScale - sc) <= scaleRadius(m_reco, sc) / 2) {
+          duplicate = true;
+          if (score > hypos[h].dScore) {
+            hypos[h].dScore = (float)score;
+            support[h] = std::move(inside);
+          }
+        }
+      if (duplicate) continue;
+
+      Hypothesis h;
+      h.x = (int)std::lround(x);
+      h.y = (int)std::lround(y);
+      h.dScale = sc;
+      h.dScore = (float)score;
+      h.nBoxWidth = (int)std::floor(m_reco.objWidth * sc + 0.5f);
+      h.nBoxHeight = (int)std::floor(m_reco.objHeight * sc + 0.5f);
+      h.nBoxX1 = h.x - h.nBoxWidth / 2;
+      h.nBoxY1 = h.y - h.nBoxHeight / 2;
+      double mirrored = 0;
+      for (const HoughVote &vote : inside)
+        if (vote.value() < 0) mirrored += vote.getWeight();
+      h.bFlipped = mirrored > score / 2;
+      hypos.push_back(h);
+      support.push_back(std::move(inside));
+    }
   }
 
   // Strongest first.

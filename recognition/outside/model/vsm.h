@@ -39,6 +39,8 @@ class VSM {
   // Votes that are not finite or fall outside the space are dropped.
   void addVote(const HoughVote &vote);
   const std::vector<HoughVote> &votes() const { return m_votes; }
+  // Frees the votes of the last image (a model that is done with it).
+  void dropVotes() { std::vector<HoughVote>().swap(m_votes); }
 
   // The summed vote weight of every position bin, the maximum over the
   // scales: binsX x binsY values, bin (bx, by) covering the pixels
