@@ -16,7 +16,7 @@
 #include "suiteFixture.h"
 
 int main(int argc, char **argv) {
-  // The tools Qt starts need no display.
+  // The tools it starts run offscreen, as under the Qt tests' main.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const std::map<std::string, std::function<std::string()>> sets = {
       {"fish", [] { return makeFishFixture("", "two"); }},
