@@ -7,6 +7,7 @@
 
 #include "tests/support/fixtureCache.h"
 #include "tests/support/runTool.h"
+#include "tests/support/scratch.h"
 
 const std::string kRevovav = TEST_BINARY_DIR "/recognition/revovav";
 
@@ -40,6 +41,19 @@ std::string makeFishFixture(const std::string &dir, const std::string &copies,
   for (const std::string &o : options) key += " " + o;
   return cachedFixture(dir, key, fishFixtureInputs(), [&](const std::string &into) {
     return learnFishFixture(into, copies, options);
+  });
+}
+
+std::string makePatchFixture(const std::string &dir) {
+  return cachedFixture(dir, "fish-two patch", fishFixtureInputs(), [](const std::string &into) {
+    const std::string fixture = makeFishFixture(into, "two");
+    if (!fixture.empty()) return fixture;
+    const ToolRun learn =
+        runTool(TEST_BINARY_DIR "/recognition/make-detector/make-detector", into,
+                {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "patch.det", "-cue",
+                 "HesLap/Patch"});
+    writeFile(into, "patch-learning.txt", learn.output);
+    return learn.status == 0 ? std::string() : "make-detector: " + learn.output;
   });
 }
 

@@ -7,10 +7,15 @@
 // The fish fixture in dir: fish.png (HappyFish at 160x120), fish-mask.png,
 // scene.png (stuff.png with the copies: "two", "mirror" or "none") and
 // fish.det, learnt by make-detector with its defaults and the given options
-// (once per build tree and set of options: later calls copy the files).
-// Empty on success, else what went wrong.
+// (once per build tree and set of options: later calls copy the files; an
+// empty dir only makes sure they are made). Empty on success, else what
+// went wrong.
 std::string makeFishFixture(const std::string &dir, const std::string &copies,
                             const std::vector<std::string> &options = {});
+// The fish fixture of copies "two" with patch.det, a Patch detector learnt
+// with make-detector's defaults, and what make-detector printed then in
+// patch-learning.txt (once per build tree). Empty on success.
+std::string makePatchFixture(const std::string &dir);
 // The binaries and photos the fish fixture is made from (the inputs of
 // cachedFixture for fixtures made from it).
 std::vector<std::string> fishFixtureInputs();

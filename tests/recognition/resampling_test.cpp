@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "fishFixture.h"
-#include "tests/support/fixtureCache.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
 
@@ -236,16 +235,7 @@ int clustersOf(const std::string &output) {
 // A Patch detector learnt with make-detector's defaults, in dir, with what
 // make-detector printed in patch-learning.txt (learnt once per build tree).
 void makePatchDetector(const std::string &dir) {
-  const std::string made =
-      cachedFixture(dir, "fish-two patch", fishFixtureInputs(), [](const std::string &into) {
-        const std::string fixture = makeFishFixture(into, "two");
-        if (!fixture.empty()) return fixture;
-        const ToolRun learn = runTool(kMakeDetector, into,
-                                      {"-i", "fish.png", "-mask", "fish-mask.png", "-o",
-                                       "patch.det", "-cue", "HesLap/Patch"});
-        writeFile(into, "patch-learning.txt", learn.output);
-        return learn.status == 0 ? std::string() : "make-detector: " + learn.output;
-      });
+  const std::string made = makePatchFixture(dir);
   ASSERT_EQ(made, "");
   const std::string output = readFile(dir + "/patch-learning.txt");
   EXPECT_GE(clustersOf(output), 50) << output;

@@ -12,22 +12,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <map>
 #include <sstream>
 
 #include <QImage>
 
-#include "tests/support/fixtureCache.h"
 #include "tests/support/runTool.h"
 #include "fishFixture.h"
 #include "tests/support/scratch.h"
+#include "suiteFixture.h"
 
 namespace {
-
-const std::string kSceneSuite = TEST_BINARY_DIR "/bench/recognition/scene-suite";
-const std::string kMakeDetector = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
-const std::string kPhotos = TEST_DATA_DIR "/scenes";
 
 struct Box {
   int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // corners inclusive
@@ -173,34 +168,13 @@ TEST(SceneSuite, ScenesAreTheSameInASliceAndInTheWholeRun) {
 // truth file says it is, and nothing else.
 class SuiteScenes : public ::testing::Test {
  protected:
-  // Made once per build tree, by the first test that runs (the scratch
-  // folder is named after a test); the others get a copy.
+  // Made once per build tree, by ctest's fixture setup before these tests
+  // run or else by the first test that runs (the scratch folder is named
+  // after a test); the others get a copy.
   void SetUp() override {
     if (!dir_.empty()) return;
     dir_ = scratchDir();
-    std::vector<std::string> inputs{kSceneSuite, kMakeDetector};
-    for (const auto &e : std::filesystem::recursive_directory_iterator(kPhotos))
-      inputs.push_back(e.path().string());
-    std::sort(inputs.begin(), inputs.end());
-    const std::string made =
-        cachedFixture(dir_, "suite board,building", inputs, [](const std::string &into) {
-          const ToolRun suite = runTool(kSceneSuite, into,
-                                        {kPhotos, "suite", "-objects", "board,building", "-per",
-                                         "2", "-backgrounds", "0", "-lookalikes", "2"});
-          if (suite.status != 0) return "scene-suite: " + suite.output;
-          // The two detectors are learnt side by side: the fixture is made
-          // while the suite's other tests wait for it.
-          auto learn = [into](const std::string &o) {
-            return runTool(kMakeDetector, into,
-                           {"-i", "suite/objects/" + o + ".png", "-o", o + ".det"});
-          };
-          std::future<ToolRun> board = std::async(std::launch::async, learn, "board");
-          const ToolRun building = learn("building");
-          for (const ToolRun &make : {board.get(), building})
-            if (make.status != 0) return "make-detector: " + make.output;
-          return std::string();
-        });
-    ASSERT_EQ(made, "");
+    ASSERT_EQ(makeSuiteFixture(dir_), "");
   }
 
   // The listing of the scene by its object's detector, and its truth line.

@@ -76,7 +76,12 @@ void expectSameSeriesResults(const std::vector<std::string> &options, bool bothF
     args.insert(args.end(), {"-det", "../" + name});
   }
   args.insert(args.end(), {"-idl", "../list.idl", "-out", "r.idl", "-odir", "out"});
-  ASSERT_EQ(std::system(("cp '" TEST_DATA_DIR "/stuff.png' '" + dir + "/empty.png'").c_str()), 0);
+  // The image without fish: a quarter of the photo the scene is made from,
+  // as much a second image of the series as the whole photo at a fourth of
+  // the work.
+  ASSERT_TRUE(QImage(TEST_DATA_DIR "/stuff.png")
+                  .copy(0, 0, 320, 240)
+                  .save(QString::fromStdString(dir + "/empty.png")));
   writeFile(dir, "list.idl", "\"scene.png\";\n\"empty.png\".\n");
   std::string listing[2];
   for (int i = 0; i < 2; i++) {

@@ -60,7 +60,7 @@ std::string cachedFixture(const std::string &dir, const std::string &key,
                           const std::vector<std::string> &inputs,
                           const std::function<std::string(const std::string &dir)> &make) {
   const std::string stamp = stampOf(inputs);
-  if (stamp.empty()) return make(dir);
+  if (stamp.empty()) return dir.empty() ? "cannot cache " + key + ": an input is missing" : make(dir);
   // Readable, and told apart by a hash where the readable names meet.
   std::string name = key.substr(0, 80);
   for (char &c : name)
@@ -74,7 +74,7 @@ std::string cachedFixture(const std::string &dir, const std::string &key,
   const int lock = open((cache + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock < 0 || flock(lock, LOCK_EX) != 0) {
     if (lock >= 0) close(lock);
-    return make(dir);
+    return dir.empty() ? "cannot lock the cache of " + key : make(dir);
   }
   std::string problem;
   if (readAll(cache + "/.stamp") != stamp) {
@@ -92,7 +92,7 @@ std::string cachedFixture(const std::string &dir, const std::string &key,
     }
     if (!problem.empty()) fs::remove_all(fresh, error);
   }
-  if (problem.empty()) problem = copyFiles(cache, dir);
+  if (problem.empty() && !dir.empty()) problem = copyFiles(cache, dir);
   flock(lock, LOCK_UN);
   close(lock);
   return problem;
