@@ -712,13 +712,20 @@ void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
   // part covers. Its vote score is counted here with the share of the
   // object its supporting occurrences cover, against what the object scores
   // in its own photo at that scale: a true object, even a weak one, spreads
-  // its few votes over the object.
+  // its votes over the object. Fewer than kLocalPatternFeatures features
+  // cover little by nature, whether part or whole (a small or dim object
+  // may be found through one or two matches), so they are not judged here.
   if (!(ownScore > 0)) return;
   std::vector<Hypothesis> keptHypos;
   std::vector<std::vector<HoughVote>> keptSupport;
   for (size_t h = 0; h < hypos.size(); h++) {
     const float s = hypos[h].dScale;
-    if (hypos[h].dScore * coveredShare(support[h]) < kCoveredShare * ownScore * s * s) continue;
+    std::set<std::pair<int, int>> features;  // (cue and side, feature)
+    for (const HoughVote &v : support[h])
+      features.insert({v.getCueIdx() * 2 + (v.value() < 0), v.getFeatureIdx()});
+    if (features.size() >= kLocalPatternFeatures &&
+        hypos[h].dScore * coveredShare(support[h]) < kCoveredShare * ownScore * s * s)
+      continue;
     keptHypos.push_back(hypos[h]);
     keptSupport.push_back(std::move(support[h]));
   }

@@ -134,9 +134,10 @@ class DetectorModel {
   // occurrences behind the votes cover, on a kCoverGrid x kCoverGrid grid.
   float coveredShare(const std::vector<HoughVote> &votes) const;
   static constexpr int kCoverGrid = 24;
-  // Drops the hypotheses whose vote score times the covered share of their
-  // support is below kCoveredShare of the own score times the squared
-  // scale (nothing when the own score is unknown, 0).
+  // Drops the hypotheses of kLocalPatternFeatures or more features whose
+  // vote score times the covered share of their support is below
+  // kCoveredShare of the own score times the squared scale (nothing when
+  // the own score is unknown, 0).
   void dropNarrowSupport(std::vector<Hypothesis> &hypos,
                          std::vector<std::vector<HoughVote>> &support, float ownScore) const;
   static constexpr float kCoveredShare = 0.0038f;
