@@ -185,8 +185,8 @@ TEST(Voting, HypothesesWithSparseSupportForTheirSizeAreDropped) {
 // votes it gave); a hypothesis needs kCoveredShare of the own score per unit
 // of its area from its score times that share. Many votes from one corner
 // of the object are a part of its texture found elsewhere; the same score
-// from occurrences all over it is the object. Without a known own score
-// every hypothesis stays.
+// from occurrences all over it is the object. Without a known own score,
+// or with fewer than kLocalPatternFeatures features, the hypothesis stays.
 TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
   struct Case {
     const char *what;
@@ -204,6 +204,8 @@ TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
       {"one corner voting many times", corner, 9, 1000, 0.04f, 0.06f, false},
       {"nine places over the object", spread, 1, 1000, 0.40f, 0.48f, true},
       {"one corner, own score unknown", corner, 9, 0, 0.04f, 0.06f, true},
+      // Three features are too few to tell a part from a weak whole object.
+      {"one corner voting three times", corner, 3, 1000, 0.04f, 0.06f, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
