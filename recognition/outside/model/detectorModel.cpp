@@ -679,7 +679,7 @@ float DetectorModel::coveredShare(const std::vector<HoughVote> &votes) const {
   std::set<std::pair<int, std::pair<int, int>>> seen;  // (cue, cluster, occurrence)
   for (const HoughVote &v : votes) {
     const size_t cue = (size_t)v.getCueIdx();
-    if (cue >= cueVSMs.size()) continue;
+    if (cue >= cueVSMs.size() || cue >= settings.cues.size()) continue;
     const OccurrenceTable &occ = cueVSMs[cue].m_occurrences;
     const int c = v.getClusterIdx(), o = v.getOccurrenceIdx();
     if (c < 0 || c >= occ.numClusters() || o < 0 || o >= (int)occ.clusters[(size_t)c].size() ||
@@ -688,10 +688,14 @@ float DetectorModel::coveredShare(const std::vector<HoughVote> &votes) const {
     const Occurrence &oc = occ.clusters[(size_t)c][(size_t)o];
     const float radius = oc.ratio * settings.cues[cue].regionFactor;
     const float cx = oc.dx + r.objWidth / 2.0f, cy = oc.dy + r.objHeight / 2.0f;
-    const int i0 = std::max(0, (int)std::floor((cx - radius) / cellW));
-    const int i1 = std::min(n - 1, (int)std::floor((cx + radius) / cellW));
-    const int j0 = std::max(0, (int)std::floor((cy - radius) / cellH));
-    const int j1 = std::min(n - 1, (int)std::floor((cy + radius) / cellH));
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !(radius > 0 && std::isfinite(radius)))
+      continue;
+    // Cell bounds clamped as floats first: a huge region must not overflow.
+    auto cell = [n](float at) { return (int)std::min(std::max(std::floor(at), -1.0f), (float)n); };
+    const int i0 = std::max(0, cell((cx - radius) / cellW));
+    const int i1 = std::min(n - 1, cell((cx + radius) / cellW));
+    const int j0 = std::max(0, cell((cy - radius) / cellH));
+    const int j1 = std::min(n - 1, cell((cy + radius) / cellH));
     for (int j = j0; j <= j1; j++)
       for (int i = i0; i <= i1; i++) {
         const float dx = (i + 0.5f) * cellW - cx, dy = (j + 0.5f) * cellH - cy;
