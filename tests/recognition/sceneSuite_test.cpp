@@ -264,6 +264,30 @@ TEST_F(SuiteScenes, AmongLookAlikesTheObjectIsFoundOnceAndNothingElse) {
   }
 }
 
+// Scenes where a part of the board or of the facade shows without the
+// object: the fish among look-alikes that hold pieces of other board photos,
+// and look-alikes alone, among them the facade's other wing. Each used to
+// give a hypothesis of many votes, all from the few places of the object
+// that part covers; the two detectors together list nothing on them.
+TEST_F(SuiteScenes, PartsOfTheObjectAmongLookAlikesAreNotListed) {
+  const ToolRun suite = runTool(kSceneSuite, dir_,
+                                {kPhotos, "parts", "-objects", "fish", "-per", "0",
+                                 "-backgrounds", "4", "-lookalikes", "3"});
+  ASSERT_EQ(suite.status, 0) << suite.output;
+  for (const std::string scene :
+       {"like-fish-stuff.jpg", "like-fish-ela_original.jpg", "like-none-home.jpg"}) {
+    SCOPED_TRACE(scene);
+    const ToolRun r = runTool(kRevovav, dir_,
+                              {"-nw", "-det", "board.det", "-det", "building.det", "-img",
+                               "parts/scenes/" + scene});
+    ASSERT_EQ(r.status, 0) << r.output;
+    bool complete = false;
+    const std::vector<ListedHypothesis> list = finalListing(r.output, complete);
+    EXPECT_TRUE(complete) << r.output;
+    EXPECT_TRUE(list.empty()) << r.output;
+  }
+}
+
 // Objects the detectors used to miss: the baboon at 0.42 and 0.58 of its
 // photo's size and tilted 37 and 40 degrees, and the painting at 0.69,
 // turned 19 degrees, tilted 37 and dimmed to two thirds of its contrast.

@@ -673,6 +673,74 @@ void DetectorModel::dropSparseSupport(std::vector<Hypothesis> &hypos,
   support.swap(keptSupport);
 }
 
+float DetectorModel::coveredShare(const std::vector<HoughVote> &votes) const {
+  // The object's learnt box on a grid; a cell is covered when it lies in
+  // the region of an occurrence that one of the votes came from.
+  const RecoValues &r = settings.reco;
+  const int n = kCoverGrid;
+  const float cellW = (float)r.objWidth / n, cellH = (float)r.objHeight / n;
+  std::vector<char> covered((size_t)n * n, 0);
+  std::set<std::pair<int, std::pair<int, int>>> seen;  // (cue, cluster, occurrence)
+  for (const HoughVote &v : votes) {
+    const size_t cue = (size_t)v.getCueIdx();
+    if (cue >= cueVSMs.size() || cue >= settings.cues.size()) continue;
+    const OccurrenceTable &occ = cueVSMs[cue].m_occurrences;
+    const int c = v.getClusterIdx(), o = v.getOccurrenceIdx();
+    if (c < 0 || c >= occ.numClusters() || o < 0 || o >= (int)occ.clusters[(size_t)c].size() ||
+        !seen.insert({(int)cue, {c, o}}).second)
+      continue;
+    const Occurrence &oc = occ.clusters[(size_t)c][(size_t)o];
+    const float radius = oc.ratio * settings.cues[cue].regionFactor;
+    const float cx = oc.dx + r.objWidth / 2.0f, cy = oc.dy + r.objHeight / 2.0f;
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !(radius > 0 && std::isfinite(radius)))
+      continue;
+    // Cell bounds clamped as floats first: a huge region must not overflow.
+    auto cell = [n](float at) { return (int)std::min(std::max(std::floor(at), -1.0f), (float)n); };
+    const int i0 = std::max(0, cell((cx - radius) / cellW));
+    const int i1 = std::min(n - 1, cell((cx + radius) / cellW));
+    const int j0 = std::max(0, cell((cy - radius) / cellH));
+    const int j1 = std::min(n - 1, cell((cy + radius) / cellH));
+    for (int j = j0; j <= j1; j++)
+      for (int i = i0; i <= i1; i++) {
+        const float dx = (i + 0.5f) * cellW - cx, dy = (j + 0.5f) * cellH - cy;
+        if (dx * dx + dy * dy <= radius * radius) covered[(size_t)j * n + i] = 1;
+      }
+  }
+  int count = 0;
+  for (char c : covered) count += c;
+  return (float)count / (float)(n * n);
+}
+
+void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
+                                      std::vector<std::vector<HoughVote>> &support,
+                                      float ownScore) const {
+  // A hypothesis made of one part of the object's texture found elsewhere
+  // (a corner of a board on another board, one wing of a facade) may gather
+  // many votes, but they all come from the few places of the object that
+  // part covers. Its vote score is counted here with the share of the
+  // object its supporting occurrences cover, against what the object scores
+  // in its own photo at that scale: a true object, even a weak one, spreads
+  // its votes over the object. Fewer than kLocalPatternFeatures features
+  // cover little by nature, whether part or whole (a small or dim object
+  // may be found through one or two matches), so they are not judged here.
+  if (!(ownScore > 0)) return;
+  std::vector<Hypothesis> keptHypos;
+  std::vector<std::vector<HoughVote>> keptSupport;
+  for (size_t h = 0; h < hypos.size(); h++) {
+    const float s = hypos[h].dScale;
+    std::set<std::pair<int, int>> features;  // (cue and side, feature)
+    for (const HoughVote &v : support[h])
+      features.insert({v.getCueIdx() * 2 + (v.value() < 0), v.getFeatureIdx()});
+    if (features.size() >= kLocalPatternFeatures &&
+        hypos[h].dScore * coveredShare(support[h]) < kCoveredShare * ownScore * s * s)
+      continue;
+    keptHypos.push_back(hypos[h]);
+    keptSupport.push_back(std::move(support[h]));
+  }
+  hypos.swap(keptHypos);
+  support.swap(keptSupport);
+}
+
 void DetectorModel::processTestImg(int width, int height, int binSize,
                                    std::vector<Hypothesis> &hypos,
                                    std::vector<Segmentation> &segs, bool verbose,
@@ -720,6 +788,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   hypos = ownVSM.findHypotheses(r.threshold, support);
   dropLocalPatterns(hypos, support);
   dropSparseSupport(hypos, support, r.ownScore, r.sparseShare);
+  dropNarrowSupport(hypos, support, r.ownScore);
   // Each hypothesis is posed and segmented on its own, spread over the cores.
   if (keepSegmentations) segs.resize(hypos.size());
   auto segment = [&](size_t h) {

@@ -131,6 +131,18 @@ class DetectorModel {
                          float share) const;
   static constexpr float kSparseShare = 0.015f;
 
+  // The share (0 .. 1) of the object's learnt box that the regions of the
+  // occurrences behind the votes cover, on a kCoverGrid x kCoverGrid grid.
+  float coveredShare(const std::vector<HoughVote> &votes) const;
+  static constexpr int kCoverGrid = 24;
+  // Drops the hypotheses of kLocalPatternFeatures or more features whose
+  // vote score times the covered share of their support is below
+  // kCoveredShare of the own score times the squared scale (nothing when
+  // the own score is unknown, 0).
+  void dropNarrowSupport(std::vector<Hypothesis> &hypos,
+                         std::vector<std::vector<HoughVote>> &support, float ownScore) const;
+  static constexpr float kCoveredShare = 0.0038f;
+
   // The matched features of the image (or of its mirror image) whose
   // centre lies within `reach` of the hypothesis' centre, each with every
   // occurrence of its matched clusters (the offset mirrored for the mirror

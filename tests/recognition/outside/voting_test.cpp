@@ -186,6 +186,65 @@ TEST(Voting, HypothesesWithSparseSupportForTheirSizeAreDropped) {
   }
 }
 
+// The covered share is the part of the object's box that the regions of
+// the voting occurrences cover (each occurrence counted once, however many
+// votes it gave); a hypothesis needs kCoveredShare of the own score per unit
+// of its area from its score times that share. Many votes from one corner
+// of the object are a part of its texture found elsewhere; the same score
+// from occurrences all over it is the object. Without a known own score,
+// or with fewer than kLocalPatternFeatures features, the hypothesis stays.
+TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<float, float>> offsets;  // occurrence centres, from the object's
+    int votesEach;                                 // votes per occurrence
+    float own;
+    float coveredMin, coveredMax;
+    bool kept;
+  };
+  // Regions of radius 3 x 4 = 12 in a 96 x 96 box: one covers about 4.9% of it.
+  const std::vector<std::pair<float, float>> corner = {{-36, -36}};
+  const std::vector<std::pair<float, float>> spread = {
+      {-30, -30}, {30, -30}, {-30, 30}, {30, 30}, {0, 0}, {0, -30}, {0, 30}, {-30, 0}, {30, 0}};
+  const Case cases[] = {
+      {"one corner voting many times", corner, 9, 1000, 0.04f, 0.06f, false},
+      {"nine places over the object", spread, 1, 1000, 0.40f, 0.48f, true},
+      {"one corner, own score unknown", corner, 9, 0, 0.04f, 0.06f, true},
+      // Three features are too few to tell a part from a weak whole object.
+      {"one corner voting three times", corner, 3, 1000, 0.04f, 0.06f, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DetectorModel m;
+    m.settings.reco.objWidth = 96;
+    m.settings.reco.objHeight = 96;
+    m.settings.cues.assign(1, CueValues());
+    m.settings.cues[0].regionFactor = 3;
+    m.cueVSMs.assign(1, VSM());
+    OccurrenceTable &occ = m.cueVSMs[0].m_occurrences;
+    occ.clusters.assign(1, {});
+    occ.normalizer.assign(1, 1);
+    std::vector<HoughVote> votes;
+    for (const auto &o : c.offsets) {
+      occ.clusters[0].push_back(Occurrence{4, o.first, o.second, 0, 1, 1, {}});
+      for (int v = 0; v < c.votesEach; v++)
+        votes.push_back(HoughVote(48, 48, 1.0f, 1.0f, 1.0f, (int)votes.size(), 0,
+                                  (int)occ.clusters[0].size() - 1, 0, 0));
+    }
+    const float covered = m.coveredShare(votes);
+    EXPECT_GE(covered, c.coveredMin);
+    EXPECT_LE(covered, c.coveredMax);
+    // A score that passes with a tenth of the object covered.
+    Hypothesis h = hypothesisAt(48, 48, 1.0f);
+    h.dScore = DetectorModel::kCoveredShare * 1000 / 0.1f;
+    std::vector<Hypothesis> hypos = {h};
+    std::vector<std::vector<HoughVote>> support = {votes};
+    m.dropNarrowSupport(hypos, support, c.own);
+    EXPECT_EQ(hypos.size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(support.size(), hypos.size());
+  }
+}
+
 // A hypothesis voted at (320, 240), scale 1, for a 200 x 150 object whose
 // matched features lie where the object turned by 15 degrees, squeezed to
 // 0.85 across and centred at (330, 245) puts them (each feature matches its
