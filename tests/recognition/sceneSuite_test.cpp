@@ -288,34 +288,41 @@ TEST_F(SuiteScenes, PartsOfTheObjectAmongLookAlikesAreNotListed) {
   }
 }
 
-// Objects the detectors used to miss: the baboon at 0.42 and 0.58 of its
-// photo's size and tilted 37 and 40 degrees, and the painting at 0.69,
-// turned 19 degrees, tilted 37 and dimmed to two thirds of its contrast.
-// Learnt also from turned and shrunk views of their photos, and searched at
-// half the photo's response threshold, each is listed once, by its own
-// detector, over its truth box.
-TEST(SceneSuite, SmallTurnedTiltedAndDimObjectsAreFoundOnce) {
+// The slice of the suite with `per` scales of each object, a detector of
+// each (learnt with its mask where `masked`, and `makeOptions`), and revovav
+// with all of them on each named scene, whose object is smaller than
+// `below` of its photo: each scene's object must be listed once, by its own
+// detector, over its truth box, and nothing else.
+void objectsFoundOnce(const std::vector<std::string> &objects, int per,
+                      const std::vector<std::string> &scenes, float below, bool masked,
+                      const std::vector<std::string> &makeOptions = {},
+                      const std::string &makeSays = "") {
   const std::string dir = scratchDir();
+  std::string names;
+  for (const std::string &o : objects) names += (names.empty() ? "" : ",") + o;
   const ToolRun suite = runTool(kSceneSuite, dir,
-                                {kPhotos, "suite", "-objects", "baboon,starry", "-per", "8",
+                                {kPhotos, "suite", "-objects", names, "-per", std::to_string(per),
                                  "-backgrounds", "0", "-lookalikes", "0"});
   ASSERT_EQ(suite.status, 0) << suite.output;
-  const std::vector<std::string> objects{"baboon", "starry"};
   std::vector<std::string> args{"-nw"};
   for (const std::string &o : objects) {
-    const ToolRun make =
-        runTool(kMakeDetector, dir, {"-i", "suite/objects/" + o + ".png", "-o", o + ".det"});
+    std::vector<std::string> makeArgs{"-i", "suite/objects/" + o + ".png", "-o", o + ".det"};
+    if (masked) makeArgs.insert(makeArgs.end(), {"-mask", "suite/objects/" + o + "-mask.png"});
+    makeArgs.insert(makeArgs.end(), makeOptions.begin(), makeOptions.end());
+    const ToolRun make = runTool(kMakeDetector, dir, makeArgs);
     ASSERT_EQ(make.status, 0) << make.output;
+    if (!makeSays.empty()) {
+      EXPECT_NE(make.output.find(makeSays), std::string::npos) << make.output;
+    }
     args.insert(args.end(), {"-det", o + ".det"});
   }
   const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
-  for (const std::string scene :
-       {"baboon-ela_original.jpg", "baboon-home.jpg", "starry-basketball1.jpg"}) {
+  for (const std::string &scene : scenes) {
     SCOPED_TRACE(scene);
     auto t = std::find_if(truth.begin(), truth.end(),
                           [&](const TruthLine &l) { return l.scene == scene; });
     ASSERT_NE(t, truth.end());
-    EXPECT_LT(t->scale, 0.7f);
+    EXPECT_LT(t->scale, below);
     std::vector<std::string> sceneArgs = args;
     sceneArgs.insert(sceneArgs.end(), {"-img", "suite/scenes/" + scene});
     const ToolRun run = runTool(kRevovav, dir, sceneArgs);
@@ -328,6 +335,18 @@ TEST(SceneSuite, SmallTurnedTiltedAndDimObjectsAreFoundOnce) {
     EXPECT_EQ(objects[(size_t)list[0].detector], t->object) << run.output;
     EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
   }
+}
+
+// Objects the detectors used to miss: the baboon at 0.42 and 0.58 of its
+// photo's size and tilted 37 and 40 degrees, and the painting at 0.69,
+// turned 19 degrees, tilted 37 and dimmed to two thirds of its contrast.
+// Learnt also from turned and shrunk views of their photos, and searched at
+// half the photo's response threshold, each is listed once, by its own
+// detector, over its truth box.
+TEST(SceneSuite, SmallTurnedTiltedAndDimObjectsAreFoundOnce) {
+  objectsFoundOnce({"baboon", "starry"}, 8,
+                   {"baboon-ela_original.jpg", "baboon-home.jpg", "starry-basketball1.jpg"}, 0.7f,
+                   false);
 }
 
 // The baboon at 0.54 and 0.56 of its photo's size, turned, tilted 15 and
@@ -362,62 +381,21 @@ TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnce) {
   }
 }
 
-// Objects at less than half their photo's size: the slice of the suite with
-// `per` scales of each object (masked), a detector of each, and revovav with
-// all of them on each named scene must list the scene's object once, by its
-// own detector, over its truth box, and nothing else. Their regions that
-// match the codebook lie below the finest scale of the detector's pyramid,
-// so none of theirs matched until scenes were also searched enlarged twice.
-void smallObjectsFoundOnce(const std::vector<std::string> &objects, int per,
-                           const std::vector<std::string> &scenes) {
-  const std::string dir = scratchDir();
-  std::string names;
-  for (const std::string &o : objects) names += (names.empty() ? "" : ",") + o;
-  const ToolRun suite = runTool(kSceneSuite, dir,
-                                {kPhotos, "suite", "-objects", names, "-per", std::to_string(per),
-                                 "-backgrounds", "0", "-lookalikes", "0"});
-  ASSERT_EQ(suite.status, 0) << suite.output;
-  std::vector<std::string> args{"-nw"};
-  for (const std::string &o : objects) {
-    const ToolRun make =
-        runTool(kMakeDetector, dir,
-                {"-i", "suite/objects/" + o + ".png", "-mask", "suite/objects/" + o + "-mask.png",
-                 "-o", o + ".det"});
-    ASSERT_EQ(make.status, 0) << make.output;
-    args.insert(args.end(), {"-det", o + ".det"});
-  }
-  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
-  for (const std::string &scene : scenes) {
-    SCOPED_TRACE(scene);
-    auto t = std::find_if(truth.begin(), truth.end(),
-                          [&](const TruthLine &l) { return l.scene == scene; });
-    ASSERT_NE(t, truth.end());
-    EXPECT_LT(t->scale, 0.5f);
-    std::vector<std::string> sceneArgs = args;
-    sceneArgs.insert(sceneArgs.end(), {"-img", "suite/scenes/" + scene});
-    const ToolRun run = runTool(kRevovav, dir, sceneArgs);
-    ASSERT_EQ(run.status, 0) << run.output;
-    bool complete = false;
-    const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
-    ASSERT_TRUE(complete) << run.output;
-    ASSERT_EQ(list.size(), 1u) << run.output;
-    ASSERT_GE(list[0].detector, 0);
-    EXPECT_EQ(objects[(size_t)list[0].detector], t->object) << run.output;
-    EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
-  }
-}
-
 // The butterfly at 0.41 of its photo's size (106 x 64 pixels), blurred and a
-// quarter covered: the smallest of its slice.
+// quarter covered: the smallest of its slice. Objects at less than half
+// their photo's size match the codebook with regions below the finest scale
+// of the detector's pyramid, so none of theirs matched until scenes were
+// also searched enlarged twice.
 TEST(SceneSuite, AButterflyAtTwoFifthsOfItsSizeIsFoundOnce) {
-  smallObjectsFoundOnce({"butterfly"}, 2, {"butterfly-messi5.jpg"});
+  objectsFoundOnce({"butterfly"}, 2, {"butterfly-messi5.jpg"}, 0.5f, true);
 }
 
 // Release tree only (the sanitizer tree runs the butterfly alone): the same
 // and the fish at 0.47, tilted 34 degrees and partly covered, with both
 // detectors on both scenes.
 TEST(SceneSuite, ObjectsAtLessThanHalfTheirSizeAreFoundOnce) {
-  smallObjectsFoundOnce({"butterfly", "fish"}, 8, {"butterfly-messi5.jpg", "fish-smarties.jpg"});
+  objectsFoundOnce({"butterfly", "fish"}, 8, {"butterfly-messi5.jpg", "fish-smarties.jpg"}, 0.5f,
+                   true);
 }
 
 // The fish at 0.44 and 0.47 of its photo's size, turned 19 and 12 degrees
@@ -426,32 +404,8 @@ TEST(SceneSuite, ObjectsAtLessThanHalfTheirSizeAreFoundOnce) {
 // views, with its shares and sparse-support share calibrated for them, it
 // lists each once over its truth box and nothing else.
 TEST(SceneSuite, SmallTurnedFishAreFoundOnceByTheMser2Cue) {
-  const std::string dir = scratchDir();
-  const ToolRun suite = runTool(kSceneSuite, dir,
-                                {kPhotos, "suite", "-objects", "fish", "-per", "8",
-                                 "-backgrounds", "0", "-lookalikes", "0"});
-  ASSERT_EQ(suite.status, 0) << suite.output;
-  const ToolRun make = runTool(kMakeDetector, dir,
-                               {"-i", "suite/objects/fish.png", "-mask", "suite/objects/fish-mask.png",
-                                "-o", "fish.det", "-cue", "MSER2/SIFT"});
-  ASSERT_EQ(make.status, 0) << make.output;
-  EXPECT_NE(make.output.find("turned 10"), std::string::npos) << make.output;
-  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
-  for (const std::string scene : {"fish-rubberwhale1.jpg", "fish-smarties.jpg"}) {
-    SCOPED_TRACE(scene);
-    auto t = std::find_if(truth.begin(), truth.end(),
-                          [&](const TruthLine &l) { return l.scene == scene; });
-    ASSERT_NE(t, truth.end());
-    EXPECT_LT(t->scale, 0.5f);
-    const ToolRun run =
-        runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "suite/scenes/" + scene});
-    ASSERT_EQ(run.status, 0) << run.output;
-    bool complete = false;
-    const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
-    ASSERT_TRUE(complete) << run.output;
-    ASSERT_EQ(list.size(), 1u) << run.output;
-    EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
-  }
+  objectsFoundOnce({"fish"}, 8, {"fish-rubberwhale1.jpg", "fish-smarties.jpg"}, 0.5f, true,
+                   {"-cue", "MSER2/SIFT"}, "turned 10");
 }
 
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
