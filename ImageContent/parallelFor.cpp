@@ -20,6 +20,10 @@ namespace {
 // then an inner loop.
 thread_local bool insideBody = false;
 
+class Loop;
+// The loop whose chunk the calling thread runs, or null.
+thread_local Loop *currentLoop = nullptr;
+
 int threadsFromEnvironment() {
   const char *text = std::getenv("RECOGNITION_THREADS");
   if (text && *text) {
@@ -69,16 +73,27 @@ class ThreadState {
 class Loop {
  public:
   Loop(size_t n, size_t chunk, const std::function<void(size_t)> &body)
-      : inner(insideBody), body_(body), count_(n), chunk_(chunk) {}
+      : inner(insideBody), parent(currentLoop), body_(body), count_(n), chunk_(chunk) {}
 
   bool exhausted() const { return next_.load(std::memory_order_relaxed) >= count_; }
+
+  // Whether this loop was started inside a chunk of `ancestor`, or inside
+  // a loop that was. An ancestor outlives its open descendants: its caller
+  // waits for every chunk, and a chunk for the loops it started.
+  bool descendsFrom(const Loop *ancestor) const {
+    for (const Loop *l = parent; l; l = l->parent)
+      if (l == ancestor) return true;
+    return false;
+  }
 
   // Runs chunks until none is left (or only one). A helping thread takes
   // the caller's shared state and keeps the lines of each chunk for the
   // caller to print.
   void work(bool helping, bool oneChunk = false) {
     const bool wasInside = insideBody;
+    Loop *const wasLoop = currentLoop;
     insideBody = true;
+    currentLoop = this;
     for (bool first = true; !oneChunk || first; first = false) {
       const size_t from = next_.fetch_add(chunk_);
       if (from >= count_) break;
@@ -104,6 +119,7 @@ class Loop {
       }
     }
     insideBody = wasInside;
+    currentLoop = wasLoop;
   }
 
   // In the caller, once every chunk has returned: the helpers' lines in the
@@ -117,6 +133,7 @@ class Loop {
 
   int helpers = 0;  // threads other than the caller inside work(); the pool's lock
   const bool inner;  // started inside a body of another loop
+  Loop *const parent;  // the loop whose chunk started this one, or null
 
  private:
   typedef std::pair<size_t, std::unique_ptr<ReportRecording>> Lines;
@@ -165,12 +182,29 @@ class WorkerPool {
       wakeSome = idle_ > 0;
     }
     if (wakeSome) wake_.notify_all();
+    // A caller waiting for the chunks of its loop may help the loops started
+    // inside them.
+    if (loop.inner) finished_.notify_all();
     loop.work(false);
     {
       std::unique_lock<std::mutex> lock(mutex_);
       const auto it = std::find(open_.begin(), open_.end(), &loop);
       if (it != open_.end()) open_.erase(it);
-      finished_.wait(lock, [&] { return loop.helpers == 0; });
+      // While other threads finish chunks of this loop, this thread runs
+      // chunks of the loops those chunks started instead of idling: with
+      // every other thread busy, an inner loop would otherwise run alone.
+      while (loop.helpers > 0) {
+        Loop *inner = openDescendant(&loop);
+        if (!inner) {
+          finished_.wait(lock);
+          continue;
+        }
+        inner->helpers++;
+        lock.unlock();
+        inner->work(true, true);
+        lock.lock();
+        if (--inner->helpers == 0) finished_.notify_all();
+      }
     }
     loop.finish();
   }
@@ -201,6 +235,14 @@ class WorkerPool {
       if (!last->exhausted()) return last;
       open_.pop_back();
     }
+    return nullptr;
+  }
+
+  // The loop started last that descends from `ancestor` and still has
+  // indices, or null. Under the lock.
+  Loop *openDescendant(const Loop *ancestor) const {
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+      if (!(*it)->exhausted() && (*it)->descendsFrom(ancestor)) return *it;
     return nullptr;
   }
 

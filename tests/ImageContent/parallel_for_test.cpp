@@ -73,8 +73,9 @@ TEST(ParallelFor, ALoopInsideABodySharesItsIndicesWithFreeWorkers) {
         if (std::this_thread::get_id() != caller) helped = true;
       }
       cv.notify_all();
-      // The caller's first index holds on until another thread has helped.
-      if (i == 0) waitUntil(m, cv, [&] { return helped; });
+      // Index 0 holds on until a second thread has run an index: the caller
+      // and a helper then both took part, whichever of them took index 0.
+      if (i == 0) waitUntil(m, cv, [&] { return innerThreads.size() > 1; });
     });
   });
   for (size_t i = 0; i < runs.size(); i++) EXPECT_EQ(runs[i].load(), 1) << i;
