@@ -152,6 +152,8 @@ class DetectorModel {
   // At least as many as poseCorrespondences gives (the occurrences of the
   // matches around the hypothesis, before their weights are checked).
   size_t posePairBound(const Hypothesis &hypo, float reach, bool mirrored) const;
+  template <class Visit>
+  void forEachMatchNear(const Hypothesis &hypo, float reach, bool mirrored, Visit visit) const;
 
   // Fits the pose of the hypothesis' object to the matched features around
   // it and moves the hypothesis (centre and box) to the object's centre in

@@ -5,10 +5,14 @@
 
 #include "recognition/outside/model/detectorModel.h"
 
-size_t DetectorModel::posePairBound(const Hypothesis &hypo, float reach, bool mirrored) const {
+// visit(cue, feature, match, occurrences of the matched cluster) for every
+// match of a feature of the image (or of its mirror image) whose centre
+// lies within `reach` of the hypothesis' centre.
+template <class Visit>
+void DetectorModel::forEachMatchNear(const Hypothesis &hypo, float reach, bool mirrored,
+                                     Visit visit) const {
   const std::vector<std::vector<InterestPoint>> &allPoints = mirrored ? pointsMirrored : points;
   const std::vector<MatchList> &allMatches = mirrored ? matchesMirrored : matches;
-  size_t bound = 0;
   for (size_t j = 0; j < cueVSMs.size() && j < allPoints.size() && j < allMatches.size() &&
                      j < settings.cues.size();
        j++) {
@@ -21,46 +25,42 @@ size_t DetectorModel::posePairBound(const Hypothesis &hypo, float reach, bool mi
         continue;
       for (const ClusterMatch &m : ml[i])
         if (m.cluster >= 0 && m.cluster < occ.numClusters())
-          bound += occ.clusters[(size_t)m.cluster].size();
+          visit(j, p, m, occ.clusters[(size_t)m.cluster]);
     }
   }
+}
+
+size_t DetectorModel::posePairBound(const Hypothesis &hypo, float reach, bool mirrored) const {
+  size_t bound = 0;
+  forEachMatchNear(hypo, reach, mirrored,
+                   [&](size_t, const InterestPoint &, const ClusterMatch &,
+                       const std::vector<Occurrence> &list) { bound += list.size(); });
   return bound;
 }
 
 std::vector<PoseCorrespondence> DetectorModel::poseCorrespondences(const Hypothesis &hypo,
                                                                    float reach, float expFactor,
                                                                    bool mirrored) const {
-  const std::vector<std::vector<InterestPoint>> &allPoints = mirrored ? pointsMirrored : points;
-  const std::vector<MatchList> &allMatches = mirrored ? matchesMirrored : matches;
   std::vector<PoseCorrespondence> pairs;
   // The pairs of a hypothesis are many and several hypotheses are refined
   // at once: room for all of them is made at once, not by repeated
   // doubling, which held up to three times their size at its peak.
   pairs.reserve(posePairBound(hypo, reach, mirrored));
-  for (size_t j = 0; j < cueVSMs.size() && j < allPoints.size() && j < allMatches.size() &&
-                     j < settings.cues.size();
-       j++) {
-    const OccurrenceTable &occ = cueVSMs[j].m_occurrences;
-    const std::vector<InterestPoint> &pts = allPoints[j];
-    const MatchList &ml = allMatches[j];
-    const float R = settings.cues[j].simThreshold;
-    const float P = (float)(-1.0 / (std::log((double)R) * (double)expFactor));
-    for (size_t i = 0; i < pts.size() && i < ml.size(); i++) {
-      const InterestPoint &p = pts[i];
-      if (std::fabs((float)(p.x - hypo.x)) > reach || std::fabs((float)(p.y - hypo.y)) > reach)
-        continue;
-      for (const ClusterMatch &m : ml[i]) {
-        if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
-        const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
-        for (const Occurrence &o : list) {
-          const float w = std::pow(m.similarity, P) * o.weight / (float)list.size();
-          if (!(w > 0) || !std::isfinite(w) || !(o.ratio > 0)) continue;
-          pairs.push_back({(float)p.x, (float)p.y, p.scale, mirrored ? -o.dx : o.dx, o.dy,
-                           o.ratio, w});
-        }
-      }
-    }
-  }
+  std::vector<float> exponents(settings.cues.size());
+  for (size_t j = 0; j < exponents.size(); j++)
+    exponents[j] = (float)(-1.0 / (std::log((double)settings.cues[j].simThreshold) *
+                                   (double)expFactor));
+  forEachMatchNear(hypo, reach, mirrored,
+                   [&](size_t j, const InterestPoint &p, const ClusterMatch &m,
+                       const std::vector<Occurrence> &list) {
+                     for (const Occurrence &o : list) {
+                       const float w =
+                           std::pow(m.similarity, exponents[j]) * o.weight / (float)list.size();
+                       if (!(w > 0) || !std::isfinite(w) || !(o.ratio > 0)) continue;
+                       pairs.push_back({(float)p.x, (float)p.y, p.scale, mirrored ? -o.dx : o.dx,
+                                        o.dy, o.ratio, w});
+                     }
+                   });
   return pairs;
 }
 
