@@ -20,16 +20,7 @@ build_speed_tools "$a"
 build_speed_tools "$b"
 a=$(cd "$a" && pwd)
 b=$(cd "$b" && pwd)
-extractors=(uniform Harris HarLap HesLap LDoG eDoG HarAff HesAff MSER HarHesLap MSER2 SURF EdgeLap)
-features=(Patch Patch2 SF SIFT GLOH Mom DI CF SC Spin GPCA Patch3 SURF64 SURF128)
-cues=()
-for c in "${@:-default sift}"; do
-  case $c in
-    all) for e in "${extractors[@]}"; do for f in "${features[@]}"; do cues+=("$e/$f"); done; done ;;
-    sift) for e in "${extractors[@]}"; do cues+=("$e/SIFT"); done ;;
-    *) for w in $c; do cues+=("$w"); done ;;
-  esac
-done
+expand_cues "$@"
 sizes=${SIZES:-0.3 1}
 work=${WORK:-$(mktemp -d)}
 mkdir -p "$work"

@@ -49,3 +49,21 @@ enter_fish_work() {
   cd "$work"
   fish_detectors
 }
+
+# expand_cues [CUE...]: sets cues to the cues named, where "all" stands for
+# every extractor with every feature type and "sift" for every extractor
+# with SIFT; no argument means the default cue and every extractor with SIFT.
+expand_cues() {
+  [ $# -gt 0 ] || set -- default sift
+  local extractors=(uniform Harris HarLap HesLap LDoG eDoG HarAff HesAff MSER HarHesLap MSER2 SURF EdgeLap)
+  local features=(Patch Patch2 SF SIFT GLOH Mom DI CF SC Spin GPCA Patch3 SURF64 SURF128)
+  local c e f w
+  cues=()
+  for c in "$@"; do
+    case $c in
+      all) for e in "${extractors[@]}"; do for f in "${features[@]}"; do cues+=("$e/$f"); done; done ;;
+      sift) for e in "${extractors[@]}"; do cues+=("$e/SIFT"); done ;;
+      *) for w in $c; do cues+=("$w"); done ;;
+    esac
+  done
+}

@@ -14,16 +14,7 @@ cd "$(dirname "$0")/../.."
 source bench/recognition/speed-common.sh
 build=${1:-build}
 shift || true
-extractors=(uniform Harris HarLap HesLap LDoG eDoG HarAff HesAff MSER HarHesLap MSER2 SURF EdgeLap)
-features=(Patch Patch2 SF SIFT GLOH Mom DI CF SC Spin GPCA Patch3 SURF64 SURF128)
-cues=()
-for c in "${@:-default sift}"; do
-  case $c in
-    all) for e in "${extractors[@]}"; do for f in "${features[@]}"; do cues+=("$e/$f"); done; done ;;
-    sift) for e in "${extractors[@]}"; do cues+=("$e/SIFT"); done ;;
-    *) for w in $c; do cues+=("$w"); done ;;
-  esac
-done
+expand_cues "$@"
 mp=${MP:-1}
 runs=${RUNS:-3}
 enter_fish_work "$build"
