@@ -159,6 +159,26 @@ void dropFlatGridPoints(const ImageContent &image, FeatureList &list) {
   list.swap(kept);
 }
 
+// The DoG detector's records in the frame the descriptors use. Its angle is
+// measured with the y axis pointing up, while the descriptors turn their
+// patches by angles measured with y pointing down: left as it is, the two
+// disagree by twice any turn of the object. Its position is the level's
+// pixel (col + 1) times the level's size 1.5^k, while that pixel's centre
+// lies at 1.5^k (col + 1/2) - 1/2 in the image (each 3-to-2 reduction puts
+// output i at input 1.5 i + 1/4): half a level's pixel off towards the
+// bottom right, which turns against the object when it turns. Either way a
+// DoG region matched mainly where the object stood as upright as in its
+// photo (2% of the regions at 20 degrees, none at 90).
+void dogRecordsInImageFrame(FeatureList &list) {
+  for (CornerDescriptor *r : list) {
+    if (!r) continue;
+    if (std::fabs(r->angle) < (float)M_PI) r->angle = -r->angle;  // 1000: none
+    const float levelSize = r->cornerScale / 1.414f;
+    r->x -= 0.5f * levelSize + 0.5f;
+    r->y -= 0.5f * levelSize + 0.5f;
+  }
+}
+
 // A region is described over the disc of 3 times its scale. Grid regions
 // whose disc passes the image border would be described on the repeated
 // border rows: such patches look alike in every photo (and at the border of
@@ -275,9 +295,11 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
       break;
     case kExtLDoG:
       dog(image, list);
+      dogRecordsInImageFrame(list);
       break;
     case kExtEDoG:
       dogKeepingEdges(image, list);
+      dogRecordsInImageFrame(list);
       break;
     case kExtMSER:
       mser(image, list, mserCueSettings());

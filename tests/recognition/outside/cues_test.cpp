@@ -420,3 +420,57 @@ TEST(Cues, CodebookMatchingListsWhatEachPairGives) {
 }
 
 }  // namespace
+
+// The DoG extractors' regions turn with the image: on the image turned a
+// quarter (pixels exactly rotated), the region found at the turned place
+// and scale of a region of the image is described as that region was (71
+// of 121 and 84 of 147 on the painting). With the positions half a pyramid
+// pixel off no region had a counterpart there; with the detector's angle
+// taken in the wrong sense 2 of them were described alike.
+class DogCueTurns : public ::testing::TestWithParam<int> {};
+
+TEST_P(DogCueTurns, RegionsOfATurnedImageAreDescribedAlike) {
+  FloatPlane image;
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/scenes/starry.png", image, error)) << error;
+  // Clockwise: (x, y) goes to (height - 1 - y, x).
+  FloatPlane turned(image.height, image.width);
+  for (int y = 0; y < image.height; y++)
+    for (int x = 0; x < image.width; x++) turned.at(image.height - 1 - y, x) = image.at(x, y);
+  const CueValues cue = cueOf(GetParam(), kFeatSIFT);
+  CueExtraction upright, quarter;
+  ASSERT_TRUE(extractCue(image, cue, false, upright, error)) << error;
+  ASSERT_TRUE(extractCue(turned, cue, false, quarter, error)) << error;
+  ASSERT_GT(upright.points.size(), 100u);
+  int counterparts = 0, alike = 0;
+  for (size_t i = 0; i < upright.points.size(); i++) {
+    const InterestPoint &p = upright.points[i];
+    float nearest = 1e30f;
+    bool found = false;
+    for (size_t j = 0; j < quarter.points.size(); j++) {
+      const InterestPoint &q = quarter.points[j];
+      if (std::abs(q.x - (image.height - 1 - p.y)) > 1 || std::abs(q.y - p.x) > 1 ||
+          std::fabs(q.scale - p.scale) > 0.01f * p.scale)
+        continue;
+      found = true;
+      float d = 0;
+      for (size_t k = 0; k < upright.features[i].size(); k++) {
+        const float e = upright.features[i][k] - quarter.features[j][k];
+        d += e * e;
+      }
+      nearest = std::min(nearest, d);
+    }
+    if (!found) continue;
+    counterparts++;
+    float norm = 0;
+    for (float v : upright.features[i]) norm += v * v;
+    alike += nearest < 0.1f * norm;  // within a third of its length
+  }
+  ASSERT_GT(counterparts, 50);
+  EXPECT_GT(alike, counterparts / 2) << alike << " of " << counterparts;
+}
+
+INSTANTIATE_TEST_SUITE_P(LaplaceAndEdges, DogCueTurns, ::testing::Values(kExtLDoG, kExtEDoG),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                           return std::string(info.param == kExtLDoG ? "LDoG" : "eDoG");
+                         });
