@@ -41,24 +41,32 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 // views where they found more objects within the false positives, with a
 // sparse-support share of their own (0: revovav's) where a larger one
 // dropped false hypotheses that the shares could not, and HarLap's SSD
-// normaliser at 0.002, which found more objects with the views.
+// normaliser at 0.002, which found more objects with the views. Some take
+// a narrow-support share of their own too (0: revovav's) or a least number
+// of places their support must take (0: any).
 struct SiftPair {
   int extractor;
   float ssdNormalizer;
   Shares shares;
   bool views;
   float sparseShare;
+  float narrowShare = 0;
+  int supportParts = 0;
 };
 const SiftPair kSiftPairs[] = {
     {kExtHarLap, 0.002f, {0.005f, 0.025f}, true, 0},
     {kExtHesLap, 0.002f, {0.005f, 0.04f}, true, 0.04f},
     {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, 0.04f},
-    {kExtMSER, 0.004f, {0.02f, 0.012f}, true, 0},
+    // MSER's false hypotheses were a few nested regions at one spot.
+    {kExtMSER, 0.004f, {0.005f, 0.012f}, true, 0, 0, 2},
     {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, 0.04f},
     {kExtSURF, 0.004f, {0.015f, 0.04f}, true, 0},
     // The dense grid's true hypotheses hold a third or more of the own
     // score per unit of area; a large one at the image border held a tenth.
-    {kExtUniform, 0.004f, {0.2f, 0.5f}, false, 0.15f},
+    {kExtUniform, 0.004f, {0.2f, 0.4f}, false, 0.15f, 0.1f},
+    // The DoG regions since they are described in the image's frame.
+    {kExtLDoG, 0.004f, {0.05f, 0.2f}, false, 0},
+    {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, 0, 0.0075f},
 };
 
 // Each feature type on HesAff regions. Other pairs take the stricter of
@@ -208,6 +216,8 @@ CueDefaults cueDefaults(int extractor, int feature) {
         d.savingsShare = p.shares.savings;
         d.syntheticViews = p.views;
         d.sparseShare = p.sparseShare;
+        d.narrowShare = p.narrowShare;
+        d.supportParts = p.supportParts;
         return d;
       }
   const Shares &f = kFeature[feature];

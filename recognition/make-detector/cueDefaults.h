@@ -23,6 +23,9 @@ struct CueDefaults {
   // The least vote score of a hypothesis at scale s as a share of the own
   // vote score times s^2 (TrainingOptions::sparseShare; 0: revovav's).
   float sparseShare = 0.0f;
+  // TrainingOptions::narrowShare and supportParts (0: revovav's).
+  float narrowShare = 0.0f;
+  int supportParts = 0;
 };
 
 CueDefaults cueDefaults(int extractor, int feature);

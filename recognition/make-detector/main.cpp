@@ -178,6 +178,8 @@ int makeDetectorMain(int argc, char **argv) {
   if (o.savingsFraction < 0) o.savingsFraction = defaults.savingsShare;
   if (!defaults.syntheticViews) o.syntheticViews.clear();
   o.sparseShare = defaults.sparseShare;
+  o.narrowShare = defaults.narrowShare;
+  o.supportParts = defaults.supportParts;
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {
     std::cerr << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]

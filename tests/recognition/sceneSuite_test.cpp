@@ -408,6 +408,17 @@ TEST(SceneSuite, SmallTurnedFishAreFoundOnceByTheMser2Cue) {
                    {"-cue", "MSER2/SIFT"}, "turned 10");
 }
 
+// The painting and the circuit board at their photo's size, turned 17 and
+// 19 degrees and tilted 39 and 19: the LDoG/SIFT cue found neither while
+// its regions were described at angles taken in the wrong sense and half a
+// pyramid pixel off (12% of the painting's regions matched its codebook
+// with the painting turned 10 degrees, 2% at 20). Each is now listed once
+// over its truth box and nothing else.
+TEST(SceneSuite, TurnedObjectsAreFoundOnceByTheDogCue) {
+  objectsFoundOnce({"starry", "board"}, 8, {"starry-fruits.jpg", "board-squirrel_cls.jpg"}, 1.2f,
+                   false, {"-cue", "LDoG/SIFT"});
+}
+
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
   const std::string dir = scratchDir();
   const ToolRun run = runTool(kSceneSuite, dir, {dir + "/no-such-folder", "out"});

@@ -25,6 +25,7 @@ namespace {
 
 const int kMaxCues = 64;
 const int kMaxObjectSide = 100000;
+const int kMaxSupportParts = 16;
 
 // The key=value lines of a keyword file, with their line numbers. Every
 // line holds one key and its value (blank lines hold nothing); every key
@@ -107,6 +108,9 @@ class KeyValues {
   // An optional value: absent leaves `out` as it is.
   bool optionalNumber(const std::string &key, float &out, const ValueRange &range) {
     return !m_values.count(key) || number(key, out, range);
+  }
+  bool optionalInteger(const std::string &key, int &out, int lo, int hi) {
+    return !m_values.count(key) || integer(key, out, lo, hi);
   }
   bool failAt(const std::string &key, const std::string &why) {
     const Entry *e = find(key);
@@ -213,6 +217,8 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.number("exponent_factor", f.reco.exponentFactor, kExponentFactorRange) &&
             kv.optionalNumber("own_score", f.reco.ownScore, kScoreRange) &&
             kv.optionalNumber("sparse_share", f.reco.sparseShare, ValueRange{0, 1}) &&
+            kv.optionalNumber("narrow_share", f.reco.narrowShare, ValueRange{0, 1}) &&
+            kv.optionalInteger("support_parts", f.reco.supportParts, 0, kMaxSupportParts) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -282,6 +288,8 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
       << "exponent_factor=" << floatText(f.reco.exponentFactor) << "\n";
   if (f.reco.ownScore > 0) out << "own_score=" << floatText(f.reco.ownScore) << "\n";
   if (f.reco.sparseShare > 0) out << "sparse_share=" << floatText(f.reco.sparseShare) << "\n";
+  if (f.reco.narrowShare > 0) out << "narrow_share=" << floatText(f.reco.narrowShare) << "\n";
+  if (f.reco.supportParts > 0) out << "support_parts=" << f.reco.supportParts << "\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
@@ -713,7 +721,7 @@ float DetectorModel::coveredShare(const std::vector<HoughVote> &votes) const {
 
 void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
                                       std::vector<std::vector<HoughVote>> &support,
-                                      float ownScore) const {
+                                      float ownScore, float share) const {
   // A hypothesis made of one part of the object's texture found elsewhere
   // (a corner of a board on another board, one wing of a facade) may gather
   // many votes, but they all come from the few places of the object that
@@ -723,7 +731,9 @@ void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
   // its votes over the object. Fewer than kLocalPatternFeatures features
   // cover little by nature, whether part or whole (a small or dim object
   // may be found through one or two matches), so they are not judged here.
+  // Cues whose clutter covers more take a larger share.
   if (!(ownScore > 0)) return;
+  if (!(share > 0)) share = kCoveredShare;
   std::vector<Hypothesis> keptHypos;
   std::vector<std::vector<HoughVote>> keptSupport;
   for (size_t h = 0; h < hypos.size(); h++) {
@@ -732,9 +742,42 @@ void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
     for (const HoughVote &v : support[h])
       features.insert({v.getCueIdx() * 2 + (v.value() < 0), v.getFeatureIdx()});
     if (features.size() >= kLocalPatternFeatures &&
-        hypos[h].dScore * coveredShare(support[h]) < kCoveredShare * ownScore * s * s)
+        hypos[h].dScore * coveredShare(support[h]) < share * ownScore * s * s)
       continue;
     keptHypos.push_back(hypos[h]);
+    keptSupport.push_back(std::move(support[h]));
+  }
+  hypos.swap(keptHypos);
+  support.swap(keptSupport);
+}
+
+void DetectorModel::dropClusteredSupport(std::vector<Hypothesis> &hypos,
+                                         std::vector<std::vector<HoughVote>> &support,
+                                         int leastParts) const {
+  // Some extractors find one structure as several nested regions (MSER's
+  // nested blobs at one spot), and a large one of them may match a large
+  // part of the object: a few such regions at one place agree on a centre
+  // anywhere that structure repeats. An object's own matches spread over
+  // its box. The places are the cells of a grid whose steps are a quarter
+  // of the box's sides (features outside the box count in cells of their
+  // own).
+  if (leastParts <= 1) return;
+  std::vector<Hypothesis> keptHypos;
+  std::vector<std::vector<HoughVote>> keptSupport;
+  for (size_t h = 0; h < hypos.size(); h++) {
+    const Hypothesis &H = hypos[h];
+    std::set<std::pair<int, int>> parts;
+    for (const HoughVote &v : support[h]) {
+      const size_t cue = (size_t)v.getCueIdx();
+      const std::vector<std::vector<InterestPoint>> &all = v.value() < 0 ? pointsMirrored : points;
+      const int f = v.getFeatureIdx();
+      if (cue >= all.size() || f < 0 || f >= (int)all[cue].size()) continue;
+      const InterestPoint &p = all[cue][(size_t)f];
+      parts.insert({(int)std::floor(kLocalParts * (double)(p.x - H.nBoxX1) / std::max(H.nBoxWidth, 1)),
+                    (int)std::floor(kLocalParts * (double)(p.y - H.nBoxY1) / std::max(H.nBoxHeight, 1))});
+    }
+    if ((int)parts.size() < leastParts) continue;
+    keptHypos.push_back(H);
     keptSupport.push_back(std::move(support[h]));
   }
   hypos.swap(keptHypos);
@@ -788,7 +831,8 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   hypos = ownVSM.findHypotheses(r.threshold, support);
   dropLocalPatterns(hypos, support);
   dropSparseSupport(hypos, support, r.ownScore, r.sparseShare);
-  dropNarrowSupport(hypos, support, r.ownScore);
+  dropNarrowSupport(hypos, support, r.ownScore, r.narrowShare);
+  dropClusteredSupport(hypos, support, r.supportParts);
   // Each hypothesis is posed and segmented on its own, spread over the cores.
   if (keepSegmentations) segs.resize(hypos.size());
   auto segment = [&](size_t h) {

@@ -136,12 +136,18 @@ class DetectorModel {
   float coveredShare(const std::vector<HoughVote> &votes) const;
   static constexpr int kCoverGrid = 24;
   // Drops the hypotheses of kLocalPatternFeatures or more features whose
-  // vote score times the covered share of their support is below
-  // kCoveredShare of the own score times the squared scale (nothing when
-  // the own score is unknown, 0).
+  // vote score times the covered share of their support is below `share`
+  // (kCoveredShare where it is 0) of the own score times the squared scale
+  // (nothing when the own score is unknown, 0).
   void dropNarrowSupport(std::vector<Hypothesis> &hypos,
-                         std::vector<std::vector<HoughVote>> &support, float ownScore) const;
+                         std::vector<std::vector<HoughVote>> &support, float ownScore,
+                         float share = 0) const;
   static constexpr float kCoveredShare = 0.0038f;
+  // Drops the hypotheses whose supporting features lie in fewer than
+  // leastParts cells of a grid of a quarter of the box's width and height
+  // (nothing when leastParts is at most 1).
+  void dropClusteredSupport(std::vector<Hypothesis> &hypos,
+                            std::vector<std::vector<HoughVote>> &support, int leastParts) const;
 
   // The matched features of the image (or of its mirror image) whose
   // centre lies within `reach` of the hypothesis' centre, each with every

@@ -61,6 +61,10 @@ struct RecoValues {
   float ownScore = 0.0f;         // vote score in the object's own photo (0: unknown)
   float sparseShare = 0.0f;      // least vote score of a hypothesis at scale s, as a share of
                                  //   ownScore * s^2 (0: DetectorModel::kSparseShare)
+  float narrowShare = 0.0f;      // least vote score times covered share, as a share of
+                                 //   ownScore * s^2 (0: DetectorModel::kCoveredShare)
+  int supportParts = 0;          // least number of places (quarters of the box's sides)
+                                 //   its supporting features take (0: no least number)
 };
 
 // The voting space of a detector holds (width / bin) x (height / bin) x

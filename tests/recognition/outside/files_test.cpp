@@ -116,6 +116,9 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
        kOccurrences, "'scale_max' (below the minimum scale)"},
       {"cue min above max", replaced(kDetector, "cue0.min_scale=1.5", "cue0.min_scale=31"),
        kCodebook, kOccurrences, "'cue0.max_scale' (below the minimum scale)"},
+      {"support places beyond the grid",
+       replaced(kDetector, "cue_combination=0\n", "cue_combination=0\nsupport_parts=17\n"),
+       kCodebook, kOccurrences, "'support_parts' (a whole number from 0 to 16 expected)"},
       {"negative cue count", replaced(kDetector, "cues=1", "cues=-1"), kCodebook, kOccurrences,
        "bad value '-1' of 'cues'"},
       {"huge cue count", replaced(kDetector, "cues=1", "cues=99999999999"), kCodebook,
@@ -216,21 +219,27 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   ASSERT_TRUE(a.load(writeDetector(dir), error)) << error;
   a.settings.reco.threshold = 1.0f / 3.0f;  // needs all float digits
   a.settings.det.realHeight = 1.75f;
-  // The own vote score and the sparse-support share are optional: files
+  // The own vote score and the support checks' values are optional: files
   // without them read as unknown (0), and unknown ones are not written.
   EXPECT_EQ(a.settings.reco.ownScore, 0.0f);
   EXPECT_EQ(a.settings.reco.sparseShare, 0.0f);
+  EXPECT_EQ(a.settings.reco.narrowShare, 0.0f);
+  EXPECT_EQ(a.settings.reco.supportParts, 0);
   ASSERT_TRUE(a.save(dir + "/unknown.det", error)) << error;
-  EXPECT_EQ(readFile(dir + "/unknown.det").find("own_score"), std::string::npos);
-  EXPECT_EQ(readFile(dir + "/unknown.det").find("sparse_share"), std::string::npos);
+  for (const char *key : {"own_score", "sparse_share", "narrow_share", "support_parts"})
+    EXPECT_EQ(readFile(dir + "/unknown.det").find(key), std::string::npos) << key;
   a.settings.reco.ownScore = 152.55919f;
   a.settings.reco.sparseShare = 0.04f;
+  a.settings.reco.narrowShare = 0.0075f;
+  a.settings.reco.supportParts = 2;
   ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
   ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
   EXPECT_EQ(b.settings.reco.threshold, 1.0f / 3.0f);
   EXPECT_EQ(b.settings.det.realHeight, 1.75f);
   EXPECT_EQ(b.settings.reco.ownScore, 152.55919f);
   EXPECT_EQ(b.settings.reco.sparseShare, 0.04f);
+  EXPECT_EQ(b.settings.reco.narrowShare, 0.0075f);
+  EXPECT_EQ(b.settings.reco.supportParts, 2);
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;
   EXPECT_FALSE(a.save(dir + "/zero.det", error));

@@ -193,6 +193,7 @@ TEST(Voting, HypothesesWithSparseSupportForTheirSizeAreDropped) {
 // of the object are a part of its texture found elsewhere; the same score
 // from occurrences all over it is the object. Without a known own score,
 // or with fewer than kLocalPatternFeatures features, the hypothesis stays.
+// A cue may ask for a larger share than kCoveredShare (0: that one).
 TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
   struct Case {
     const char *what;
@@ -201,6 +202,7 @@ TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
     float own;
     float coveredMin, coveredMax;
     bool kept;
+    float share = 0;
   };
   // Regions of radius 3 x 4 = 12 in a 96 x 96 box: one covers about 4.9% of it.
   const std::vector<std::pair<float, float>> corner = {{-36, -36}};
@@ -212,6 +214,11 @@ TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
       {"one corner, own score unknown", corner, 9, 0, 0.04f, 0.06f, true},
       // Three features are too few to tell a part from a weak whole object.
       {"one corner voting three times", corner, 3, 1000, 0.04f, 0.06f, true},
+      // Nine places pass a share four times kCoveredShare, not five times.
+      {"nine places, four times the share", spread, 1, 1000, 0.40f, 0.48f, true,
+       4 * DetectorModel::kCoveredShare},
+      {"nine places, five times the share", spread, 1, 1000, 0.40f, 0.48f, false,
+       5 * DetectorModel::kCoveredShare},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,7 +246,55 @@ TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
     h.dScore = DetectorModel::kCoveredShare * 1000 / 0.1f;
     std::vector<Hypothesis> hypos = {h};
     std::vector<std::vector<HoughVote>> support = {votes};
-    m.dropNarrowSupport(hypos, support, c.own);
+    m.dropNarrowSupport(hypos, support, c.own, c.share);
+    EXPECT_EQ(hypos.size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(support.size(), hypos.size());
+  }
+}
+
+// A cue may ask the supporting features of a hypothesis to take at least
+// so many places: cells of a grid whose steps are a quarter of the box's
+// sides, a feature outside the box counting in a cell of its own. Nested
+// regions at one spot of a 100 x 80 box take one place however many they
+// are; the same features half a box apart take two.
+TEST(Voting, HypothesesSupportedAtTooFewPlacesAreDropped) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int, int>> features;  // centres in the image
+    int leastParts;
+    bool kept;
+  };
+  const std::vector<std::pair<int, int>> nested = {{110, 110}, {112, 111}, {114, 115}};
+  const std::vector<std::pair<int, int>> apart = {{110, 110}, {112, 111}, {160, 150}};
+  const std::vector<std::pair<int, int>> outside = {{110, 110}, {210, 110}};
+  const Case cases[] = {
+      {"nested regions, two places asked", nested, 2, false},
+      {"nested regions, no least number", nested, 0, true},
+      {"half a box apart, two places asked", apart, 2, true},
+      {"half a box apart, three places asked", apart, 3, false},
+      {"one feature outside the box", outside, 2, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DetectorModel m;
+    m.points.assign(1, {});
+    std::vector<HoughVote> votes;
+    for (const auto &f : c.features) {
+      InterestPoint p;
+      p.x = f.first;
+      p.y = f.second;
+      p.scale = 4;
+      votes.push_back(HoughVote(150, 140, 1.0f, 1.0f, 1.0f, (int)m.points[0].size(), 0, 0, 0, 0));
+      m.points[0].push_back(p);
+    }
+    Hypothesis h = hypothesisAt(150, 140, 1.0f);
+    h.nBoxX1 = 100;
+    h.nBoxY1 = 100;
+    h.nBoxWidth = 100;
+    h.nBoxHeight = 80;
+    std::vector<Hypothesis> hypos = {h};
+    std::vector<std::vector<HoughVote>> support = {votes};
+    m.dropClusteredSupport(hypos, support, c.leastParts);
     EXPECT_EQ(hypos.size(), c.kept ? 1u : 0u);
     EXPECT_EQ(support.size(), hypos.size());
   }
