@@ -63,6 +63,7 @@ const SiftPair kSiftPairs[] = {
     {kExtSURF, 0.004f, {0.015f, 0.04f}, true, 0},
     // The dense grid's true hypotheses hold a third or more of the own
     // score per unit of area; a large one at the image border held a tenth.
+    // Clutter it matches covers little of the object: the narrow share.
     {kExtUniform, 0.004f, {0.2f, 0.4f}, false, 0.15f, 0.1f},
     // The DoG regions since they are described in the image's frame.
     {kExtLDoG, 0.004f, {0.05f, 0.2f}, false, 0},
