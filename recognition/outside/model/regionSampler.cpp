@@ -1,6 +1,7 @@
 #include "recognition/outside/model/regionSampler.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ImageContent/imageContent.h"
 #include "detectors/pyramidAffine.h"
@@ -57,6 +58,27 @@ int RegionSampler::levelOf(float scale) const {
   for (size_t i = 1; i < scales.size(); i++)
     if (std::fabs(scales[i] - wanted) < std::fabs(scales[(size_t)best] - wanted)) best = (int)i;
   return best;
+}
+
+namespace {
+
+uint32_t bitsOf(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+RegionSampler::PlaceKey RegionSampler::placeKey(float x, float y, float scale) const {
+  const PlaceKey nothing(-2, 0, 0, 0);
+  if (!std::isfinite(x) || !std::isfinite(y) || !(scale > 0)) return nothing;
+  if (m_family != Family::Affine) return PlaceKey(-1, bitsOf(x), bitsOf(y), bitsOf(scale));
+  // describeAffine reads the level and the place x / f, y / f on it.
+  const int level = levelOf(scale);
+  if (level < 0) return nothing;
+  const float f = m_pyramid->scales[(size_t)level];
+  return PlaceKey(level, bitsOf(x / f), bitsOf(y / f), 0);
 }
 
 void RegionSampler::describe(float x, float y, float scale, FeatureList &out) {

@@ -13,6 +13,7 @@
 // - any other extractor: the circular region, one feature per dominant
 //   orientation of its normalised patch.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,15 @@ class RegionSampler {
   // the pyramid). Several threads may describe at once; each needs its own
   // patch mask filled for kLoopPatchSize (the constructing thread's is).
   void describe(float x, float y, float scale, FeatureList &out);
+
+  // Regions with equal keys are described alike (by describe). An affine
+  // region's description depends only on its pyramid level and its place
+  // on that level, the scale only choosing the level, so regions of one
+  // place whose scales share a level share a key; any other region's key
+  // is its own place and scale. Every region that yields nothing shares
+  // one key.
+  typedef std::tuple<int, uint32_t, uint32_t, uint32_t> PlaceKey;
+  PlaceKey placeKey(float x, float y, float scale) const;
 
  private:
   enum class Family { Laplace, Affine, Circular };
