@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -549,6 +550,24 @@ CueDescriptions &cueDescriptionsOf(ImageDescriptions &image, const CueValues &cu
   return *image.cues.back();
 }
 
+// The calling thread's patch mask filled for the loop patches. Filling it
+// takes a thousand exponentials, far more than seeing that the mask already
+// holds what the filling would write.
+void prepareLoopPatchMask() {
+  preparePatchMask();
+  const int n = kLoopPatchSize;
+  thread_local std::vector<float> filled;  // what initPatchMask(n) wrote last
+  bool same = patch_mask && filled.size() == (size_t)(n * n) && (int)patch_mask->x() >= n &&
+              (int)patch_mask->y() >= n;
+  for (int j = 0; j < n && same; j++)
+    same = std::memcmp(patch_mask->fel[j], &filled[(size_t)(j * n)], n * sizeof(float)) == 0;
+  if (same) return;
+  initPatchMask(n);
+  filled.resize((size_t)(n * n));
+  for (int j = 0; j < n; j++)
+    std::memcpy(&filled[(size_t)(j * n)], patch_mask->fel[j], n * sizeof(float));
+}
+
 }  // namespace
 
 bool describePoints(const FloatPlane &grey, const CueValues &cue,
@@ -604,16 +623,18 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
     }
   }
   std::vector<std::vector<FeatureValues>> placeValues(places.size());
-  parallelFor(places.size(), [&](size_t p) {
+  const size_t kBlock = 8;
+  parallelFor((places.size() + kBlock - 1) / kBlock, [&](size_t block) {
     QuietOutput quietWorker;
-    preparePatchMask();
-    initPatchMask(kLoopPatchSize);
-    FeatureList list;
-    known.sampler->describe(places[p].x, places[p].y, places[p].scale, list);
-    for (CornerDescriptor *r : list)
-      if (finiteValues(*r)) placeValues[p].push_back(FeatureValues(r->vec, r->vec + r->size));
-    deleteAll(list);
-  }, 8);
+    prepareLoopPatchMask();
+    for (size_t p = block * kBlock; p < std::min(places.size(), (block + 1) * kBlock); p++) {
+      FeatureList list;
+      known.sampler->describe(places[p].x, places[p].y, places[p].scale, list);
+      for (CornerDescriptor *r : list)
+        if (finiteValues(*r)) placeValues[p].push_back(FeatureValues(r->vec, r->vec + r->size));
+      deleteAll(list);
+    }
+  });
   // Each region's features, its places in order; a place's features go to
   // its last region and are copied for the others.
   std::vector<std::vector<FeatureValues>> freshValues(fresh.size());

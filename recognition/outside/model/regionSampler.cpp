@@ -85,9 +85,9 @@ void RegionSampler::describe(float x, float y, float scale, FeatureList &out) {
   if (!std::isfinite(x) || !std::isfinite(y) || !(scale > 0)) return;
   CornerDescriptor region(x, y);
   region.cornerScale = scale;
-  // The sampling writes every pixel of the patch: one per call keeps the
-  // calls of different threads apart.
-  ImageContent patch(kLoopPatchSize, kLoopPatchSize);
+  // The sampling writes every pixel of the patch: one per thread keeps the
+  // calls of different threads apart, made once.
+  thread_local ImageContent patch(kLoopPatchSize, kLoopPatchSize);
   switch (m_family) {
     case Family::Laplace:
       describeLaplace(region, patch, out);
