@@ -16,3 +16,9 @@ void keepFreedMemory() {
   mallopt(M_ARENA_MAX, 2);
 #endif
 }
+
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}

@@ -8,4 +8,9 @@
 // of a tool (runToolMain); the peak memory stays what the run needs at once.
 void keepFreedMemory();
 
+// Hands the freed memory kept so far back to the system now: for a run that
+// is about to need much more memory than it holds in use, whose peak would
+// otherwise come on top of what it kept.
+void releaseFreedMemory();
+
 #endif

@@ -198,6 +198,7 @@ int makeDetectorMain(int argc, char **argv) {
   std::cout << "Learning a detector from '" << o.imageFile << "'..." << std::endl;
   TrainingObject object;
   DetectorModel model;
+  model.keepVotes = false;
   if (!loadTrainingObject(o, object, error) || !learnCodebook(o, object, model, error, std::cout) ||
       !setThresholds(o, object, model, error, std::cout)) {
     std::cerr << "Error: " << error << std::endl;
@@ -215,6 +216,7 @@ int makeDetectorMain(int argc, char **argv) {
   std::vector<Hypothesis> hypos;
   auto selfCheck = [&](const std::map<std::string, std::string> &temporaries, std::string &why) {
     DetectorModel check;
+    check.keepVotes = false;
     std::vector<Segmentation> segs;
     if (!check.loadFiles(o.outputFile, why, nullptr, &temporaries) ||
         !detectInPlane(check, object.image, hypos, segs, why, false, nullptr,

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "programFrame/outputFiles.h"
+#include "programFrame/heapReuse.h"
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/io/tokenReader.h"
@@ -797,6 +798,11 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
 
   std::vector<std::vector<HoughVote>> support;
   hypos = ownVSM.findHypotheses(r.threshold, support);
+  if (!keepVotes) {
+    ownVSM.dropVotes();
+    // What the search freed goes back too: the pose pairs come next.
+    releaseFreedMemory();
+  }
   dropLocalPatterns(hypos, support);
   dropSparseSupport(hypos, support, r.ownScore, r.sparseShare);
   dropNarrowSupport(hypos, support, r.ownScore);
