@@ -635,20 +635,21 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
       deleteAll(list);
     }
   });
-  // Each region's features, its places in order; a place's features go to
-  // its last region and are copied for the others.
+  // Each region's features, its places in order (side by side): a place
+  // of one region gives its features up, a shared one is copied.
   std::vector<std::vector<FeatureValues>> freshValues(fresh.size());
-  for (size_t k = 0; k < fresh.size(); k++)
+  parallelFor(fresh.size(), [&](size_t k) {
+    std::vector<FeatureValues> &to = freshValues[k];
     for (size_t s = 0; s < kPlaces; s++) {
       const size_t p = placeOf[k * kPlaces + s];
       std::vector<FeatureValues> &values = placeValues[p];
-      std::vector<FeatureValues> &to = freshValues[k];
-      if (--places[p].uses == 0)
+      if (places[p].uses == 1)
         to.insert(to.end(), std::make_move_iterator(values.begin()),
                   std::make_move_iterator(values.end()));
       else
         to.insert(to.end(), values.begin(), values.end());
     }
+  }, 64);
   for (size_t k = 0; k < fresh.size(); k++) {
     image.bytes += bytesOf(freshValues[k]);
     image.order.push_back({&known, fresh[k]});

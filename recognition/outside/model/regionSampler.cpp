@@ -44,6 +44,7 @@ RegionSampler::RegionSampler(ImageContent *image, int extractor, PatchDescriptor
     const size_t n = m_pyramid->size();
     m_magnitudes.reset(new LevelImages(n));
     m_orientations.reset(new LevelImages(n));
+    m_levelMade.reset(new std::once_flag[n]);
   }
   initPatchMask(kLoopPatchSize);
 }
@@ -108,15 +109,12 @@ void RegionSampler::describeLaplace(CornerDescriptor &region, ImageContent &patc
   const int level = levelOf(region.cornerScale);
   const int m = std::max(level, 1) - 1;
   if (level < 0 || (size_t)m >= m_pyramid->size()) return;
-  {
-    std::lock_guard<std::mutex> lock(m_making);
-    if (!(*m_magnitudes)[(size_t)m]) {
-      ImageContent *image = m_pyramid->levels[(size_t)m];
-      ImageContent dx(image->y(), image->x()), dy(image->y(), image->x());
-      GradOriImages2(image, &dx, &dy, m_magnitudes->make((size_t)m, image),
-                     m_orientations->make((size_t)m, image));
-    }
-  }
+  std::call_once(m_levelMade[(size_t)m], [&] {
+    ImageContent *image = m_pyramid->levels[(size_t)m];
+    ImageContent dx(image->y(), image->x()), dy(image->y(), image->x());
+    GradOriImages2(image, &dx, &dy, m_magnitudes->make((size_t)m, image),
+                   m_orientations->make((size_t)m, image));
+  });
   const float f = m_pyramid->scales[(size_t)m];
   const std::vector<float> angles =
       windowOrientations(m, (int)(region.x / f + 0.5f), (int)(region.y / f + 0.5f));

@@ -60,7 +60,9 @@ class RegionSampler {
   PatchDescriptorRoutine m_routine;
   std::unique_ptr<Pyramid> m_pyramid;
   std::unique_ptr<LevelImages> m_magnitudes, m_orientations;  // made on first use
-  std::mutex m_making;  // guards the making of the gradient levels
+  // Each level's gradients are made once, by the first thread that needs
+  // them; threads needing other levels meanwhile go on.
+  std::unique_ptr<std::once_flag[]> m_levelMade;
   // The dominant orientations of a Laplace region depend only on the
   // gradient window it reads (level, column, row): neighbouring and shifted
   // regions often read the same one, which is then worked out once. Split
