@@ -6,6 +6,19 @@
 // handed back and asked for again, every page of each new block is a fresh
 // page fault, most of a detector run's system time. Called once at the start
 // of a tool (runToolMain); the peak memory stays what the run needs at once.
+// Every worker thread gets a heap of its own (two heaps in all under an
+// address-space limit).
 void keepFreedMemory();
+
+// The threads share two heaps from now on (threads that have allocated
+// keep theirs): for a program whose peak memory matters more than the time
+// its threads wait for each other's allocations, since every heap keeps
+// what its threads freed. Call before any thread starts.
+void shareTwoHeaps();
+
+// Hands the freed memory kept so far back to the system now: for a run that
+// is about to need much more memory than it holds in use, whose peak would
+// otherwise come on top of what it kept.
+void releaseFreedMemory();
 
 #endif

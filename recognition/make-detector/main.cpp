@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "programFrame/heapReuse.h"
 #include "programFrame/fileNames.h"
 #include "programFrame/outputFiles.h"
 #include "programFrame/toolMain.h"
@@ -106,6 +107,10 @@ bool checkOutputs(const TrainingOptions &o) {
 }
 
 int makeDetectorMain(int argc, char **argv) {
+  // A busy photo's pose pairs and segmentations come near the memory a
+  // detector may take; heaps of their own for the threads would each keep
+  // what their threads freed on top of it.
+  shareTwoHeaps();
   TrainingOptions o;
   o.cue.ssdNormalizer = -1;  // the cue's, unless given
   o.thresholdFraction = -1;
@@ -200,6 +205,7 @@ int makeDetectorMain(int argc, char **argv) {
   std::cout << "Learning a detector from '" << o.imageFile << "'..." << std::endl;
   TrainingObject object;
   DetectorModel model;
+  model.keepVotes = false;
   if (!loadTrainingObject(o, object, error) || !learnCodebook(o, object, model, error, std::cout) ||
       !setThresholds(o, object, model, error, std::cout)) {
     std::cerr << "Error: " << error << std::endl;
@@ -217,6 +223,7 @@ int makeDetectorMain(int argc, char **argv) {
   std::vector<Hypothesis> hypos;
   auto selfCheck = [&](const std::map<std::string, std::string> &temporaries, std::string &why) {
     DetectorModel check;
+    check.keepVotes = false;
     std::vector<Segmentation> segs;
     if (!check.loadFiles(o.outputFile, why, nullptr, &temporaries) ||
         !detectInPlane(check, object.image, hypos, segs, why, false, nullptr,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <deque>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -570,6 +572,24 @@ CueDescriptions &cueDescriptionsOf(ImageDescriptions &image, const CueValues &cu
   return *image.cues.back();
 }
 
+// The calling thread's patch mask filled for the loop patches. Filling it
+// takes a thousand exponentials, far more than seeing that the mask already
+// holds what the filling would write.
+void prepareLoopPatchMask() {
+  preparePatchMask();
+  const int n = kLoopPatchSize;
+  thread_local std::vector<float> filled;  // what initPatchMask(n) wrote last
+  bool same = patch_mask && filled.size() == (size_t)(n * n) && (int)patch_mask->x() >= n &&
+              (int)patch_mask->y() >= n;
+  for (int j = 0; j < n && same; j++)
+    same = std::memcmp(patch_mask->fel[j], &filled[(size_t)(j * n)], n * sizeof(float)) == 0;
+  if (same) return;
+  initPatchMask(n);
+  filled.resize((size_t)(n * n));
+  for (int j = 0; j < n; j++)
+    std::memcpy(&filled[(size_t)(j * n)], patch_mask->fel[j], n * sizeof(float));
+}
+
 }  // namespace
 
 bool describePoints(const FloatPlane &grey, const CueValues &cue,
@@ -595,26 +615,63 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
     known.described[key];  // claimed: a repeated point is described once
     fresh.push_back(key);
   }
-  std::vector<std::vector<FeatureValues>> freshValues(fresh.size());
-  parallelFor(fresh.size(), [&](size_t k) {
+  // A region is predicted only as well as the pose it comes from, while
+  // the detector places its regions more finely: it is also described half
+  // its scale to each side. Places that the sampler describes alike (an
+  // affine region's place on its pyramid level: occurrences predict many
+  // regions at one pixel with nearby scales) are described once.
+  struct Place {
+    float x, y, scale;
+    size_t uses;
+  };
+  const size_t kPlaces = 5;
+  std::vector<Place> places;
+  std::vector<size_t> placeOf(fresh.size() * kPlaces);
+  {
+    std::map<RegionSampler::PlaceKey, size_t> placeIndex;
+    for (size_t k = 0; k < fresh.size(); k++) {
+      const float x = (float)std::get<0>(fresh[k]), y = (float)std::get<1>(fresh[k]);
+      const float scale = std::get<2>(fresh[k]);
+      const float h = 0.5f * scale;
+      const float shifts[kPlaces][2] = {{0, 0}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
+      for (size_t s = 0; s < kPlaces; s++) {
+        const float px = x + shifts[s][0], py = y + shifts[s][1];
+        const auto at =
+            placeIndex.emplace(known.sampler->placeKey(px, py, scale), places.size());
+        if (at.second) places.push_back({px, py, scale, 0});
+        places[at.first->second].uses++;
+        placeOf[k * kPlaces + s] = at.first->second;
+      }
+    }
+  }
+  std::vector<std::vector<FeatureValues>> placeValues(places.size());
+  const size_t kBlock = 8;
+  parallelFor((places.size() + kBlock - 1) / kBlock, [&](size_t block) {
     QuietOutput quietWorker;
-    preparePatchMask();
-    initPatchMask(kLoopPatchSize);
-    const float x = (float)std::get<0>(fresh[k]), y = (float)std::get<1>(fresh[k]);
-    const float scale = std::get<2>(fresh[k]);
-    // A region is predicted only as well as the pose it comes from, while
-    // the detector places its regions more finely: it is also described
-    // half its scale to each side.
-    const float h = 0.5f * scale;
-    const float shifts[5][2] = {{0, 0}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
-    for (const auto &shift : shifts) {
+    prepareLoopPatchMask();
+    for (size_t p = block * kBlock; p < std::min(places.size(), (block + 1) * kBlock); p++) {
       FeatureList list;
-      known.sampler->describe(x + shift[0], y + shift[1], scale, list);
+      known.sampler->describe(places[p].x, places[p].y, places[p].scale, list);
       for (CornerDescriptor *r : list)
-        if (finiteValues(*r)) freshValues[k].push_back(FeatureValues(r->vec, r->vec + r->size));
+        if (finiteValues(*r)) placeValues[p].push_back(FeatureValues(r->vec, r->vec + r->size));
       deleteAll(list);
     }
-  }, 4);
+  });
+  // Each region's features, its places in order (side by side): a place
+  // of one region gives its features up, a shared one is copied.
+  std::vector<std::vector<FeatureValues>> freshValues(fresh.size());
+  parallelFor(fresh.size(), [&](size_t k) {
+    std::vector<FeatureValues> &to = freshValues[k];
+    for (size_t s = 0; s < kPlaces; s++) {
+      const size_t p = placeOf[k * kPlaces + s];
+      std::vector<FeatureValues> &values = placeValues[p];
+      if (places[p].uses == 1)
+        to.insert(to.end(), std::make_move_iterator(values.begin()),
+                  std::make_move_iterator(values.end()));
+      else
+        to.insert(to.end(), values.begin(), values.end());
+    }
+  }, 64);
   for (size_t k = 0; k < fresh.size(); k++) {
     image.bytes += bytesOf(freshValues[k]);
     image.order.push_back({&known, fresh[k]});

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "programFrame/outputFiles.h"
+#include "programFrame/heapReuse.h"
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/io/tokenReader.h"
@@ -798,37 +799,53 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   ownVSM.createVotingSpace(width, height, binSize, lo, hi, steps, false);
   for (VSM &v : cueVSMs) v.setImageSize(width, height);
 
-  for (int j = 0; j < numCues(); j++) {
-    const CueValues &c = settings.cues[(size_t)j];
-    const OccurrenceTable &occ = cueVSMs[(size_t)j].m_occurrences;
-    for (int side = 0; side < 2; side++) {
-      const bool mirrored = side == 1;
-      if (mirrored && !settings.det.flipped) continue;
-      const std::vector<InterestPoint> &pts = mirrored ? pointsMirrored[(size_t)j] : points[(size_t)j];
-      const MatchList &ml = mirrored ? matchesMirrored[(size_t)j] : matches[(size_t)j];
-      for (size_t i = 0; i < ml.size() && i < pts.size(); i++) {
-        const InterestPoint &p = pts[i];
-        for (const ClusterMatch &m : ml[i]) {
-          if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
-          const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
-          for (size_t o = 0; o < list.size(); o++) {
-            const Occurrence &oc = list[o];
-            const float w = voteWeight(m.similarity, c.simThreshold, r.exponentFactor, oc.weight,
-                                       (float)list.size(), r.maxVoteWeight);
-            const float S = p.scale / oc.ratio;
-            const float dx = mirrored ? -oc.dx : oc.dx;
-            ownVSM.addVote(HoughVote(p.x - S * dx, p.y - S * oc.dy, S, w, mirrored ? -1.0f : 1.0f,
-                                     (int)i, m.cluster, (int)o, oc.tag, j));
+  // Every match votes for each occurrence of its cluster.
+  auto forEachVote = [&](auto &&visit) {
+    for (int j = 0; j < numCues(); j++) {
+      const CueValues &c = settings.cues[(size_t)j];
+      const OccurrenceTable &occ = cueVSMs[(size_t)j].m_occurrences;
+      for (int side = 0; side < 2; side++) {
+        const bool mirrored = side == 1;
+        if (mirrored && !settings.det.flipped) continue;
+        const std::vector<InterestPoint> &pts =
+            mirrored ? pointsMirrored[(size_t)j] : points[(size_t)j];
+        const MatchList &ml = mirrored ? matchesMirrored[(size_t)j] : matches[(size_t)j];
+        for (size_t i = 0; i < ml.size() && i < pts.size(); i++) {
+          const InterestPoint &p = pts[i];
+          for (const ClusterMatch &m : ml[i]) {
+            if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
+            const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
+            for (size_t o = 0; o < list.size(); o++) {
+              const Occurrence &oc = list[o];
+              const float w = voteWeight(m.similarity, c.simThreshold, r.exponentFactor,
+                                         oc.weight, (float)list.size(), r.maxVoteWeight);
+              const float S = p.scale / oc.ratio;
+              const float dx = mirrored ? -oc.dx : oc.dx;
+              visit(HoughVote(p.x - S * dx, p.y - S * oc.dy, S, w, mirrored ? -1.0f : 1.0f,
+                              (int)i, m.cluster, (int)o, oc.tag, j));
+            }
           }
         }
       }
     }
-  }
+  };
+  // A busy image casts millions of votes, many of them outside the space:
+  // those the space keeps are counted first and get their room at once,
+  // instead of a list grown by doubling to up to twice their size.
+  size_t kept = 0;
+  forEachVote([&](const HoughVote &v) { kept += ownVSM.holds(v) ? 1 : 0; });
+  ownVSM.reserveVotes(kept);
+  forEachVote([&](const HoughVote &v) { ownVSM.addVote(v); });
   if (verbose)
     reportOut() << "    " << ownVSM.votes().size() << " votes cast." << std::endl;
 
   std::vector<std::vector<HoughVote>> support;
   hypos = ownVSM.findHypotheses(r.threshold, support);
+  if (!keepVotes) {
+    ownVSM.dropVotes();
+    // What the search freed goes back too: the pose pairs come next.
+    releaseFreedMemory();
+  }
   dropLocalPatterns(hypos, support);
   dropSparseSupport(hypos, support, r.ownScore, r.sparseShare);
   dropNarrowSupport(hypos, support, r.ownScore, r.narrowShare);

@@ -64,6 +64,11 @@ class DetectorModel {
   std::vector<std::string> sourceFiles;
   std::vector<VSM> cueVSMs;                              // per cue: its occurrences
   VSM ownVSM;                                            // the detector's voting space
+  // Whether the voting space keeps the image's votes once its hypotheses
+  // are found (they are read again only to be looked at); a busy image
+  // casts millions, which the segmentations after the search need not share
+  // the memory with.
+  bool keepVotes = true;
 
   // Test-image state, per cue.
   std::vector<std::vector<InterestPoint>> points, pointsMirrored;

@@ -1,6 +1,7 @@
 #include "recognition/outside/model/regionSampler.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ImageContent/imageContent.h"
 #include "detectors/pyramidAffine.h"
@@ -43,6 +44,7 @@ RegionSampler::RegionSampler(ImageContent *image, int extractor, PatchDescriptor
     const size_t n = m_pyramid->size();
     m_magnitudes.reset(new LevelImages(n));
     m_orientations.reset(new LevelImages(n));
+    m_levelMade.reset(new std::once_flag[n]);
   }
   initPatchMask(kLoopPatchSize);
 }
@@ -59,13 +61,34 @@ int RegionSampler::levelOf(float scale) const {
   return best;
 }
 
+namespace {
+
+uint32_t bitsOf(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+RegionSampler::PlaceKey RegionSampler::placeKey(float x, float y, float scale) const {
+  const PlaceKey nothing(-2, 0, 0, 0);
+  if (!std::isfinite(x) || !std::isfinite(y) || !(scale > 0)) return nothing;
+  if (m_family != Family::Affine) return PlaceKey(-1, bitsOf(x), bitsOf(y), bitsOf(scale));
+  // describeAffine reads the level and the place x / f, y / f on it.
+  const int level = levelOf(scale);
+  if (level < 0) return nothing;
+  const float f = m_pyramid->scales[(size_t)level];
+  return PlaceKey(level, bitsOf(x / f), bitsOf(y / f), 0);
+}
+
 void RegionSampler::describe(float x, float y, float scale, FeatureList &out) {
   if (!std::isfinite(x) || !std::isfinite(y) || !(scale > 0)) return;
   CornerDescriptor region(x, y);
   region.cornerScale = scale;
-  // The sampling writes every pixel of the patch: one per call keeps the
-  // calls of different threads apart.
-  ImageContent patch(kLoopPatchSize, kLoopPatchSize);
+  // The sampling writes every pixel of the patch: one per thread keeps the
+  // calls of different threads apart, made once.
+  thread_local ImageContent patch(kLoopPatchSize, kLoopPatchSize);
   switch (m_family) {
     case Family::Laplace:
       describeLaplace(region, patch, out);
@@ -86,15 +109,12 @@ void RegionSampler::describeLaplace(CornerDescriptor &region, ImageContent &patc
   const int level = levelOf(region.cornerScale);
   const int m = std::max(level, 1) - 1;
   if (level < 0 || (size_t)m >= m_pyramid->size()) return;
-  {
-    std::lock_guard<std::mutex> lock(m_making);
-    if (!(*m_magnitudes)[(size_t)m]) {
-      ImageContent *image = m_pyramid->levels[(size_t)m];
-      ImageContent dx(image->y(), image->x()), dy(image->y(), image->x());
-      GradOriImages2(image, &dx, &dy, m_magnitudes->make((size_t)m, image),
-                     m_orientations->make((size_t)m, image));
-    }
-  }
+  std::call_once(m_levelMade[(size_t)m], [&] {
+    ImageContent *image = m_pyramid->levels[(size_t)m];
+    ImageContent dx(image->y(), image->x()), dy(image->y(), image->x());
+    GradOriImages2(image, &dx, &dy, m_magnitudes->make((size_t)m, image),
+                   m_orientations->make((size_t)m, image));
+  });
   const float f = m_pyramid->scales[(size_t)m];
   const std::vector<float> angles =
       windowOrientations(m, (int)(region.x / f + 0.5f), (int)(region.y / f + 0.5f));

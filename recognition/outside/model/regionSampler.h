@@ -13,6 +13,7 @@
 // - any other extractor: the circular region, one feature per dominant
 //   orientation of its normalised patch.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,15 @@ class RegionSampler {
   // patch mask filled for kLoopPatchSize (the constructing thread's is).
   void describe(float x, float y, float scale, FeatureList &out);
 
+  // Regions with equal keys are described alike (by describe). An affine
+  // region's description depends only on its pyramid level and its place
+  // on that level, the scale only choosing the level, so regions of one
+  // place whose scales share a level share a key; any other region's key
+  // is its own place and scale. Every region that yields nothing shares
+  // one key.
+  typedef std::tuple<int, uint32_t, uint32_t, uint32_t> PlaceKey;
+  PlaceKey placeKey(float x, float y, float scale) const;
+
  private:
   enum class Family { Laplace, Affine, Circular };
 
@@ -50,7 +60,9 @@ class RegionSampler {
   PatchDescriptorRoutine m_routine;
   std::unique_ptr<Pyramid> m_pyramid;
   std::unique_ptr<LevelImages> m_magnitudes, m_orientations;  // made on first use
-  std::mutex m_making;  // guards the making of the gradient levels
+  // Each level's gradients are made once, by the first thread that needs
+  // them; threads needing other levels meanwhile go on.
+  std::unique_ptr<std::once_flag[]> m_levelMade;
   // The dominant orientations of a Laplace region depend only on the
   // gradient window it reads (level, column, row): neighbouring and shifted
   // regions often read the same one, which is then worked out once. Split

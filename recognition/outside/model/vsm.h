@@ -38,6 +38,10 @@ class VSM {
   }
   // Votes that are not finite or fall outside the space are dropped.
   void addVote(const HoughVote &vote);
+  // Whether addVote keeps the vote.
+  bool holds(const HoughVote &vote) const { return binIndex(vote) >= 0; }
+  // Room for n more votes.
+  void reserveVotes(size_t n) { m_votes.reserve(m_votes.size() + n); }
   const std::vector<HoughVote> &votes() const { return m_votes; }
   // Frees the votes of the last image (a model that is done with it).
   void dropVotes() { std::vector<HoughVote>().swap(m_votes); }

@@ -274,6 +274,40 @@ TEST(Cues, DescriptionsKeptBetweenCuesAreThoseMadeAfresh) {
   EXPECT_EQ(againB.features, freshB.features);
 }
 
+// Regions predicted at one pixel with nearby scales share places that are
+// described once (an affine region's place on its pyramid level): each
+// region must still get what it gets described alone, by a thread that
+// never described anything.
+TEST(Cues, RegionsSharingPlacesGetWhatEachGetsAlone) {
+  const FloatPlane image = fish();
+  std::vector<InterestPoint> points;
+  for (float scale : {3.0f, 3.05f, 3.1f, 3.6f, 5.0f, 3.0f}) {
+    const int x = points.size() == 5 ? 61 : 60;  // the last one a pixel aside
+    points.push_back(InterestPoint{x, 45, scale, 1, 0, scale, scale});
+  }
+  for (const CueValues &cue : {cueOf(kExtHesAff, kFeatSIFT), cueOf(kExtHarAff, kFeatPatch),
+                               cueOf(kExtHesLap, kFeatSIFT)}) {
+    SCOPED_TRACE(cue.extractor);
+    std::vector<int> kept, keptAlone;
+    std::vector<FeatureValues> features, featuresAlone;
+    std::string error;
+    std::thread([&] {
+      EXPECT_TRUE(describePoints(image, cue, points, kept, features, error)) << error;
+    }).join();
+    for (size_t i = 0; i < points.size(); i++)
+      std::thread([&] {
+        std::vector<int> k;
+        std::vector<FeatureValues> f;
+        EXPECT_TRUE(describePoints(image, cue, {points[i]}, k, f, error)) << error;
+        for (size_t n = 0; n < f.size(); n++) keptAlone.push_back((int)i);
+        featuresAlone.insert(featuresAlone.end(), f.begin(), f.end());
+      }).join();
+    ASSERT_FALSE(features.empty());
+    EXPECT_EQ(kept, keptAlone);
+    EXPECT_EQ(features, featuresAlone);
+  }
+}
+
 TEST(GreyPlanes, RescaleKeepsAConstantAndFailsCleanly) {
   FloatPlane p(10, 8, 100.0f);
   const FloatPlane half = rescalePlane(p, 0.5f), big = rescalePlane(p, 1.5f);

@@ -482,6 +482,28 @@ TEST(Voting, FeaturesVoteAgainstTheirOffsetMirroredOnesWithDxFlipped) {
   EXPECT_EQ(hypos[0].x, 80);
 }
 
+// A model that lets its votes go after the search finds and scores the
+// same hypotheses.
+TEST(Voting, VotesDroppedAfterTheSearchLeaveTheHypothesesAsTheyAre) {
+  DetectorModel keeping = oneClusterModel(true), dropping = oneClusterModel(true);
+  dropping.keepVotes = false;
+  std::vector<Hypothesis> kept, dropped;
+  std::vector<Segmentation> keptSegs, droppedSegs;
+  keeping.processTestImg(300, 200, 10, kept, keptSegs, false);
+  dropping.processTestImg(300, 200, 10, dropped, droppedSegs, false);
+  EXPECT_EQ(keeping.ownVSM.votes().size(), 2u);
+  EXPECT_TRUE(dropping.ownVSM.votes().empty());
+  ASSERT_EQ(dropped.size(), kept.size());
+  ASSERT_EQ(droppedSegs.size(), keptSegs.size());
+  for (size_t i = 0; i < kept.size(); i++) {
+    EXPECT_EQ(dropped[i].x, kept[i].x);
+    EXPECT_EQ(dropped[i].y, kept[i].y);
+    EXPECT_EQ(dropped[i].dScore, kept[i].dScore);
+    EXPECT_EQ(dropped[i].dScoreMDL, kept[i].dScoreMDL);
+    EXPECT_EQ(droppedSegs[i].getSumPFig(), keptSegs[i].getSumPFig());
+  }
+}
+
 TEST(Segmentation, FigureAgainstGroundOverDiscs) {
   VSM vsm;
   vsm.m_regionFactor = 2.0f;
