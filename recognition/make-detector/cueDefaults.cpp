@@ -56,10 +56,36 @@ const SiftPair kSiftPairs[] = {
     {kExtMSER, 0.004f, {0.02f, 0.012f}, true, 0},
     {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, 0.04f},
     {kExtSURF, 0.004f, {0.015f, 0.04f}, true, 0},
+    {kExtHarris, 0.004f, {0.005f, 0.05f}, false, 0},
     // The dense grid's true hypotheses hold a third or more of the own
     // score per unit of area; a large one at the image border held a tenth.
     {kExtUniform, 0.004f, {0.2f, 0.5f}, false, 0.15f},
 };
+
+// SIFT pairs with support rules of their own: the narrow-support share of
+// vote score times covered share against the own score times s^2 and the
+// fewest features judged so (DetectorModel::dropNarrowSupport; 0: revovav's),
+// and the fewest distinct features of any hypothesis (dropFewFeatures).
+// SURF's hypotheses of one to three features on other things are as common
+// as its true ones, but a true object of few features still covers more of
+// the object than those parts found elsewhere. Harris' fixed-scale regions
+// raise hypotheses from one or two regions that match many clusters; its
+// true objects, learnt at the denser scales below, always show three or more.
+struct SupportRules {
+  int extractor;
+  float narrowShare;
+  int narrowFeatures;
+  int leastFeatures;
+};
+const SupportRules kSiftSupport[] = {
+    {kExtSURF, 0.01f, 1, 0},
+    {kExtHarris, 0.005f, 0, 3},
+};
+// Harris regions come at three fixed scales an octave apart, so the scales
+// its votes reach are those of the training images times powers of two:
+// with the three default training scales an object between them is found
+// at the wrong size. Seven scales a sixth of an octave apart fill the gaps.
+const std::vector<float> kHarrisTrainingScales = {0.71f, 0.8f, 0.9f, 1.0f, 1.12f, 1.25f, 1.41f};
 
 // Each feature type on HesAff regions. Other pairs take the stricter of
 // their extractor's and their feature type's shares: on a slice of the
@@ -200,6 +226,14 @@ CueDefaults cueDefaults(int extractor, int feature) {
   // feature type.
   d.syntheticViews = extractor == kExtHesAff || extractor == kExtHarAff;
   d.ssdNormalizer = e.ssdNormalizer;
+  if (feature == kFeatSIFT)
+    for (const SupportRules &n : kSiftSupport)
+      if (n.extractor == extractor) {
+        d.narrowShare = n.narrowShare;
+        d.narrowFeatures = n.narrowFeatures;
+        d.leastFeatures = n.leastFeatures;
+      }
+  if (feature == kFeatSIFT && extractor == kExtHarris) d.trainingScales = kHarrisTrainingScales;
   if (feature == kFeatSIFT)
     for (const SiftPair &p : kSiftPairs)
       if (p.extractor == extractor) {

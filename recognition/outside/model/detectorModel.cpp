@@ -108,6 +108,9 @@ class KeyValues {
   bool optionalNumber(const std::string &key, float &out, const ValueRange &range) {
     return !m_values.count(key) || number(key, out, range);
   }
+  bool optionalInteger(const std::string &key, int &out, int lo, int hi) {
+    return !m_values.count(key) || integer(key, out, lo, hi);
+  }
   bool failAt(const std::string &key, const std::string &why) {
     const Entry *e = find(key);
     return e ? bad(*e, key, why) : false;
@@ -213,6 +216,11 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.number("exponent_factor", f.reco.exponentFactor, kExponentFactorRange) &&
             kv.optionalNumber("own_score", f.reco.ownScore, kScoreRange) &&
             kv.optionalNumber("sparse_share", f.reco.sparseShare, ValueRange{0, 1}) &&
+            kv.optionalNumber("narrow_share", f.reco.narrowShare, ValueRange{0, 1}) &&
+            kv.optionalInteger("narrow_features", f.reco.narrowFeatures, 0,
+                               DetectorModel::kMaxNarrowFeatures) &&
+            kv.optionalInteger("least_features", f.reco.leastFeatures, 0,
+                               DetectorModel::kMaxNarrowFeatures) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -282,6 +290,9 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
       << "exponent_factor=" << floatText(f.reco.exponentFactor) << "\n";
   if (f.reco.ownScore > 0) out << "own_score=" << floatText(f.reco.ownScore) << "\n";
   if (f.reco.sparseShare > 0) out << "sparse_share=" << floatText(f.reco.sparseShare) << "\n";
+  if (f.reco.narrowShare > 0) out << "narrow_share=" << floatText(f.reco.narrowShare) << "\n";
+  if (f.reco.narrowFeatures > 0) out << "narrow_features=" << f.reco.narrowFeatures << "\n";
+  if (f.reco.leastFeatures > 0) out << "least_features=" << f.reco.leastFeatures << "\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
@@ -673,6 +684,31 @@ void DetectorModel::dropSparseSupport(std::vector<Hypothesis> &hypos,
   support.swap(keptSupport);
 }
 
+size_t DetectorModel::distinctFeatures(const std::vector<HoughVote> &votes) {
+  std::set<std::pair<int, int>> features;  // (cue and side, feature)
+  for (const HoughVote &v : votes)
+    features.insert({v.getCueIdx() * 2 + (v.value() < 0), v.getFeatureIdx()});
+  return features.size();
+}
+
+void DetectorModel::dropFewFeatures(std::vector<Hypothesis> &hypos,
+                                    std::vector<std::vector<HoughVote>> &support,
+                                    int least) const {
+  // A cue whose single regions match many clusters at once can raise a
+  // hypothesis from one or two regions that agree by chance; where its true
+  // objects always show more, such hypotheses are dropped.
+  if (least <= 1) return;
+  std::vector<Hypothesis> keptHypos;
+  std::vector<std::vector<HoughVote>> keptSupport;
+  for (size_t h = 0; h < hypos.size(); h++) {
+    if (distinctFeatures(support[h]) < (size_t)least) continue;
+    keptHypos.push_back(hypos[h]);
+    keptSupport.push_back(std::move(support[h]));
+  }
+  hypos.swap(keptHypos);
+  support.swap(keptSupport);
+}
+
 float DetectorModel::coveredShare(const std::vector<HoughVote> &votes) const {
   // The object's learnt box on a grid; a cell is covered when it lies in
   // the region of an occurrence that one of the votes came from.
@@ -713,7 +749,7 @@ float DetectorModel::coveredShare(const std::vector<HoughVote> &votes) const {
 
 void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
                                       std::vector<std::vector<HoughVote>> &support,
-                                      float ownScore) const {
+                                      float ownScore, float share, int minFeatures) const {
   // A hypothesis made of one part of the object's texture found elsewhere
   // (a corner of a board on another board, one wing of a facade) may gather
   // many votes, but they all come from the few places of the object that
@@ -723,16 +759,18 @@ void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
   // its votes over the object. Fewer than kLocalPatternFeatures features
   // cover little by nature, whether part or whole (a small or dim object
   // may be found through one or two matches), so they are not judged here.
+  // Cues whose true objects cover more of it per vote, or whose few-feature
+  // hypotheses are as often parts found elsewhere, take a share and a
+  // feature count of their own.
   if (!(ownScore > 0)) return;
+  if (!(share > 0)) share = kCoveredShare;
+  const size_t fewest = minFeatures > 0 ? (size_t)minFeatures : kLocalPatternFeatures;
   std::vector<Hypothesis> keptHypos;
   std::vector<std::vector<HoughVote>> keptSupport;
   for (size_t h = 0; h < hypos.size(); h++) {
     const float s = hypos[h].dScale;
-    std::set<std::pair<int, int>> features;  // (cue and side, feature)
-    for (const HoughVote &v : support[h])
-      features.insert({v.getCueIdx() * 2 + (v.value() < 0), v.getFeatureIdx()});
-    if (features.size() >= kLocalPatternFeatures &&
-        hypos[h].dScore * coveredShare(support[h]) < kCoveredShare * ownScore * s * s)
+    if (distinctFeatures(support[h]) >= fewest &&
+        hypos[h].dScore * coveredShare(support[h]) < share * ownScore * s * s)
       continue;
     keptHypos.push_back(hypos[h]);
     keptSupport.push_back(std::move(support[h]));
@@ -788,7 +826,8 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   hypos = ownVSM.findHypotheses(r.threshold, support);
   dropLocalPatterns(hypos, support);
   dropSparseSupport(hypos, support, r.ownScore, r.sparseShare);
-  dropNarrowSupport(hypos, support, r.ownScore);
+  dropNarrowSupport(hypos, support, r.ownScore, r.narrowShare, r.narrowFeatures);
+  dropFewFeatures(hypos, support, r.leastFeatures);
   // Each hypothesis is posed and segmented on its own, spread over the cores.
   if (keepSegmentations) segs.resize(hypos.size());
   auto segment = [&](size_t h) {

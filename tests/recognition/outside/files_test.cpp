@@ -169,6 +169,11 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
        kOccurrences, "of 'minsav_divisor' (outside"},
       {"tiny scale", replaced(kDetector, "scale_min=0.5", "scale_min=1e-38"), kCodebook,
        kOccurrences, "of 'scale_min' (outside"},
+      {"narrow share above 1", replaced(kDetector, "cues=1\n", "narrow_share=2\ncues=1\n"),
+       kCodebook, kOccurrences, "bad value '2' of 'narrow_share' (outside 0 .. 1)"},
+      {"fractional narrow features",
+       replaced(kDetector, "cues=1\n", "narrow_features=1.5\ncues=1\n"), kCodebook,
+       kOccurrences, "bad value '1.5' of 'narrow_features'"},
       {"clusters not the codebook's", kDetector, kCodebook, replaced(kOccurrences, "occurrences\n2", "occurrences\n3"),
        "car.occurrences, line 2: 3 clusters, but the codebook"},
       {"tiny ratio", kDetector, kCodebook, replaced(kOccurrences, "2 0 -1", "1e-30 0 -1"),
@@ -216,21 +221,28 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   ASSERT_TRUE(a.load(writeDetector(dir), error)) << error;
   a.settings.reco.threshold = 1.0f / 3.0f;  // needs all float digits
   a.settings.det.realHeight = 1.75f;
-  // The own vote score and the sparse-support share are optional: files
-  // without them read as unknown (0), and unknown ones are not written.
+  // The own vote score and the sparse- and narrow-support settings are
+  // optional: files without them read as unknown (0), and unknown ones are
+  // not written.
   EXPECT_EQ(a.settings.reco.ownScore, 0.0f);
   EXPECT_EQ(a.settings.reco.sparseShare, 0.0f);
+  EXPECT_EQ(a.settings.reco.narrowShare, 0.0f);
+  EXPECT_EQ(a.settings.reco.narrowFeatures, 0);
   ASSERT_TRUE(a.save(dir + "/unknown.det", error)) << error;
-  EXPECT_EQ(readFile(dir + "/unknown.det").find("own_score"), std::string::npos);
-  EXPECT_EQ(readFile(dir + "/unknown.det").find("sparse_share"), std::string::npos);
+  for (const char *key : {"own_score", "sparse_share", "narrow_share", "narrow_features"})
+    EXPECT_EQ(readFile(dir + "/unknown.det").find(key), std::string::npos) << key;
   a.settings.reco.ownScore = 152.55919f;
   a.settings.reco.sparseShare = 0.04f;
+  a.settings.reco.narrowShare = 0.01f;
+  a.settings.reco.narrowFeatures = 1;
   ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
   ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
   EXPECT_EQ(b.settings.reco.threshold, 1.0f / 3.0f);
   EXPECT_EQ(b.settings.det.realHeight, 1.75f);
   EXPECT_EQ(b.settings.reco.ownScore, 152.55919f);
   EXPECT_EQ(b.settings.reco.sparseShare, 0.04f);
+  EXPECT_EQ(b.settings.reco.narrowShare, 0.01f);
+  EXPECT_EQ(b.settings.reco.narrowFeatures, 1);
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;
   EXPECT_FALSE(a.save(dir + "/zero.det", error));
