@@ -218,9 +218,9 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.optionalNumber("sparse_share", f.reco.sparseShare, ValueRange{0, 1}) &&
             kv.optionalNumber("narrow_share", f.reco.narrowShare, ValueRange{0, 1}) &&
             kv.optionalInteger("narrow_features", f.reco.narrowFeatures, 0,
-                               DetectorModel::kMaxNarrowFeatures) &&
+                               DetectorModel::kMaxFeatureCount) &&
             kv.optionalInteger("least_features", f.reco.leastFeatures, 0,
-                               DetectorModel::kMaxNarrowFeatures) &&
+                               DetectorModel::kMaxFeatureCount) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");

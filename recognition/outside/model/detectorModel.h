@@ -143,7 +143,8 @@ class DetectorModel {
                          std::vector<std::vector<HoughVote>> &support, float ownScore,
                          float share = 0, int minFeatures = 0) const;
   static constexpr float kCoveredShare = 0.0038f;
-  static constexpr int kMaxNarrowFeatures = 1000;
+  // The largest feature count a detector file may give for these rules.
+  static constexpr int kMaxFeatureCount = 1000;
   // Drops the hypotheses supported by fewer than `least` distinct features
   // (nothing for 0 or 1).
   void dropFewFeatures(std::vector<Hypothesis> &hypos,
