@@ -2,8 +2,10 @@
 // feature type, one line per cue: EXT/FEAT, SSD normaliser, t_S share,
 // minimum-savings share (calibrate.py -shares scores bench runs at them),
 // sparse-support share (0: revovav's), whether synthetic views are learnt
-// (1) or not (0), the narrow-support share (0: revovav's) and the least
-// number of places of the support (0: any).
+// (1) or not (0), the narrow-support share (0: revovav's), the least
+// number of places of the support (0: any), the fewest features the
+// narrow-support share judges (0: revovav's) and the fewest features of a
+// hypothesis (0: any).
 #include <cstdio>
 
 #include "recognition/make-detector/cueDefaults.h"
@@ -13,9 +15,10 @@ int main() {
   for (int e = 0; e < kNumExtractorNames; e++)
     for (int f = 0; f < kNumFeatureNames; f++) {
       const CueDefaults d = cueDefaults(e, f);
-      std::printf("%s/%s %g %g %g %g %d %g %d\n", kExtractorNames[e], kFeatureNames[f],
+      std::printf("%s/%s %g %g %g %g %d %g %d %d %d\n", kExtractorNames[e], kFeatureNames[f],
                   d.ssdNormalizer, d.thresholdShare, d.savingsShare, d.sparseShare,
-                  d.syntheticViews ? 1 : 0, d.narrowShare, d.supportParts);
+                  d.syntheticViews ? 1 : 0, d.narrowShare, d.supportParts, d.narrowFeatures,
+                  d.leastFeatures);
     }
   return 0;
 }

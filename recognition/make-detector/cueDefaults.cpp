@@ -42,8 +42,11 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 // sparse-support share of their own (0: revovav's) where a larger one
 // dropped false hypotheses that the shares could not, and HarLap's SSD
 // normaliser at 0.002, which found more objects with the views. Some take
-// a narrow-support share of their own too (0: revovav's) or a least number
-// of places their support must take (0: any).
+// support rules of their own too: a narrow-support share of vote score
+// times covered share against the own score times s^2 and the fewest
+// features judged so (DetectorModel::dropNarrowSupport; 0: revovav's), a
+// least number of places their support must take (0: any) and the fewest
+// distinct features of any hypothesis (dropFewFeatures; 0: any).
 struct SiftPair {
   int extractor;
   float ssdNormalizer;
@@ -52,6 +55,8 @@ struct SiftPair {
   float sparseShare;
   float narrowShare = 0;
   int supportParts = 0;
+  int narrowFeatures = 0;
+  int leastFeatures = 0;
 };
 const SiftPair kSiftPairs[] = {
     {kExtHarLap, 0.002f, {0.005f, 0.025f}, true, 0},
@@ -60,7 +65,14 @@ const SiftPair kSiftPairs[] = {
     // MSER's false hypotheses were a few nested regions at one spot.
     {kExtMSER, 0.004f, {0.005f, 0.012f}, true, 0, 0, 2},
     {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, 0.04f},
-    {kExtSURF, 0.004f, {0.015f, 0.04f}, true, 0},
+    // SURF's hypotheses of one to three features on other things are as
+    // common as its true ones, but a true object of few features still
+    // covers more of the object than those parts found elsewhere.
+    {kExtSURF, 0.004f, {0.015f, 0.04f}, true, 0, 0.01f, 0, 1},
+    // Harris' fixed-scale regions raise hypotheses from one or two regions
+    // that match many clusters; its true objects, learnt at the denser
+    // scales below, always show three or more.
+    {kExtHarris, 0.004f, {0.005f, 0.05f}, false, 0, 0.005f, 0, 0, 3},
     // The dense grid's true hypotheses hold a third or more of the own
     // score per unit of area; a large one at the image border held a tenth.
     // Clutter it matches covers little of the object: the narrow share.
@@ -69,6 +81,12 @@ const SiftPair kSiftPairs[] = {
     {kExtLDoG, 0.004f, {0.05f, 0.2f}, false, 0},
     {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, 0, 0.0075f},
 };
+
+// Harris regions come at three fixed scales an octave apart, so the scales
+// its votes reach are those of the training images times powers of two:
+// with the three default training scales an object between them is found
+// at the wrong size. Seven scales a sixth of an octave apart fill the gaps.
+const std::vector<float> kHarrisTrainingScales = {0.71f, 0.8f, 0.9f, 1.0f, 1.12f, 1.25f, 1.41f};
 
 // Each feature type on HesAff regions. Other pairs take the stricter of
 // their extractor's and their feature type's shares: on a slice of the
@@ -209,6 +227,7 @@ CueDefaults cueDefaults(int extractor, int feature) {
   // feature type.
   d.syntheticViews = extractor == kExtHesAff || extractor == kExtHarAff;
   d.ssdNormalizer = e.ssdNormalizer;
+  if (feature == kFeatSIFT && extractor == kExtHarris) d.trainingScales = kHarrisTrainingScales;
   if (feature == kFeatSIFT)
     for (const SiftPair &p : kSiftPairs)
       if (p.extractor == extractor) {
@@ -219,6 +238,8 @@ CueDefaults cueDefaults(int extractor, int feature) {
         d.sparseShare = p.sparseShare;
         d.narrowShare = p.narrowShare;
         d.supportParts = p.supportParts;
+        d.narrowFeatures = p.narrowFeatures;
+        d.leastFeatures = p.leastFeatures;
         return d;
       }
   const Shares &f = kFeature[feature];

@@ -26,7 +26,8 @@ void usage(const char *program) {
             << "  -mask FILE      object mask (white on the object); default: the whole image\n"
             << "  -cue EXT/FEAT   interest regions and features (default HesAff/SIFT)\n"
             << "  -scales LIST    training image scales, comma-separated, at most 8 distinct\n"
-            << "                  ones from 0.1 to 10 (default 0.8,1,1.25)\n"
+            << "                  ones from 0.1 to 10 (default 0.8,1,1.25; Harris with\n"
+            << "                  SIFT: 0.71,0.8,0.9,1,1.12,1.25,1.41)\n"
             << "  -step S         voting scale step (default 0.1)\n"
             << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7;\n"
             << "                  0.9 for Patch, whose similarity is the correlation)\n"
@@ -117,6 +118,7 @@ int makeDetectorMain(int argc, char **argv) {
   o.savingsFraction = -1;
   o.cue.simThreshold = 0.7f;
   bool similarityGiven = false;
+  bool scalesGiven = false;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -140,7 +142,7 @@ int makeDetectorMain(int argc, char **argv) {
     else if (a == "-category") o.category = v;
     else if (a == "-pose") o.pose = v;
     else if (a == "-cue") ok = parseCue(v, o.cue);
-    else if (a == "-scales") ok = parseScales(v, o.scales);
+    else if (a == "-scales") ok = scalesGiven = parseScales(v, o.scales);
     else if (a == "-step")
       ok = parseFiniteFloat(v, o.scaleStep) && kScaleStepRange.holds(o.scaleStep) &&
            stepFits(o.scaleStep);
@@ -185,6 +187,9 @@ int makeDetectorMain(int argc, char **argv) {
   o.sparseShare = defaults.sparseShare;
   o.narrowShare = defaults.narrowShare;
   o.supportParts = defaults.supportParts;
+  o.narrowFeatures = defaults.narrowFeatures;
+  o.leastFeatures = defaults.leastFeatures;
+  if (!scalesGiven && !defaults.trainingScales.empty()) o.scales = defaults.trainingScales;
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {
     std::cerr << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]

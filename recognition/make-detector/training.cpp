@@ -541,6 +541,8 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
   r.sparseShare = options.sparseShare;
   r.narrowShare = options.narrowShare;
   r.supportParts = options.supportParts;
+  r.narrowFeatures = options.narrowFeatures;
+  r.leastFeatures = options.leastFeatures;
   for (VSM &v : model.cueVSMs) v.setRecoParams(r);
   model.ownVSM.setRecoParams(r);
   log << "  own image: score " << own.dScore << ", MDL " << own.dScoreMDL << "; t_S "

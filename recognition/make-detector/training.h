@@ -46,11 +46,16 @@ struct TrainingOptions {
   // Hypotheses whose vote score is below this share of the own score times
   // their squared scale are dropped in scenes (0: revovav's default share).
   float sparseShare = 0.0f;
-  // The same for the vote score times the share of the object its support
-  // covers (0: revovav's), and the least number of places of the box its
-  // supporting features take (0: any).
+  // Hypotheses of narrowFeatures or more features whose vote score times the
+  // share of the object their support covers is below narrowShare of the own
+  // score times their squared scale are dropped (0: revovav's defaults).
   float narrowShare = 0.0f;
+  int narrowFeatures = 0;
+  // Hypotheses whose supporting features take fewer places of the box are
+  // dropped (0: none).
   int supportParts = 0;
+  // Hypotheses of fewer distinct features are dropped (0: none).
+  int leastFeatures = 0;
   // revovav's fixed threshold for resampled hypotheses stands for this share
   // of the object's own resampled MDL score: on the scene suite resampled
   // true objects keep from about 1.5% to 65% of it, hypotheses on clutter at

@@ -354,14 +354,15 @@ TEST(SceneSuite, SmallTurnedTiltedAndDimObjectsAreFoundOnce) {
 // photos' parts): missed while the photo was learnt only from regions above
 // the scenes' response threshold. Learnt at the scenes' threshold, its
 // detector lists it once over its truth box and nothing on the look-alikes.
-TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnce) {
+void smallBaboonAmongLookAlikesFoundOnce(const std::vector<std::string> &makeOptions) {
   const std::string dir = scratchDir();
   const ToolRun suite = runTool(kSceneSuite, dir,
                                 {kPhotos, "suite", "-objects", "baboon", "-per", "1",
                                  "-backgrounds", "0", "-lookalikes", "4"});
   ASSERT_EQ(suite.status, 0) << suite.output;
-  const ToolRun make =
-      runTool(kMakeDetector, dir, {"-i", "suite/objects/baboon.png", "-o", "baboon.det"});
+  std::vector<std::string> makeArgs{"-i", "suite/objects/baboon.png", "-o", "baboon.det"};
+  makeArgs.insert(makeArgs.end(), makeOptions.begin(), makeOptions.end());
+  const ToolRun make = runTool(kMakeDetector, dir, makeArgs);
   ASSERT_EQ(make.status, 0) << make.output;
   const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
   for (const std::string scene : {"like-baboon-fruits.jpg", "like-baboon-smarties.jpg"}) {
@@ -379,6 +380,17 @@ TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnce) {
     ASSERT_EQ(list.size(), 1u) << run.output;
     EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
   }
+}
+
+TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnce) { smallBaboonAmongLookAlikesFoundOnce({}); }
+
+// The same with the SURF/SIFT cue, which also listed a second baboon on a
+// look-alike in like-baboon-smarties: three features whose occurrences
+// cover a few per cent of the baboon. Judged by the share of the object
+// their support covers, at the cue's own narrow-support share, that one is
+// dropped and the baboon, held by one feature covering a seventh of it, kept.
+TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnceByTheSurfCue) {
+  smallBaboonAmongLookAlikesFoundOnce({"-cue", "SURF/SIFT"});
 }
 
 // The butterfly at 0.41 of its photo's size (106 x 64 pixels), blurred and a
@@ -417,6 +429,22 @@ TEST(SceneSuite, SmallTurnedFishAreFoundOnceByTheMser2Cue) {
 TEST(SceneSuite, TurnedObjectsAreFoundOnceByTheDogCue) {
   objectsFoundOnce({"starry", "board"}, 8, {"starry-fruits.jpg", "board-squirrel_cls.jpg"}, 1.2f,
                    false, {"-cue", "LDoG/SIFT"});
+}
+
+// The facade at 0.94 of its photo's size and the painting at 1.08: the
+// Harris/SIFT cue listed each at scale 0.8, the nearest of the scales its
+// fixed-scale regions reach from three training scales, with boxes short of
+// the truth (IoU 0.50 and less). Learnt at seven scales a sixth of an
+// octave apart, it lists each once over its truth box, and nothing else.
+TEST(SceneSuite, AFacadeBetweenTheHarrisCueScalesIsFoundOnce) {
+  objectsFoundOnce({"building"}, 8, {"building-stuff.jpg"}, 1.2f, false, {"-cue", "Harris/SIFT"});
+}
+
+// Release tree only (the sanitizer tree runs the facade alone): both
+// objects' detectors on both scenes.
+TEST(SceneSuite, ObjectsBetweenTheHarrisCueScalesAreFoundOnce) {
+  objectsFoundOnce({"building", "starry"}, 8, {"building-stuff.jpg", "starry-home.jpg"}, 1.2f,
+                   false, {"-cue", "Harris/SIFT"});
 }
 
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {

@@ -220,6 +220,10 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.optionalNumber("sparse_share", f.reco.sparseShare, ValueRange{0, 1}) &&
             kv.optionalNumber("narrow_share", f.reco.narrowShare, ValueRange{0, 1}) &&
             kv.optionalInteger("support_parts", f.reco.supportParts, 0, kMaxSupportParts) &&
+            kv.optionalInteger("narrow_features", f.reco.narrowFeatures, 0,
+                               DetectorModel::kMaxFeatureCount) &&
+            kv.optionalInteger("least_features", f.reco.leastFeatures, 0,
+                               DetectorModel::kMaxFeatureCount) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -291,6 +295,8 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
   if (f.reco.sparseShare > 0) out << "sparse_share=" << floatText(f.reco.sparseShare) << "\n";
   if (f.reco.narrowShare > 0) out << "narrow_share=" << floatText(f.reco.narrowShare) << "\n";
   if (f.reco.supportParts > 0) out << "support_parts=" << f.reco.supportParts << "\n";
+  if (f.reco.narrowFeatures > 0) out << "narrow_features=" << f.reco.narrowFeatures << "\n";
+  if (f.reco.leastFeatures > 0) out << "least_features=" << f.reco.leastFeatures << "\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
@@ -682,6 +688,31 @@ void DetectorModel::dropSparseSupport(std::vector<Hypothesis> &hypos,
   support.swap(keptSupport);
 }
 
+size_t DetectorModel::distinctFeatures(const std::vector<HoughVote> &votes) {
+  std::set<std::pair<int, int>> features;  // (cue and side, feature)
+  for (const HoughVote &v : votes)
+    features.insert({v.getCueIdx() * 2 + (v.value() < 0), v.getFeatureIdx()});
+  return features.size();
+}
+
+void DetectorModel::dropFewFeatures(std::vector<Hypothesis> &hypos,
+                                    std::vector<std::vector<HoughVote>> &support,
+                                    int least) const {
+  // A cue whose single regions match many clusters at once can raise a
+  // hypothesis from one or two regions that agree by chance; where its true
+  // objects always show more, such hypotheses are dropped.
+  if (least <= 1) return;
+  std::vector<Hypothesis> keptHypos;
+  std::vector<std::vector<HoughVote>> keptSupport;
+  for (size_t h = 0; h < hypos.size(); h++) {
+    if (distinctFeatures(support[h]) < (size_t)least) continue;
+    keptHypos.push_back(hypos[h]);
+    keptSupport.push_back(std::move(support[h]));
+  }
+  hypos.swap(keptHypos);
+  support.swap(keptSupport);
+}
+
 float DetectorModel::coveredShare(const std::vector<HoughVote> &votes) const {
   // The object's learnt box on a grid; a cell is covered when it lies in
   // the region of an occurrence that one of the votes came from.
@@ -722,7 +753,7 @@ float DetectorModel::coveredShare(const std::vector<HoughVote> &votes) const {
 
 void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
                                       std::vector<std::vector<HoughVote>> &support,
-                                      float ownScore, float share) const {
+                                      float ownScore, float share, int minFeatures) const {
   // A hypothesis made of one part of the object's texture found elsewhere
   // (a corner of a board on another board, one wing of a facade) may gather
   // many votes, but they all come from the few places of the object that
@@ -732,17 +763,17 @@ void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
   // its votes over the object. Fewer than kLocalPatternFeatures features
   // cover little by nature, whether part or whole (a small or dim object
   // may be found through one or two matches), so they are not judged here.
-  // Cues whose clutter covers more take a larger share.
+  // Cues whose true objects cover more of it per vote, or whose few-feature
+  // hypotheses are as often parts found elsewhere, take a share and a
+  // feature count of their own.
   if (!(ownScore > 0)) return;
   if (!(share > 0)) share = kCoveredShare;
+  const size_t fewest = minFeatures > 0 ? (size_t)minFeatures : kLocalPatternFeatures;
   std::vector<Hypothesis> keptHypos;
   std::vector<std::vector<HoughVote>> keptSupport;
   for (size_t h = 0; h < hypos.size(); h++) {
     const float s = hypos[h].dScale;
-    std::set<std::pair<int, int>> features;  // (cue and side, feature)
-    for (const HoughVote &v : support[h])
-      features.insert({v.getCueIdx() * 2 + (v.value() < 0), v.getFeatureIdx()});
-    if (features.size() >= kLocalPatternFeatures &&
+    if (distinctFeatures(support[h]) >= fewest &&
         hypos[h].dScore * coveredShare(support[h]) < share * ownScore * s * s)
       continue;
     keptHypos.push_back(hypos[h]);
@@ -848,8 +879,9 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   }
   dropLocalPatterns(hypos, support);
   dropSparseSupport(hypos, support, r.ownScore, r.sparseShare);
-  dropNarrowSupport(hypos, support, r.ownScore, r.narrowShare);
+  dropNarrowSupport(hypos, support, r.ownScore, r.narrowShare, r.narrowFeatures);
   dropClusteredSupport(hypos, support, r.supportParts);
+  dropFewFeatures(hypos, support, r.leastFeatures);
   // Each hypothesis is posed and segmented on its own, spread over the cores.
   if (keepSegmentations) segs.resize(hypos.size());
   auto segment = [&](size_t h) {

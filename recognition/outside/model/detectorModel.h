@@ -140,19 +140,27 @@ class DetectorModel {
   // occurrences behind the votes cover, on a kCoverGrid x kCoverGrid grid.
   float coveredShare(const std::vector<HoughVote> &votes) const;
   static constexpr int kCoverGrid = 24;
-  // Drops the hypotheses of kLocalPatternFeatures or more features whose
-  // vote score times the covered share of their support is below `share`
-  // (kCoveredShare where it is 0) of the own score times the squared scale
-  // (nothing when the own score is unknown, 0).
+  // Drops the hypotheses of `minFeatures` (kLocalPatternFeatures where it
+  // is 0) or more features whose vote score times the covered share of
+  // their support is below `share` (kCoveredShare where it is 0) of the own
+  // score times the squared scale (nothing when the own score is unknown, 0).
   void dropNarrowSupport(std::vector<Hypothesis> &hypos,
                          std::vector<std::vector<HoughVote>> &support, float ownScore,
-                         float share = 0) const;
+                         float share = 0, int minFeatures = 0) const;
   static constexpr float kCoveredShare = 0.0038f;
+  // The largest feature count a detector file may give for these rules.
+  static constexpr int kMaxFeatureCount = 1000;
   // Drops the hypotheses whose supporting features lie in fewer than
   // leastParts cells of a grid of a quarter of the box's width and height
   // (nothing when leastParts is at most 1).
   void dropClusteredSupport(std::vector<Hypothesis> &hypos,
                             std::vector<std::vector<HoughVote>> &support, int leastParts) const;
+  // Drops the hypotheses supported by fewer than `least` distinct features
+  // (nothing for 0 or 1).
+  void dropFewFeatures(std::vector<Hypothesis> &hypos,
+                       std::vector<std::vector<HoughVote>> &support, int least) const;
+  // The distinct features (per cue and side) the votes came from.
+  static size_t distinctFeatures(const std::vector<HoughVote> &votes);
 
   // The matched features of the image (or of its mirror image) whose
   // centre lies within `reach` of the hypothesis' centre, each with every

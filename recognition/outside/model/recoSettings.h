@@ -61,8 +61,12 @@ struct RecoValues {
   float ownScore = 0.0f;         // vote score in the object's own photo (0: unknown)
   float sparseShare = 0.0f;      // least vote score of a hypothesis at scale s, as a share of
                                  //   ownScore * s^2 (0: DetectorModel::kSparseShare)
-  float narrowShare = 0.0f;      // least vote score times covered share, as a share of
-                                 //   ownScore * s^2 (0: DetectorModel::kCoveredShare)
+  float narrowShare = 0.0f;      // least vote score times covered share of a hypothesis at
+                                 //   scale s, as a share of ownScore * s^2
+                                 //   (0: DetectorModel::kCoveredShare)
+  int narrowFeatures = 0;        // fewest features of a hypothesis judged so
+                                 //   (0: DetectorModel::kLocalPatternFeatures)
+  int leastFeatures = 0;         // fewest distinct features of a hypothesis (0: any)
   int supportParts = 0;          // least number of places (quarters of the box's sides)
                                  //   its supporting features take (0: no least number)
 };

@@ -172,6 +172,11 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
        kOccurrences, "of 'minsav_divisor' (outside"},
       {"tiny scale", replaced(kDetector, "scale_min=0.5", "scale_min=1e-38"), kCodebook,
        kOccurrences, "of 'scale_min' (outside"},
+      {"narrow share above 1", replaced(kDetector, "cues=1\n", "narrow_share=2\ncues=1\n"),
+       kCodebook, kOccurrences, "bad value '2' of 'narrow_share' (outside 0 .. 1)"},
+      {"fractional narrow features",
+       replaced(kDetector, "cues=1\n", "narrow_features=1.5\ncues=1\n"), kCodebook,
+       kOccurrences, "bad value '1.5' of 'narrow_features'"},
       {"clusters not the codebook's", kDetector, kCodebook, replaced(kOccurrences, "occurrences\n2", "occurrences\n3"),
        "car.occurrences, line 2: 3 clusters, but the codebook"},
       {"tiny ratio", kDetector, kCodebook, replaced(kOccurrences, "2 0 -1", "1e-30 0 -1"),
@@ -224,13 +229,18 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(a.settings.reco.ownScore, 0.0f);
   EXPECT_EQ(a.settings.reco.sparseShare, 0.0f);
   EXPECT_EQ(a.settings.reco.narrowShare, 0.0f);
+  EXPECT_EQ(a.settings.reco.narrowFeatures, 0);
+  EXPECT_EQ(a.settings.reco.leastFeatures, 0);
   EXPECT_EQ(a.settings.reco.supportParts, 0);
   ASSERT_TRUE(a.save(dir + "/unknown.det", error)) << error;
-  for (const char *key : {"own_score", "sparse_share", "narrow_share", "support_parts"})
+  for (const char *key : {"own_score", "sparse_share", "narrow_share", "narrow_features",
+                          "least_features", "support_parts"})
     EXPECT_EQ(readFile(dir + "/unknown.det").find(key), std::string::npos) << key;
   a.settings.reco.ownScore = 152.55919f;
   a.settings.reco.sparseShare = 0.04f;
   a.settings.reco.narrowShare = 0.0075f;
+  a.settings.reco.narrowFeatures = 1;
+  a.settings.reco.leastFeatures = 3;
   a.settings.reco.supportParts = 2;
   ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
   ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
@@ -239,6 +249,8 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(b.settings.reco.ownScore, 152.55919f);
   EXPECT_EQ(b.settings.reco.sparseShare, 0.04f);
   EXPECT_EQ(b.settings.reco.narrowShare, 0.0075f);
+  EXPECT_EQ(b.settings.reco.narrowFeatures, 1);
+  EXPECT_EQ(b.settings.reco.leastFeatures, 3);
   EXPECT_EQ(b.settings.reco.supportParts, 2);
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;

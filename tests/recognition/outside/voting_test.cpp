@@ -186,14 +186,46 @@ TEST(Voting, HypothesesWithSparseSupportForTheirSizeAreDropped) {
   }
 }
 
+// A hypothesis needs `least` distinct features (a feature counted once,
+// however many votes it gave; a mirrored one apart from the same unmirrored):
+// 0 and 1 keep every hypothesis.
+TEST(Voting, HypothesesOfTooFewFeaturesAreDropped) {
+  struct Case {
+    int least;
+    std::vector<std::pair<int, float>> votes;  // (feature, value: -1 mirrored)
+    bool kept;
+  };
+  const Case cases[] = {
+      {0, {{0, 1}}, true},
+      {1, {{0, 1}}, true},
+      {3, {{0, 1}, {0, 1}, {0, 1}, {1, 1}}, false},
+      {3, {{0, 1}, {1, 1}, {2, 1}}, true},
+      {3, {{0, 1}, {0, -1}, {1, 1}}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.least) + " " + std::to_string(c.votes.size()));
+    DetectorModel m;
+    std::vector<Hypothesis> hypos = {hypothesisAt(50, 50, 1.0f), hypothesisAt(100, 100, 1.0f)};
+    std::vector<std::vector<HoughVote>> support(2);
+    for (int f = 0; f < 5; f++) support[0].push_back(HoughVote(50, 50, 1, 1, 1, f, 0, 0, 0, 0));
+    for (const auto &v : c.votes)
+      support[1].push_back(HoughVote(100, 100, 1, 1, v.second, v.first, 0, 0, 0, 0));
+    m.dropFewFeatures(hypos, support, c.least);
+    ASSERT_EQ(hypos.size(), c.kept ? 2u : 1u);
+    ASSERT_EQ(support.size(), hypos.size());
+    EXPECT_EQ(hypos[0].x, 50);
+    EXPECT_EQ(support[0].size(), 5u);
+  }
+}
+
 // The covered share is the part of the object's box that the regions of
 // the voting occurrences cover (each occurrence counted once, however many
 // votes it gave); a hypothesis needs kCoveredShare of the own score per unit
 // of its area from its score times that share. Many votes from one corner
 // of the object are a part of its texture found elsewhere; the same score
 // from occurrences all over it is the object. Without a known own score,
-// or with fewer than kLocalPatternFeatures features, the hypothesis stays.
-// A cue may ask for a larger share than kCoveredShare (0: that one).
+// or with fewer than kLocalPatternFeatures features, the hypothesis stays;
+// a detector's own share and fewest features judged replace those.
 TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
   struct Case {
     const char *what;
@@ -203,6 +235,7 @@ TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
     float coveredMin, coveredMax;
     bool kept;
     float share = 0;
+    int fewest = 0;
   };
   // Regions of radius 3 x 4 = 12 in a 96 x 96 box: one covers about 4.9% of it.
   const std::vector<std::pair<float, float>> corner = {{-36, -36}};
@@ -219,6 +252,15 @@ TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
        4 * DetectorModel::kCoveredShare},
       {"nine places, five times the share", spread, 1, 1000, 0.40f, 0.48f, false,
        5 * DetectorModel::kCoveredShare},
+      {"one corner voting three times, one feature judged", corner, 3, 1000, 0.04f, 0.06f,
+       false, 0, 1},
+      {"one corner voting once, one feature judged", corner, 1, 1000, 0.04f, 0.06f, false, 0, 1},
+      {"one corner at a twentieth of the share", corner, 9, 1000, 0.04f, 0.06f, true,
+       DetectorModel::kCoveredShare / 20},
+      {"nine places at twice the share", spread, 1, 1000, 0.40f, 0.48f, true,
+       DetectorModel::kCoveredShare * 2},
+      {"nine places at six times the share", spread, 1, 1000, 0.40f, 0.48f, false,
+       DetectorModel::kCoveredShare * 6},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,7 +288,7 @@ TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
     h.dScore = DetectorModel::kCoveredShare * 1000 / 0.1f;
     std::vector<Hypothesis> hypos = {h};
     std::vector<std::vector<HoughVote>> support = {votes};
-    m.dropNarrowSupport(hypos, support, c.own, c.share);
+    m.dropNarrowSupport(hypos, support, c.own, c.share, c.fewest);
     EXPECT_EQ(hypos.size(), c.kept ? 1u : 0u);
     EXPECT_EQ(support.size(), hypos.size());
   }
