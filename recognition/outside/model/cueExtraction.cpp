@@ -356,19 +356,43 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
   return out;
 }
 
-// Hessian-affine's regions of the enlarged image that are finer than its
-// own pyramid finds, mapped into the image (their affine shape and
-// descriptors do not change with the image's size), appended to list.
+// The cues whose scenes are also searched enlarged (addFineOctave):
+// Hessian-affine with every feature type, and the Laplace extractors whose
+// finer regions were measured to find small objects, with SIFT (their other
+// feature types keep the shares calibrated without them).
+bool searchesFineOctave(const CueValues &cue) {
+  switch (cue.extractor) {
+    case kExtHesAff:
+      return true;
+    case kExtHarLap:
+    case kExtHesLap:
+    case kExtHarHesLap:
+      return cue.feature == kFeatSIFT;
+    default:
+      return false;
+  }
+}
+
+// The cue's regions of the enlarged image that are finer than its own
+// pyramid finds, mapped into the image (their shape and descriptors do not
+// change with the image's size), appended to list.
 void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseFactor,
                    FeatureList &list) {
   const float f = kFineOctaveFactor;
   std::unique_ptr<ImageContent> image = toImage(enlarged(grey, f));
   FeatureList fine;
-  // Adaptation moves a region's scale a little: the regions somewhat
-  // coarser than wanted are adapted too, then cut at the bound.
-  const float threshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
-  multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
-                          kAffineIterations, f * kFineOctaveBelow * 1.5f);
+  if (cue.extractor == kExtHesAff) {
+    // Adaptation moves a region's scale a little: the regions somewhat
+    // coarser than wanted are adapted too, then cut at the bound.
+    const float threshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
+    multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
+                            kAffineIterations, f * kFineOctaveBelow * 1.5f);
+  } else {
+    // The Laplace extractors do not adapt their regions: only those below
+    // the bound are described.
+    detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
+                      f * cue.minScale, f * kFineOctaveBelow, fine);
+  }
   for (CornerDescriptor *r : fine) {
     if (r && r->cornerScale / f < kFineOctaveBelow) {
       r->x = (r->x + 0.5f) / f - 0.5f;
@@ -447,7 +471,7 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   FeatureList list;
   detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
                     cue.minScale, cue.maxScale, list);
-  if (fineOctave && cue.extractor == kExtHesAff &&
+  if (fineOctave && searchesFineOctave(cue) &&
       (double)grey.width * grey.height <= kFineOctaveMaxPixels)
     addFineOctave(grey, cue, responseFactor, list);
   std::vector<const CornerDescriptor *> kept;
