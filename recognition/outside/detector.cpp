@@ -191,10 +191,11 @@ void DetectorObject::syncFromPanels() {
   if (m_pGUI) f.det = m_pGUI->values();
   f.det.cueCombination = m_nCombinationMethod;
   if (m_recoParams.params()) {
-    const float ownScore = f.reco.ownScore, sparseShare = f.reco.sparseShare;  // no panel shows them
+    const RecoValues kept = f.reco;  // no panel shows the own score and the shares
     f.reco = m_recoParams.params()->values();
-    f.reco.ownScore = ownScore;
-    f.reco.sparseShare = sparseShare;
+    f.reco.ownScore = kept.ownScore;
+    f.reco.sparseShare = kept.sparseShare;
+    f.reco.coveredShare = kept.coveredShare;
   }
   for (size_t j = 0; j < f.cues.size() && j < m_vCues.size(); j++) {
     if (m_vCues[j].params()) m_vCues[j].params()->applyTo(f.cues[j]);

@@ -213,6 +213,7 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.number("exponent_factor", f.reco.exponentFactor, kExponentFactorRange) &&
             kv.optionalNumber("own_score", f.reco.ownScore, kScoreRange) &&
             kv.optionalNumber("sparse_share", f.reco.sparseShare, ValueRange{0, 1}) &&
+            kv.optionalNumber("covered_share", f.reco.coveredShare, ValueRange{0, 1}) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -282,6 +283,7 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
       << "exponent_factor=" << floatText(f.reco.exponentFactor) << "\n";
   if (f.reco.ownScore > 0) out << "own_score=" << floatText(f.reco.ownScore) << "\n";
   if (f.reco.sparseShare > 0) out << "sparse_share=" << floatText(f.reco.sparseShare) << "\n";
+  if (f.reco.coveredShare > 0) out << "covered_share=" << floatText(f.reco.coveredShare) << "\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
@@ -713,7 +715,7 @@ float DetectorModel::coveredShare(const std::vector<HoughVote> &votes) const {
 
 void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
                                       std::vector<std::vector<HoughVote>> &support,
-                                      float ownScore) const {
+                                      float ownScore, float share) const {
   // A hypothesis made of one part of the object's texture found elsewhere
   // (a corner of a board on another board, one wing of a facade) may gather
   // many votes, but they all come from the few places of the object that
@@ -723,7 +725,10 @@ void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
   // its votes over the object. Fewer than kLocalPatternFeatures features
   // cover little by nature, whether part or whole (a small or dim object
   // may be found through one or two matches), so they are not judged here.
+  // Cues whose true objects gather fewer votes over less of the object
+  // take a smaller share.
   if (!(ownScore > 0)) return;
+  if (!(share > 0)) share = kCoveredShare;
   std::vector<Hypothesis> keptHypos;
   std::vector<std::vector<HoughVote>> keptSupport;
   for (size_t h = 0; h < hypos.size(); h++) {
@@ -732,7 +737,7 @@ void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
     for (const HoughVote &v : support[h])
       features.insert({v.getCueIdx() * 2 + (v.value() < 0), v.getFeatureIdx()});
     if (features.size() >= kLocalPatternFeatures &&
-        hypos[h].dScore * coveredShare(support[h]) < kCoveredShare * ownScore * s * s)
+        hypos[h].dScore * coveredShare(support[h]) < share * ownScore * s * s)
       continue;
     keptHypos.push_back(hypos[h]);
     keptSupport.push_back(std::move(support[h]));
@@ -788,7 +793,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   hypos = ownVSM.findHypotheses(r.threshold, support);
   dropLocalPatterns(hypos, support);
   dropSparseSupport(hypos, support, r.ownScore, r.sparseShare);
-  dropNarrowSupport(hypos, support, r.ownScore);
+  dropNarrowSupport(hypos, support, r.ownScore, r.coveredShare);
   // Each hypothesis is posed and segmented on its own, spread over the cores.
   if (keepSegmentations) segs.resize(hypos.size());
   auto segment = [&](size_t h) {

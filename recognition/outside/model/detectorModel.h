@@ -136,11 +136,12 @@ class DetectorModel {
   float coveredShare(const std::vector<HoughVote> &votes) const;
   static constexpr int kCoverGrid = 24;
   // Drops the hypotheses of kLocalPatternFeatures or more features whose
-  // vote score times the covered share of their support is below
-  // kCoveredShare of the own score times the squared scale (nothing when
-  // the own score is unknown, 0).
+  // vote score times the covered share of their support is below `share`
+  // (kCoveredShare where it is 0) of the own score times the squared scale
+  // (nothing when the own score is unknown, 0).
   void dropNarrowSupport(std::vector<Hypothesis> &hypos,
-                         std::vector<std::vector<HoughVote>> &support, float ownScore) const;
+                         std::vector<std::vector<HoughVote>> &support, float ownScore,
+                         float share) const;
   static constexpr float kCoveredShare = 0.0038f;
 
   // The matched features of the image (or of its mirror image) whose

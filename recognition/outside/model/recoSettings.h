@@ -61,6 +61,9 @@ struct RecoValues {
   float ownScore = 0.0f;         // vote score in the object's own photo (0: unknown)
   float sparseShare = 0.0f;      // least vote score of a hypothesis at scale s, as a share of
                                  //   ownScore * s^2 (0: DetectorModel::kSparseShare)
+  float coveredShare = 0.0f;     // least vote score times covered share of a hypothesis at
+                                 //   scale s, as a share of ownScore * s^2 (0:
+                                 //   DetectorModel::kCoveredShare)
 };
 
 // The voting space of a detector holds (width / bin) x (height / bin) x

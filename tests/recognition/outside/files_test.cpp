@@ -220,17 +220,21 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   // without them read as unknown (0), and unknown ones are not written.
   EXPECT_EQ(a.settings.reco.ownScore, 0.0f);
   EXPECT_EQ(a.settings.reco.sparseShare, 0.0f);
+  EXPECT_EQ(a.settings.reco.coveredShare, 0.0f);
   ASSERT_TRUE(a.save(dir + "/unknown.det", error)) << error;
   EXPECT_EQ(readFile(dir + "/unknown.det").find("own_score"), std::string::npos);
   EXPECT_EQ(readFile(dir + "/unknown.det").find("sparse_share"), std::string::npos);
+  EXPECT_EQ(readFile(dir + "/unknown.det").find("covered_share"), std::string::npos);
   a.settings.reco.ownScore = 152.55919f;
   a.settings.reco.sparseShare = 0.04f;
+  a.settings.reco.coveredShare = 0.0015f;
   ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
   ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
   EXPECT_EQ(b.settings.reco.threshold, 1.0f / 3.0f);
   EXPECT_EQ(b.settings.det.realHeight, 1.75f);
   EXPECT_EQ(b.settings.reco.ownScore, 152.55919f);
   EXPECT_EQ(b.settings.reco.sparseShare, 0.04f);
+  EXPECT_EQ(b.settings.reco.coveredShare, 0.0015f);
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;
   EXPECT_FALSE(a.save(dir + "/zero.det", error));

@@ -239,9 +239,20 @@ TEST(Voting, HypothesesSupportedByOnePartOfTheObjectAreDropped) {
     h.dScore = DetectorModel::kCoveredShare * 1000 / 0.1f;
     std::vector<Hypothesis> hypos = {h};
     std::vector<std::vector<HoughVote>> support = {votes};
-    m.dropNarrowSupport(hypos, support, c.own);
+    std::vector<Hypothesis> again = hypos;
+    std::vector<std::vector<HoughVote>> againSupport = support;
+    m.dropNarrowSupport(hypos, support, c.own, 0);
     EXPECT_EQ(hypos.size(), c.kept ? 1u : 0u);
     EXPECT_EQ(support.size(), hypos.size());
+    // A detector's own share replaces the default: a tenth of it keeps
+    // every judged hypothesis here, ten times it drops them.
+    m.dropNarrowSupport(again, againSupport, c.own, DetectorModel::kCoveredShare / 10);
+    EXPECT_EQ(again.size(), 1u);
+    again = {h};
+    againSupport = {votes};
+    m.dropNarrowSupport(again, againSupport, c.own, DetectorModel::kCoveredShare * 10);
+    const bool judged = c.own > 0 && c.offsets.size() * c.votesEach >= 4;
+    EXPECT_EQ(again.size(), judged ? 0u : 1u);
   }
 }
 
