@@ -41,17 +41,23 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 // views where they found more objects within the false positives, with a
 // sparse-support share of their own (0: revovav's) where a larger one
 // dropped false hypotheses that the shares could not, and HarLap's SSD
-// normaliser at 0.002, which found more objects with the views.
+// normaliser at 0.002, which found more objects with the views. HesLap also
+// learns from slanted views (its regions do not adapt to a slant) and
+// searches scenes with the fine octave (cueExtraction.cpp): together they
+// found more objects within the false positives. A narrow-support share of
+// their own (coveredShare; 0: revovav's) has not paid for any cue yet.
 struct SiftPair {
   int extractor;
   float ssdNormalizer;
   Shares shares;
   bool views;
   float sparseShare;
+  bool slantedViews = false;
+  float coveredShare = 0;
 };
 const SiftPair kSiftPairs[] = {
     {kExtHarLap, 0.002f, {0.005f, 0.025f}, true, 0},
-    {kExtHesLap, 0.002f, {0.005f, 0.04f}, true, 0.04f},
+    {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, 0.04f, true},
     {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, 0.04f},
     {kExtMSER, 0.004f, {0.02f, 0.012f}, true, 0},
     {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, 0.04f},
@@ -208,6 +214,8 @@ CueDefaults cueDefaults(int extractor, int feature) {
         d.savingsShare = p.shares.savings;
         d.syntheticViews = p.views;
         d.sparseShare = p.sparseShare;
+        d.slantedViews = p.slantedViews;
+        d.coveredShare = p.coveredShare;
         return d;
       }
   const Shares &f = kFeature[feature];

@@ -177,7 +177,10 @@ int makeDetectorMain(int argc, char **argv) {
   if (o.thresholdFraction < 0) o.thresholdFraction = defaults.thresholdShare;
   if (o.savingsFraction < 0) o.savingsFraction = defaults.savingsShare;
   if (!defaults.syntheticViews) o.syntheticViews.clear();
+  if (defaults.syntheticViews && defaults.slantedViews)
+    for (const SyntheticView &v : slantedSyntheticViews()) o.syntheticViews.push_back(v);
   o.sparseShare = defaults.sparseShare;
+  o.coveredShare = defaults.coveredShare;
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {
     std::cerr << "cue " << kExtractorNames[o.cue.extractor] << "/" << kFeatureNames[o.cue.feature]

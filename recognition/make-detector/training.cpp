@@ -539,6 +539,7 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
   r.minSavings = options.savingsFraction * own.dScoreMDL;
   r.ownScore = own.dScore;
   r.sparseShare = options.sparseShare;
+  r.coveredShare = options.coveredShare;
   for (VSM &v : model.cueVSMs) v.setRecoParams(r);
   model.ownVSM.setRecoParams(r);
   log << "  own image: score " << own.dScore << ", MDL " << own.dScoreMDL << "; t_S "

@@ -46,6 +46,9 @@ struct TrainingOptions {
   // Hypotheses whose vote score is below this share of the own score times
   // their squared scale are dropped in scenes (0: revovav's default share).
   float sparseShare = 0.0f;
+  // The same for the vote score times the share of the object its
+  // supporting occurrences cover (0: revovav's default share).
+  float coveredShare = 0.0f;
   // revovav's fixed threshold for resampled hypotheses stands for this share
   // of the object's own resampled MDL score: on the scene suite resampled
   // true objects keep from about 1.5% to 65% of it, hypotheses on clutter at

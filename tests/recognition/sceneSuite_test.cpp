@@ -408,6 +408,16 @@ TEST(SceneSuite, SmallTurnedFishAreFoundOnceByTheMser2Cue) {
                    {"-cue", "MSER2/SIFT"}, "turned 10");
 }
 
+// The circuit board at 0.42 of its photo's size, tilted 31 degrees: the
+// Hessian-Laplace regions do not adapt their shape to the slant, and none
+// of the board's matched the codebook while the HesLap/SIFT cue learnt from
+// the upright and turned views alone. Learnt also from slanted views, its
+// detector lists the board once over its truth box.
+TEST(SceneSuite, ASmallTiltedBoardIsFoundOnceByTheHesLapCue) {
+  objectsFoundOnce({"board"}, 8, {"board-fruits.jpg"}, 0.5f, false, {"-cue", "HesLap/SIFT"},
+                   "slant 0.8");
+}
+
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
   const std::string dir = scratchDir();
   const ToolRun run = runTool(kSceneSuite, dir, {dir + "/no-such-folder", "out"});

@@ -357,16 +357,15 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
 }
 
 // The cues whose scenes are also searched enlarged (addFineOctave):
-// Hessian-affine with every feature type, and the Laplace extractors whose
-// finer regions were measured to find small objects, with SIFT (their other
-// feature types keep the shares calibrated without them).
+// Hessian-affine with every feature type, and Hessian-Laplace with SIFT,
+// where the finer regions found more objects within the same false
+// positives (with Harris-Laplace and Harris-Hessian-Laplace they did not;
+// the other feature types keep the shares calibrated without them).
 bool searchesFineOctave(const CueValues &cue) {
   switch (cue.extractor) {
     case kExtHesAff:
       return true;
-    case kExtHarLap:
     case kExtHesLap:
-    case kExtHarHesLap:
       return cue.feature == kFeatSIFT;
     default:
       return false;
