@@ -409,9 +409,9 @@ TEST(SceneSuite, SmallTurnedFishAreFoundOnceByTheMser2Cue) {
 }
 
 // The circuit board at 0.42 of its photo's size, tilted 31 degrees: the
-// Hessian-Laplace regions do not adapt their shape to the slant, and none
-// of the board's matched the codebook while the HesLap/SIFT cue learnt from
-// the upright and turned views alone. Learnt also from slanted views, its
+// Hessian-Laplace regions do not adapt their shape to the slant, and the
+// HesLap/SIFT cue did not find the board while it learnt from the upright,
+// turned and shrunk views alone. Learnt also from slanted views, its
 // detector lists the board once over its truth box.
 TEST(SceneSuite, ASmallTiltedBoardIsFoundOnceByTheHesLapCue) {
   objectsFoundOnce({"board"}, 8, {"board-fruits.jpg"}, 0.5f, false, {"-cue", "HesLap/SIFT"},
