@@ -14,6 +14,7 @@
 #include "recognition/outside/model/regionSampler.h"
 #include "descriptors/descriptorLoops.h"
 #include "descriptors/descriptors.h"
+#include "descriptors/driverSteps.h"
 #include "descriptors/pipeline.h"
 #include "detectors/surf.h"
 #include "detectors/denseGrid.h"
@@ -387,10 +388,29 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
                             kAffineIterations, f * kFineOctaveBelow * 1.5f);
   } else {
-    // The Laplace extractors do not adapt their regions: only those below
-    // the bound are described.
-    detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
-                      f * cue.minScale, f * kFineOctaveBelow, fine);
+    // Harris- and Hessian-Laplace (the fine octave is not chosen for the
+    // other extractors): only the regions below the bound are oriented and
+    // described, at featcraft's threshold, as in detectAndDescribe.
+    auto wanted = [&](const CornerDescriptor *r) {
+      return r && r->cornerScale >= f * cue.minScale && r->cornerScale <= f * kFineOctaveBelow;
+    };
+    Pyramid pyramid(image.get(), kPyramidStep);
+    FeatureList found, oriented;
+    if (cue.extractor == kExtHarLap)
+      detectHarrisLaplace(pyramid, HarrisKernels::Differences, found, kDetectorThreshold, 0);
+    else
+      detectHessianLaplace(pyramid, found, kDetectorThreshold, 0);
+    for (CornerDescriptor *r : found) {
+      if (wanted(r))
+        oriented.push_back(r);
+      else
+        delete r;
+    }
+    describeOnGradients(pyramid, oriented, computeSiftGrad, 0);
+    for (CornerDescriptor *r : oriented)
+      if (wanted(r)) fine.push_back(r);
+    describeRegions(image.get(), fine, patchRoutine(cue.feature));  // new records in fine
+    deleteAll(oriented);
   }
   for (CornerDescriptor *r : fine) {
     if (r && r->cornerScale / f < kFineOctaveBelow) {
