@@ -388,18 +388,15 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
                             kAffineIterations, f * kFineOctaveBelow * 1.5f);
   } else {
-    // Harris- and Hessian-Laplace (the fine octave is not chosen for the
-    // other extractors): only the regions below the bound are oriented and
-    // described, at featcraft's threshold, as in detectAndDescribe.
+    // Hessian-Laplace (searchesFineOctave chooses no other extractor):
+    // only the regions below the bound are oriented and described, at
+    // featcraft's threshold, as in detectAndDescribe.
     auto wanted = [&](const CornerDescriptor *r) {
       return r && r->cornerScale >= f * cue.minScale && r->cornerScale <= f * kFineOctaveBelow;
     };
     Pyramid pyramid(image.get(), kPyramidStep);
     FeatureList found, oriented;
-    if (cue.extractor == kExtHarLap)
-      detectHarrisLaplace(pyramid, HarrisKernels::Differences, found, kDetectorThreshold, 0);
-    else
-      detectHessianLaplace(pyramid, found, kDetectorThreshold, 0);
+    detectHessianLaplace(pyramid, found, kDetectorThreshold, 0);
     for (CornerDescriptor *r : found) {
       if (wanted(r))
         oriented.push_back(r);
