@@ -4,8 +4,9 @@
 // sparse-support share (0: revovav's), whether synthetic views are learnt
 // (1) or not (0), the narrow-support share (0: revovav's), the least
 // number of places of the support (0: any), the fewest features the
-// narrow-support share judges (0: revovav's) and the fewest features of a
-// hypothesis (0: any).
+// narrow-support share judges (0: revovav's), the fewest features of a
+// hypothesis (0: any) and whether slanted views are learnt besides (1) or
+// not (0).
 #include <cstdio>
 
 #include "recognition/make-detector/cueDefaults.h"
@@ -15,10 +16,10 @@ int main() {
   for (int e = 0; e < kNumExtractorNames; e++)
     for (int f = 0; f < kNumFeatureNames; f++) {
       const CueDefaults d = cueDefaults(e, f);
-      std::printf("%s/%s %g %g %g %g %d %g %d %d %d\n", kExtractorNames[e], kFeatureNames[f],
+      std::printf("%s/%s %g %g %g %g %d %g %d %d %d %d\n", kExtractorNames[e], kFeatureNames[f],
                   d.ssdNormalizer, d.thresholdShare, d.savingsShare, d.sparseShare,
                   d.syntheticViews ? 1 : 0, d.narrowShare, d.supportParts, d.narrowFeatures,
-                  d.leastFeatures);
+                  d.leastFeatures, d.slantedViews ? 1 : 0);
     }
   return 0;
 }

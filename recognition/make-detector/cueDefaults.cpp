@@ -41,12 +41,15 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 // views where they found more objects within the false positives, with a
 // sparse-support share of their own (0: revovav's) where a larger one
 // dropped false hypotheses that the shares could not, and HarLap's SSD
-// normaliser at 0.002, which found more objects with the views. Some take
-// support rules of their own too: a narrow-support share of vote score
-// times covered share against the own score times s^2 and the fewest
-// features judged so (DetectorModel::dropNarrowSupport; 0: revovav's), a
-// least number of places their support must take (0: any) and the fewest
-// distinct features of any hypothesis (dropFewFeatures; 0: any).
+// normaliser at 0.002, which found more objects with the views. HesLap also
+// learns from slanted views (its regions do not adapt to a slant) and
+// searches scenes with the fine octave (cueExtraction.cpp): together they
+// found more objects within the false positives. Some take support rules
+// of their own too: a narrow-support share of vote score times covered
+// share against the own score times s^2 and the fewest features judged so
+// (DetectorModel::dropNarrowSupport; 0: revovav's), a least number of
+// places their support must take (0: any) and the fewest distinct features
+// of any hypothesis (dropFewFeatures; 0: any).
 struct SiftPair {
   int extractor;
   float ssdNormalizer;
@@ -57,10 +60,11 @@ struct SiftPair {
   int supportParts = 0;
   int narrowFeatures = 0;
   int leastFeatures = 0;
+  bool slantedViews = false;
 };
 const SiftPair kSiftPairs[] = {
     {kExtHarLap, 0.002f, {0.005f, 0.025f}, true, 0},
-    {kExtHesLap, 0.002f, {0.005f, 0.04f}, true, 0.04f},
+    {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, 0.04f, 0, 0, 0, 0, true},
     {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, 0.04f},
     // MSER's false hypotheses were a few nested regions at one spot.
     {kExtMSER, 0.004f, {0.005f, 0.012f}, true, 0, 0, 2},
@@ -236,6 +240,7 @@ CueDefaults cueDefaults(int extractor, int feature) {
         d.savingsShare = p.shares.savings;
         d.syntheticViews = p.views;
         d.sparseShare = p.sparseShare;
+        d.slantedViews = p.slantedViews;
         d.narrowShare = p.narrowShare;
         d.supportParts = p.supportParts;
         d.narrowFeatures = p.narrowFeatures;

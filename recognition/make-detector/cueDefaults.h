@@ -22,6 +22,10 @@ struct CueDefaults {
   // them, the fish scene's HesLap/Patch with resampling listed a false
   // hypothesis).
   bool syntheticViews = false;
+  // Whether slanted views are learnt besides (slantedSyntheticViews): for
+  // the SIFT features of extractors that do not adapt to the slant, where
+  // they found more objects.
+  bool slantedViews = false;
   // The least vote score of a hypothesis at scale s as a share of the own
   // vote score times s^2 (TrainingOptions::sparseShare; 0: revovav's).
   float sparseShare = 0.0f;

@@ -184,6 +184,8 @@ int makeDetectorMain(int argc, char **argv) {
   if (o.thresholdFraction < 0) o.thresholdFraction = defaults.thresholdShare;
   if (o.savingsFraction < 0) o.savingsFraction = defaults.savingsShare;
   if (!defaults.syntheticViews) o.syntheticViews.clear();
+  if (defaults.syntheticViews && defaults.slantedViews)
+    for (const SyntheticView &v : slantedSyntheticViews()) o.syntheticViews.push_back(v);
   o.sparseShare = defaults.sparseShare;
   o.narrowShare = defaults.narrowShare;
   o.supportParts = defaults.supportParts;

@@ -94,3 +94,15 @@ std::vector<SyntheticView> defaultSyntheticViews() {
   half.scale = 0.5f;
   return {turnedLeft, turnedRight, smaller, half};
 }
+
+std::vector<SyntheticView> slantedSyntheticViews() {
+  std::vector<SyntheticView> views;
+  for (float axis : {0.0f, 45.0f, 90.0f, 135.0f}) {
+    SyntheticView v;
+    v.scale = 0.70710678f;
+    v.tilt = 0.8f;
+    v.axisDegrees = axis;
+    views.push_back(v);
+  }
+  return views;
+}

@@ -48,4 +48,10 @@ WarpedView warpView(const FloatPlane &image, const FloatPlane &mask, float cx, f
 // nothing on the scene suite: the affine extractors adapt to the slant.)
 std::vector<SyntheticView> defaultSyntheticViews();
 
+// The photo at a slant of about 37 degrees (shrunk to 0.8) across four axes,
+// at 1/sqrt(2) of its size: for extractors that do not adapt their regions'
+// shape to the slant (the Laplace ones), whose descriptors of a slanted
+// object differ from the upright photo's.
+std::vector<SyntheticView> slantedSyntheticViews();
+
 #endif

@@ -447,6 +447,16 @@ TEST(SceneSuite, ObjectsBetweenTheHarrisCueScalesAreFoundOnce) {
                    false, {"-cue", "Harris/SIFT"});
 }
 
+// The circuit board at 0.42 of its photo's size, tilted 31 degrees: the
+// Hessian-Laplace regions do not adapt their shape to the slant, and the
+// HesLap/SIFT cue did not find the board while it learnt from the upright,
+// turned and shrunk views alone. Learnt also from slanted views, its
+// detector lists the board once over its truth box.
+TEST(SceneSuite, ASmallTiltedBoardIsFoundOnceByTheHesLapCue) {
+  objectsFoundOnce({"board"}, 8, {"board-fruits.jpg"}, 0.5f, false, {"-cue", "HesLap/SIFT"},
+                   "slant 0.8");
+}
+
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
   const std::string dir = scratchDir();
   const ToolRun run = runTool(kSceneSuite, dir, {dir + "/no-such-folder", "out"});

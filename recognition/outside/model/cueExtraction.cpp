@@ -16,6 +16,7 @@
 #include "recognition/outside/model/regionSampler.h"
 #include "descriptors/descriptorLoops.h"
 #include "descriptors/descriptors.h"
+#include "descriptors/driverSteps.h"
 #include "descriptors/pipeline.h"
 #include "detectors/surf.h"
 #include "detectors/denseGrid.h"
@@ -380,19 +381,58 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
   return out;
 }
 
-// Hessian-affine's regions of the enlarged image that are finer than its
-// own pyramid finds, mapped into the image (their affine shape and
-// descriptors do not change with the image's size), appended to list.
+// The cues whose scenes are also searched enlarged (addFineOctave):
+// Hessian-affine with every feature type, and Hessian-Laplace with SIFT,
+// where the finer regions found more objects within the same false
+// positives (with Harris-Laplace and Harris-Hessian-Laplace they did not;
+// the other feature types keep the shares calibrated without them).
+bool searchesFineOctave(const CueValues &cue) {
+  switch (cue.extractor) {
+    case kExtHesAff:
+      return true;
+    case kExtHesLap:
+      return cue.feature == kFeatSIFT;
+    default:
+      return false;
+  }
+}
+
+// The cue's regions of the enlarged image that are finer than its own
+// pyramid finds, mapped into the image (their shape and descriptors do not
+// change with the image's size), appended to list.
 void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseFactor,
                    FeatureList &list) {
   const float f = kFineOctaveFactor;
   std::unique_ptr<ImageContent> image = toImage(enlarged(grey, f));
   FeatureList fine;
-  // Adaptation moves a region's scale a little: the regions somewhat
-  // coarser than wanted are adapted too, then cut at the bound.
-  const float threshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
-  multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
-                          kAffineIterations, f * kFineOctaveBelow * 1.5f);
+  if (cue.extractor == kExtHesAff) {
+    // Adaptation moves a region's scale a little: the regions somewhat
+    // coarser than wanted are adapted too, then cut at the bound.
+    const float threshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
+    multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
+                            kAffineIterations, f * kFineOctaveBelow * 1.5f);
+  } else {
+    // Hessian-Laplace (searchesFineOctave chooses no other extractor):
+    // only the regions below the bound are oriented and described, at
+    // featcraft's threshold, as in detectAndDescribe.
+    auto wanted = [&](const CornerDescriptor *r) {
+      return r && r->cornerScale >= f * cue.minScale && r->cornerScale <= f * kFineOctaveBelow;
+    };
+    Pyramid pyramid(image.get(), kPyramidStep);
+    FeatureList found, oriented;
+    detectHessianLaplace(pyramid, found, kDetectorThreshold, 0);
+    for (CornerDescriptor *r : found) {
+      if (wanted(r))
+        oriented.push_back(r);
+      else
+        delete r;
+    }
+    describeOnGradients(pyramid, oriented, computeSiftGrad, 0);
+    for (CornerDescriptor *r : oriented)
+      if (wanted(r)) fine.push_back(r);
+    describeRegions(image.get(), fine, patchRoutine(cue.feature));  // new records in fine
+    deleteAll(oriented);
+  }
   for (CornerDescriptor *r : fine) {
     if (r && r->cornerScale / f < kFineOctaveBelow) {
       r->x = (r->x + 0.5f) / f - 0.5f;
@@ -471,7 +511,7 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   FeatureList list;
   detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
                     cue.minScale, cue.maxScale, list);
-  if (fineOctave && cue.extractor == kExtHesAff &&
+  if (fineOctave && searchesFineOctave(cue) &&
       (double)grey.width * grey.height <= kFineOctaveMaxPixels)
     addFineOctave(grey, cue, responseFactor, list);
   std::vector<const CornerDescriptor *> kept;
