@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 
 #include "ImageContent/parallelFor.h"
@@ -212,13 +213,21 @@ float ClRNNCAgglo::similarity(int i, int j) {
 }
 
 float roughDistSqr(const float *a, const float *b, int dim) {
-  float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  // The eight sums as one vector of lanes, loaded eight values at a time:
+  // the same operations in the same order as eight scalar sums, but the
+  // compiler keeps them in vector registers also where memory accesses are
+  // instrumented one by one (under the sanitizers), which would otherwise
+  // make this loop scalar and several times slower.
+  typedef float Lanes __attribute__((vector_size(8 * sizeof(float))));
+  Lanes lane = {0, 0, 0, 0, 0, 0, 0, 0};
   int k = 0;
-  for (; k + 8 <= dim; k += 8)
-    for (int l = 0; l < 8; l++) {
-      const float d = a[k + l] - b[k + l];
-      lane[l] += d * d;
-    }
+  for (; k + 8 <= dim; k += 8) {
+    Lanes x, y;
+    std::memcpy(&x, a + k, sizeof x);
+    std::memcpy(&y, b + k, sizeof y);
+    const Lanes d = x - y;
+    lane += d * d;
+  }
   float sum = 0;
   for (; k < dim; k++) sum += (a[k] - b[k]) * (a[k] - b[k]);
   for (int l = 0; l < 8; l++) sum += lane[l];
