@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 
 #include "ImageContent/parallelFor.h"
@@ -212,16 +213,34 @@ float ClRNNCAgglo::similarity(int i, int j) {
 }
 
 float roughDistSqr(const float *a, const float *b, int dim) {
-  float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  // The eight sums as two vectors of four lanes, loaded four values at a
+  // time: the same operations in the same order as eight scalar sums, kept
+  // in vector registers also where every memory access is checked (under
+  // the sanitizers), which would otherwise make this loop scalar and
+  // several times slower.
+  typedef float Lanes __attribute__((vector_size(4 * sizeof(float))));
+  Lanes low = {0, 0, 0, 0}, high = {0, 0, 0, 0};
   int k = 0;
-  for (; k + 8 <= dim; k += 8)
-    for (int l = 0; l < 8; l++) {
-      const float d = a[k + l] - b[k + l];
-      lane[l] += d * d;
-    }
+  for (; k + 8 <= dim; k += 8) {
+    Lanes a0, a1, b0, b1;
+    std::memcpy(&a0, a + k, sizeof a0);
+    std::memcpy(&a1, a + k + 4, sizeof a1);
+    std::memcpy(&b0, b + k, sizeof b0);
+    std::memcpy(&b1, b + k + 4, sizeof b1);
+    const Lanes d0 = a0 - b0, d1 = a1 - b1;
+    low += d0 * d0;
+    high += d1 * d1;
+  }
   float sum = 0;
   for (; k < dim; k++) sum += (a[k] - b[k]) * (a[k] - b[k]);
-  for (int l = 0; l < 8; l++) sum += lane[l];
+  sum += low[0];
+  sum += low[1];
+  sum += low[2];
+  sum += low[3];
+  sum += high[0];
+  sum += high[1];
+  sum += high[2];
+  sum += high[3];
   return sum;
 }
 

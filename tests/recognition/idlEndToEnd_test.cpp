@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -215,12 +216,23 @@ double tailCovered(const QImage &mask, const QImage &seg, int cx, int cy, double
 // segmentation of a resampling detector, made from the votes of the
 // regions sampled where the occurrences predict them (it used to be a few
 // blocks on the head and body).
-TEST(IDLEndToEnd, SegmentationCoversTheFishTail) {
+// The fish are those of the fixture's scene, or of its part `crop` when
+// not empty (the fish inside it); `away`: points of the scene far from them.
+struct FishPlace {
+  int x, y;
+  double scale;
+};
+void segmentationCoversTheTails(const QRect &crop, const std::vector<FishPlace> &fish,
+                                const std::vector<std::pair<int, int>> &away) {
   const std::vector<std::vector<std::string>> detectorOptions = {{}, {"-resample"}};
   for (const std::vector<std::string> &options : detectorOptions) {
     SCOPED_TRACE(options.empty() ? "voted" : "resampled");
     const std::string dir = scratchDir(options.empty() ? "" : "resampled");
     ASSERT_EQ(makeFishFixture(dir, "two", options), "");
+    if (!crop.isNull()) {
+      const QString scene = QString::fromStdString(dir + "/scene.png");
+      ASSERT_TRUE(QImage(scene).copy(crop).save(scene));
+    }
     const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png",
                                                 "-out", "r.idl", "-odir", "out"});
     ASSERT_EQ(run.status, 0) << run.output;
@@ -228,10 +240,25 @@ TEST(IDLEndToEnd, SegmentationCoversTheFishTail) {
     const QImage mask(QString::fromStdString(dir + "/fish-mask.png"));
     ASSERT_FALSE(seg.isNull());
     ASSERT_FALSE(mask.isNull());
-    EXPECT_GE(tailCovered(mask, seg, 440, 310, 1.4), 0.75) << run.output;
-    EXPECT_GE(tailCovered(mask, seg, 160, 130, 0.8), 0.75) << run.output;
+    for (const FishPlace &f : fish)
+      EXPECT_GE(tailCovered(mask, seg, f.x - crop.x(), f.y - crop.y(), f.scale), 0.75)
+          << f.x << "," << f.y << "\n" << run.output;
     // Away from the fish nothing is segmented.
-    for (const auto &p : {std::pair<int, int>{20, 460}, {620, 20}, {300, 60}})
-      EXPECT_EQ(qGray(seg.pixel(p.first, p.second)), 0) << p.first << "," << p.second;
+    for (const auto &p : away)
+      EXPECT_EQ(qGray(seg.pixel(p.first - crop.x(), p.second - crop.y())), 0)
+          << p.first << "," << p.second;
   }
+}
+
+// Release tree only: the whole scene under the sanitizers is among the
+// slowest tests, where the part of it around the smaller fish below checks
+// the same.
+TEST(IDLEndToEnd, SegmentationCoversTheFishTail) {
+  segmentationCoversTheTails(QRect(), {{440, 310, 1.4}, {160, 130, 0.8}},
+                             {{20, 460}, {620, 20}, {300, 60}});
+}
+
+TEST(IDLEndToEnd, SegmentationCoversTheSmallerFishsTail) {
+  segmentationCoversTheTails(QRect(40, 30, 250, 200), {{160, 130, 0.8}},
+                             {{45, 225}, {285, 35}, {270, 220}});
 }

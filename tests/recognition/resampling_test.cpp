@@ -159,6 +159,16 @@ ObjectScene fishScene() {
           "fish.det"};
 }
 
+// The same cut to the part around the smaller fish.
+ObjectScene smallFishScene() {
+  ObjectScene s = fishScene();
+  const QString scene = QString::fromStdString(s.name + "/scene.png");
+  const QRect crop(40, 30, 250, 200);
+  EXPECT_TRUE(QImage(scene).copy(crop).save(scene));
+  s.truth = {{160 - crop.x(), 130 - crop.y(), 0.8f}};
+  return s;
+}
+
 // The fish scene, a part of a house front and a part of a painting cut from
 // photos and pasted, turned, into other photos; make-detector's defaults.
 std::vector<ObjectScene> objectScenes() {
@@ -215,11 +225,13 @@ void keepsTrueObjectsAndTheirOwnPhotos(const std::vector<ObjectScene> &scenes) {
   }
 }
 
-TEST(Resampling, KeepsBothFishAndTheirOwnPhoto) { keepsTrueObjectsAndTheirOwnPhotos({fishScene()}); }
+TEST(Resampling, KeepsTheFishAndItsOwnPhoto) {
+  keepsTrueObjectsAndTheirOwnPhotos({smallFishScene()});
+}
 
 // Release tree only: resampling every hypothesis of three cluttered photos
-// is among the slowest tests under the sanitizers, where the fish scene
-// above checks the same.
+// (the whole fish scene among them) is among the slowest tests under the
+// sanitizers, where the part of the fish scene above checks the same.
 TEST(Resampling, KeepsTrueObjectsAndTheirOwnPhotos) {
   keepsTrueObjectsAndTheirOwnPhotos(objectScenes());
 }

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include <QImage>
+#include <QRect>
 
 #include "tests/support/runTool.h"
 #include "fishFixture.h"
@@ -62,10 +63,33 @@ std::vector<TruthLine> readTruth(const std::string &file) {
   return lines;
 }
 
+// The scene cut to its object's box widened by half the box's size on each
+// side (within the scene), or to its top left quarter when it shows no
+// object, saved as dir/crops/<scene>.png; the truth box moves along. Empty
+// on success.
+std::string cropAroundObject(const std::string &dir, TruthLine &t) {
+  const QImage scene(QString::fromStdString(dir + "/suite/scenes/" + t.scene));
+  if (scene.isNull()) return "cannot read " + t.scene;
+  QRect keep(0, 0, scene.width() / 2, scene.height() / 2);
+  if (t.object != "-") {
+    const int w = t.box.x1 - t.box.x0 + 1, h = t.box.y1 - t.box.y0 + 1;
+    keep = QRect(t.box.x0 - w / 2, t.box.y0 - h / 2, 2 * w, 2 * h) & scene.rect();
+    t.box = {t.box.x0 - keep.x(), t.box.y0 - keep.y(), t.box.x1 - keep.x(), t.box.y1 - keep.y()};
+  }
+  std::filesystem::create_directories(dir + "/suite/scenes/crops");
+  t.scene = "crops/" + t.scene + ".png";
+  if (!scene.copy(keep).save(QString::fromStdString(dir + "/suite/scenes/" + t.scene)))
+    return "cannot write " + t.scene;
+  return "";
+}
+
 // The slice of the suite with the objects at the smallest and the largest
 // scale and `backgrounds` backgrounds alone; revovav with a detector of
-// every object finds each object where the truth file says and nothing else.
-void objectsFoundAndNothingElse(const std::vector<std::string> &objects, int backgrounds) {
+// every object finds each object where the truth file says and nothing else
+// in each scene, or with `cropped` in the part of each scene around its
+// object (cropAroundObject).
+void objectsFoundAndNothingElse(const std::vector<std::string> &objects, int backgrounds,
+                                bool cropped = false) {
   const std::string dir = scratchDir();
   std::string names;
   for (const std::string &o : objects) names += (names.empty() ? "" : ",") + o;
@@ -73,8 +97,11 @@ void objectsFoundAndNothingElse(const std::vector<std::string> &objects, int bac
                                 {kPhotos, "suite", "-objects", names, "-per", "2",
                                  "-backgrounds", std::to_string(backgrounds)});
   ASSERT_EQ(suite.status, 0) << suite.output;
-  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
+  std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
   ASSERT_EQ(truth.size(), 2 * objects.size() + backgrounds);
+  if (cropped) {
+    for (TruthLine &t : truth) ASSERT_EQ(cropAroundObject(dir, t), "");
+  }
 
   std::vector<std::string> detArgs;
   for (const std::string &o : objects) {
@@ -113,12 +140,15 @@ void objectsFoundAndNothingElse(const std::vector<std::string> &objects, int bac
   EXPECT_EQ(scenesWithObject, 2 * (int)objects.size());
 }
 
+// Each scene cut around its object: the sanitizer tree's sibling of the
+// next test, which runs on whole scenes.
 TEST(SceneSuite, TwoObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
-  objectsFoundAndNothingElse({"fish", "starry"}, 1);
+  objectsFoundAndNothingElse({"fish", "starry"}, 1, true);
 }
 
-// Release tree only: the larger slice is among the slowest tests under the
-// sanitizers, where the two-object slice above checks the same.
+// Release tree only: the larger slice on whole scenes is among the slowest
+// tests under the sanitizers, where the two-object slice above checks the
+// same around each object.
 TEST(SceneSuite, ObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
   objectsFoundAndNothingElse({"board", "fish", "starry"}, 2);
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRect>
 #include <QStringList>
 #include <cstdlib>
 #include <sstream>
@@ -58,14 +59,19 @@ TEST(ThreadCounts, MakeDetectorWritesTheSameDetector) {
     EXPECT_TRUE(readFile(dir + "/d1/" + name) == readFile(dir + "/d8/" + name)) << name;
 }
 
-// A resampling series of the fish scene and an empty image, with the fish
-// detector make-detector makes with `options` and one more fish detector for
-// every entry of `more` (its options); `bothFish`: the listing must name a
-// second detection.
+// A resampling series of the fish scene (or of its part `crop` when not
+// empty) and an empty image, with the fish detector make-detector makes with
+// `options` and one more fish detector for every entry of `more` (its
+// options); `bothFish`: the listing must name a second detection.
 void expectSameSeriesResults(const std::vector<std::string> &options, bool bothFish,
-                             const std::vector<std::vector<std::string>> &more = {}) {
+                             const std::vector<std::vector<std::string>> &more = {},
+                             const QRect &crop = QRect()) {
   const std::string dir = scratchDir();
   ASSERT_EQ(makeFishFixture(dir, "two", options), "");
+  if (!crop.isNull()) {
+    const QString scene = QString::fromStdString(dir + "/scene.png");
+    ASSERT_TRUE(QImage(scene).copy(crop).save(scene));
+  }
   std::vector<std::string> args = {"-nw", "-det", "../fish.det"};
   for (size_t i = 0; i < more.size(); i++) {
     const std::string name = "more" + std::to_string(i) + ".det";
@@ -106,8 +112,15 @@ void expectSameSeriesResults(const std::vector<std::string> &options, bool bothF
     EXPECT_TRUE(readFile(dir + "/t1/out/" + name) == readFile(dir + "/t8/out/" + name)) << name;
 }
 
+// Release tree only: the whole scene's series is among the slowest tests
+// under the sanitizers, where the part of the scene around the smaller fish
+// below checks the same.
 TEST(ThreadCounts, RevovavSeriesWritesTheSameResults) {
   expectSameSeriesResults({"-resample"}, true);
+}
+
+TEST(ThreadCounts, RevovavSeriesOfOneFishWritesTheSameResults) {
+  expectSameSeriesResults({"-resample"}, false, {}, QRect(40, 30, 250, 200));
 }
 
 // The Laplace regions' resampling makes the gradient levels as threads

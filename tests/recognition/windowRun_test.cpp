@@ -4,10 +4,13 @@
 // diagnostics countPatches and computeTightBBox.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include <QDir>
+#include <QImage>
+#include <QRect>
 #include <QPushButton>
 
 #include "ImageContent/report.h"
@@ -126,40 +129,56 @@ Hypothesis resampled(FishWindow &f, int x, int y, float s) {
   return h;
 }
 
-TEST(WindowRun, ResampledTrueHypothesesSurviveAndFalseOnesDoNot) {
+// A place and scale in the fish scene.
+struct Probe {
+  int x, y;
+  float s;
+};
+
+// The run in the window with resampling on the fish scene, or on its part
+// `crop` when not empty, where `fish` are the fish (scene coordinates, as
+// every probe): they keep their place and pass the selection of resampled
+// hypotheses. Hypotheses placed by hand: `onFish`, a few pixels off the
+// first fish, matches; the `off` ones on clutter do not, and the second
+// fish at `smallScale` gets far less than at its own size.
+void resampledTrueAndFalse(const QRect &crop, const std::vector<Probe> &fish, const Probe &onFish,
+                           const std::vector<Probe> &off, float smallScale) {
   // make-detector's defaults: the fixed threshold of resampled hypotheses is
   // a small share of the fish's own resampled score.
   FishWindow f;
+  const int dx = crop.x(), dy = crop.y();
+  if (!crop.isNull()) {
+    ASSERT_TRUE(QImage(f.scene()).copy(crop).save(f.scene()));
+  }
   f.w.m_bDoMDL = true;
   f.w.m_bShowTimings = true;
   f.w.getRecoParams(0).params()->m_bResample = true;
   EXPECT_FLOAT_EQ(f.w.m_fMinPFigResampled, 45000.0f);
   FishWindow::Result r = f.run();
-  // Both fish keep their place and pass the selection of resampled
-  // hypotheses.
-  ASSERT_EQ(r.single.size(), 2u) << r.out;
+  ASSERT_EQ(r.single.size(), fish.size()) << r.out;
   for (const Hypothesis &h : r.single) {
     EXPECT_GE(h.dScoreMDL, 45000.0f);
-    EXPECT_TRUE((std::abs(h.x - 160) <= 5 && std::abs(h.y - 130) <= 5) ||
-                (std::abs(h.x - 440) <= 5 && std::abs(h.y - 310) <= 5))
-        << h.x << "," << h.y;
+    EXPECT_TRUE(std::any_of(fish.begin(), fish.end(), [&](const Probe &p) {
+      return std::abs(h.x + dx - p.x) <= 5 && std::abs(h.y + dy - p.y) <= 5;
+    })) << h.x + dx << "," << h.y + dy;
   }
   EXPECT_TRUE(hasLine(r.out, "      Resampling ", " regions... sampled ", " features.")) << r.out;
   EXPECT_TRUE(hasLine(r.out, "      Matching to the codebook...  found ", "", " matches."));
   EXPECT_NE(r.out.find("\n  Resampling        : "), std::string::npos);
 
-  // Hypotheses placed by hand: on a fish, even a few pixels off, the samples
-  // match; on the clutter beside them they do not, and a hypothesis of a
-  // third of the fish's size on it gets far less.
-  const Hypothesis onFish = resampled(f, 156, 134, 0.8f);
-  EXPECT_GE(onFish.dScoreMDL, 45000.0f);
-  EXPECT_LE(std::abs(onFish.x - 160) + std::abs(onFish.y - 130), 6) << onFish.x << "," << onFish.y;
-  for (const Hypothesis &off : {resampled(f, 540, 110, 1.0f), resampled(f, 300, 400, 0.8f)}) {
-    SCOPED_TRACE(std::to_string(off.x) + "," + std::to_string(off.y));
-    EXPECT_LT(off.dScoreMDL, 45000.0f / 3);
-    EXPECT_LT(off.dScore, onFish.dScore / 3);
+  const Hypothesis on = resampled(f, onFish.x - dx, onFish.y - dy, onFish.s);
+  EXPECT_GE(on.dScoreMDL, 45000.0f);
+  EXPECT_LE(std::abs(on.x + dx - fish[0].x) + std::abs(on.y + dy - fish[0].y), 6)
+      << on.x + dx << "," << on.y + dy;
+  for (const Probe &p : off) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    const Hypothesis h = resampled(f, p.x - dx, p.y - dy, p.s);
+    EXPECT_LT(h.dScoreMDL, 45000.0f / 3);
+    EXPECT_LT(h.dScore, on.dScore / 3);
   }
-  EXPECT_LT(resampled(f, 440, 310, 0.5f).dScore, resampled(f, 440, 310, 1.4f).dScore / 3);
+  const Probe &second = fish.back();
+  EXPECT_LT(resampled(f, second.x - dx, second.y - dy, smallScale).dScore,
+            resampled(f, second.x - dx, second.y - dy, second.s).dScore / 3);
 
   // An unknown cue combination is reported; the hypothesis is scored on an
   // empty segmentation.
@@ -167,11 +186,12 @@ TEST(WindowRun, ResampledTrueHypothesesSurviveAndFalseOnesDoNot) {
   {
     ReportCapture capture(true);
     Hypothesis h;
-    h.x = 160;
-    h.y = 130;
-    h.dScale = 0.8f;
+    h.x = fish[0].x - dx;
+    h.y = fish[0].y - dy;
+    h.dScale = fish[0].s;
     h.nCategory = 0;
-    Segmentation seg(1, 2, 3, 4, 640, 480);
+    const QImage scene(f.scene());
+    Segmentation seg(1, 2, 3, 4, scene.width(), scene.height());
     f.w.resampleHypothesis(h, seg);
     EXPECT_NE(capture.text().find(
                   "Error in REDEvad::processTestImgBothDir(): Invalid cue combination method (3)!"),
@@ -180,6 +200,18 @@ TEST(WindowRun, ResampledTrueHypothesesSurviveAndFalseOnesDoNot) {
     EXPECT_TRUE(seg.pfig.empty());
     EXPECT_FLOAT_EQ(h.dScoreMDL, 0.0f);
   }
+}
+
+// Release tree only: the whole scene is among the slowest tests under the
+// sanitizers, where the part around the smaller fish below checks the same.
+TEST(WindowRun, ResampledTrueHypothesesSurviveAndFalseOnesDoNot) {
+  resampledTrueAndFalse(QRect(), {{160, 130, 0.8f}, {440, 310, 1.4f}}, {156, 134, 0.8f},
+                        {{540, 110, 1.0f}, {300, 400, 0.8f}}, 0.5f);
+}
+
+TEST(WindowRun, ResampledFishSurvivesAndFalseHypothesesDoNot) {
+  resampledTrueAndFalse(QRect(20, 10, 330, 260), {{160, 130, 0.8f}}, {156, 134, 0.8f},
+                        {{300, 60, 0.6f}, {290, 220, 0.6f}}, 0.29f);
 }
 
 TEST(WindowRun, UnknownVerificationMethodListsNothing) {
