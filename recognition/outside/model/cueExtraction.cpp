@@ -364,20 +364,17 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
   const float f = kFineOctaveFactor;
   std::unique_ptr<ImageContent> image = toImage(enlarged(grey, f));
   FeatureList fine;
-  // Adaptation moves a region's scale a little: the regions somewhat
-  // coarser than wanted are adapted too, then cut at the bound.
+  // Adaptation and description keep a region's scale: only the regions
+  // below the bound are adapted and described.
   const float threshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
   multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
-                          kAffineIterations, f * kFineOctaveBelow * 1.5f);
+                          kAffineIterations, f * kFineOctaveBelow);
   for (CornerDescriptor *r : fine) {
-    if (r && r->cornerScale / f < kFineOctaveBelow) {
-      r->x = (r->x + 0.5f) / f - 0.5f;
-      r->y = (r->y + 0.5f) / f - 0.5f;
-      r->cornerScale /= f;
-      list.push_back(r);
-    } else {
-      delete r;
-    }
+    if (!r) continue;
+    r->x = (r->x + 0.5f) / f - 0.5f;
+    r->y = (r->y + 0.5f) / f - 0.5f;
+    r->cornerScale /= f;
+    list.push_back(r);
   }
 }
 
