@@ -61,23 +61,32 @@ bool readPatch(TokenReader &in, std::vector<unsigned char> &patch) {
 
 }  // namespace
 
-float Occurrence::figureAt(float u, float v) const {
+Occurrence::Axis Occurrence::figureAxis(float w) {
   const int n = kOccurrencePatchSize;
-  if (patch.size() != (size_t)n * n) return figure;
   // Cell centres sit at (i + 0.5) / n * 2 - 1. A place that is not a number
   // reads the patch centre: no NaN may become a cell index.
-  auto cellCoordinate = [n](float w) {
-    const float c = (w + 1.0f) * 0.5f * n - 0.5f;
-    if (!(c == c)) return (n - 1) * 0.5f;
-    return std::min(std::max(c, 0.0f), n - 1.0f);
-  };
-  const float fx = cellCoordinate(u), fy = cellCoordinate(v);
-  const int ix = std::min((int)fx, n - 2), iy = std::min((int)fy, n - 2);
-  const float ax = fx - ix, ay = fy - iy;
-  auto cell = [&](int x, int y) { return (float)patch[(size_t)y * n + x]; };
-  const float top = (1 - ax) * cell(ix, iy) + ax * cell(ix + 1, iy);
-  const float bottom = (1 - ax) * cell(ix, iy + 1) + ax * cell(ix + 1, iy + 1);
+  float c = (w + 1.0f) * 0.5f * n - 0.5f;
+  if (!(c == c))
+    c = (n - 1) * 0.5f;
+  else
+    c = std::min(std::max(c, 0.0f), n - 1.0f);
+  const int cell = std::min((int)c, n - 2);
+  return {cell, c - cell};
+}
+
+float Occurrence::figureAt(const Axis &x, const Axis &y) const {
+  const int n = kOccurrencePatchSize;
+  if (patch.size() != (size_t)n * n) return figure;
+  auto cell = [&](int cx, int cy) { return (float)patch[(size_t)cy * n + cx]; };
+  const float ax = x.next, ay = y.next;
+  const float top = (1 - ax) * cell(x.cell, y.cell) + ax * cell(x.cell + 1, y.cell);
+  const float bottom = (1 - ax) * cell(x.cell, y.cell + 1) + ax * cell(x.cell + 1, y.cell + 1);
   return ((1 - ay) * top + ay * bottom) / (float)kOccurrencePatchMax;
+}
+
+float Occurrence::figureAt(float u, float v) const {
+  if (patch.size() != (size_t)kOccurrencePatchSize * kOccurrencePatchSize) return figure;
+  return figureAt(figureAxis(u), figureAxis(v));
 }
 
 bool Codebook::load(const std::string &fileName, std::string &error, int dimension,
