@@ -442,11 +442,22 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   preparePatchMask();
   std::unique_ptr<ImageContent> image = toImage(grey);
   FeatureList list;
-  detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
-                    cue.minScale, cue.maxScale, list);
-  if (fineOctave && cue.extractor == kExtHesAff &&
-      (double)grey.width * grey.height <= kFineOctaveMaxPixels)
-    addFineOctave(grey, cue, responseFactor, list);
+  const bool fine = fineOctave && cue.extractor == kExtHesAff &&
+                    (double)grey.width * grey.height <= kFineOctaveMaxPixels;
+  // The image's own regions and the fine octave's are found side by side
+  // (each spreads its own work over the threads too, and their serial
+  // stretches overlap), then taken in that order.
+  FeatureList fineList;
+  parallelFor(fine ? 2 : 1, [&](size_t part) {
+    QuietOutput quietPart;
+    preparePatchMask();
+    if (part == 0)
+      detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
+                        cue.minScale, cue.maxScale, list);
+    else
+      addFineOctave(grey, cue, responseFactor, fineList);
+  });
+  list.insert(list.end(), fineList.begin(), fineList.end());
   std::vector<const CornerDescriptor *> kept;
   for (CornerDescriptor *r : list) {
     if (!r || !(r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale)) continue;
