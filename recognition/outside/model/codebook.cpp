@@ -6,6 +6,7 @@
 #include <fstream>
 #include <locale>
 
+#include "ImageContent/parallelFor.h"
 #include "recognition/outside/io/tokenReader.h"
 
 namespace {
@@ -165,13 +166,12 @@ void normalizeFour(float *v0, float *v1, float *v2, float *v3, size_t n) {
   scaleToUnit(v3, n, s3);
 }
 
-}  // namespace
-
-void Codebook::normalizeFeatures(std::vector<FeatureVector> &features, int) const {
-  size_t i = 0;
-  while (i < features.size()) {
+// Vectors first .. end - 1 scaled to unit length.
+void normalizeRange(std::vector<FeatureVector> &features, size_t first, size_t end) {
+  size_t i = first;
+  while (i < end) {
     const size_t n = (size_t)features[i].numDims();
-    if (i + 4 <= features.size() && (size_t)features[i + 1].numDims() == n &&
+    if (i + 4 <= end && (size_t)features[i + 1].numDims() == n &&
         (size_t)features[i + 2].numDims() == n && (size_t)features[i + 3].numDims() == n) {
       normalizeFour(features[i].data(), features[i + 1].data(), features[i + 2].data(),
                     features[i + 3].data(), n);
@@ -184,6 +184,18 @@ void Codebook::normalizeFeatures(std::vector<FeatureVector> &features, int) cons
     scaleToUnit(v, n, sum);
     i++;
   }
+}
+
+}  // namespace
+
+void Codebook::normalizeFeatures(std::vector<FeatureVector> &features, int) const {
+  // Four side by side give each vector the values it gets alone: blocks of
+  // vectors on all threads.
+  const size_t kBlock = 64;
+  parallelFor((features.size() + kBlock - 1) / kBlock, [&](size_t b) {
+    const size_t end = std::min(features.size(), (b + 1) * kBlock);
+    normalizeRange(features, b * kBlock, end);
+  });
 }
 
 void normalizeFeatureValues(std::vector<FeatureValues> &features) {
