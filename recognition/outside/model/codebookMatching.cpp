@@ -215,13 +215,17 @@ float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q,
 // rounding keeps order, so the lanes' partial sums, and their sum, only
 // grow: a partial sum at or above `beyond` (farApartFrom) turns the pair
 // away as the whole sum would. Most pairs lie far apart and are turned away
-// after a third of their values.
+// after a part of their values.
 bool farApart(const FeatureValues &a, const FeatureValues &b, float Q, float clearlyBelow,
               float beyond) {
   auto below = [&](float sum) { return -(sum * (1.0f - 1e-3f)) / Q < clearlyBelow; };
   const size_t n = std::min(a.size(), b.size());
   const float *x = a.data(), *y = b.data();
-  const size_t kCheckEvery = 32;
+  // Checked every 48 values: for SIFT 95 pairs in 100 go at the first
+  // check, so the branch is well predicted (checked every 32, half went at
+  // the first check and half at the second, and the mispredicted branch
+  // cost more than the values it spared).
+  const size_t kCheckEvery = 48;
   float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   size_t k = 0;
   for (; k + 8 <= n; k += 8) {
