@@ -93,11 +93,12 @@ ImageReadAhead::ImageReadAhead(const QString &fileName) {
     return;  // no thread to spare: the file is read when it is asked for
   }
   g_ahead = ahead.release();
+  m_started = true;
 }
 
 ImageReadAhead::~ImageReadAhead() {
   std::lock_guard<std::mutex> lock(g_aheadLock);
-  if (!g_ahead) return;
+  if (!m_started || !g_ahead) return;
   if (g_ahead->reader.joinable()) g_ahead->reader.join();
   delete g_ahead;
   g_ahead = nullptr;

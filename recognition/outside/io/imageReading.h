@@ -33,6 +33,9 @@ class ImageReadAhead {
   ~ImageReadAhead();
   ImageReadAhead(const ImageReadAhead &) = delete;
   ImageReadAhead &operator=(const ImageReadAhead &) = delete;
+
+ private:
+  bool m_started = false;  // false while another read ahead was under way
 };
 
 #endif

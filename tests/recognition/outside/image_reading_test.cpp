@@ -45,13 +45,18 @@ TEST(ImageReadAhead, GivesWhatReadingTheFileGives) {
   EXPECT_EQ(fish.image.size(), QSize(128, 96));
 }
 
-// A read ahead that nothing takes ends with its owner.
+// A read ahead that nothing takes ends with its owner; one asked for while
+// another is under way reads nothing ahead and leaves the other alone.
 TEST(ImageReadAhead, UntakenEndsWithItsOwner) {
   { ImageReadAhead ahead(kFish); }
   ImageReadAhead next(kStuff);
+  { ImageReadAhead meanwhile(kFish); }
   const Outcome stuff = readNow(kStuff);
   ASSERT_TRUE(stuff.read);
   EXPECT_EQ(stuff.image.size(), QSize(640, 480));
+  const Outcome fish = readNow(kFish);
+  ASSERT_TRUE(fish.read);
+  EXPECT_EQ(fish.image.size(), QSize(128, 96));
 }
 
 }  // namespace
