@@ -56,13 +56,24 @@ void scanHarrisLevels(const Pyramid &pyramid, HarrisKernels kernels,
 void scanDeterminants(const Pyramid &pyramid, LevelImages &determinants,
                       const std::vector<ImageContent *> &traces, FeatureList &list,
                       float threshold) {
-  ScanCounts counts;
   const size_t n = pyramid.size();
   if (n > 0) determinants.release(0);  // the first and last levels are never scanned
-  for (size_t l = 1; l + 1 < n; l++) {
+  // Every level is scanned on its own, side by side; its regions are then
+  // taken in the levels' order.
+  const size_t scanned = n > 2 ? n - 2 : 0;
+  std::vector<FeatureList> found(scanned);
+  std::vector<ScanCounts> levelCounts(scanned);
+  parallelFor(scanned, [&](size_t i) {
+    const size_t l = i + 1;
     scanHarrisLevel(determinants[l], nullptr, nullptr, nullptr, traces, pyramid.scales, (int)l,
-                    list, threshold, 2, counts);
+                    found[i], threshold, 2, levelCounts[i]);
     determinants.release(l);
+  });
+  ScanCounts counts;
+  for (size_t i = 0; i < scanned; i++) {
+    list.insert(list.end(), found[i].begin(), found[i].end());
+    counts.accepted += levelCounts[i].accepted;
+    counts.rejected += levelCounts[i].rejected;
   }
   determinants.clear();
   printHarrisLapCounts(list, counts);

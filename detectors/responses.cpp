@@ -1,10 +1,12 @@
 #include "detectors/responses.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
 #include "ImageContent/imageContent.h"
+#include "ImageContent/parallelFor.h"
 #include "detectors/pointExtraction.h"
 #include "gauss_iir/fixed_kernels.h"
 #include "gauss_iir/recursive_gauss.h"
@@ -125,18 +127,27 @@ void hessian(ImageContent *image, ImageContent *determinant, ImageContent *trace
   std::unique_ptr<ImageContent> copy = unaliased(image, {determinant, trace});
   if (copy) image = copy.get();
   const uint h = image->y(), w = image->x();
-  dXX9(image, determinant);
-  dYY9(image, trace);
-  std::vector<float> lxy(w);
-  for (uint y = 0; y < h; y++) {
-    dXY7Row(image, (int)y, lxy.data());
-    float *t = trace->fel[y], *d = determinant->fel[y];
-    for (uint x = 0; x < w; x++) {
-      const float xx = d[x], yy = t[x], xy = lxy[x];
-      t[x] = xx + yy;
-      d[x] = xx * yy - xy * xy;
+  // Lxx and Lyy side by side, then the rows in bands side by side: the
+  // finest level is the largest piece of work of a pyramid's Hessians.
+  parallelFor(2, [&](size_t k) {
+    if (k == 0)
+      dXX9(image, determinant);
+    else
+      dYY9(image, trace);
+  });
+  const uint kBandRows = 32;
+  parallelFor((h + kBandRows - 1) / kBandRows, [&](size_t band) {
+    std::vector<float> lxy(w);
+    for (uint y = (uint)band * kBandRows; y < std::min(h, (uint)(band + 1) * kBandRows); y++) {
+      dXY7Row(image, (int)y, lxy.data());
+      float *t = trace->fel[y], *d = determinant->fel[y];
+      for (uint x = 0; x < w; x++) {
+        const float xx = d[x], yy = t[x], xy = lxy[x];
+        t[x] = xx + yy;
+        d[x] = xx * yy - xy * xy;
+      }
     }
-  }
+  });
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "programFrame/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/constants.h"
+#include "recognition/outside/io/imageReading.h"
 #include "recognition/outside/io/imgDescrList.h"
 #include "recognition/outside/widgets/qtImgBrowser.h"
 #include "recognition/outside/io/textNumbers.h"
@@ -352,6 +353,10 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
     window->show();
   window->setShowGUI(o.windowMode);
   pushSettings(*window, o);
+  // Headless, the one test image is read while the detectors load.
+  std::unique_ptr<ImageReadAhead> imageAhead;
+  if (!o.windowMode && o.imageGiven && !o.resultFileGiven && !o.resultDirGiven)
+    imageAhead = std::make_unique<ImageReadAhead>(o.testImage);
   // Headless, a detector that cannot be loaded ends the run before any
   // image is processed or result file touched; in the window the others
   // stay loaded.

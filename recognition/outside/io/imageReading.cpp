@@ -3,7 +3,10 @@
 #include <QImageReader>
 #include <QtGlobal>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -61,7 +64,66 @@ QSize imageFileSize(const QString &fileName) {
   return reader.size();
 }
 
+namespace {
+
+bool readImageFileNow(const QString &fileName, QImage &image, std::string &error);
+
+// The read started ahead, and whether it was taken.
+struct ReadAhead {
+  QString fileName;
+  std::thread reader;
+  bool read = false, taken = false;
+  QImage image;
+  std::string error;
+};
+std::mutex g_aheadLock;
+ReadAhead *g_ahead = nullptr;
+
+}  // namespace
+
+ImageReadAhead::ImageReadAhead(const QString &fileName) {
+  std::lock_guard<std::mutex> lock(g_aheadLock);
+  if (g_ahead) return;
+  std::unique_ptr<ReadAhead> ahead(new ReadAhead);
+  ahead->fileName = fileName;
+  ReadAhead *a = ahead.get();
+  try {
+    a->reader = std::thread([a] { a->read = readImageFileNow(a->fileName, a->image, a->error); });
+  } catch (const std::system_error &) {
+    return;  // no thread to spare: the file is read when it is asked for
+  }
+  g_ahead = ahead.release();
+  m_started = true;
+}
+
+ImageReadAhead::~ImageReadAhead() {
+  std::lock_guard<std::mutex> lock(g_aheadLock);
+  if (!m_started || !g_ahead) return;
+  if (g_ahead->reader.joinable()) g_ahead->reader.join();
+  delete g_ahead;
+  g_ahead = nullptr;
+}
+
 bool readImageFile(const QString &fileName, QImage &image, std::string &error) {
+  {
+    std::lock_guard<std::mutex> lock(g_aheadLock);
+    if (g_ahead && !g_ahead->taken && g_ahead->fileName == fileName) {
+      g_ahead->taken = true;
+      if (g_ahead->reader.joinable()) g_ahead->reader.join();
+      if (g_ahead->read)
+        image = g_ahead->image;
+      else
+        error = g_ahead->error;
+      g_ahead->image = QImage();
+      return g_ahead->read;
+    }
+  }
+  return readImageFileNow(fileName, image, error);
+}
+
+namespace {
+
+bool readImageFileNow(const QString &fileName, QImage &image, std::string &error) {
   const std::string name = fileName.toStdString();
   struct stat info;
   if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -100,3 +162,5 @@ bool readImageFile(const QString &fileName, QImage &image, std::string &error) {
   image = read;
   return true;
 }
+
+}  // namespace

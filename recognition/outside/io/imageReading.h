@@ -23,4 +23,19 @@ QSize imageFileSize(const QString &fileName);
 // its header announces more than kMaxImagePixels (refused before decoding).
 bool readImageFile(const QString &fileName, QImage &image, std::string &error);
 
+// Reads an image file ahead, in a thread of its own, while the program does
+// other work (revovav loads its detectors): the next readImageFile of the
+// same name takes the outcome, message included, instead of reading the
+// file again. At most one at a time; destroyed, it waits for its read.
+class ImageReadAhead {
+ public:
+  explicit ImageReadAhead(const QString &fileName);
+  ~ImageReadAhead();
+  ImageReadAhead(const ImageReadAhead &) = delete;
+  ImageReadAhead &operator=(const ImageReadAhead &) = delete;
+
+ private:
+  bool m_started = false;  // false while another read ahead was under way
+};
+
 #endif

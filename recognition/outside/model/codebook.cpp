@@ -6,6 +6,7 @@
 #include <fstream>
 #include <locale>
 
+#include "ImageContent/parallelFor.h"
 #include "recognition/outside/io/tokenReader.h"
 
 namespace {
@@ -61,23 +62,32 @@ bool readPatch(TokenReader &in, std::vector<unsigned char> &patch) {
 
 }  // namespace
 
-float Occurrence::figureAt(float u, float v) const {
+Occurrence::Axis Occurrence::figureAxis(float w) {
   const int n = kOccurrencePatchSize;
-  if (patch.size() != (size_t)n * n) return figure;
   // Cell centres sit at (i + 0.5) / n * 2 - 1. A place that is not a number
   // reads the patch centre: no NaN may become a cell index.
-  auto cellCoordinate = [n](float w) {
-    const float c = (w + 1.0f) * 0.5f * n - 0.5f;
-    if (!(c == c)) return (n - 1) * 0.5f;
-    return std::min(std::max(c, 0.0f), n - 1.0f);
-  };
-  const float fx = cellCoordinate(u), fy = cellCoordinate(v);
-  const int ix = std::min((int)fx, n - 2), iy = std::min((int)fy, n - 2);
-  const float ax = fx - ix, ay = fy - iy;
-  auto cell = [&](int x, int y) { return (float)patch[(size_t)y * n + x]; };
-  const float top = (1 - ax) * cell(ix, iy) + ax * cell(ix + 1, iy);
-  const float bottom = (1 - ax) * cell(ix, iy + 1) + ax * cell(ix + 1, iy + 1);
+  float c = (w + 1.0f) * 0.5f * n - 0.5f;
+  if (!(c == c))
+    c = (n - 1) * 0.5f;
+  else
+    c = std::min(std::max(c, 0.0f), n - 1.0f);
+  const int cell = std::min((int)c, n - 2);
+  return {cell, c - cell};
+}
+
+float Occurrence::figureAt(const Axis &x, const Axis &y) const {
+  const int n = kOccurrencePatchSize;
+  if (patch.size() != (size_t)n * n) return figure;
+  auto cell = [&](int cx, int cy) { return (float)patch[(size_t)cy * n + cx]; };
+  const float ax = x.next, ay = y.next;
+  const float top = (1 - ax) * cell(x.cell, y.cell) + ax * cell(x.cell + 1, y.cell);
+  const float bottom = (1 - ax) * cell(x.cell, y.cell + 1) + ax * cell(x.cell + 1, y.cell + 1);
   return ((1 - ay) * top + ay * bottom) / (float)kOccurrencePatchMax;
+}
+
+float Occurrence::figureAt(float u, float v) const {
+  if (patch.size() != (size_t)kOccurrencePatchSize * kOccurrencePatchSize) return figure;
+  return figureAt(figureAxis(u), figureAxis(v));
 }
 
 bool Codebook::load(const std::string &fileName, std::string &error, int dimension,
@@ -156,13 +166,12 @@ void normalizeFour(float *v0, float *v1, float *v2, float *v3, size_t n) {
   scaleToUnit(v3, n, s3);
 }
 
-}  // namespace
-
-void Codebook::normalizeFeatures(std::vector<FeatureVector> &features, int) const {
-  size_t i = 0;
-  while (i < features.size()) {
+// Vectors first .. end - 1 scaled to unit length.
+void normalizeRange(std::vector<FeatureVector> &features, size_t first, size_t end) {
+  size_t i = first;
+  while (i < end) {
     const size_t n = (size_t)features[i].numDims();
-    if (i + 4 <= features.size() && (size_t)features[i + 1].numDims() == n &&
+    if (i + 4 <= end && (size_t)features[i + 1].numDims() == n &&
         (size_t)features[i + 2].numDims() == n && (size_t)features[i + 3].numDims() == n) {
       normalizeFour(features[i].data(), features[i + 1].data(), features[i + 2].data(),
                     features[i + 3].data(), n);
@@ -175,6 +184,18 @@ void Codebook::normalizeFeatures(std::vector<FeatureVector> &features, int) cons
     scaleToUnit(v, n, sum);
     i++;
   }
+}
+
+}  // namespace
+
+void Codebook::normalizeFeatures(std::vector<FeatureVector> &features, int) const {
+  // Four side by side give each vector the values it gets alone: blocks of
+  // vectors on all threads.
+  const size_t kBlock = 64;
+  parallelFor((features.size() + kBlock - 1) / kBlock, [&](size_t b) {
+    const size_t end = std::min(features.size(), (b + 1) * kBlock);
+    normalizeRange(features, b * kBlock, end);
+  });
 }
 
 void normalizeFeatureValues(std::vector<FeatureValues> &features) {

@@ -71,6 +71,15 @@ struct Occurrence {
   // The object share at (u, v) of the region square, both -1 .. 1 (bilinear
   // between cell centres); the figure share without a patch.
   float figureAt(float u, float v) const;
+  // The same in two steps, for the places of a grid: the cell and the share
+  // of the next one along an axis for a coordinate, then the share from a
+  // column's and a row's.
+  struct Axis {
+    int cell;
+    float next;
+  };
+  static Axis figureAxis(float w);
+  float figureAt(const Axis &x, const Axis &y) const;
 };
 
 // The tag of an occurrence learnt from a synthetic view of the training

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "ImageContent/parallelFor.h"
-#include "clustering/cluster.h"
 
 // How test features are compared with codebook centres: the similarity
 // measures and the matching of a whole image's features to a codebook.
@@ -209,12 +208,52 @@ float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q,
   return expf(x);
 }
 
-// The float sum of the squared differences lowered by far more than its
-// rounding error (below 1e-3 of it for every feature type's length): never
-// above the exact SSD.
-float ssdLowerBound(const FeatureValues &a, const FeatureValues &b) {
+// Whether a quick bound already puts the similarity below R: the float sum
+// of the squared differences (roughDistSqr's lanes and order) lowered by far
+// more than its rounding error (below 1e-3 of it for every feature type's
+// length), never above the exact SSD. Every term is non-negative and
+// rounding keeps order, so the lanes' partial sums, and their sum, only
+// grow: a partial sum at or above `beyond` (farApartFrom) turns the pair
+// away as the whole sum would. Most pairs lie far apart and are turned away
+// after a part of their values.
+bool farApart(const FeatureValues &a, const FeatureValues &b, float Q, float clearlyBelow,
+              float beyond) {
+  auto below = [&](float sum) { return -(sum * (1.0f - 1e-3f)) / Q < clearlyBelow; };
   const size_t n = std::min(a.size(), b.size());
-  return roughDistSqr(a.data(), b.data(), (int)n) * (1.0f - 1e-3f);
+  const float *x = a.data(), *y = b.data();
+  // Checked every 48 values: for SIFT 95 pairs in 100 go at the first
+  // check, so the branch is well predicted (checked every 32, half went at
+  // the first check and half at the second, and the mispredicted branch
+  // cost more than the values it spared).
+  const size_t kCheckEvery = 48;
+  float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    for (int l = 0; l < 8; l++) {
+      const float d = x[k + l] - y[k + l];
+      lane[l] += d * d;
+    }
+    if ((k + 8) % kCheckEvery == 0 && k + 8 < n) {
+      float partial = 0;
+      for (int l = 0; l < 8; l++) partial += lane[l];
+      if (partial >= beyond) return true;
+    }
+  }
+  float sum = 0;
+  for (; k < n; k++) sum += (x[k] - y[k]) * (x[k] - y[k]);
+  for (int l = 0; l < 8; l++) sum += lane[l];
+  return below(sum);
+}
+
+// A sum at which the quick bound turns a pair away, and so at any larger
+// sum (the bound only falls as the sum grows): the boundary worked out in
+// double, then raised until the float test agrees.
+float farApartFrom(float Q, float clearlyBelow) {
+  auto below = [&](float sum) { return -(sum * (1.0f - 1e-3f)) / Q < clearlyBelow; };
+  float beyond = (float)(-(double)clearlyBelow * Q / (1.0 - 1e-3));
+  if (!std::isfinite(beyond) || !(beyond > 0)) return INFINITY;
+  while (!below(beyond) && std::isfinite(beyond)) beyond = std::nextafter(beyond, INFINITY);
+  return beyond;
 }
 
 }  // namespace
@@ -229,10 +268,11 @@ MatchList matchToCodebook(const std::vector<FeatureValues> &features,
   const float clearlyBelow = R > 0 ? (float)(std::log((double)R) - 1e-3) : -INFINITY;
   parallelFor(features.size(), [&](size_t i) {
     const float Q = (float)features[i].size() * q;
+    const float beyond = Q > 0 ? farApartFrom(Q, clearlyBelow) : INFINITY;
     for (size_t k = 0; k < centres.size(); k++) {
       if (centres[k].size() != features[i].size()) continue;
       // Most pairs lie far apart: a quick bound turns them away first.
-      if (Q > 0 && -ssdLowerBound(features[i], centres[k]) / Q < clearlyBelow) continue;
+      if (Q > 0 && farApart(features[i], centres[k], Q, clearlyBelow, beyond)) continue;
       const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R, clearlyBelow);
       if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
     }

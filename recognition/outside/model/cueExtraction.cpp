@@ -95,7 +95,10 @@ bool checkTypes(const CueValues &cue, std::string &error) {
 // The plane as a grey float image of the feature code.
 std::unique_ptr<ImageContent> toImage(const FloatPlane &plane) {
   std::unique_ptr<ImageContent> image(new ImageContent((uint)plane.height, (uint)plane.width));
-  for (size_t i = 0; i < plane.px.size(); i++) image->fel[0][i] = plane.px[i];
+  const size_t w = (size_t)plane.width;
+  parallelFor((size_t)plane.height, [&](size_t y) {
+    std::copy(plane.px.begin() + y * w, plane.px.begin() + (y + 1) * w, image->fel[0] + y * w);
+  }, 64);
   return image;
 }
 
@@ -366,7 +369,8 @@ FloatPlane normalisedPatch(ImageContent *image, const CornerDescriptor &r) {
 // image).
 FloatPlane enlarged(const FloatPlane &grey, float factor) {
   FloatPlane out((int)std::lround(factor * grey.width), (int)std::lround(factor * grey.height));
-  for (int y = 0; y < out.height; y++) {
+  parallelFor((size_t)out.height, [&](size_t row) {
+    const int y = (int)row;
     const float fy = std::min((float)grey.height - 1, std::max(0.0f, (y + 0.5f) / factor - 0.5f));
     const int y0 = (int)fy, y1 = std::min(y0 + 1, grey.height - 1);
     const float ay = fy - (float)y0;
@@ -377,7 +381,7 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
       out.at(x, y) = (1 - ay) * ((1 - ax) * grey.at(x0, y0) + ax * grey.at(x1, y0)) +
                      ay * ((1 - ax) * grey.at(x0, y1) + ax * grey.at(x1, y1));
     }
-  }
+  }, 16);
   return out;
 }
 
@@ -406,11 +410,11 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
   std::unique_ptr<ImageContent> image = toImage(enlarged(grey, f));
   FeatureList fine;
   if (cue.extractor == kExtHesAff) {
-    // Adaptation moves a region's scale a little: the regions somewhat
-    // coarser than wanted are adapted too, then cut at the bound.
+    // Adaptation and description keep a region's scale: only the regions
+    // below the bound are adapted and described.
     const float threshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
     multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
-                            kAffineIterations, f * kFineOctaveBelow * 1.5f);
+                            kAffineIterations, f * kFineOctaveBelow);
   } else {
     // Hessian-Laplace (searchesFineOctave chooses no other extractor):
     // only the regions below the bound are oriented and described, at
@@ -509,19 +513,39 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   preparePatchMask();
   std::unique_ptr<ImageContent> image = toImage(grey);
   FeatureList list;
-  detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
-                    cue.minScale, cue.maxScale, list);
-  if (fineOctave && searchesFineOctave(cue) &&
-      (double)grey.width * grey.height <= kFineOctaveMaxPixels)
-    addFineOctave(grey, cue, responseFactor, list);
+  const bool fine = fineOctave && searchesFineOctave(cue) &&
+                    (double)grey.width * grey.height <= kFineOctaveMaxPixels;
+  // The image's own regions and the fine octave's are found side by side
+  // (each spreads its own work over the threads too, and their serial
+  // stretches overlap), then taken in that order.
+  FeatureList fineList;
+  parallelFor(fine ? 2 : 1, [&](size_t part) {
+    QuietOutput quietPart;
+    preparePatchMask();
+    if (part == 0)
+      detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
+                        cue.minScale, cue.maxScale, list);
+    else
+      addFineOctave(grey, cue, responseFactor, fineList);
+  });
+  list.insert(list.end(), fineList.begin(), fineList.end());
+  // The regions kept, then their points and features copied out on all
+  // threads (the fine octave gives tens of thousands).
+  std::vector<char> keep(list.size(), 0);
+  parallelFor(list.size(), [&](size_t i) {
+    const CornerDescriptor *r = list[i];
+    keep[i] = r && r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale &&
+              finiteValues(*r);
+  }, 256);
   std::vector<const CornerDescriptor *> kept;
-  for (CornerDescriptor *r : list) {
-    if (!r || !(r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale)) continue;
-    if (!finiteValues(*r)) continue;
-    out.points.push_back(pointOf(*r));
-    out.features.push_back(FeatureValues(r->vec, r->vec + r->size));
-    kept.push_back(r);
-  }
+  for (size_t i = 0; i < list.size(); i++)
+    if (keep[i]) kept.push_back(list[i]);
+  out.points.resize(kept.size());
+  out.features.resize(kept.size());
+  parallelFor(kept.size(), [&](size_t i) {
+    out.points[i] = pointOf(*kept[i]);
+    out.features[i].assign(kept[i]->vec, kept[i]->vec + kept[i]->size);
+  }, 256);
   // Each region's patch is sampled on its own, on all threads.
   if (withPatches) {
     out.patches.resize(kept.size());

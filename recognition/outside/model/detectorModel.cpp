@@ -409,17 +409,33 @@ bool DetectorModel::loadFiles(const std::string &fileName, std::string &error,
                                   " of cue " + std::to_string(j) + " (" + fileName + ", line " +
                                   std::to_string(featureLines[j]) + ")";
     SharedContainer<Codebook> book;
+    VSM vsm;
+    const std::string occName = besides(fileName, c.occurrenceFile);
+    bool occurrencesRead = false;
     if (cache && !actual && cache->count(cbName) &&
         (*cache)[cbName]->dimension() == dimension) {
       book = (*cache)[cbName];
     } else {
+      // The codebook and the occurrence table are read side by side, the
+      // table without its cluster count checked: a table of the codebook's
+      // count is the one read after it; any other table, or a failed read,
+      // is read again after the codebook, as before, for its message.
       Codebook data;
-      if (!data.load(readFrom(cbName, actual), error, dimension, featureAt)) return false;
+      bool bookRead = false;
+      parallelFor(2, [&](size_t part) {
+        std::string unused;
+        if (part == 0)
+          bookRead = data.load(readFrom(cbName, actual), error, dimension, featureAt);
+        else
+          occurrencesRead = vsm.m_occurrences.load(readFrom(occName, actual), unused, -1, "");
+      });
+      if (!bookRead) return false;
       book = SharedContainer<Codebook>(data);
+      occurrencesRead = occurrencesRead &&
+                        vsm.m_occurrences.clusters.size() == (size_t)book->numClusters();
     }
-    VSM vsm;
-    const std::string occName = besides(fileName, c.occurrenceFile);
-    if (!vsm.m_occurrences.load(readFrom(occName, actual), error, book->numClusters(),
+    if (!occurrencesRead &&
+        !vsm.m_occurrences.load(readFrom(occName, actual), error, book->numClusters(),
                                 "the codebook '" + cbName + "'"))
       return false;
     vsm.m_regionFactor = c.regionFactor;

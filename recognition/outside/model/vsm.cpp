@@ -488,31 +488,97 @@ void VSM::learnObjectFigure() {
   const int nx = (int)std::ceil(2 * hx / kFigureCell), ny = (int)std::ceil(2 * hy / kFigureCell);
   if (nx <= 0 || ny <= 0) return;
   FloatPlane sum(nx, ny), hits(nx, ny);
-  double mass = 0;
-  long used = 0;
+  // Every occurrence lays its figure over the cells it reaches. The planes'
+  // rows are taken in bands side by side, each band laying the occurrences
+  // in their order over its own rows and keeping the figure values it laid;
+  // the mass is then summed from them in the order of one pass (occurrence,
+  // row, column), a batch of occurrences at a time. So every sum is the
+  // same for any thread count.
+  struct Reach {
+    int cx0, cx1, cy0, cy1;
+  };
+  std::vector<const Occurrence *> order;
+  std::vector<Reach> reach;
   for (const std::vector<Occurrence> &list : m_occurrences.clusters)
     for (const Occurrence &o : list) {
       if (!usable(o)) continue;
       const float r = radius(o);
-      // A patch covers the square around the disc; a bare figure share only
-      // the disc (as drawSegmentation lays them).
-      const bool square = o.patch.size() == (size_t)kOccurrencePatchSize * kOccurrencePatchSize;
-      const int cx0 = std::max(0, (int)std::floor((o.dx - r + hx) / kFigureCell));
-      const int cx1 = std::min(nx - 1, (int)std::floor((o.dx + r + hx) / kFigureCell));
-      const int cy0 = std::max(0, (int)std::floor((o.dy - r + hy) / kFigureCell));
-      const int cy1 = std::min(ny - 1, (int)std::floor((o.dy + r + hy) / kFigureCell));
-      for (int cy = cy0; cy <= cy1; cy++)
-        for (int cx = cx0; cx <= cx1; cx++) {
-          const float u = ((cx + 0.5f) * kFigureCell - hx - o.dx) / r;
-          const float v = ((cy + 0.5f) * kFigureCell - hy - o.dy) / r;
-          if (std::fabs(u) > 1 || std::fabs(v) > 1 || (!square && u * u + v * v > 1)) continue;
-          const float f = o.figureAt(u, v);
-          sum.at(cx, cy) += f;
-          hits.at(cx, cy) += 1;
-          mass += f * kFigureCell * kFigureCell;
-        }
-      used++;
+      order.push_back(&o);
+      reach.push_back({std::max(0, (int)std::floor((o.dx - r + hx) / kFigureCell)),
+                       std::min(nx - 1, (int)std::floor((o.dx + r + hx) / kFigureCell)),
+                       std::max(0, (int)std::floor((o.dy - r + hy) / kFigureCell)),
+                       std::min(ny - 1, (int)std::floor((o.dy + r + hy) / kFigureCell))});
     }
+  const long used = (long)order.size();
+  const int kBandRows = 8;
+  const size_t bands = (size_t)((ny + kBandRows - 1) / kBandRows);
+  // Per band: the figure values the batch laid, and where each
+  // occurrence's values end.
+  std::vector<std::vector<float>> laid(bands);
+  std::vector<std::vector<size_t>> ends(bands);
+  auto layBand = [&](size_t b, size_t first, size_t end) {
+    const int top = (int)b * kBandRows, bottom = std::min(ny, top + kBandRows) - 1;
+    // Filled here, not in place: the bands' lists lie side by side.
+    std::vector<float> values;
+    std::vector<size_t> valueEnds;
+    values.swap(laid[b]);
+    valueEnds.swap(ends[b]);
+    values.clear();
+    valueEnds.clear();
+    std::vector<float> us;
+    std::vector<Occurrence::Axis> columns;
+    for (size_t i = first; i < end; i++) {
+      const Occurrence &o = *order[i];
+      const Reach &c = reach[i];
+      const int cy0 = std::max(c.cy0, top), cy1 = std::min(c.cy1, bottom);
+      if (cy0 <= cy1) {
+        const float r = radius(o);
+        // A patch covers the square around the disc; a bare figure share
+        // only the disc (as drawSegmentation lays them).
+        const bool square =
+            o.patch.size() == (size_t)kOccurrencePatchSize * kOccurrencePatchSize;
+        us.clear();
+        columns.clear();
+        for (int cx = c.cx0; cx <= c.cx1; cx++) {
+          us.push_back(((cx + 0.5f) * kFigureCell - hx - o.dx) / r);
+          columns.push_back(Occurrence::figureAxis(us.back()));
+        }
+        for (int cy = cy0; cy <= cy1; cy++) {
+          const float v = ((cy + 0.5f) * kFigureCell - hy - o.dy) / r;
+          if (std::fabs(v) > 1) continue;
+          const Occurrence::Axis row = Occurrence::figureAxis(v);
+          for (size_t k = 0; k < us.size(); k++) {
+            const float u = us[k];
+            if (std::fabs(u) > 1 || (!square && u * u + v * v > 1)) continue;
+            const float f = o.figureAt(columns[k], row);
+            const int cx = c.cx0 + (int)k;
+            sum.at(cx, cy) += f;
+            hits.at(cx, cy) += 1;
+            values.push_back(f);
+          }
+        }
+      }
+      valueEnds.push_back(values.size());
+    }
+    laid[b].swap(values);
+    ends[b].swap(valueEnds);
+  };
+  const double kBatchCells = 1 << 20;  // bounds the values kept at once
+  double mass = 0;
+  for (size_t first = 0; first < order.size();) {
+    size_t end = first;
+    for (double cells = 0; end < order.size() && (end == first || cells < kBatchCells); end++)
+      cells += (double)std::max(0, reach[end].cx1 - reach[end].cx0 + 1) *
+               std::max(0, reach[end].cy1 - reach[end].cy0 + 1);
+    parallelFor(bands, [&](size_t b) { layBand(b, first, end); });
+    for (size_t i = first; i < end; i++)
+      for (size_t b = 0; b < bands; b++) {
+        const size_t k = i - first;
+        for (size_t v = k == 0 ? 0 : ends[b][k - 1]; v < ends[b][k]; v++)
+          mass += laid[b][v] * kFigureCell * kFigureCell;
+      }
+    first = end;
+  }
   if (!used) return;
   for (size_t i = 0; i < sum.px.size(); i++) sum.px[i] = hits.px[i] > 0 ? sum.px[i] / hits.px[i] : 0.0f;
   // The object's box holds cells no region reached (features keep away from
