@@ -640,6 +640,26 @@ Segmentation DetectorModel::segmentHypothesis(const Hypothesis &h,
   }
 }
 
+namespace {
+
+// Keeps the hypotheses, with their support, for which keep(h) holds, in
+// their order.
+template <class Keep>
+void keepHypotheses(std::vector<Hypothesis> &hypos, std::vector<std::vector<HoughVote>> &support,
+                    Keep keep) {
+  std::vector<Hypothesis> keptHypos;
+  std::vector<std::vector<HoughVote>> keptSupport;
+  for (size_t h = 0; h < hypos.size(); h++) {
+    if (!keep(h)) continue;
+    keptHypos.push_back(hypos[h]);
+    keptSupport.push_back(std::move(support[h]));
+  }
+  hypos.swap(keptHypos);
+  support.swap(keptSupport);
+}
+
+}  // namespace
+
 void DetectorModel::dropLocalPatterns(std::vector<Hypothesis> &hypos,
                                       std::vector<std::vector<HoughVote>> &support) const {
   // Features spread over an object fall into many parts of its box: four
@@ -650,9 +670,7 @@ void DetectorModel::dropLocalPatterns(std::vector<Hypothesis> &hypos,
   // photo shows no finer detail there (often less, when it was enlarged), so
   // its matches gather at its coarse parts: from kLocalPatternMaxScale up
   // the rule would drop true objects and is not applied.
-  std::vector<Hypothesis> keptHypos;
-  std::vector<std::vector<HoughVote>> keptSupport;
-  for (size_t h = 0; h < hypos.size(); h++) {
+  keepHypotheses(hypos, support, [&](size_t h) {
     const Hypothesis &H = hypos[h];
     std::set<std::pair<int, int>> features;  // (cue and side, feature)
     std::set<int> parts;
@@ -671,14 +689,9 @@ void DetectorModel::dropLocalPatterns(std::vector<Hypothesis> &hypos,
       features.insert({(int)cue * 2 + mirrored, f});
       parts.insert(py * kLocalParts + px);
     }
-    if (features.size() >= kLocalPatternFeatures && parts.size() == 1 &&
-        H.dScale < kLocalPatternMaxScale)
-      continue;
-    keptHypos.push_back(H);
-    keptSupport.push_back(std::move(support[h]));
-  }
-  hypos.swap(keptHypos);
-  support.swap(keptSupport);
+    return !(features.size() >= kLocalPatternFeatures && parts.size() == 1 &&
+             H.dScale < kLocalPatternMaxScale);
+  });
 }
 
 void DetectorModel::dropSparseSupport(std::vector<Hypothesis> &hypos,
@@ -692,16 +705,10 @@ void DetectorModel::dropSparseSupport(std::vector<Hypothesis> &hypos,
   // Cues whose clutter gathers more votes take a larger share.
   if (!(ownScore > 0)) return;
   if (!(share > 0)) share = kSparseShare;
-  std::vector<Hypothesis> keptHypos;
-  std::vector<std::vector<HoughVote>> keptSupport;
-  for (size_t h = 0; h < hypos.size(); h++) {
+  keepHypotheses(hypos, support, [&](size_t h) {
     const float s = hypos[h].dScale;
-    if (hypos[h].dScore < share * ownScore * s * s) continue;
-    keptHypos.push_back(hypos[h]);
-    keptSupport.push_back(std::move(support[h]));
-  }
-  hypos.swap(keptHypos);
-  support.swap(keptSupport);
+    return !(hypos[h].dScore < share * ownScore * s * s);
+  });
 }
 
 size_t DetectorModel::distinctFeatures(const std::vector<HoughVote> &votes) {
@@ -718,15 +725,8 @@ void DetectorModel::dropFewFeatures(std::vector<Hypothesis> &hypos,
   // hypothesis from one or two regions that agree by chance; where its true
   // objects always show more, such hypotheses are dropped.
   if (least <= 1) return;
-  std::vector<Hypothesis> keptHypos;
-  std::vector<std::vector<HoughVote>> keptSupport;
-  for (size_t h = 0; h < hypos.size(); h++) {
-    if (distinctFeatures(support[h]) < (size_t)least) continue;
-    keptHypos.push_back(hypos[h]);
-    keptSupport.push_back(std::move(support[h]));
-  }
-  hypos.swap(keptHypos);
-  support.swap(keptSupport);
+  keepHypotheses(hypos, support,
+                 [&](size_t h) { return distinctFeatures(support[h]) >= (size_t)least; });
 }
 
 float DetectorModel::coveredShare(const std::vector<HoughVote> &votes) const {
@@ -785,18 +785,11 @@ void DetectorModel::dropNarrowSupport(std::vector<Hypothesis> &hypos,
   if (!(ownScore > 0)) return;
   if (!(share > 0)) share = kCoveredShare;
   const size_t fewest = minFeatures > 0 ? (size_t)minFeatures : kLocalPatternFeatures;
-  std::vector<Hypothesis> keptHypos;
-  std::vector<std::vector<HoughVote>> keptSupport;
-  for (size_t h = 0; h < hypos.size(); h++) {
+  keepHypotheses(hypos, support, [&](size_t h) {
     const float s = hypos[h].dScale;
-    if (distinctFeatures(support[h]) >= fewest &&
-        hypos[h].dScore * coveredShare(support[h]) < share * ownScore * s * s)
-      continue;
-    keptHypos.push_back(hypos[h]);
-    keptSupport.push_back(std::move(support[h]));
-  }
-  hypos.swap(keptHypos);
-  support.swap(keptSupport);
+    return !(distinctFeatures(support[h]) >= fewest &&
+             hypos[h].dScore * coveredShare(support[h]) < share * ownScore * s * s);
+  });
 }
 
 void DetectorModel::dropClusteredSupport(std::vector<Hypothesis> &hypos,
@@ -810,9 +803,7 @@ void DetectorModel::dropClusteredSupport(std::vector<Hypothesis> &hypos,
   // of the box's sides (features outside the box count in cells of their
   // own).
   if (leastParts <= 1) return;
-  std::vector<Hypothesis> keptHypos;
-  std::vector<std::vector<HoughVote>> keptSupport;
-  for (size_t h = 0; h < hypos.size(); h++) {
+  keepHypotheses(hypos, support, [&](size_t h) {
     const Hypothesis &H = hypos[h];
     std::set<std::pair<int, int>> parts;
     for (const HoughVote &v : support[h]) {
@@ -824,12 +815,8 @@ void DetectorModel::dropClusteredSupport(std::vector<Hypothesis> &hypos,
       parts.insert({(int)std::floor(kLocalParts * (double)(p.x - H.nBoxX1) / std::max(H.nBoxWidth, 1)),
                     (int)std::floor(kLocalParts * (double)(p.y - H.nBoxY1) / std::max(H.nBoxHeight, 1))});
     }
-    if ((int)parts.size() < leastParts) continue;
-    keptHypos.push_back(H);
-    keptSupport.push_back(std::move(support[h]));
-  }
-  hypos.swap(keptHypos);
-  support.swap(keptSupport);
+    return (int)parts.size() >= leastParts;
+  });
 }
 
 void DetectorModel::processTestImg(int width, int height, int binSize,
