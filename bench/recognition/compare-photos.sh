@@ -13,19 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/recognition/speed-common.sh
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_A BUILD_B" >&2; exit 2; }
-a=$1
-b=$2
-build_speed_tools "$a"
-build_speed_tools "$b"
-a=$(cd "$a" && pwd)
-b=$(cd "$b" && pwd)
-work=${WORK:-$(mktemp -d)}
-mkdir -p "$work"
-[ -n "${WORK:-}" ] || trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen
-root=$PWD
-cd "$work"
-"$a/tests/support/fish-scene" "$root/tests/data/HappyFish.png" "$root/tests/data/stuff.png" . two >/dev/null
+enter_compare_work "$1" "$2"
 cp "$photos/building.png" .
 # The mask of speed-photos.sh: white on the piece (300..559, 150..399).
 python3 - <<'PY'

@@ -13,22 +13,12 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/recognition/speed-common.sh
 [ $# -ge 2 ] || { echo "usage: $0 BUILD_A BUILD_B [CUE...]" >&2; exit 2; }
-a=$1
-b=$2
+build_a=$1
+build_b=$2
 shift 2
-build_speed_tools "$a"
-build_speed_tools "$b"
-a=$(cd "$a" && pwd)
-b=$(cd "$b" && pwd)
 expand_cues "$@"
 sizes=${SIZES:-0.3 1}
-work=${WORK:-$(mktemp -d)}
-mkdir -p "$work"
-[ -n "${WORK:-}" ] || trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen
-root=$PWD
-cd "$work"
-"$a/tests/support/fish-scene" "$root/tests/data/HappyFish.png" "$root/tests/data/stuff.png" . two >/dev/null
+enter_compare_work "$build_a" "$build_b"
 for mp in $sizes; do "$a/bench/recognition/photo-size" scene.png "scene-$mp.png" "$mp"; done
 
 failed=0

@@ -50,6 +50,24 @@ enter_fish_work() {
   fish_detectors
 }
 
+# enter_compare_work BUILD_A BUILD_B: for the compare scripts: builds the
+# speed tools in both, sets a and b (their absolute paths) and root (the
+# repository), then works in WORK (kept) or a temporary folder (removed on
+# exit) that holds the tests' fish scene.
+enter_compare_work() {
+  build_speed_tools "$1"
+  build_speed_tools "$2"
+  a=$(cd "$1" && pwd)
+  b=$(cd "$2" && pwd)
+  work=${WORK:-$(mktemp -d)}
+  mkdir -p "$work"
+  [ -n "${WORK:-}" ] || trap 'rm -rf "$work"' EXIT
+  export QT_QPA_PLATFORM=offscreen
+  root=$PWD
+  cd "$work"
+  "$a/tests/support/fish-scene" "$root/tests/data/HappyFish.png" "$root/tests/data/stuff.png" . two >/dev/null
+}
+
 # expand_cues [CUE...]: sets cues to the cues named, where "all" stands for
 # every extractor with every feature type and "sift" for every extractor
 # with SIFT; no argument means the default cue and every extractor with SIFT.
