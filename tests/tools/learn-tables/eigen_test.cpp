@@ -40,6 +40,10 @@ struct SpectrumCase {
   std::vector<double> values;  // eigenvalues, any order
 };
 
+// The case's name stands for it in test listings; printed as bytes, the
+// vector's address would make the listed names differ from run to run.
+void PrintTo(const SpectrumCase &c, std::ostream *os) { *os << c.name; }
+
 class EigenSpectrum : public ::testing::TestWithParam<SpectrumCase> {};
 
 // Descending eigenvalues, and unit eigenvectors that solve A x = l x with
