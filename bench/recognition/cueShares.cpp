@@ -17,9 +17,9 @@ int main() {
     for (int f = 0; f < kNumFeatureNames; f++) {
       const CueDefaults d = cueDefaults(e, f);
       std::printf("%s/%s %g %g %g %g %d %g %d %d %d %d\n", kExtractorNames[e], kFeatureNames[f],
-                  d.ssdNormalizer, d.thresholdShare, d.savingsShare, d.sparseShare,
-                  d.syntheticViews ? 1 : 0, d.narrowShare, d.supportParts, d.narrowFeatures,
-                  d.leastFeatures, d.slantedViews ? 1 : 0);
+                  d.ssdNormalizer, d.thresholdShare, d.savingsShare, d.support.sparseShare,
+                  d.syntheticViews ? 1 : 0, d.support.narrowShare, d.support.supportParts,
+                  d.support.narrowFeatures, d.support.leastFeatures, d.slantedViews ? 1 : 0);
     }
   return 0;
 }

@@ -55,35 +55,31 @@ struct SiftPair {
   float ssdNormalizer;
   Shares shares;
   bool views;
-  float sparseShare;
-  float narrowShare = 0;
-  int supportParts = 0;
-  int narrowFeatures = 0;
-  int leastFeatures = 0;
+  SupportRules support;
   bool slantedViews = false;
 };
 const SiftPair kSiftPairs[] = {
-    {kExtHarLap, 0.002f, {0.005f, 0.025f}, true, 0},
-    {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, 0.04f, 0, 0, 0, 0, true},
-    {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, 0.04f},
+    {kExtHarLap, 0.002f, {0.005f, 0.025f}, true, {}},
+    {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, {0.04f}, true},
+    {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, {0.04f}},
     // MSER's false hypotheses were a few nested regions at one spot.
-    {kExtMSER, 0.004f, {0.005f, 0.012f}, true, 0, 0, 2},
-    {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, 0.04f},
+    {kExtMSER, 0.004f, {0.005f, 0.012f}, true, {0, 0, 2}},
+    {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, {0.04f}},
     // SURF's hypotheses of one to three features on other things are as
     // common as its true ones, but a true object of few features still
     // covers more of the object than those parts found elsewhere.
-    {kExtSURF, 0.004f, {0.015f, 0.04f}, true, 0, 0.01f, 0, 1},
+    {kExtSURF, 0.004f, {0.015f, 0.04f}, true, {0, 0.01f, 0, 1}},
     // Harris' fixed-scale regions raise hypotheses from one or two regions
     // that match many clusters; its true objects, learnt at the denser
     // scales below, always show three or more.
-    {kExtHarris, 0.004f, {0.005f, 0.05f}, false, 0, 0.005f, 0, 0, 3},
+    {kExtHarris, 0.004f, {0.005f, 0.05f}, false, {0, 0.005f, 0, 0, 3}},
     // The dense grid's true hypotheses hold a third or more of the own
     // score per unit of area; a large one at the image border held a tenth.
     // Clutter it matches covers little of the object: the narrow share.
-    {kExtUniform, 0.004f, {0.2f, 0.4f}, false, 0.15f, 0.1f},
+    {kExtUniform, 0.004f, {0.2f, 0.4f}, false, {0.15f, 0.1f}},
     // The DoG regions since they are described in the image's frame.
-    {kExtLDoG, 0.004f, {0.05f, 0.2f}, false, 0},
-    {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, 0, 0.0075f},
+    {kExtLDoG, 0.004f, {0.05f, 0.2f}, false, {}},
+    {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f}},
 };
 
 // Harris regions come at three fixed scales an octave apart, so the scales
@@ -239,12 +235,8 @@ CueDefaults cueDefaults(int extractor, int feature) {
         d.thresholdShare = p.shares.threshold;
         d.savingsShare = p.shares.savings;
         d.syntheticViews = p.views;
-        d.sparseShare = p.sparseShare;
+        d.support = p.support;
         d.slantedViews = p.slantedViews;
-        d.narrowShare = p.narrowShare;
-        d.supportParts = p.supportParts;
-        d.narrowFeatures = p.narrowFeatures;
-        d.leastFeatures = p.leastFeatures;
         return d;
       }
   const Shares &f = kFeature[feature];

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "recognition/outside/model/recoSettings.h"
+
 // make-detector's defaults that depend on the cue: the SSD normaliser of
 // the matching, t_S as a share of the object's vote score in its own photo
 // and the minimum savings as a share of its MDL score there. Cues differ in
@@ -26,21 +28,9 @@ struct CueDefaults {
   // the SIFT features of extractors that do not adapt to the slant, where
   // they found more objects.
   bool slantedViews = false;
-  // The least vote score of a hypothesis at scale s as a share of the own
-  // vote score times s^2 (TrainingOptions::sparseShare; 0: revovav's).
-  float sparseShare = 0.0f;
-  // The least vote score times covered share of a hypothesis at scale s as
-  // a share of the own vote score times s^2, and the fewest features a
-  // hypothesis is judged so from (TrainingOptions::narrowShare and
-  // narrowFeatures; 0: revovav's).
-  float narrowShare = 0.0f;
-  int narrowFeatures = 0;
-  // The least number of places of the box a hypothesis' supporting features
-  // take (TrainingOptions::supportParts; 0: any).
-  int supportParts = 0;
-  // The fewest distinct features of a hypothesis (TrainingOptions::
-  // leastFeatures; 0: any).
-  int leastFeatures = 0;
+  // The cue's own support checks of hypotheses in scenes
+  // (TrainingOptions::support).
+  SupportRules support;
   // The training image scales where -scales is not given (empty:
   // TrainingOptions' own).
   std::vector<float> trainingScales;

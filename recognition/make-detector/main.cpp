@@ -186,11 +186,7 @@ int makeDetectorMain(int argc, char **argv) {
   if (!defaults.syntheticViews) o.syntheticViews.clear();
   if (defaults.syntheticViews && defaults.slantedViews)
     for (const SyntheticView &v : slantedSyntheticViews()) o.syntheticViews.push_back(v);
-  o.sparseShare = defaults.sparseShare;
-  o.narrowShare = defaults.narrowShare;
-  o.supportParts = defaults.supportParts;
-  o.narrowFeatures = defaults.narrowFeatures;
-  o.leastFeatures = defaults.leastFeatures;
+  o.support = defaults.support;
   if (!scalesGiven && !defaults.trainingScales.empty()) o.scales = defaults.trainingScales;
   std::string error;
   if (!extractorAvailable(o.cue.extractor) || !featureAvailable(o.cue.feature)) {

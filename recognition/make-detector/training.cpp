@@ -538,11 +538,7 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
   r.threshold = options.thresholdFraction * own.dScore;
   r.minSavings = options.savingsFraction * own.dScoreMDL;
   r.ownScore = own.dScore;
-  r.sparseShare = options.sparseShare;
-  r.narrowShare = options.narrowShare;
-  r.supportParts = options.supportParts;
-  r.narrowFeatures = options.narrowFeatures;
-  r.leastFeatures = options.leastFeatures;
+  static_cast<SupportRules &>(r) = options.support;
   for (VSM &v : model.cueVSMs) v.setRecoParams(r);
   model.ownVSM.setRecoParams(r);
   log << "  own image: score " << own.dScore << ", MDL " << own.dScoreMDL << "; t_S "

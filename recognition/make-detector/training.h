@@ -43,19 +43,10 @@ struct TrainingOptions {
   float ownMDLScore = 100000.0f;
   float thresholdFraction = 0.005f;
   float savingsFraction = 0.008f;
-  // Hypotheses whose vote score is below this share of the own score times
-  // their squared scale are dropped in scenes (0: revovav's default share).
-  float sparseShare = 0.0f;
-  // Hypotheses of narrowFeatures or more features whose vote score times the
-  // share of the object their support covers is below narrowShare of the own
-  // score times their squared scale are dropped (0: revovav's defaults).
-  float narrowShare = 0.0f;
-  int narrowFeatures = 0;
-  // Hypotheses whose supporting features take fewer places of the box are
-  // dropped (0: none).
-  int supportParts = 0;
-  // Hypotheses of fewer distinct features are dropped (0: none).
-  int leastFeatures = 0;
+  // The support checks the detector applies to hypotheses in scenes (their
+  // vote score against the own score, the share of the object they cover,
+  // their places and features; 0: revovav's defaults or none).
+  SupportRules support;
   // revovav's fixed threshold for resampled hypotheses stands for this share
   // of the object's own resampled MDL score: on the scene suite resampled
   // true objects keep from about 1.5% to 65% of it, hypotheses on clutter at

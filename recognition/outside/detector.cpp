@@ -194,11 +194,7 @@ void DetectorObject::syncFromPanels() {
     const RecoValues kept = f.reco;  // no panel shows the own score and the support shares
     f.reco = m_recoParams.params()->values();
     f.reco.ownScore = kept.ownScore;
-    f.reco.sparseShare = kept.sparseShare;
-    f.reco.narrowShare = kept.narrowShare;
-    f.reco.supportParts = kept.supportParts;
-    f.reco.narrowFeatures = kept.narrowFeatures;
-    f.reco.leastFeatures = kept.leastFeatures;
+    static_cast<SupportRules &>(f.reco) = static_cast<const SupportRules &>(kept);
   }
   for (size_t j = 0; j < f.cues.size() && j < m_vCues.size(); j++) {
     if (m_vCues[j].params()) m_vCues[j].params()->applyTo(f.cues[j]);

@@ -43,8 +43,24 @@ extern const char *const kFeatureNames[kNumFeatureNames];
 int extractorTypeByName(const std::string &name);
 int featureTypeByName(const std::string &name);
 
-// Recognition parameters of one detector (its recognition panel).
-struct RecoValues {
+// A detector's own checks of its hypotheses' support, learnt per cue; no
+// panel shows them (0: revovav's default, or no check).
+struct SupportRules {
+  float sparseShare = 0.0f;      // least vote score of a hypothesis at scale s, as a share of
+                                 //   ownScore * s^2 (0: DetectorModel::kSparseShare)
+  float narrowShare = 0.0f;      // least vote score times covered share of a hypothesis at
+                                 //   scale s, as a share of ownScore * s^2
+                                 //   (0: DetectorModel::kCoveredShare)
+  int supportParts = 0;          // least number of places (quarters of the box's sides)
+                                 //   its supporting features take (0: no least number)
+  int narrowFeatures = 0;        // fewest features of a hypothesis judged by narrowShare
+                                 //   (0: DetectorModel::kLocalPatternFeatures)
+  int leastFeatures = 0;         // fewest distinct features of a hypothesis (0: any)
+};
+
+// Recognition parameters of one detector (its recognition panel, and the
+// support rules no panel shows).
+struct RecoValues : SupportRules {
   float scaleStep = 0.1f;        // voting-space scale step
   float scaleMin = 0.3f;         // lowest and highest object scale searched
   float scaleMax = 2.5f;
@@ -59,16 +75,6 @@ struct RecoValues {
   float maxVoteWeight = 1.0f;    // cap of one vote's weight
   float exponentFactor = 1.0f;   // e of the match weight pow(sim, -1/(ln R * e))
   float ownScore = 0.0f;         // vote score in the object's own photo (0: unknown)
-  float sparseShare = 0.0f;      // least vote score of a hypothesis at scale s, as a share of
-                                 //   ownScore * s^2 (0: DetectorModel::kSparseShare)
-  float narrowShare = 0.0f;      // least vote score times covered share of a hypothesis at
-                                 //   scale s, as a share of ownScore * s^2
-                                 //   (0: DetectorModel::kCoveredShare)
-  int narrowFeatures = 0;        // fewest features of a hypothesis judged so
-                                 //   (0: DetectorModel::kLocalPatternFeatures)
-  int leastFeatures = 0;         // fewest distinct features of a hypothesis (0: any)
-  int supportParts = 0;          // least number of places (quarters of the box's sides)
-                                 //   its supporting features take (0: no least number)
 };
 
 // The voting space of a detector holds (width / bin) x (height / bin) x
