@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iomanip>
 
+#include "ImageContent/checkedRows.h"
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 
@@ -212,12 +213,14 @@ float ClRNNCAgglo::similarity(int i, int j) {
   return (float)-total;
 }
 
-float roughDistSqr(const float *a, const float *b, int dim) {
+namespace {
+
+// The distance loops of the clustering, without the sanitizers' check at
+// every load: their callers check the two rows once (checkedRows.h).
+UNCHECKED_ROW_LOOP float roughDistSqrOfRows(const float *a, const float *b, int dim) {
   // The eight sums as two vectors of four lanes, loaded four values at a
   // time: the same operations in the same order as eight scalar sums, kept
-  // in vector registers also where every memory access is checked (under
-  // the sanitizers), which would otherwise make this loop scalar and
-  // several times slower.
+  // in vector registers.
   typedef float Lanes __attribute__((vector_size(4 * sizeof(float))));
   Lanes low = {0, 0, 0, 0}, high = {0, 0, 0, 0};
   int k = 0;
@@ -244,18 +247,14 @@ float roughDistSqr(const float *a, const float *b, int dim) {
   return sum;
 }
 
-float ClRNNCAgglo::similarityOrBelow(int i, int j, float floor) {
-  // distSqrTo's sum, in blocks: each term is non-negative, so the partial sum
-  // and every rounding after it can only lower the similarity as terms come.
-  const ClPoint &a = vClusters[i], &b = vClusters[j];
-  assert(a.dim() == b.dim());
-  const long double variances = vVariance[j] + vVariance[i];
-  const int dim = a.dim();
+// similarityOrBelow of two rows of `dim` values (see there).
+UNCHECKED_ROW_LOOP float similarityOfRowsOrBelow(const float *a, const float *b, int dim,
+                                                 long double variances, float floor) {
   // Most candidates are far: the float sum, lowered by its largest error,
   // already shows that the exact similarity cannot rise above the floor.
   // (A NaN fails the test and takes the exact path.)
   {
-    const double rough = roughDistSqr(a.data(), b.data(), dim);
+    const double rough = roughDistSqrOfRows(a, b, dim);
     const double lowest = rough * (1.0 - (dim + 16) * 0x1p-23) - 1e-30;
     const float bound = (float)-((long double)lowest + variances);
     if (lowest > 0 && bound <= floor) return bound;
@@ -265,7 +264,7 @@ float ClRNNCAgglo::similarityOrBelow(int i, int j, float floor) {
   for (int start = 0; start < dim; start += kBlock) {
     const int end = std::min(dim, start + kBlock);
     for (int k = start; k < end; k++) {
-      const long double d = (long double)a.at(k) - b.at(k);
+      const long double d = (long double)a[k] - b[k];
       sum += d * d;
     }
     if (end < dim) {
@@ -274,6 +273,25 @@ float ClRNNCAgglo::similarityOrBelow(int i, int j, float floor) {
     }
   }
   return (float)-((long double)(float)sum + variances);
+}
+
+}  // namespace
+
+float roughDistSqr(const float *a, const float *b, int dim) {
+  requireReadable(a, (size_t)std::max(dim, 0));
+  requireReadable(b, (size_t)std::max(dim, 0));
+  return roughDistSqrOfRows(a, b, dim);
+}
+
+float ClRNNCAgglo::similarityOrBelow(int i, int j, float floor) {
+  // distSqrTo's sum, in blocks: each term is non-negative, so the partial sum
+  // and every rounding after it can only lower the similarity as terms come.
+  const ClPoint &a = vClusters[i], &b = vClusters[j];
+  assert(a.dim() == b.dim());
+  const long double variances = vVariance[j] + vVariance[i];
+  requireReadable(a.data(), (size_t)a.dim());
+  requireReadable(b.data(), (size_t)a.dim());
+  return similarityOfRowsOrBelow(a.data(), b.data(), a.dim(), variances, floor);
 }
 
 void ClRNNCAgglo::mergeClusters(int a, int b, int into) {
