@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "ImageContent/checkedRows.h"
 #include "ImageContent/parallelFor.h"
 
 // How test features are compared with codebook centres: the similarity
@@ -185,15 +186,17 @@ MatchList matchByCorrelation(const std::vector<FeatureValues> &features,
 // (with a positive Q; otherwise the whole sum is taken).
 // An exponent clearly below ln R (by far more than expf's error) gives a
 // similarity below R without working it out; 0 then stands for it.
-float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q, float R,
-                        float clearlyBelow) {
+// Its loop reads the rows unchecked: matchToCodebook checks every row once.
+UNCHECKED_ROW_LOOP float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b,
+                                           float Q, float R, float clearlyBelow) {
   const size_t n = std::min(a.size(), b.size());
+  const float *u = a.data(), *v = b.data();
   const size_t kCheckEvery = 32;
   double sum = 0;
   for (size_t start = 0; start < n; start += kCheckEvery) {
     const size_t end = std::min(n, start + kCheckEvery);
     for (size_t i = start; i < end; i++) {
-      const double d = (double)a[i] - b[i];
+      const double d = (double)u[i] - v[i];
       sum += d * d;
     }
     if (end < n && Q > 0) {
@@ -215,9 +218,10 @@ float ssdSimilarityFrom(const FeatureValues &a, const FeatureValues &b, float Q,
 // rounding keeps order, so the lanes' partial sums, and their sum, only
 // grow: a partial sum at or above `beyond` (farApartFrom) turns the pair
 // away as the whole sum would. Most pairs lie far apart and are turned away
-// after a part of their values.
-bool farApart(const FeatureValues &a, const FeatureValues &b, float Q, float clearlyBelow,
-              float beyond) {
+// after a part of their values. Its loop reads the rows unchecked, as
+// ssdSimilarityFrom's.
+UNCHECKED_ROW_LOOP bool farApart(const FeatureValues &a, const FeatureValues &b, float Q,
+                                 float clearlyBelow, float beyond) {
   auto below = [&](float sum) { return -(sum * (1.0f - 1e-3f)) / Q < clearlyBelow; };
   const size_t n = std::min(a.size(), b.size());
   const float *x = a.data(), *y = b.data();
@@ -266,6 +270,8 @@ MatchList matchToCodebook(const std::vector<FeatureValues> &features,
   if (featureType == kFeatPatch) return matchByCorrelation(features, centres, R);
   // Each feature's matches on their own, the features spread over the cores.
   const float clearlyBelow = R > 0 ? (float)(std::log((double)R) - 1e-3) : -INFINITY;
+  for (const FeatureValues &f : features) requireReadable(f.data(), f.size());
+  for (const FeatureValues &c : centres) requireReadable(c.data(), c.size());
   parallelFor(features.size(), [&](size_t i) {
     const float Q = (float)features[i].size() * q;
     const float beyond = Q > 0 ? farApartFrom(Q, clearlyBelow) : INFINITY;
