@@ -5,15 +5,15 @@
 
 namespace {
 
-__attribute__((noinline)) void readEachValue(const float *row, size_t count) {
-  volatile float sink = 0;
-  for (size_t k = 0; k < count; k++) sink = sink + row[k];
+__attribute__((noinline)) void readEachByte(const unsigned char *begin, size_t bytes) {
+  volatile unsigned char sink = 0;
+  for (size_t k = 0; k < bytes; k++) sink = sink ^ begin[k];
 }
 
 }  // namespace
 
-void requireReadable(const float *row, size_t count) {
-  if (count > 0 && __asan_region_is_poisoned(const_cast<float *>(row), count * sizeof(float)))
-    readEachValue(row, count);
+void requireAddressable(const void *begin, size_t bytes) {
+  if (bytes > 0 && __asan_region_is_poisoned(const_cast<void *>(begin), bytes))
+    readEachByte(static_cast<const unsigned char *>(begin), bytes);
 }
 #endif

@@ -278,8 +278,8 @@ UNCHECKED_ROW_LOOP float similarityOfRowsOrBelow(const float *a, const float *b,
 }  // namespace
 
 float roughDistSqr(const float *a, const float *b, int dim) {
-  requireReadable(a, (size_t)std::max(dim, 0));
-  requireReadable(b, (size_t)std::max(dim, 0));
+  requireAddressable(a, (size_t)std::max(dim, 0) * sizeof(float));
+  requireAddressable(b, (size_t)std::max(dim, 0) * sizeof(float));
   return roughDistSqrOfRows(a, b, dim);
 }
 
@@ -289,8 +289,8 @@ float ClRNNCAgglo::similarityOrBelow(int i, int j, float floor) {
   const ClPoint &a = vClusters[i], &b = vClusters[j];
   assert(a.dim() == b.dim());
   const long double variances = vVariance[j] + vVariance[i];
-  requireReadable(a.data(), (size_t)a.dim());
-  requireReadable(b.data(), (size_t)a.dim());
+  requireAddressable(a.data(), (size_t)a.dim() * sizeof(float));
+  requireAddressable(b.data(), (size_t)a.dim() * sizeof(float));
   return similarityOfRowsOrBelow(a.data(), b.data(), a.dim(), variances, floor);
 }
 

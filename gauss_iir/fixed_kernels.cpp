@@ -467,13 +467,33 @@ void smallPlanePassScalar(const float *in, float *out, int vectors, int rows,
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Whether a pass over `rows` rows fits the vector pass's own buffer (32
+// rows) and every tap reads one of its rows. Under AddressSanitizer the
+// vector pass runs unchecked (checkedRows.h), so it takes only such passes;
+// any other goes to the scalar pass, whose every read is checked.
+bool tapsInsidePlane(const PlaneRowTaps *taps, int rows) {
+  if (rows > kSmallSide) return false;
+  for (int j = 0; j < rows; j++) {
+    const PlaneRowTaps &t = taps[j];
+    if (t.count < 0 || t.count > 16) return false;
+    for (int k = 0; k < t.count; k++)
+      if (t.index[k] < 0 || t.index[k] >= rows) return false;
+  }
+  return true;
+}
+#else
+bool tapsInsidePlane(const PlaneRowTaps *, int) { return true; }
+#endif
+
 // out = a pass along y of `in` over the padded width (the pass along x of the
 // image `in` is the transpose of, with asRowPass); padding rows set to 0.
 void smallColumnPass(const FixedKernel &kernel, const SmallPlane &in, SmallPlane &out,
                      bool asRowPass) {
   out.shape(in.h, in.w);
   const PlaneRowTaps *taps = planeTaps(kernel, in.h, asRowPass).data();
-  if (vectorPathsEnabled()) smallPlanePassAvx2(in.data, out.data, in.stride / 4, in.h, taps);
+  if (vectorPathsEnabled() && tapsInsidePlane(taps, in.h))
+    smallPlanePassAvx2(in.data, out.data, in.stride / 4, in.h, taps);
   else smallPlanePassScalar(in.data, out.data, in.stride / 4, in.h, taps);
   memset(out.row(out.h), 0, (size_t)(out.rows - out.h) * out.stride * sizeof(float));
 }

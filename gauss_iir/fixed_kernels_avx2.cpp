@@ -4,6 +4,8 @@
 
 #include <immintrin.h>
 
+#include "ImageContent/checkedRows.h"
+
 namespace {
 
 template <int N>
@@ -39,10 +41,13 @@ __attribute__((target("avx2"))) int weightedRows(const float *const *rows, const
 }
 
 // A pass over a small plane, V vectors of four per row: all V sums of a row
-// advance together through its taps.
+// advance together through its taps. Unchecked under AddressSanitizer:
+// smallPlanePassAvx2 checks the planes and the taps once, and its caller
+// passes only taps that read rows of the plane.
 template <int V>
-__attribute__((target("avx2"))) void smallPlanePass(const float *in, float *out, int rows,
-                                                    const PlaneRowTaps *taps) {
+__attribute__((target("avx2"))) UNCHECKED_ROW_LOOP void smallPlanePass(const float *in, float *out,
+                                                                        int rows,
+                                                                        const PlaneRowTaps *taps) {
   const int stride = 4 * V;
   // The input in double once (the rows are as many as the output's), rather
   // than at every tap that reads it.
@@ -76,6 +81,10 @@ __attribute__((target("avx2"))) void smallPlanePass(const float *in, float *out,
 
 __attribute__((target("avx2"))) void smallPlanePassAvx2(const float *in, float *out, int vectors,
                                                        int rows, const PlaneRowTaps *taps) {
+  const size_t bytes = (size_t)rows * 4 * vectors * sizeof(float);
+  requireAddressable(in, bytes);
+  requireAddressable(out, bytes);
+  requireAddressable(taps, (size_t)rows * sizeof(PlaneRowTaps));
   switch (vectors) {
     case 1: return smallPlanePass<1>(in, out, rows, taps);
     case 2: return smallPlanePass<2>(in, out, rows, taps);

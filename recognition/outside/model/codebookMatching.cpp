@@ -270,8 +270,8 @@ MatchList matchToCodebook(const std::vector<FeatureValues> &features,
   if (featureType == kFeatPatch) return matchByCorrelation(features, centres, R);
   // Each feature's matches on their own, the features spread over the cores.
   const float clearlyBelow = R > 0 ? (float)(std::log((double)R) - 1e-3) : -INFINITY;
-  for (const FeatureValues &f : features) requireReadable(f.data(), f.size());
-  for (const FeatureValues &c : centres) requireReadable(c.data(), c.size());
+  for (const FeatureValues &f : features) requireAddressable(f.data(), f.size() * sizeof(float));
+  for (const FeatureValues &c : centres) requireAddressable(c.data(), c.size() * sizeof(float));
   parallelFor(features.size(), [&](size_t i) {
     const float Q = (float)features[i].size() * q;
     const float beyond = Q > 0 ? farApartFrom(Q, clearlyBelow) : INFINITY;
