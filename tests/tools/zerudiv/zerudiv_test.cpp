@@ -19,6 +19,8 @@ namespace {
 const std::string kFish = TEST_DATA_DIR "/HappyFish.png";  // 259 x 194 colour
 const std::string kHome = TEST_DATA_DIR "/home.pgm";       // 512 x 384 grey
 const std::string kSmallFish = TEST_DATA_DIR "/fish_128x96.png";  // 128 x 96 grey
+// The part of kFish at column 60, row 0: the fish's eye and back fin.
+const std::string kFishPart = TEST_DATA_DIR "/HappyFish_140x110.png";  // 140 x 110 colour
 
 bool contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
@@ -150,13 +152,14 @@ TEST(Zerudiv, AffineSuffixFollowsOutputName) {
 // eigenvalue), and the ones that would not are reported as failures.
 TEST(Zerudiv, FullAffineRegionsAreNotBelowAPixel) {
   // Each detector on a photo where some of its regions come out too small:
-  // for -hesaff the smaller fish is enough.
+  // for -hesaff the smaller fish, for -haraff a part of the larger one.
   struct Case {
     const char *detector;
     std::string photo;
     int width, height;
   };
-  for (const Case &c : {Case{"-hesaff", kSmallFish, 128, 96}, Case{"-haraff", kFish, 259, 194}}) {
+  for (const Case &c :
+       {Case{"-hesaff", kSmallFish, 128, 96}, Case{"-haraff", kFishPart, 140, 110}}) {
     const char *detector = c.detector;
     std::string dir = scratchDir();
     ToolRun run = runZerudiv(dir, {detector, "-faff", "-i", c.photo, "-o", "out"});
