@@ -141,7 +141,8 @@ void objectsFoundAndNothingElse(const std::vector<std::string> &objects, int bac
 }
 
 // Each scene cut around its object: the sanitizer tree's sibling of the
-// next test, which runs on whole scenes.
+// next test, which runs on whole scenes, and of the small butterfly's (the
+// fish at 0.44 of its photo's size).
 TEST(SceneSuite, TwoObjectsAtTheEndsOfTheScaleRangeAreFoundAndNothingElse) {
   objectsFoundAndNothingElse({"fish", "starry"}, 1, true);
 }
@@ -428,13 +429,16 @@ TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnceByTheSurfCue) {
 // their photo's size match the codebook with regions below the finest scale
 // of the detector's pyramid, so none of theirs matched until scenes were
 // also searched enlarged twice.
+// Release tree only: learning the butterfly is the slowest step of the
+// sanitizer tree's scene tests. There the fish at 0.44 of its photo's size
+// (the two-object slice's smallest, learnt with the defaults too) checks
+// the enlarged search.
 TEST(SceneSuite, AButterflyAtTwoFifthsOfItsSizeIsFoundOnce) {
   objectsFoundOnce({"butterfly"}, 2, {"butterfly-messi5.jpg"}, 0.5f, true);
 }
 
-// Release tree only (the sanitizer tree runs the butterfly alone): the same
-// and the fish at 0.47, tilted 34 degrees and partly covered, with both
-// detectors on both scenes.
+// Release tree only: the butterfly as above and the fish at 0.47, tilted
+// 34 degrees and partly covered, with both detectors on both scenes.
 TEST(SceneSuite, ObjectsAtLessThanHalfTheirSizeAreFoundOnce) {
   objectsFoundOnce({"butterfly", "fish"}, 8, {"butterfly-messi5.jpg", "fish-smarties.jpg"}, 0.5f,
                    true);
