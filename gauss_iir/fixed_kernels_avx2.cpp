@@ -131,8 +131,13 @@ __attribute__((target("avx2"))) int weightedRowsAvx2(const float *const *rows,
   }
 }
 
-__attribute__((target("avx2"))) void transposeBlocksAvx2(const float *from, int rows, int cols,
-                                                        float *to, int toStride) {
+namespace {
+
+// The loop of transposeBlocksAvx2, unchecked under AddressSanitizer: its
+// caller checks both planes once (checkedRows.h).
+__attribute__((target("avx2"))) UNCHECKED_ROW_LOOP void transposeBlocks(const float *from,
+                                                                        int rows, int cols,
+                                                                        float *to, int toStride) {
   for (int y = 0; y < rows; y += 4)
     for (int x = 0; x < cols; x += 4) {
       const float *in = from + (size_t)y * cols + x;
@@ -145,4 +150,17 @@ __attribute__((target("avx2"))) void transposeBlocksAvx2(const float *from, int 
       _mm_storeu_ps(out + 2 * toStride, r2);
       _mm_storeu_ps(out + 3 * toStride, r3);
     }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void transposeBlocksAvx2(const float *from, int rows, int cols,
+                                                        float *to, int toStride) {
+  if (rows <= 0 || cols <= 0) return;
+  // The blocks' extent, also where a side is not a multiple of four.
+  const size_t blockRows = ((size_t)rows + 3) & ~(size_t)3;
+  const size_t blockCols = ((size_t)cols + 3) & ~(size_t)3;
+  requireAddressable(from, ((blockRows - 1) * cols + blockCols) * sizeof(float));
+  requireAddressable(to, ((blockCols - 1) * toStride + blockRows) * sizeof(float));
+  transposeBlocks(from, rows, cols, to, toStride);
 }

@@ -3,9 +3,16 @@
 
 #include <immintrin.h>
 
-__attribute__((target("avx2"))) void quadWindowSumsAvx2(const float *quads, int w, int x, int y,
-                                                       int n, const float *const *gauss,
-                                                       double sums[3]) {
+#include "ImageContent/checkedRows.h"
+
+namespace {
+
+// The loop of quadWindowSumsAvx2, unchecked under AddressSanitizer: its
+// caller checks the window's rows and the weights once (checkedRows.h).
+__attribute__((target("avx2"))) UNCHECKED_ROW_LOOP void windowSums(const float *quads, int w,
+                                                                   int x, int y, int n,
+                                                                   const float *const *gauss,
+                                                                   double sums[3]) {
   __m256d sum = _mm256_set_pd(0.0, sums[2], sums[1], sums[0]);
   for (int r = -n; r <= n; r++) {
     const float *q = quads + ((size_t)(y + r) * w + x) * 4;
@@ -20,4 +27,19 @@ __attribute__((target("avx2"))) void quadWindowSumsAvx2(const float *quads, int 
   sums[0] = lanes[0];
   sums[1] = lanes[1];
   sums[2] = lanes[2];
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void quadWindowSumsAvx2(const float *quads, int w, int x, int y,
+                                                       int n, const float *const *gauss,
+                                                       double sums[3]) {
+  const size_t side = 2 * (size_t)n + 1;
+  requireAddressable(gauss, side * sizeof(float *));
+  for (int r = -n; r <= n; r++) {
+    requireAddressable(quads + ((size_t)(y + r) * w + x - n) * 4, side * 4 * sizeof(float));
+    requireAddressable(gauss[n + r], side * sizeof(float));
+  }
+  requireAddressable(sums, 3 * sizeof(double));
+  windowSums(quads, w, x, y, n, gauss, sums);
 }
