@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ImageContent/checkedRows.h"
 #include "ImageContent/vectorPaths.h"
 #include "gauss_iir/filter_args.h"
 #include "gauss_iir/fixed_kernels_avx2.h"
@@ -636,14 +637,15 @@ void gradientProducts6(ImageContent *image, ImageContent *xx, ImageContent *xy,
   }
 }
 
-bool gradientProductQuads6(ImageContent *image, float *quads) {
-  if (!ImageContent::isGreyFloat(image) || quads == nullptr) return false;
-  const int h = (int)image->y(), w = (int)image->x();
-  if (h == 0 || w == 0 || h > kSmallSide || w > kSmallSide) return false;
-  SmallPlane dx, dy;
-  smallGradients6(image->fel[0], h, w, dx, dy);
+namespace {
+
+// The products of gradientProductQuads6, unchecked under AddressSanitizer:
+// its caller checks the h x w quadruples once (checkedRows.h), and the
+// planes hold h rows of at least w values.
+UNCHECKED_ROW_LOOP void productQuads(const SmallPlane &dx, const SmallPlane &dy, int h, int w,
+                                     float *quads) {
   for (int y = 0; y < h; y++) {
-    const float *ix = dx.row(y), *iy = dy.row(y);
+    const float *ix = dx.data + (size_t)y * dx.stride, *iy = dy.data + (size_t)y * dy.stride;
     float *q = quads + (size_t)y * w * 4;
     for (int x = 0; x < w; x++, q += 4) {
       q[0] = ix[x] * ix[x];
@@ -652,6 +654,18 @@ bool gradientProductQuads6(ImageContent *image, float *quads) {
       q[3] = 0.0f;
     }
   }
+}
+
+}  // namespace
+
+bool gradientProductQuads6(ImageContent *image, float *quads) {
+  if (!ImageContent::isGreyFloat(image) || quads == nullptr) return false;
+  const int h = (int)image->y(), w = (int)image->x();
+  if (h == 0 || w == 0 || h > kSmallSide || w > kSmallSide) return false;
+  SmallPlane dx, dy;
+  smallGradients6(image->fel[0], h, w, dx, dy);
+  requireAddressable(quads, (size_t)h * w * 4 * sizeof(float));
+  productQuads(dx, dy, h, w, quads);
   return true;
 }
 
