@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "ImageContent/parallelFor.h"
 
 namespace {
@@ -202,29 +204,84 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
     int bx = 0, by = 0;
   };
   std::vector<GridBest> gridBest(numPoses);
-  // One angle of the grid per task, with every scale: a block of pairs is
-  // read once for all of them while it is in the cache. Each histogram still
-  // adds its pairs in their order.
+  // One angle of the grid per task, with every scale: the pairs of a block
+  // that can count at this angle are gathered once and read for all of
+  // them while they are in the cache. Each pair's bin is worked out four
+  // pairs at a time with the float operations of one pair, in their order
+  // (no fused multiply-add), so the bins are those of one pair at a time;
+  // each histogram still adds its pairs' weights in their order.
   const size_t kPairBlock = 512;
   parallelFor((size_t)(2 * angleSteps + 1), [&](size_t angleIndex) {
     const int ai = (int)angleIndex - angleSteps;
     const float angle = ai * kAngleStep * kPi / 180.0f;
     const float co = std::cos(angle), si = std::sin(angle);
     std::vector<float> hists((size_t)kScaleSteps * n * n, 0.0f);
+    // The gathered block, padded to whole groups of four with pairs that
+    // count nowhere.
+    alignas(16) float gx[kPairBlock], gy[kPairBlock], gdx[kPairBlock], gdy[kPairBlock],
+        gw[kPairBlock];
+    alignas(16) int32_t gscales[kPairBlock];
+    const __m128 vco = _mm_set1_ps(co), vsi = _mm_set1_ps(si);
+    const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy), vbin = _mm_set1_ps(bin);
+    const __m128 vhalfUp = _mm_set1_ps(0.5f), vone = _mm_set1_ps(1.0f);
+    // floor(v) + half lies in [0, n) exactly where -half <= v < half + 1.
+    const __m128 vlow = _mm_set1_ps((float)-half), vhigh = _mm_set1_ps((float)(half + 1));
+    const __m128i vzero = _mm_setzero_si128();
     for (size_t from = 0; from < usable.size(); from += kPairBlock) {
       const size_t to = std::min(usable.size(), from + kPairBlock);
+      size_t count = 0;
+      for (size_t i = from; i < to; i++) {
+        if (!reachingScales[i] || ai < firstAngle[i] || ai > lastAngle[i]) continue;
+        const PoseCorrespondence &p = *usable[i];
+        gx[count] = p.px;
+        gy[count] = p.py;
+        gdx[count] = p.dx;
+        gdy[count] = p.dy;
+        gw[count] = p.weight;
+        gscales[count] = reachingScales[i];
+        count++;
+      }
+      if (count == 0) continue;
+      for (; count % 4; count++) {
+        gx[count] = gy[count] = gdx[count] = gdy[count] = gw[count] = 0.0f;
+        gscales[count] = 0;
+      }
       for (int k = 0; k < kScaleSteps; k++) {
-        const float sigma = sigmas[k];
+        const __m128 vsigma = _mm_set1_ps(sigmas[k]);
+        const __m128i vbit = _mm_set1_epi32(1 << k);
         float *hist = &hists[(size_t)k * n * n];
-        for (size_t i = from; i < to; i++) {
-          if (!(reachingScales[i] >> k & 1) || ai < firstAngle[i] || ai > lastAngle[i]) continue;
-          const PoseCorrespondence &p = *usable[i];
-          const float ux = p.px - sigma * (co * p.dx - si * p.dy) - cx;
-          const float uy = p.py - sigma * (si * p.dx + co * p.dy) - cy;
-          const int bx = (int)std::floor(ux / bin + 0.5f) + half;
-          const int by = (int)std::floor(uy / bin + 0.5f) + half;
-          if (bx < 0 || by < 0 || bx >= n || by >= n) continue;
-          hist[(size_t)by * n + bx] += p.weight;
+        for (size_t i = 0; i < count; i += 4) {
+          const __m128 px = _mm_load_ps(gx + i), py = _mm_load_ps(gy + i);
+          const __m128 dx = _mm_load_ps(gdx + i), dy = _mm_load_ps(gdy + i);
+          // px - sigma * (co * dx - si * dy) - cx, and likewise in y.
+          const __m128 ux = _mm_sub_ps(
+              _mm_sub_ps(px, _mm_mul_ps(vsigma, _mm_sub_ps(_mm_mul_ps(vco, dx), _mm_mul_ps(vsi, dy)))),
+              vcx);
+          const __m128 uy = _mm_sub_ps(
+              _mm_sub_ps(py, _mm_mul_ps(vsigma, _mm_add_ps(_mm_mul_ps(vsi, dx), _mm_mul_ps(vco, dy)))),
+              vcy);
+          const __m128 vx = _mm_add_ps(_mm_div_ps(ux, vbin), vhalfUp);
+          const __m128 vy = _mm_add_ps(_mm_div_ps(uy, vbin), vhalfUp);
+          const __m128 inside =
+              _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(vx, vlow), _mm_cmplt_ps(vx, vhigh)),
+                         _mm_and_ps(_mm_cmpge_ps(vy, vlow), _mm_cmplt_ps(vy, vhigh)));
+          const __m128i counts = _mm_xor_si128(
+              _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128((const __m128i *)(gscales + i)), vbit), vzero),
+              _mm_set1_epi32(-1));
+          int lanes = _mm_movemask_ps(_mm_and_ps(inside, _mm_castsi128_ps(counts)));
+          if (!lanes) continue;
+          // Inside the bounds the truncation is exact; one less below zero.
+          const __m128i tx = _mm_cvttps_epi32(vx), ty = _mm_cvttps_epi32(vy);
+          const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(tx),
+                                       _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(tx), vx), vone));
+          const __m128 fy = _mm_sub_ps(_mm_cvtepi32_ps(ty),
+                                       _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(ty), vy), vone));
+          alignas(16) int32_t bx[4], by[4];
+          _mm_store_si128((__m128i *)bx, _mm_cvttps_epi32(fx));
+          _mm_store_si128((__m128i *)by, _mm_cvttps_epi32(fy));
+          for (int lane = 0; lanes; lane++, lanes >>= 1)
+            if (lanes & 1)
+              hist[(size_t)(by[lane] + half) * n + (size_t)(bx[lane] + half)] += gw[i + (size_t)lane];
         }
       }
     }
