@@ -147,17 +147,7 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   float sigmas[kScaleSteps];
   for (int k = 0; k < kScaleSteps; k++)
     sigmas[k] = s0 * kMinScale * std::pow(kMaxScale / kMinScale, (float)k / (float)(kScaleSteps - 1));
-  // Pairs no grid scale accepts are left out once, not per pose.
-  const float lowest = *std::min_element(sigmas, sigmas + kScaleSteps);
-  const float highest = *std::max_element(sigmas, sigmas + kScaleSteps);
-  std::vector<const PoseCorrespondence *> usable;
-  usable.reserve(pairs.size());
-  for (const PoseCorrespondence &p : pairs) {
-    const float s = p.pscale / p.ratio;
-    if (s > kScaleTolerance * highest || s * kScaleTolerance < lowest) continue;
-    usable.push_back(&p);
-  }
-  // For every usable pair, the grid scales that accept it and at which it
+  // For every pair, the grid scales that accept it and at which it
   // can point into the histogram, and the grid angles at which it can. The
   // pair's feature sits at a from the centre and points to a - sigma R d
   // (R turns by the angle): that lies within `reach` of the centre only
@@ -169,10 +159,10 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   // tests each one as before. A few bytes a pair: the pairs are many.
   const double reach = 1.5 * (half + 2) * (double)bin;
   const double angleStep = kAngleStep * 3.14159265358979323846 / 180.0;
-  std::vector<uint16_t> reachingScales(usable.size(), 0);
-  std::vector<int8_t> firstAngle(usable.size(), 0), lastAngle(usable.size(), -1);
-  parallelFor(usable.size(), [&](size_t i) {
-    const PoseCorrespondence &p = *usable[i];
+  std::vector<uint16_t> reachingScales(pairs.size(), 0);
+  std::vector<int8_t> firstAngle(pairs.size(), 0), lastAngle(pairs.size(), -1);
+  parallelFor(pairs.size(), [&](size_t i) {
+    const PoseCorrespondence &p = pairs[i];
     const float s = p.pscale / p.ratio;
     const double ax = (double)p.px - cx, ay = (double)p.py - cy;
     const double away = std::hypot(ax, ay), length = std::hypot((double)p.dx, (double)p.dy);
@@ -199,6 +189,35 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
     firstAngle[i] = (int8_t)first;
     lastAngle[i] = (int8_t)last;
   }, 512);
+  // The pairs that count at some grid pose, their values side by side in
+  // their order: the grid reads them once per angle.
+  std::vector<float> countX, countY, countDx, countDy, countWeight;
+  std::vector<uint16_t> countScales;
+  std::vector<int8_t> countFirst, countLast;
+  {
+    size_t counting = 0;
+    for (uint16_t bits : reachingScales) counting += bits ? 1 : 0;
+    for (auto *v : {&countX, &countY, &countDx, &countDy, &countWeight}) v->reserve(counting);
+    countScales.reserve(counting);
+    countFirst.reserve(counting);
+    countLast.reserve(counting);
+    for (size_t i = 0; i < pairs.size(); i++) {
+      if (!reachingScales[i]) continue;
+      const PoseCorrespondence &p = pairs[i];
+      countX.push_back(p.px);
+      countY.push_back(p.py);
+      countDx.push_back(p.dx);
+      countDy.push_back(p.dy);
+      countWeight.push_back(p.weight);
+      countScales.push_back(reachingScales[i]);
+      countFirst.push_back(firstAngle[i]);
+      countLast.push_back(lastAngle[i]);
+    }
+    std::vector<uint16_t>().swap(reachingScales);
+    std::vector<int8_t>().swap(firstAngle);
+    std::vector<int8_t>().swap(lastAngle);
+  }
+  const size_t counting = countX.size();
   struct GridBest {
     float mass = 0;
     int bx = 0, by = 0;
@@ -227,18 +246,17 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
     // floor(v) + half lies in [0, n) exactly where -half <= v < half + 1.
     const __m128 vlow = _mm_set1_ps((float)-half), vhigh = _mm_set1_ps((float)(half + 1));
     const __m128i vzero = _mm_setzero_si128();
-    for (size_t from = 0; from < usable.size(); from += kPairBlock) {
-      const size_t to = std::min(usable.size(), from + kPairBlock);
+    for (size_t from = 0; from < counting; from += kPairBlock) {
+      const size_t to = std::min(counting, from + kPairBlock);
       size_t count = 0;
       for (size_t i = from; i < to; i++) {
-        if (!reachingScales[i] || ai < firstAngle[i] || ai > lastAngle[i]) continue;
-        const PoseCorrespondence &p = *usable[i];
-        gx[count] = p.px;
-        gy[count] = p.py;
-        gdx[count] = p.dx;
-        gdy[count] = p.dy;
-        gw[count] = p.weight;
-        gscales[count] = reachingScales[i];
+        if (ai < countFirst[i] || ai > countLast[i]) continue;
+        gx[count] = countX[i];
+        gy[count] = countY[i];
+        gdx[count] = countDx[i];
+        gdy[count] = countDy[i];
+        gw[count] = countWeight[i];
+        gscales[count] = countScales[i];
         count++;
       }
       if (count == 0) continue;
