@@ -55,6 +55,9 @@ public:
 
   // ---- Settings (initial values from the controls) ----
   bool m_bShowGUI;
+  // A headless run whose window nobody sees or keeps: a single image's
+  // result views are not filled.
+  bool m_bResultsUnseen = false;
   bool m_bGrayConv;
   bool m_bGammaNorm;
   bool m_bDrawConf;

@@ -352,6 +352,7 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
   if (o.windowMode)
     window->show();
   window->setShowGUI(o.windowMode);
+  window->m_bResultsUnseen = !o.windowMode && !keepWindow;
   pushSettings(*window, o);
   // Headless, the one test image is read while the detectors load.
   std::unique_ptr<ImageReadAhead> imageAhead;

@@ -1,6 +1,7 @@
 #include "recognition/outside/model/codebook.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -52,38 +53,23 @@ bool readPatch(TokenReader &in, std::vector<unsigned char> &patch) {
   if (cells.size() != n)
     return in.fail("patch of " + std::to_string(cells.size()) + " cells, not " + std::to_string(n));
   patch.assign(n, 0);
+  // Each character's digit value, -1 for any other: a table, as the cells
+  // are most of an occurrence file.
+  static const std::array<signed char, 256> digitOf = [] {
+    std::array<signed char, 256> t;
+    t.fill(-1);
+    for (int d = 0; kHexDigits[d]; d++) t[(unsigned char)kHexDigits[d]] = (signed char)d;
+    return t;
+  }();
   for (size_t i = 0; i < n; i++) {
-    const char *d = std::strchr(kHexDigits, cells[i]);
-    if (cells[i] == '\0' || !d) return in.fail("bad patch cell '" + cells.substr(i, 1) + "'");
-    patch[i] = (unsigned char)(d - kHexDigits);
+    const int d = digitOf[(unsigned char)cells[i]];
+    if (d < 0) return in.fail("bad patch cell '" + cells.substr(i, 1) + "'");
+    patch[i] = (unsigned char)d;
   }
   return true;
 }
 
 }  // namespace
-
-Occurrence::Axis Occurrence::figureAxis(float w) {
-  const int n = kOccurrencePatchSize;
-  // Cell centres sit at (i + 0.5) / n * 2 - 1. A place that is not a number
-  // reads the patch centre: no NaN may become a cell index.
-  float c = (w + 1.0f) * 0.5f * n - 0.5f;
-  if (!(c == c))
-    c = (n - 1) * 0.5f;
-  else
-    c = std::min(std::max(c, 0.0f), n - 1.0f);
-  const int cell = std::min((int)c, n - 2);
-  return {cell, c - cell};
-}
-
-float Occurrence::figureAt(const Axis &x, const Axis &y) const {
-  const int n = kOccurrencePatchSize;
-  if (patch.size() != (size_t)n * n) return figure;
-  auto cell = [&](int cx, int cy) { return (float)patch[(size_t)cy * n + cx]; };
-  const float ax = x.next, ay = y.next;
-  const float top = (1 - ax) * cell(x.cell, y.cell) + ax * cell(x.cell + 1, y.cell);
-  const float bottom = (1 - ax) * cell(x.cell, y.cell + 1) + ax * cell(x.cell + 1, y.cell + 1);
-  return ((1 - ay) * top + ay * bottom) / (float)kOccurrencePatchMax;
-}
 
 float Occurrence::figureAt(float u, float v) const {
   if (patch.size() != (size_t)kOccurrencePatchSize * kOccurrencePatchSize) return figure;

@@ -5,6 +5,7 @@
 // (where on the object each cluster was seen) and the matching of test
 // features to the centres.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,30 @@ struct Occurrence {
   static Axis figureAxis(float w);
   float figureAt(const Axis &x, const Axis &y) const;
 };
+
+// Inline: segmentation and the learnt figure call these for every cell.
+inline Occurrence::Axis Occurrence::figureAxis(float w) {
+  const int n = kOccurrencePatchSize;
+  // Cell centres sit at (i + 0.5) / n * 2 - 1. A place that is not a number
+  // reads the patch centre: no NaN may become a cell index.
+  float c = (w + 1.0f) * 0.5f * n - 0.5f;
+  if (!(c == c))
+    c = (n - 1) * 0.5f;
+  else
+    c = std::min(std::max(c, 0.0f), n - 1.0f);
+  const int cell = std::min((int)c, n - 2);
+  return {cell, c - cell};
+}
+
+inline float Occurrence::figureAt(const Axis &x, const Axis &y) const {
+  const int n = kOccurrencePatchSize;
+  if (patch.size() != (size_t)n * n) return figure;
+  auto cell = [&](int cx, int cy) { return (float)patch[(size_t)cy * n + cx]; };
+  const float ax = x.next, ay = y.next;
+  const float top = (1 - ax) * cell(x.cell, y.cell) + ax * cell(x.cell + 1, y.cell);
+  const float bottom = (1 - ax) * cell(x.cell, y.cell + 1) + ax * cell(x.cell + 1, y.cell + 1);
+  return ((1 - ay) * top + ay * bottom) / (float)kOccurrencePatchMax;
+}
 
 // The tag of an occurrence learnt from a synthetic view of the training
 // photo (make-detector's turned and shrunk views): its offset and patch are

@@ -916,7 +916,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   // millions of pairs a hypothesis in a busy image) share a budget too;
   // the threads fewer lanes leave free help each pose fit instead.
   const double kPoseBudget = 160e6;  // bytes
-  const double kBytesPerPair = sizeof(PoseCorrespondence) + 12.0;
+  const double kBytesPerPair = sizeof(PoseCorrespondence) + 28.0;
   std::vector<size_t> pairBounds(lanes > 1 ? hypos.size() : 0, 0);
   parallelFor(pairBounds.size(), [&](size_t i) {
     const Hypothesis &h = hypos[i];

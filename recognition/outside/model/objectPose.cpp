@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "ImageContent/parallelFor.h"
 
 namespace {
@@ -145,17 +147,7 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   float sigmas[kScaleSteps];
   for (int k = 0; k < kScaleSteps; k++)
     sigmas[k] = s0 * kMinScale * std::pow(kMaxScale / kMinScale, (float)k / (float)(kScaleSteps - 1));
-  // Pairs no grid scale accepts are left out once, not per pose.
-  const float lowest = *std::min_element(sigmas, sigmas + kScaleSteps);
-  const float highest = *std::max_element(sigmas, sigmas + kScaleSteps);
-  std::vector<const PoseCorrespondence *> usable;
-  usable.reserve(pairs.size());
-  for (const PoseCorrespondence &p : pairs) {
-    const float s = p.pscale / p.ratio;
-    if (s > kScaleTolerance * highest || s * kScaleTolerance < lowest) continue;
-    usable.push_back(&p);
-  }
-  // For every usable pair, the grid scales that accept it and at which it
+  // For every pair, the grid scales that accept it and at which it
   // can point into the histogram, and the grid angles at which it can. The
   // pair's feature sits at a from the centre and points to a - sigma R d
   // (R turns by the angle): that lies within `reach` of the centre only
@@ -167,10 +159,10 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   // tests each one as before. A few bytes a pair: the pairs are many.
   const double reach = 1.5 * (half + 2) * (double)bin;
   const double angleStep = kAngleStep * 3.14159265358979323846 / 180.0;
-  std::vector<uint16_t> reachingScales(usable.size(), 0);
-  std::vector<int8_t> firstAngle(usable.size(), 0), lastAngle(usable.size(), -1);
-  parallelFor(usable.size(), [&](size_t i) {
-    const PoseCorrespondence &p = *usable[i];
+  std::vector<uint16_t> reachingScales(pairs.size(), 0);
+  std::vector<int8_t> firstAngle(pairs.size(), 0), lastAngle(pairs.size(), -1);
+  parallelFor(pairs.size(), [&](size_t i) {
+    const PoseCorrespondence &p = pairs[i];
     const float s = p.pscale / p.ratio;
     const double ax = (double)p.px - cx, ay = (double)p.py - cy;
     const double away = std::hypot(ax, ay), length = std::hypot((double)p.dx, (double)p.dy);
@@ -197,34 +189,117 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
     firstAngle[i] = (int8_t)first;
     lastAngle[i] = (int8_t)last;
   }, 512);
+  // The pairs that count at some grid pose, their values side by side in
+  // their order: the grid reads them once per angle.
+  std::vector<float> countX, countY, countDx, countDy, countWeight;
+  std::vector<uint16_t> countScales;
+  std::vector<int8_t> countFirst, countLast;
+  {
+    size_t counting = 0;
+    for (uint16_t bits : reachingScales) counting += bits ? 1 : 0;
+    for (auto *v : {&countX, &countY, &countDx, &countDy, &countWeight}) v->reserve(counting);
+    countScales.reserve(counting);
+    countFirst.reserve(counting);
+    countLast.reserve(counting);
+    for (size_t i = 0; i < pairs.size(); i++) {
+      if (!reachingScales[i]) continue;
+      const PoseCorrespondence &p = pairs[i];
+      countX.push_back(p.px);
+      countY.push_back(p.py);
+      countDx.push_back(p.dx);
+      countDy.push_back(p.dy);
+      countWeight.push_back(p.weight);
+      countScales.push_back(reachingScales[i]);
+      countFirst.push_back(firstAngle[i]);
+      countLast.push_back(lastAngle[i]);
+    }
+    std::vector<uint16_t>().swap(reachingScales);
+    std::vector<int8_t>().swap(firstAngle);
+    std::vector<int8_t>().swap(lastAngle);
+  }
+  const size_t counting = countX.size();
   struct GridBest {
     float mass = 0;
     int bx = 0, by = 0;
   };
   std::vector<GridBest> gridBest(numPoses);
-  // One angle of the grid per task, with every scale: a block of pairs is
-  // read once for all of them while it is in the cache. Each histogram still
-  // adds its pairs in their order.
+  // One angle of the grid per task, with every scale: the pairs of a block
+  // that can count at this angle are gathered once and read for all of
+  // them while they are in the cache. Each pair's bin is worked out four
+  // pairs at a time with the float operations of one pair, in their order
+  // (no fused multiply-add), so the bins are those of one pair at a time;
+  // each histogram still adds its pairs' weights in their order.
   const size_t kPairBlock = 512;
   parallelFor((size_t)(2 * angleSteps + 1), [&](size_t angleIndex) {
     const int ai = (int)angleIndex - angleSteps;
     const float angle = ai * kAngleStep * kPi / 180.0f;
     const float co = std::cos(angle), si = std::sin(angle);
     std::vector<float> hists((size_t)kScaleSteps * n * n, 0.0f);
-    for (size_t from = 0; from < usable.size(); from += kPairBlock) {
-      const size_t to = std::min(usable.size(), from + kPairBlock);
+    // The gathered block, padded to whole groups of four with pairs that
+    // count nowhere.
+    alignas(16) float gx[kPairBlock], gy[kPairBlock], gdx[kPairBlock], gdy[kPairBlock],
+        gw[kPairBlock];
+    alignas(16) int32_t gscales[kPairBlock];
+    const __m128 vco = _mm_set1_ps(co), vsi = _mm_set1_ps(si);
+    const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy), vbin = _mm_set1_ps(bin);
+    const __m128 vhalfUp = _mm_set1_ps(0.5f), vone = _mm_set1_ps(1.0f);
+    // floor(v) + half lies in [0, n) exactly where -half <= v < half + 1.
+    const __m128 vlow = _mm_set1_ps((float)-half), vhigh = _mm_set1_ps((float)(half + 1));
+    const __m128i vzero = _mm_setzero_si128();
+    for (size_t from = 0; from < counting; from += kPairBlock) {
+      const size_t to = std::min(counting, from + kPairBlock);
+      size_t count = 0;
+      for (size_t i = from; i < to; i++) {
+        if (ai < countFirst[i] || ai > countLast[i]) continue;
+        gx[count] = countX[i];
+        gy[count] = countY[i];
+        gdx[count] = countDx[i];
+        gdy[count] = countDy[i];
+        gw[count] = countWeight[i];
+        gscales[count] = countScales[i];
+        count++;
+      }
+      if (count == 0) continue;
+      for (; count % 4; count++) {
+        gx[count] = gy[count] = gdx[count] = gdy[count] = gw[count] = 0.0f;
+        gscales[count] = 0;
+      }
       for (int k = 0; k < kScaleSteps; k++) {
-        const float sigma = sigmas[k];
+        const __m128 vsigma = _mm_set1_ps(sigmas[k]);
+        const __m128i vbit = _mm_set1_epi32(1 << k);
         float *hist = &hists[(size_t)k * n * n];
-        for (size_t i = from; i < to; i++) {
-          if (!(reachingScales[i] >> k & 1) || ai < firstAngle[i] || ai > lastAngle[i]) continue;
-          const PoseCorrespondence &p = *usable[i];
-          const float ux = p.px - sigma * (co * p.dx - si * p.dy) - cx;
-          const float uy = p.py - sigma * (si * p.dx + co * p.dy) - cy;
-          const int bx = (int)std::floor(ux / bin + 0.5f) + half;
-          const int by = (int)std::floor(uy / bin + 0.5f) + half;
-          if (bx < 0 || by < 0 || bx >= n || by >= n) continue;
-          hist[(size_t)by * n + bx] += p.weight;
+        for (size_t i = 0; i < count; i += 4) {
+          const __m128 px = _mm_load_ps(gx + i), py = _mm_load_ps(gy + i);
+          const __m128 dx = _mm_load_ps(gdx + i), dy = _mm_load_ps(gdy + i);
+          // px - sigma * (co * dx - si * dy) - cx, and likewise in y.
+          const __m128 ux = _mm_sub_ps(
+              _mm_sub_ps(px, _mm_mul_ps(vsigma, _mm_sub_ps(_mm_mul_ps(vco, dx), _mm_mul_ps(vsi, dy)))),
+              vcx);
+          const __m128 uy = _mm_sub_ps(
+              _mm_sub_ps(py, _mm_mul_ps(vsigma, _mm_add_ps(_mm_mul_ps(vsi, dx), _mm_mul_ps(vco, dy)))),
+              vcy);
+          const __m128 vx = _mm_add_ps(_mm_div_ps(ux, vbin), vhalfUp);
+          const __m128 vy = _mm_add_ps(_mm_div_ps(uy, vbin), vhalfUp);
+          const __m128 inside =
+              _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(vx, vlow), _mm_cmplt_ps(vx, vhigh)),
+                         _mm_and_ps(_mm_cmpge_ps(vy, vlow), _mm_cmplt_ps(vy, vhigh)));
+          const __m128i counts = _mm_xor_si128(
+              _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128((const __m128i *)(gscales + i)), vbit), vzero),
+              _mm_set1_epi32(-1));
+          int lanes = _mm_movemask_ps(_mm_and_ps(inside, _mm_castsi128_ps(counts)));
+          if (!lanes) continue;
+          // Inside the bounds the truncation is exact; one less below zero.
+          const __m128i tx = _mm_cvttps_epi32(vx), ty = _mm_cvttps_epi32(vy);
+          const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(tx),
+                                       _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(tx), vx), vone));
+          const __m128 fy = _mm_sub_ps(_mm_cvtepi32_ps(ty),
+                                       _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(ty), vy), vone));
+          alignas(16) int32_t bx[4], by[4];
+          _mm_store_si128((__m128i *)bx, _mm_cvttps_epi32(fx));
+          _mm_store_si128((__m128i *)by, _mm_cvttps_epi32(fy));
+          for (int lane = 0; lanes; lane++, lanes >>= 1)
+            if (lanes & 1)
+              hist[(size_t)(by[lane] + half) * n + (size_t)(bx[lane] + half)] += gw[i + (size_t)lane];
         }
       }
     }

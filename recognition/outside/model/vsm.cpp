@@ -419,6 +419,7 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
   parallelFor((size_t)bands, [&](size_t band) {
     const int bandTop = y0 + (int)band * kBandRows;
     const int bandBottom = std::min(bandTop + kBandRows, y0 + height) - 1;
+    std::vector<Occurrence::Axis> columns;
     for (const HoughVote &v : votes) {
       const int f = v.getFeatureIdx();
       if (f < 0 || f >= (int)points.size()) continue;
@@ -440,14 +441,36 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
       // A region narrower than a pixel covers its own pixel alone. The loops
       // are cut to the band; the cap only keeps the int in range.
       const int ir = r < 0.5f ? 0 : (int)std::ceil(std::min(r, 1e7f));
-      for (int y = std::max(p.y - ir, bandTop); y <= std::min(p.y + ir, bandBottom); y++)
-        for (int x = std::max(p.x - ir, x0); x <= std::min(p.x + ir, x0 + width - 1); x++) {
-          const float dx = (float)(x - p.x), dy = (float)(y - p.y);
-          if (!square && dx * dx + dy * dy > r * r) continue;
-          const float figure = occ.figureAt(mirror * toUnit(dx), toUnit(dy));
-          seg.pfig.at(x - x0, y - y0) += w * figure;
-          seg.pgnd.at(x - x0, y - y0) += w * (1 - figure);
+      const int top = std::max(p.y - ir, bandTop), bottom = std::min(p.y + ir, bandBottom);
+      const int left = std::max(p.x - ir, x0), right = std::min(p.x + ir, x0 + width - 1);
+      if (top > bottom || left > right) continue;
+      if (!square) {
+        // A bare figure share is the same everywhere on the disc.
+        const float figure = occ.figure;
+        for (int y = top; y <= bottom; y++)
+          for (int x = left; x <= right; x++) {
+            const float dx = (float)(x - p.x), dy = (float)(y - p.y);
+            if (dx * dx + dy * dy > r * r) continue;
+            seg.pfig.at(x - x0, y - y0) += w * figure;
+            seg.pgnd.at(x - x0, y - y0) += w * (1 - figure);
+          }
+        continue;
+      }
+      // A patch cell and its share of the next one, worked out once per
+      // column and row of the square.
+      columns.clear();
+      for (int x = left; x <= right; x++)
+        columns.push_back(Occurrence::figureAxis(mirror * toUnit((float)(x - p.x))));
+      for (int y = top; y <= bottom; y++) {
+        const Occurrence::Axis row = Occurrence::figureAxis(toUnit((float)(y - p.y)));
+        float *fig = &seg.pfig.at(left - x0, y - y0);
+        float *gnd = &seg.pgnd.at(left - x0, y - y0);
+        for (size_t c = 0; c < columns.size(); c++) {
+          const float figure = occ.figureAt(columns[c], row);
+          fig[c] += w * figure;
+          gnd[c] += w * (1 - figure);
         }
+      }
     }
   });
   seg.updateSegmentation();
