@@ -80,6 +80,10 @@ const SiftPair kSiftPairs[] = {
     // The DoG regions since they are described in the image's frame.
     {kExtLDoG, 0.004f, {0.05f, 0.2f}, false, {}},
     {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f}},
+    // EdgeLap's false hypotheses among look-alikes were fur-like edges
+    // matching two codebook entries in two places of the box; its true
+    // objects take three places or more.
+    {kExtEdgeLap, 0.004f, {0.005f, 0.06f}, false, {0, 0, 3}},
 };
 
 // Harris regions come at three fixed scales an octave apart, so the scales

@@ -424,6 +424,39 @@ TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnceByTheSurfCue) {
   smallBaboonAmongLookAlikesFoundOnce({"-cue", "SURF/SIFT"});
 }
 
+// The EdgeLap/SIFT cue listed a second baboon on the look-alikes of
+// like-baboon-smarties: fur-like edges matching two codebook entries, all
+// at two places of the box. Its true objects take three places or more: the
+// baboon of like-baboon-fruits, held by seven features in three places, is
+// still listed once over its truth box, and nothing away from the baboon is
+// listed in like-baboon-smarties (whose baboon this cue does not find).
+TEST(SceneSuite, FurLikeEdgesAmongLookAlikesAreNotListedByTheEdgeLapCue) {
+  const std::string dir = scratchDir();
+  const ToolRun suite = runTool(kSceneSuite, dir,
+                                {kPhotos, "suite", "-objects", "baboon", "-per", "1",
+                                 "-backgrounds", "0", "-lookalikes", "4"});
+  ASSERT_EQ(suite.status, 0) << suite.output;
+  const ToolRun make = runTool(kMakeDetector, dir,
+                               {"-i", "suite/objects/baboon.png", "-o", "baboon.det", "-cue",
+                                "EdgeLap/SIFT"});
+  ASSERT_EQ(make.status, 0) << make.output;
+  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
+  for (const std::string scene : {"like-baboon-fruits.jpg", "like-baboon-smarties.jpg"}) {
+    SCOPED_TRACE(scene);
+    auto t = std::find_if(truth.begin(), truth.end(),
+                          [&](const TruthLine &l) { return l.scene == scene; });
+    ASSERT_NE(t, truth.end());
+    const ToolRun run =
+        runTool(kRevovav, dir, {"-nw", "-det", "baboon.det", "-img", "suite/scenes/" + scene});
+    ASSERT_EQ(run.status, 0) << run.output;
+    bool complete = false;
+    const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
+    ASSERT_TRUE(complete) << run.output;
+    if (scene == "like-baboon-fruits.jpg") ASSERT_EQ(list.size(), 1u) << run.output;
+    for (const ListedHypothesis &h : list) EXPECT_GE(iou(boxOf(h), t->box), 0.5) << run.output;
+  }
+}
+
 // The butterfly at 0.41 of its photo's size (106 x 64 pixels), blurred and a
 // quarter covered: the smallest of its slice. Objects at less than half
 // their photo's size match the codebook with regions below the finest scale
