@@ -4,6 +4,8 @@
 #include "redevad.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <iomanip>
@@ -166,23 +168,37 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
       if (vFailed[k]) break;
     }
   };
-  try {
-    parallelForEach(vResample.size(), [&](size_t k) {
-      const size_t j = vResample[k];
-      Hypothesis &h = vResultHyposSingle[j];
-      vLines[k].reset(new ReportRecording);
-      try {
-        if (m_bShowTxtDetails)
-          reportOut() << "  Resampling hypothesis " << j << "..." << std::endl
-                      << "    (x,y,s) = (" << h.x << "," << h.y << "," << h.dScale << ")"
-                      << std::endl;
-        resampleHypothesis(h, vSegs[j]);
-      } catch (...) {
-        vLines[k]->stop();
-        vFailed[k] = 1;
-        throw;
-      }
+  // As many at once as their features fit in a memory budget (a Patch
+  // feature takes 4 kB, and a busy image's hypotheses predict thousands of
+  // regions each); the threads fewer lanes leave free help describe.
+  const double kResamplingBudget = 160e6;  // bytes
+  double largest = 1;
+  for (size_t j : vResample) largest = std::max(largest, resamplingBytes(vResultHyposSingle[j]));
+  const size_t lanes = std::min(vResample.size(), (size_t)std::max(1.0, kResamplingBudget / largest));
+  std::atomic<size_t> nextHypothesis{0};
+  std::atomic<bool> failed{false};
+  auto resampleOne = [&](size_t k) {
+    const size_t j = vResample[k];
+    Hypothesis &h = vResultHyposSingle[j];
+    vLines[k].reset(new ReportRecording);
+    try {
+      if (m_bShowTxtDetails)
+        reportOut() << "  Resampling hypothesis " << j << "..." << std::endl
+                    << "    (x,y,s) = (" << h.x << "," << h.y << "," << h.dScale << ")"
+                    << std::endl;
+      resampleHypothesis(h, vSegs[j]);
+    } catch (...) {
       vLines[k]->stop();
+      vFailed[k] = 1;
+      failed = true;
+      throw;
+    }
+    vLines[k]->stop();
+  };
+  try {
+    // Each lane takes the next hypothesis when it is free.
+    parallelForEach(lanes, [&](size_t) {
+      for (size_t k; !failed && (k = nextHypothesis++) < vResample.size();) resampleOne(k);
     });
   } catch (...) {
     replayLines();
