@@ -304,6 +304,8 @@ public slots:
                       std::vector<OpGrayImage> &vImgSegment, std::vector<OpGrayImage> &vImgPFig,
                       std::vector<OpGrayImage> &vImgPGnd, bool bDisplayResults);
   void resampleHypothesis(Hypothesis &hypo, Segmentation &segResult);
+  // About the most memory the features of one hypothesis's resampling take.
+  double resamplingBytes(const Hypothesis &hypo);
   void countPatches(Hypothesis &hypo, unsigned nIdx, const std::vector<HoughVote> &vSupporting);
   float computeBoundingBoxOverlap(Hypothesis h1, Hypothesis h2);
   Hypothesis computeTightBBox(OpGrayImage imgSeg, int nOffX = 0, int nOffY = 0);

@@ -10,6 +10,7 @@
 
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
+#include "recognition/outside/model/cueExtraction.h"
 #include "recognition/resamplePose.h"
 #include "recognition/runSteps.h"
 
@@ -219,6 +220,26 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
   hypo.dScoreMDL = score;
   hypo.dScore = V;
   segResult = combined;
+}
+
+double REDEvad::resamplingBytes(const Hypothesis &hypo) {
+  if (hypo.nCategory < 0 || (size_t)hypo.nCategory >= runDetectors().size()) return 0;
+  Detector &d = runDetectors()[(size_t)hypo.nCategory];
+  // Every occurrence predicts a region in each of two poses, each region
+  // is described at five places, mostly once per place; its features are
+  // held by the description and by their matching form.
+  const double kRegionsPerOccurrence = 2, kPlaces = 5, kCopies = 2;
+  double bytes = 0;
+  for (unsigned j = 0; j < d->m_nNumCues && j < d->m_vVSMs.size(); j++) {
+    const FeatureCue &cue = d->m_vCues[j];
+    const int featureType = cue.params() ? cue.params()->m_nFeatureType : cue.values().feature;
+    const OccurrenceTable &occ = d->m_vVSMs[j].m_occurrences;
+    double occurrences = 0;
+    for (int k = 0; k < occ.numClusters(); k++) occurrences += (double)occ.clusters[(size_t)k].size();
+    const double featureBytes = featureDimension(featureType) * sizeof(float) + 64.0;
+    bytes += occurrences * kRegionsPerOccurrence * kPlaces * kCopies * featureBytes;
+  }
+  return bytes;
 }
 
 void REDEvad::countPatches(Hypothesis &hypo, unsigned nIdx,

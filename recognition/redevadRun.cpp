@@ -4,12 +4,16 @@
 #include "redevad.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <iomanip>
+#include <memory>
 #include <utility>
 #include <sys/resource.h>
 
+#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/widgets/qtClusterView.h"
 #include "recognition/outside/widgets/qtResizeImg.h"
@@ -147,16 +151,60 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     const RecoGUI *r = getRecoParams(h.nCategory).params();
     return r && r->m_bResample;
   };
-  bool resampled = false;
-  for (size_t j = 0; j < vResultHyposSingle.size(); j++) {
+  // Each hypothesis is resampled on its own (the descriptions of the image
+  // they share give the same values whoever made them): side by side, each
+  // one's lines kept and printed in the hypotheses' order.
+  std::vector<size_t> vResample;
+  for (size_t j = 0; j < vResultHyposSingle.size(); j++)
+    if (resamplingOn(vResultHyposSingle[j])) vResample.push_back(j);
+  const bool resampled = !vResample.empty();
+  std::vector<std::unique_ptr<ReportRecording>> vLines(vResample.size());
+  std::vector<char> vFailed(vResample.size(), 0);
+  // Printed in order up to the first hypothesis that failed (out of memory),
+  // as one after another would have printed them.
+  auto replayLines = [&] {
+    for (size_t k = 0; k < vLines.size(); k++) {
+      if (vLines[k]) vLines[k]->replay();
+      if (vFailed[k]) break;
+    }
+  };
+  // As many at once as their features fit in a memory budget (a Patch
+  // feature takes 4 kB, and a busy image's hypotheses predict thousands of
+  // regions each); the threads fewer lanes leave free help describe.
+  const double kResamplingBudget = 160e6;  // bytes
+  double largest = 1;
+  for (size_t j : vResample) largest = std::max(largest, resamplingBytes(vResultHyposSingle[j]));
+  const size_t lanes = std::min(vResample.size(), (size_t)std::max(1.0, kResamplingBudget / largest));
+  std::atomic<size_t> nextHypothesis{0};
+  std::atomic<bool> failed{false};
+  auto resampleOne = [&](size_t k) {
+    const size_t j = vResample[k];
     Hypothesis &h = vResultHyposSingle[j];
-    if (!resamplingOn(h)) continue;
-    if (m_bShowTxtDetails)
-      reportOut() << "  Resampling hypothesis " << j << "..." << std::endl
-                  << "    (x,y,s) = (" << h.x << "," << h.y << "," << h.dScale << ")" << std::endl;
-    resampled = true;
-    resampleHypothesis(h, vSegs[j]);
+    vLines[k].reset(new ReportRecording);
+    try {
+      if (m_bShowTxtDetails)
+        reportOut() << "  Resampling hypothesis " << j << "..." << std::endl
+                    << "    (x,y,s) = (" << h.x << "," << h.y << "," << h.dScale << ")"
+                    << std::endl;
+      resampleHypothesis(h, vSegs[j]);
+    } catch (...) {
+      vLines[k]->stop();
+      vFailed[k] = 1;
+      failed = true;
+      throw;
+    }
+    vLines[k]->stop();
+  };
+  try {
+    // Each lane takes the next hypothesis when it is free.
+    parallelForEach(lanes, [&](size_t) {
+      for (size_t k; !failed && (k = nextHypothesis++) < vResample.size();) resampleOne(k);
+    });
+  } catch (...) {
+    replayLines();
+    throw;
   }
+  replayLines();
   if (resampled && m_bShowTxtDetails) {
     reportOut() << "=======================================" << std::endl
                 << "Hypothesis scores after resampling:" << std::endl;

@@ -578,62 +578,91 @@ bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtract
 
 namespace {
 
-using RegionKey = std::tuple<int, int, float>;  // x, y, scale
+using PlaceKey = RegionSampler::PlaceKey;
+using PlaceValues = std::shared_ptr<const std::vector<FeatureValues>>;
 
-// The regions of one image and cue described so far, with the sampler (and
+// The places of one image and cue described so far, with the sampler (and
 // its pyramid) that describes them.
 struct CueDescriptions {
   int extractor = -1, feature = -1;
+  std::once_flag made;  // the sampler is made once, by the first thread in
   std::unique_ptr<RegionSampler> sampler;
-  std::map<RegionKey, std::vector<FeatureValues>> described;
+  std::map<PlaceKey, PlaceValues> described;  // under the image's lock
 };
 
-// Every cue's descriptions of the last image this thread asked for (one
-// image, so that an image series does not hold on to its earlier images;
-// each thread its own, as the images of a series may run side by side).
-// The cues of an image take turns (a detector of several cues, several
-// detectors): each keeps its own. Every hypothesis of an image predicts its
-// regions anew, some of them the same, which are then described once. What
-// is kept is bounded: a Patch feature takes 4 kB, and the hypotheses of a
-// busy image predict hundreds of thousands of regions, seldom the same
-// ones; the regions described longest ago go first (described again, a
-// region gives the same values).
+// Every cue's descriptions of one image, shared by the threads that
+// describe regions of it (the hypotheses of an image are resampled side by
+// side). The cues of an image take turns (a detector of several cues,
+// several detectors): each keeps its own. Hypotheses of one object predict
+// many regions at the same places, which are then described once; what is
+// kept is bounded, as a Patch feature takes 4 kB and the hypotheses of a
+// busy image predict hundreds of thousands of places: the places described
+// longest ago go first (described again, a place gives the same values).
 struct ImageDescriptions {
   FloatPlane grey;
   std::unique_ptr<ImageContent> image;
+  std::mutex lock;  // guards cues, order, bytes and every cue's map
   std::vector<std::unique_ptr<CueDescriptions>> cues;
-  std::deque<std::pair<CueDescriptions *, RegionKey>> order;  // oldest first
+  std::deque<std::pair<CueDescriptions *, PlaceKey>> order;  // oldest first
   size_t bytes = 0;
 };
 const size_t kKeptDescriptionBytes = size_t(64) << 20;
 
 size_t bytesOf(const std::vector<FeatureValues> &values) {
-  size_t n = sizeof(RegionKey) + sizeof(values) + 64;  // key, list, map node
+  size_t n = sizeof(PlaceKey) + sizeof(values) + 96;  // key, list, map node, count
   for (const FeatureValues &v : values) n += sizeof(v) + v.size() * sizeof(float);
   return n;
 }
 
-ImageDescriptions &descriptionsOf(const FloatPlane &grey) {
-  thread_local std::unique_ptr<ImageDescriptions> kept;
-  if (!kept || kept->grey.width != grey.width || kept->grey.height != grey.height ||
-      kept->grey.px != grey.px) {
-    kept.reset();  // the earlier image's descriptions go before the next are made
-    kept.reset(new ImageDescriptions);
-    kept->grey = grey;
-    kept->image = toImage(grey);
+bool sameImage(const ImageDescriptions &d, const FloatPlane &grey) {
+  return d.grey.width == grey.width && d.grey.height == grey.height && d.grey.px == grey.px;
+}
+
+// The descriptions of the image the calling thread asked for last. Each
+// thread holds on to one image only (so that an image series does not hold
+// on to its earlier images); threads working on the same image find each
+// other's through the list of the images some thread still holds.
+std::shared_ptr<ImageDescriptions> descriptionsOf(const FloatPlane &grey) {
+  thread_local std::shared_ptr<ImageDescriptions> kept;
+  if (kept && sameImage(*kept, grey)) return kept;
+  kept.reset();  // the earlier image's descriptions may go before the next are made
+  static std::mutex listLock;
+  static std::vector<std::weak_ptr<ImageDescriptions>> *held =
+      new std::vector<std::weak_ptr<ImageDescriptions>>;  // never freed: threads end after statics
+  std::lock_guard<std::mutex> lock(listLock);
+  held->erase(std::remove_if(held->begin(), held->end(),
+                             [](const std::weak_ptr<ImageDescriptions> &w) { return w.expired(); }),
+              held->end());
+  for (const std::weak_ptr<ImageDescriptions> &w : *held) {
+    std::shared_ptr<ImageDescriptions> d = w.lock();
+    if (d && sameImage(*d, grey)) return kept = d;
   }
-  return *kept;
+  kept = std::make_shared<ImageDescriptions>();
+  kept->grey = grey;
+  kept->image = toImage(grey);
+  held->push_back(kept);
+  return kept;
 }
 
 CueDescriptions &cueDescriptionsOf(ImageDescriptions &image, const CueValues &cue) {
-  for (const std::unique_ptr<CueDescriptions> &d : image.cues)
-    if (d->extractor == cue.extractor && d->feature == cue.feature) return *d;
-  std::unique_ptr<CueDescriptions> d(new CueDescriptions);
-  d->extractor = cue.extractor;
-  d->feature = cue.feature;
-  d->sampler.reset(new RegionSampler(image.image.get(), cue.extractor, patchRoutine(cue.feature)));
-  image.cues.push_back(std::move(d));
-  return *image.cues.back();
+  CueDescriptions *d = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(image.lock);
+    for (const std::unique_ptr<CueDescriptions> &c : image.cues)
+      if (c->extractor == cue.extractor && c->feature == cue.feature) d = c.get();
+    if (!d) {
+      image.cues.emplace_back(new CueDescriptions);
+      d = image.cues.back().get();
+      d->extractor = cue.extractor;
+      d->feature = cue.feature;
+    }
+  }
+  // Made outside the lock: another cue's threads need not wait for this
+  // pyramid; threads of the same cue wait for it here.
+  std::call_once(d->made, [&] {
+    d->sampler.reset(new RegionSampler(image.image.get(), cue.extractor, patchRoutine(cue.feature)));
+  });
+  return *d;
 }
 
 // The calling thread's patch mask filled for the loop patches. Filling it
@@ -666,105 +695,98 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
 
   QuietOutput quiet;
   preparePatchMask();
-  ImageDescriptions &image = descriptionsOf(grey);
-  CueDescriptions &known = cueDescriptionsOf(image, cue);
-  // Occurrences of one training feature seen in several training views
-  // predict the same region, and so do hypotheses of one object in the same
-  // pose: it is described once. The regions not described yet are described
-  // side by side, each on its own.
-  std::vector<RegionKey> fresh;
-  for (const InterestPoint &p : points) {
-    const RegionKey key(p.x, p.y, p.scale);
-    if (known.described.count(key)) continue;
-    known.described[key];  // claimed: a repeated point is described once
-    fresh.push_back(key);
-  }
+  const std::shared_ptr<ImageDescriptions> image = descriptionsOf(grey);
+  CueDescriptions &known = cueDescriptionsOf(*image, cue);
   // A region is predicted only as well as the pose it comes from, while
   // the detector places its regions more finely: it is also described half
   // its scale to each side. Places that the sampler describes alike (an
   // affine region's place on its pyramid level: occurrences predict many
-  // regions at one pixel with nearby scales) are described once.
+  // regions at one pixel with nearby scales, and hypotheses of one object
+  // the same regions) are described once.
   struct Place {
     float x, y, scale;
-    size_t uses;
+    PlaceKey key;
+    PlaceValues values;
   };
   const size_t kPlaces = 5;
   std::vector<Place> places;
-  std::vector<size_t> placeOf(fresh.size() * kPlaces);
+  std::vector<size_t> placeOf(points.size() * kPlaces);
   {
-    std::map<RegionSampler::PlaceKey, size_t> placeIndex;
-    for (size_t k = 0; k < fresh.size(); k++) {
-      const float x = (float)std::get<0>(fresh[k]), y = (float)std::get<1>(fresh[k]);
-      const float scale = std::get<2>(fresh[k]);
+    std::map<PlaceKey, size_t> placeIndex;
+    for (size_t i = 0; i < points.size(); i++) {
+      const float x = (float)points[i].x, y = (float)points[i].y, scale = points[i].scale;
       const float h = 0.5f * scale;
       const float shifts[kPlaces][2] = {{0, 0}, {h, 0}, {-h, 0}, {0, h}, {0, -h}};
       for (size_t s = 0; s < kPlaces; s++) {
         const float px = x + shifts[s][0], py = y + shifts[s][1];
-        const auto at =
-            placeIndex.emplace(known.sampler->placeKey(px, py, scale), places.size());
-        if (at.second) places.push_back({px, py, scale, 0});
-        places[at.first->second].uses++;
-        placeOf[k * kPlaces + s] = at.first->second;
+        const PlaceKey key = known.sampler->placeKey(px, py, scale);
+        const auto at = placeIndex.emplace(key, places.size());
+        if (at.second) places.push_back({px, py, scale, key, nullptr});
+        placeOf[i * kPlaces + s] = at.first->second;
       }
     }
   }
-  std::vector<std::vector<FeatureValues>> placeValues(places.size());
+  // The places this image has not described yet (another thread may be
+  // describing some of them meanwhile, to the same values).
+  std::vector<size_t> fresh;
+  {
+    std::lock_guard<std::mutex> lock(image->lock);
+    for (size_t p = 0; p < places.size(); p++) {
+      const auto found = known.described.find(places[p].key);
+      if (found != known.described.end())
+        places[p].values = found->second;
+      else
+        fresh.push_back(p);
+    }
+  }
   const size_t kBlock = 8;
-  parallelFor((places.size() + kBlock - 1) / kBlock, [&](size_t block) {
+  parallelFor((fresh.size() + kBlock - 1) / kBlock, [&](size_t block) {
     QuietOutput quietWorker;
     prepareLoopPatchMask();
-    for (size_t p = block * kBlock; p < std::min(places.size(), (block + 1) * kBlock); p++) {
+    for (size_t f = block * kBlock; f < std::min(fresh.size(), (block + 1) * kBlock); f++) {
+      Place &place = places[fresh[f]];
       FeatureList list;
-      known.sampler->describe(places[p].x, places[p].y, places[p].scale, list);
+      known.sampler->describe(place.x, place.y, place.scale, list);
+      std::vector<FeatureValues> values;
       for (CornerDescriptor *r : list)
-        if (finiteValues(*r)) placeValues[p].push_back(FeatureValues(r->vec, r->vec + r->size));
+        if (finiteValues(*r)) values.push_back(FeatureValues(r->vec, r->vec + r->size));
       deleteAll(list);
+      place.values = std::make_shared<const std::vector<FeatureValues>>(std::move(values));
     }
   });
-  // Each region's features, its places in order (side by side): a place
-  // of one region gives its features up, a shared one is copied.
-  std::vector<std::vector<FeatureValues>> freshValues(fresh.size());
-  parallelFor(fresh.size(), [&](size_t k) {
-    std::vector<FeatureValues> &to = freshValues[k];
-    for (size_t s = 0; s < kPlaces; s++) {
-      const size_t p = placeOf[k * kPlaces + s];
-      std::vector<FeatureValues> &values = placeValues[p];
-      if (places[p].uses == 1)
-        to.insert(to.end(), std::make_move_iterator(values.begin()),
-                  std::make_move_iterator(values.end()));
-      else
-        to.insert(to.end(), values.begin(), values.end());
+  {
+    std::lock_guard<std::mutex> lock(image->lock);
+    for (size_t p : fresh)
+      if (known.described.emplace(places[p].key, places[p].values).second) {
+        image->bytes += bytesOf(*places[p].values);
+        image->order.push_back({&known, places[p].key});
+      }
+    // This call holds its own places: the oldest may go.
+    while (image->bytes > kKeptDescriptionBytes && !image->order.empty()) {
+      CueDescriptions &owner = *image->order.front().first;
+      const auto found = owner.described.find(image->order.front().second);
+      image->bytes -= bytesOf(*found->second);
+      owner.described.erase(found);
+      image->order.pop_front();
     }
-  }, 64);
-  for (size_t k = 0; k < fresh.size(); k++) {
-    image.bytes += bytesOf(freshValues[k]);
-    image.order.push_back({&known, fresh[k]});
-    known.described[fresh[k]] = std::move(freshValues[k]);
   }
-  // Every point's features in the points' order: the places first, then
-  // the copies side by side.
-  std::vector<const std::vector<FeatureValues> *> ofPoint(points.size());
+  // Every point's features, its places in order, in the points' order
+  // (copied side by side).
   std::vector<size_t> first(points.size() + 1, 0);
   for (size_t i = 0; i < points.size(); i++) {
-    const InterestPoint &p = points[i];
-    ofPoint[i] = &known.described.find(RegionKey(p.x, p.y, p.scale))->second;
-    first[i + 1] = first[i] + ofPoint[i]->size();
+    size_t n = 0;
+    for (size_t s = 0; s < kPlaces; s++) n += places[placeOf[i * kPlaces + s]].values->size();
+    first[i + 1] = first[i] + n;
   }
   kept.resize(first.back());
   features.resize(first.back());
   parallelFor(points.size(), [&](size_t i) {
-    for (size_t f = 0; f < ofPoint[i]->size(); f++) {
-      kept[first[i] + f] = (int)i;
-      features[first[i] + f] = (*ofPoint[i])[f];
-    }
+    size_t at = first[i];
+    for (size_t s = 0; s < kPlaces; s++)
+      for (const FeatureValues &v : *places[placeOf[i * kPlaces + s]].values) {
+        kept[at] = (int)i;
+        features[at++] = v;
+      }
   }, 64);
-  // Copied out: the regions described longest ago may go.
-  while (image.bytes > kKeptDescriptionBytes && !image.order.empty()) {
-    CueDescriptions &owner = *image.order.front().first;
-    const auto found = owner.described.find(image.order.front().second);
-    image.bytes -= bytesOf(found->second);
-    owner.described.erase(found);
-    image.order.pop_front();
-  }
   return true;
 }

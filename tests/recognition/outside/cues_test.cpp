@@ -308,6 +308,64 @@ TEST(Cues, RegionsSharingPlacesGetWhatEachGetsAlone) {
   }
 }
 
+// The threads that resample the hypotheses of one image share its
+// descriptions: threads describing the same places at once, in different
+// orders and partly from what the others kept, must each get what a thread
+// alone gets.
+TEST(Cues, ThreadsDescribingOneImageAtOnceGetWhatOneGetsAlone) {
+  const FloatPlane image = fish();
+  std::vector<InterestPoint> points;
+  for (int i = 0; i < 40; i++) {
+    const float scale = 2.5f + 0.25f * (float)(i % 9);
+    points.push_back(InterestPoint{25 + 2 * i, 35 + (i % 5) * 4, scale, 1, 0, scale, scale});
+  }
+  for (const CueValues &cue : {cueOf(kExtHesAff, kFeatSIFT), cueOf(kExtHesLap, kFeatPatch)}) {
+    SCOPED_TRACE(cue.extractor);
+    std::string error;
+    // Per point, what a thread that never described anything gets.
+    std::vector<std::vector<FeatureValues>> alone(points.size());
+    std::thread([&] {
+      std::vector<int> kept;
+      std::vector<FeatureValues> features;
+      EXPECT_TRUE(describePoints(image, cue, points, kept, features, error)) << error;
+      for (size_t f = 0; f < kept.size(); f++) alone[(size_t)kept[f]].push_back(features[f]);
+    }).join();
+    const size_t kThreads = 4;
+    std::vector<std::vector<std::vector<FeatureValues>>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; t++)
+      threads.emplace_back([&, t] {
+        // Each thread its own order of the points: a rotation, and the
+        // first part once more after the whole.
+        std::vector<size_t> order;
+        for (size_t i = 0; i < points.size(); i++) order.push_back((i + 7 * t) % points.size());
+        for (size_t i = 0; i < points.size() / 2; i++) order.push_back(order[i]);
+        std::vector<InterestPoint> mine;
+        for (size_t i : order) mine.push_back(points[i]);
+        std::vector<int> kept;
+        std::vector<FeatureValues> features;
+        std::string threadError;
+        EXPECT_TRUE(describePoints(image, cue, mine, kept, features, threadError)) << threadError;
+        got[t].assign(mine.size(), {});
+        for (size_t f = 0; f < kept.size(); f++) got[t][(size_t)kept[f]].push_back(features[f]);
+        std::vector<std::vector<FeatureValues>> byPoint(points.size());
+        for (size_t k = 0; k < order.size(); k++) {
+          if (k >= points.size()) {
+            EXPECT_EQ(got[t][k], got[t][k - points.size()]);
+            continue;
+          }
+          byPoint[order[k]] = got[t][k];
+        }
+        got[t] = byPoint;
+      });
+    for (std::thread &th : threads) th.join();
+    size_t described = 0;
+    for (const std::vector<FeatureValues> &f : alone) described += f.empty() ? 0 : 1;
+    EXPECT_GT(described, points.size() / 2);
+    for (size_t t = 0; t < kThreads; t++) EXPECT_EQ(got[t], alone) << t;
+  }
+}
+
 TEST(GreyPlanes, RescaleKeepsAConstantAndFailsCleanly) {
   FloatPlane p(10, 8, 100.0f);
   const FloatPlane half = rescalePlane(p, 0.5f), big = rescalePlane(p, 1.5f);
