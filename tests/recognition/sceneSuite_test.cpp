@@ -437,7 +437,8 @@ TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnceByTheSurfCue) {
 // fifth covered, among look-alikes: the SURF/SIFT cue did not find it, even
 // with every hypothesis listed, while scenes were searched only at their
 // own size. Its regions below SURF's finest scale, found in the scene
-// enlarged twice, carry the fish's detail; it is listed once.
+// enlarged twice, carry the fish's detail; it is listed once. Release tree
+// only (the sanitizer tree runs the cue's fine octave on the baboon's scenes).
 TEST(SceneSuite, ASmallFishAmongLookAlikesIsFoundOnceByTheSurfCue) {
   smallObjectAmongLookAlikesFoundOnce("fish", {"like-fish-stuff.jpg"}, {"-cue", "SURF/SIFT"});
 }
