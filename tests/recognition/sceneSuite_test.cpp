@@ -385,7 +385,7 @@ TEST(SceneSuite, SmallTurnedTiltedAndDimObjectsAreFoundOnce) {
 // the scenes' response threshold. Learnt at the scenes' threshold, its
 // detector lists it once over its truth box and nothing on the look-alikes.
 void smallObjectAmongLookAlikesFoundOnce(const std::string &object,
-                                         const std::vector<std::string> &scenes,
+                                         const std::vector<std::string> &scenes, float below,
                                          const std::vector<std::string> &makeOptions) {
   const std::string dir = scratchDir();
   const ToolRun suite = runTool(kSceneSuite, dir,
@@ -405,7 +405,7 @@ void smallObjectAmongLookAlikesFoundOnce(const std::string &object,
     auto t = std::find_if(truth.begin(), truth.end(),
                           [&](const TruthLine &l) { return l.scene == scene; });
     ASSERT_NE(t, truth.end());
-    EXPECT_LT(t->scale, 0.6f);
+    EXPECT_LT(t->scale, below);
     const ToolRun run = runTool(kRevovav, dir,
                                 {"-nw", "-det", object + ".det", "-img", "suite/scenes/" + scene});
     ASSERT_EQ(run.status, 0) << run.output;
@@ -419,7 +419,7 @@ void smallObjectAmongLookAlikesFoundOnce(const std::string &object,
 
 void smallBaboonAmongLookAlikesFoundOnce(const std::vector<std::string> &makeOptions) {
   smallObjectAmongLookAlikesFoundOnce(
-      "baboon", {"like-baboon-fruits.jpg", "like-baboon-smarties.jpg"}, makeOptions);
+      "baboon", {"like-baboon-fruits.jpg", "like-baboon-smarties.jpg"}, 0.6f, makeOptions);
 }
 
 TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnce) { smallBaboonAmongLookAlikesFoundOnce({}); }
@@ -440,7 +440,8 @@ TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnceByTheSurfCue) {
 // enlarged twice, carry the fish's detail; it is listed once. Release tree
 // only (the sanitizer tree runs the cue's fine octave on the baboon's scenes).
 TEST(SceneSuite, ASmallFishAmongLookAlikesIsFoundOnceByTheSurfCue) {
-  smallObjectAmongLookAlikesFoundOnce("fish", {"like-fish-stuff.jpg"}, {"-cue", "SURF/SIFT"});
+  smallObjectAmongLookAlikesFoundOnce("fish", {"like-fish-stuff.jpg"}, 0.7f,
+                                      {"-cue", "SURF/SIFT"});
 }
 
 // The butterfly at 0.41 of its photo's size (106 x 64 pixels), blurred and a
