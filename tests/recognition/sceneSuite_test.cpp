@@ -385,25 +385,30 @@ TEST(SceneSuite, SmallTurnedTiltedAndDimObjectsAreFoundOnce) {
 // photos' parts): missed while the photo was learnt only from regions above
 // the scenes' response threshold. Learnt at the scenes' threshold, its
 // detector lists it once over its truth box and nothing on the look-alikes.
-void smallBaboonAmongLookAlikesFoundOnce(const std::vector<std::string> &makeOptions) {
+void smallObjectAmongLookAlikesFoundOnce(const std::string &object,
+                                         const std::vector<std::string> &scenes, float below,
+                                         const std::vector<std::string> &makeOptions) {
   const std::string dir = scratchDir();
   const ToolRun suite = runTool(kSceneSuite, dir,
-                                {kPhotos, "suite", "-objects", "baboon", "-per", "1",
+                                {kPhotos, "suite", "-objects", object, "-per", "1",
                                  "-backgrounds", "0", "-lookalikes", "4"});
   ASSERT_EQ(suite.status, 0) << suite.output;
-  std::vector<std::string> makeArgs{"-i", "suite/objects/baboon.png", "-o", "baboon.det"};
+  std::vector<std::string> makeArgs{"-i", "suite/objects/" + object + ".png", "-o",
+                                    object + ".det"};
+  if (fileExists(dir + "/suite/objects/" + object + "-mask.png"))
+    makeArgs.insert(makeArgs.end(), {"-mask", "suite/objects/" + object + "-mask.png"});
   makeArgs.insert(makeArgs.end(), makeOptions.begin(), makeOptions.end());
   const ToolRun make = runTool(kMakeDetector, dir, makeArgs);
   ASSERT_EQ(make.status, 0) << make.output;
   const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
-  for (const std::string scene : {"like-baboon-fruits.jpg", "like-baboon-smarties.jpg"}) {
+  for (const std::string &scene : scenes) {
     SCOPED_TRACE(scene);
     auto t = std::find_if(truth.begin(), truth.end(),
                           [&](const TruthLine &l) { return l.scene == scene; });
     ASSERT_NE(t, truth.end());
-    EXPECT_LT(t->scale, 0.6f);
-    const ToolRun run =
-        runTool(kRevovav, dir, {"-nw", "-det", "baboon.det", "-img", "suite/scenes/" + scene});
+    EXPECT_LT(t->scale, below);
+    const ToolRun run = runTool(kRevovav, dir,
+                                {"-nw", "-det", object + ".det", "-img", "suite/scenes/" + scene});
     ASSERT_EQ(run.status, 0) << run.output;
     bool complete = false;
     const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
@@ -411,6 +416,11 @@ void smallBaboonAmongLookAlikesFoundOnce(const std::vector<std::string> &makeOpt
     ASSERT_EQ(list.size(), 1u) << run.output;
     EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
   }
+}
+
+void smallBaboonAmongLookAlikesFoundOnce(const std::vector<std::string> &makeOptions) {
+  smallObjectAmongLookAlikesFoundOnce(
+      "baboon", {"like-baboon-fruits.jpg", "like-baboon-smarties.jpg"}, 0.6f, makeOptions);
 }
 
 TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnce) { smallBaboonAmongLookAlikesFoundOnce({}); }
@@ -455,6 +465,17 @@ TEST(SceneSuite, FurLikeEdgesAmongLookAlikesAreNotListedByTheEdgeLapCue) {
     if (scene == "like-baboon-fruits.jpg") ASSERT_EQ(list.size(), 1u) << run.output;
     for (const ListedHypothesis &h : list) EXPECT_GE(iou(boxOf(h), t->box), 0.5) << run.output;
   }
+}
+
+// The fish at 0.64 of its photo's size, turned 8 degrees, tilted 40 and a
+// fifth covered, among look-alikes: the SURF/SIFT cue did not find it, even
+// with every hypothesis listed, while scenes were searched only at their
+// own size. Its regions below SURF's finest scale, found in the scene
+// enlarged twice, carry the fish's detail; it is listed once. Release tree
+// only (the sanitizer tree runs the cue's fine octave on the baboon's scenes).
+TEST(SceneSuite, ASmallFishAmongLookAlikesIsFoundOnceByTheSurfCue) {
+  smallObjectAmongLookAlikesFoundOnce("fish", {"like-fish-stuff.jpg"}, 0.7f,
+                                      {"-cue", "SURF/SIFT"});
 }
 
 // The butterfly at 0.41 of its photo's size (106 x 64 pixels), blurred and a

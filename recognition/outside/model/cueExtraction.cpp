@@ -41,6 +41,7 @@ const int kMinImageSide = 20;
 // Hessian-affine's finest region scale on an image's own pixels is about
 // 2.65; the image enlarged by kFineOctaveFactor gives the regions below it.
 const float kFineOctaveBelow = 2.6f;
+const float kSurfFineOctaveBelow = 1.6f;
 const float kFineOctaveFactor = 2.0f;
 // Larger images are not enlarged: four times their pixels would cost as
 // much more time and memory, and objects in them are seldom so small.
@@ -386,19 +387,30 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
 }
 
 // The cues whose scenes are also searched enlarged (addFineOctave):
-// Hessian-affine with every feature type, and Hessian-Laplace with SIFT,
-// where the finer regions found more objects within the same false
-// positives (with Harris-Laplace and Harris-Hessian-Laplace they did not;
-// the other feature types keep the shares calibrated without them).
+// Hessian-affine with every feature type, and Hessian-Laplace and SURF with
+// SIFT, where the finer regions found more objects within the same false
+// positives (with Harris-Laplace, Harris-Hessian-Laplace, MSER and the
+// fixed-scale Harris they did not: MSER's small blobs and Harris' finest
+// corners voted for clutter more than for small objects; the other feature
+// types keep the shares calibrated without them).
 bool searchesFineOctave(const CueValues &cue) {
   switch (cue.extractor) {
     case kExtHesAff:
       return true;
     case kExtHesLap:
+    case kExtSURF:
       return cue.feature == kFeatSIFT;
     default:
       return false;
   }
+}
+
+// The scale below which the enlarged image's regions are added: the finest
+// the extractor finds on the image's own pixels. SURF's first octave peaks
+// between its 15- and 21-pixel filters (scales 2 and 2.8), a fit reaching
+// a little over half a step below: about 1.6.
+float fineOctaveBelow(int extractor) {
+  return extractor == kExtSURF ? kSurfFineOctaveBelow : kFineOctaveBelow;
 }
 
 // The cue's regions of the enlarged image that are finer than its own
@@ -407,6 +419,7 @@ bool searchesFineOctave(const CueValues &cue) {
 void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseFactor,
                    FeatureList &list) {
   const float f = kFineOctaveFactor;
+  const float below = fineOctaveBelow(cue.extractor);
   std::unique_ptr<ImageContent> image = toImage(enlarged(grey, f));
   FeatureList fine;
   if (cue.extractor == kExtHesAff) {
@@ -415,12 +428,16 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     const float threshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
     multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
                             kAffineIterations, f * kFineOctaveBelow);
+  } else if (cue.extractor == kExtSURF) {
+    // Oriented by its own Haar responses as it is found; only the regions
+    // below the bound are described.
+    detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
+                      f * cue.minScale, f * below, fine);
   } else {
-    // Hessian-Laplace (searchesFineOctave chooses no other extractor):
-    // only the regions below the bound are oriented and described, at
-    // featcraft's threshold, as in detectAndDescribe.
+    // Hessian-Laplace: only the regions below the bound are oriented and
+    // described, at featcraft's threshold, as in detectAndDescribe.
     auto wanted = [&](const CornerDescriptor *r) {
-      return r && r->cornerScale >= f * cue.minScale && r->cornerScale <= f * kFineOctaveBelow;
+      return r && r->cornerScale >= f * cue.minScale && r->cornerScale <= f * below;
     };
     Pyramid pyramid(image.get(), kPyramidStep);
     FeatureList found, oriented;
@@ -438,7 +455,7 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     deleteAll(oriented);
   }
   for (CornerDescriptor *r : fine) {
-    if (r && r->cornerScale / f < kFineOctaveBelow) {
+    if (r && r->cornerScale / f < below) {
       r->x = (r->x + 0.5f) / f - 0.5f;
       r->y = (r->y + 0.5f) / f - 0.5f;
       r->cornerScale /= f;
