@@ -462,7 +462,9 @@ TEST(SceneSuite, FurLikeEdgesAmongLookAlikesAreNotListedByTheEdgeLapCue) {
     bool complete = false;
     const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
     ASSERT_TRUE(complete) << run.output;
-    if (scene == "like-baboon-fruits.jpg") ASSERT_EQ(list.size(), 1u) << run.output;
+    if (scene == "like-baboon-fruits.jpg") {
+      ASSERT_EQ(list.size(), 1u) << run.output;
+    }
     for (const ListedHypothesis &h : list) EXPECT_GE(iou(boxOf(h), t->box), 0.5) << run.output;
   }
 }
