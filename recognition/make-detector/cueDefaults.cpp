@@ -57,11 +57,12 @@ struct SiftPair {
   bool views;
   SupportRules support;
   bool slantedViews = false;
+  bool blurredViews = false;
 };
 const SiftPair kSiftPairs[] = {
-    {kExtHarLap, 0.002f, {0.005f, 0.025f}, true, {}},
-    {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, {0.04f}, true},
-    {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, {0.04f}},
+    {kExtHarLap, 0.002f, {0.005f, 0.025f}, true, {}, false, true},
+    {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, {0.04f}, true, true},
+    {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, {0.04f}, false, true},
     // MSER's false hypotheses were a few nested regions at one spot.
     {kExtMSER, 0.004f, {0.005f, 0.012f}, true, {0, 0, 2}},
     {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, {0.04f}},
@@ -237,6 +238,7 @@ CueDefaults cueDefaults(int extractor, int feature) {
         d.syntheticViews = p.views;
         d.support = p.support;
         d.slantedViews = p.slantedViews;
+        d.blurredViews = p.blurredViews;
         return d;
       }
   const Shares &f = kFeature[feature];
