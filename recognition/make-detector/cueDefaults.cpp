@@ -64,7 +64,7 @@ struct SiftPair {
 const SiftPair kSiftPairs[] = {
     {kExtHarLap, 0.002f, {0.005f, 0.02f}, true, {}, false, true},
     {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, {0.04f}, true},
-    {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, {0.04f}, false, true},
+    {kExtHarHesLap, 0.002f, {0.005f, 0.04f}, true, {0.04f}, false, true},
     // MSER's false hypotheses were a few nested regions at one spot.
     {kExtMSER, 0.004f, {0.005f, 0.012f}, true, {0, 0, 2}},
     {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, {0.04f}},

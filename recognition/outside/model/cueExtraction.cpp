@@ -386,10 +386,10 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
 }
 
 // The cues whose scenes are also searched enlarged (addFineOctave):
-// Hessian-affine with every feature type, and Hessian-Laplace and
-// Harris-Laplace with SIFT, where the finer regions found more objects
-// within the same false positives (Harris-Laplace only once it learnt from
-// blurred views as well; the other feature types keep the shares
+// Hessian-affine with every feature type, and the Laplace extractors with
+// SIFT, where the finer regions found more objects within the same false
+// positives (Harris-Laplace and Harris-Hessian-Laplace only once they learnt
+// from blurred views as well; the other feature types keep the shares
 // calibrated without them).
 bool searchesFineOctave(const CueValues &cue) {
   switch (cue.extractor) {
