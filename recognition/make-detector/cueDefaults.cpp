@@ -44,12 +44,14 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 // normaliser at 0.002, which found more objects with the views. HesLap also
 // learns from slanted views (its regions do not adapt to a slant) and
 // searches scenes with the fine octave (cueExtraction.cpp): together they
-// found more objects within the false positives. Some take support rules
-// of their own too: a narrow-support share of vote score times covered
-// share against the own score times s^2 and the fewest features judged so
-// (DetectorModel::dropNarrowSupport; 0: revovav's), a least number of
-// places their support must take (0: any) and the fewest distinct features
-// of any hypothesis (dropFewFeatures; 0: any).
+// found more objects within the false positives. HarLap and HarHesLap
+// learn from blurred views too, and search scenes with the fine octave: a
+// scene's blur moves their regions' scales and changes their descriptors.
+// Some take support rules of their own too: a narrow-support share of vote
+// score times covered share against the own score times s^2 and the fewest
+// features judged so (DetectorModel::dropNarrowSupport; 0: revovav's), a
+// least number of places their support must take (0: any) and the fewest
+// distinct features of any hypothesis (dropFewFeatures; 0: any).
 struct SiftPair {
   int extractor;
   float ssdNormalizer;
@@ -57,11 +59,12 @@ struct SiftPair {
   bool views;
   SupportRules support;
   bool slantedViews = false;
+  bool blurredViews = false;
 };
 const SiftPair kSiftPairs[] = {
-    {kExtHarLap, 0.002f, {0.005f, 0.025f}, true, {}},
+    {kExtHarLap, 0.002f, {0.005f, 0.02f}, true, {}, false, true},
     {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, {0.04f}, true},
-    {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, {0.04f}},
+    {kExtHarHesLap, 0.002f, {0.005f, 0.04f}, true, {0.04f}, false, true},
     // MSER's false hypotheses were a few nested regions at one spot.
     {kExtMSER, 0.004f, {0.005f, 0.012f}, true, {0, 0, 2}},
     {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, {0.04f}},
@@ -241,6 +244,7 @@ CueDefaults cueDefaults(int extractor, int feature) {
         d.syntheticViews = p.views;
         d.support = p.support;
         d.slantedViews = p.slantedViews;
+        d.blurredViews = p.blurredViews;
         return d;
       }
   const Shares &f = kFeature[feature];

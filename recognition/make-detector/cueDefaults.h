@@ -28,6 +28,10 @@ struct CueDefaults {
   // the SIFT features of extractors that do not adapt to the slant, where
   // they found more objects.
   bool slantedViews = false;
+  // Whether blurred views are learnt besides (blurredSyntheticViews): for
+  // the SIFT features of extractors whose regions move with a blur, where
+  // they found more objects.
+  bool blurredViews = false;
   // The cue's own support checks of hypotheses in scenes
   // (TrainingOptions::support).
   SupportRules support;

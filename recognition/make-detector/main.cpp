@@ -186,6 +186,8 @@ int makeDetectorMain(int argc, char **argv) {
   if (!defaults.syntheticViews) o.syntheticViews.clear();
   if (defaults.syntheticViews && defaults.slantedViews)
     for (const SyntheticView &v : slantedSyntheticViews()) o.syntheticViews.push_back(v);
+  if (defaults.syntheticViews && defaults.blurredViews)
+    for (const SyntheticView &v : blurredSyntheticViews()) o.syntheticViews.push_back(v);
   o.support = defaults.support;
   if (!scalesGiven && !defaults.trainingScales.empty()) o.scales = defaults.trainingScales;
   std::string error;

@@ -158,7 +158,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
       v.scale *= working;
       const ViewMap map = viewMap(v);
       WarpedView warped = warpView(warpSource, object.mask, cx, cy, map);
-      image = std::move(warped.image);
+      image = gaussianBlurred(warped.image, v.blur);
       mask = std::move(warped.mask);
       centreX = warped.centreX;
       centreY = warped.centreY;
@@ -208,6 +208,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
         const SyntheticView &v = options.syntheticViews[k - nPlain];
         log << "  view at " << v.scale << ", slant " << v.tilt << " across " << v.axisDegrees
             << " degrees, turned " << v.rotationDegrees;
+        if (v.blur > 0) log << ", blurred by " << v.blur;
       }
       log << ": " << passes[k].features.size() << " features on the object" << std::endl;
     }

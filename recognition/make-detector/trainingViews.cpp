@@ -106,3 +106,46 @@ std::vector<SyntheticView> slantedSyntheticViews() {
   }
   return views;
 }
+
+std::vector<SyntheticView> blurredSyntheticViews() {
+  std::vector<SyntheticView> views;
+  for (float blur : {0.8f, 1.4f}) {
+    SyntheticView v;
+    v.blur = blur;
+    views.push_back(v);
+  }
+  for (float scale : {0.70710678f, 0.5f}) {
+    SyntheticView v;
+    v.scale = scale;
+    v.blur = 1.1f;
+    views.push_back(v);
+  }
+  return views;
+}
+
+FloatPlane gaussianBlurred(const FloatPlane &plane, float sigma) {
+  if (!(sigma > 0.0f) || plane.empty()) return plane;
+  const int r = std::max(1, (int)std::ceil(3.0f * sigma));
+  std::vector<float> k((size_t)(2 * r + 1));
+  double sum = 0;
+  for (int i = -r; i <= r; i++)
+    sum += k[(size_t)(i + r)] = (float)std::exp(-(double)i * i / (2.0 * sigma * sigma));
+  for (float &x : k) x = (float)(x / sum);
+  // Rows, then columns.
+  FloatPlane rows(plane.width, plane.height), out(plane.width, plane.height);
+  for (int y = 0; y < plane.height; y++)
+    for (int x = 0; x < plane.width; x++) {
+      float s = 0;
+      for (int i = -r; i <= r; i++)
+        s += k[(size_t)(i + r)] * plane.at(std::min(plane.width - 1, std::max(0, x + i)), y);
+      rows.at(x, y) = s;
+    }
+  for (int y = 0; y < plane.height; y++)
+    for (int x = 0; x < plane.width; x++) {
+      float s = 0;
+      for (int i = -r; i <= r; i++)
+        s += k[(size_t)(i + r)] * rows.at(x, std::min(plane.height - 1, std::max(0, y + i)));
+      out.at(x, y) = s;
+    }
+  return out;
+}

@@ -12,12 +12,14 @@
 
 // One view: the photo scaled by `scale`, shrunk by `tilt` (0 < tilt <= 1,
 // the cosine of the slant) across the axis at `axisDegrees` from the image's
-// x axis, then turned by `rotationDegrees`.
+// x axis, then turned by `rotationDegrees`, then blurred by a Gaussian of
+// `blur` view pixels (0: not blurred).
 struct SyntheticView {
   float scale = 1.0f;
   float tilt = 1.0f;
   float axisDegrees = 0.0f;
   float rotationDegrees = 0.0f;
+  float blur = 0.0f;
 };
 
 // The affine map of a view (photo to view, about the object centre) and the
@@ -53,5 +55,16 @@ std::vector<SyntheticView> defaultSyntheticViews();
 // shape to the slant (the Laplace ones), whose descriptors of a slanted
 // object differ from the upright photo's.
 std::vector<SyntheticView> slantedSyntheticViews();
+
+// The photo blurred as a scene's camera blurs it, at its size, at 1/sqrt(2)
+// and at 1/2 of it: for extractors whose regions move with the blur (the
+// Laplace ones: their scales follow the Laplacian's extrema, which a blur
+// shifts), so that a blurred object's descriptors differ from the sharp
+// photo's.
+std::vector<SyntheticView> blurredSyntheticViews();
+
+// The plane smoothed by a Gaussian of `sigma` pixels, its border continued
+// outward; the plane itself where sigma is 0 or less.
+FloatPlane gaussianBlurred(const FloatPlane &plane, float sigma);
 
 #endif

@@ -547,6 +547,16 @@ TEST(SceneSuite, ASmallTiltedBoardIsFoundOnceByTheHesLapCue) {
                    "slant 0.8");
 }
 
+// The circuit board at 0.78 of its photo's size, tilted 20 degrees, in a
+// blurred scene: a blur moves the Harris-Laplace regions' scales and changes
+// their descriptors, and the HarLap/SIFT cue did not find the board while it
+// learnt from the sharp photo and views alone. Learnt also from blurred
+// views, its detector lists the board once over its truth box.
+TEST(SceneSuite, ABlurredBoardIsFoundOnceByTheHarLapCue) {
+  objectsFoundOnce({"board"}, 8, {"board-smarties.jpg"}, 0.8f, false, {"-cue", "HarLap/SIFT"},
+                   "blurred by");
+}
+
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
   const std::string dir = scratchDir();
   const ToolRun run = runTool(kSceneSuite, dir, {dir + "/no-such-folder", "out"});

@@ -387,17 +387,20 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
 }
 
 // The cues whose scenes are also searched enlarged (addFineOctave):
-// Hessian-affine with every feature type, and Hessian-Laplace and SURF with
-// SIFT, where the finer regions found more objects within the same false
-// positives (with Harris-Laplace, Harris-Hessian-Laplace, MSER and the
-// fixed-scale Harris they did not: MSER's small blobs and Harris' finest
-// corners voted for clutter more than for small objects; the other feature
-// types keep the shares calibrated without them).
+// Hessian-affine with every feature type, and the Laplace extractors and SURF
+// with SIFT, where the finer regions found more objects within the same false
+// positives (Harris-Laplace and Harris-Hessian-Laplace only once they learnt
+// from blurred views as well; with MSER and the fixed-scale Harris they did
+// not: MSER's small blobs and Harris' finest corners voted for clutter more
+// than for small objects; the other feature types keep the shares calibrated
+// without them).
 bool searchesFineOctave(const CueValues &cue) {
   switch (cue.extractor) {
     case kExtHesAff:
       return true;
     case kExtHesLap:
+    case kExtHarLap:
+    case kExtHarHesLap:
     case kExtSURF:
       return cue.feature == kFeatSIFT;
     default:
@@ -434,14 +437,26 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
                       f * cue.minScale, f * below, fine);
   } else {
-    // Hessian-Laplace: only the regions below the bound are oriented and
-    // described, at featcraft's threshold, as in detectAndDescribe.
+    // The Laplace extractors: only the regions below the bound are oriented
+    // and described, at featcraft's threshold, as in detectAndDescribe.
     auto wanted = [&](const CornerDescriptor *r) {
       return r && r->cornerScale >= f * cue.minScale && r->cornerScale <= f * below;
     };
     Pyramid pyramid(image.get(), kPyramidStep);
     FeatureList found, oriented;
-    detectHessianLaplace(pyramid, found, kDetectorThreshold, 0);
+    if (cue.extractor == kExtHarLap) {
+      detectHarrisLaplace(pyramid, HarrisKernels::Differences, found, kDetectorThreshold, 0);
+    } else if (cue.extractor == kExtHarHesLap) {
+      // As multi_scale_harhes: Hessian regions, then Harris regions, both
+      // scale-selected on the Hessian trace.
+      LevelImages determinants, traces;
+      computeHessians(pyramid, determinants, traces);
+      scanDeterminants(pyramid, determinants, traces.all(), found, kDetectorThreshold);
+      scanHarrisLevels(pyramid, HarrisKernels::Differences, traces.all(), found,
+                       kDetectorThreshold, 0);
+    } else {
+      detectHessianLaplace(pyramid, found, kDetectorThreshold, 0);
+    }
     for (CornerDescriptor *r : found) {
       if (wanted(r))
         oriented.push_back(r);
