@@ -42,6 +42,11 @@ const int kMinImageSide = 20;
 // 2.65; the image enlarged by kFineOctaveFactor gives the regions below it.
 const float kFineOctaveBelow = 2.6f;
 const float kFineOctaveFactor = 2.0f;
+// The DoG detector's finest scale, 1.414 * 1.5, just below it; and its
+// unsearched base level's scale: regions finer than that are a few
+// interpolated pixels, which match clutter everywhere.
+const float kDogFinestScale = 2.1f;
+const float kDogBaseScale = 1.4f;
 // Larger images are not enlarged: four times their pixels would cost as
 // much more time and memory, and objects in them are seldom so small.
 const double kFineOctaveMaxPixels = 1.0e6;
@@ -386,19 +391,31 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
 }
 
 // The cues whose scenes are also searched enlarged (addFineOctave):
-// Hessian-affine with every feature type, and Hessian-Laplace with SIFT,
-// where the finer regions found more objects within the same false
-// positives (with Harris-Laplace and Harris-Hessian-Laplace they did not;
-// the other feature types keep the shares calibrated without them).
+// Hessian-affine with every feature type, and Hessian-Laplace and both DoG
+// extractors with SIFT, where the finer regions found more objects within
+// the same false positives (with Harris-Laplace and Harris-Hessian-Laplace
+// they did not; the other feature types keep the shares calibrated without
+// them).
 bool searchesFineOctave(const CueValues &cue) {
   switch (cue.extractor) {
     case kExtHesAff:
       return true;
     case kExtHesLap:
+    case kExtLDoG:
+    case kExtEDoG:
       return cue.feature == kFeatSIFT;
     default:
       return false;
   }
+}
+
+// The scale below which the enlarged image's regions are new: the
+// extractor's finest scale on the image's own pixels. The DoG pyramid's
+// levels lie at 1.414 times powers of 1.5 from its first searched level
+// (2.12); the enlarged image's levels at 1.06 and 1.59 of the image come
+// below it.
+float fineOctaveBelow(int extractor) {
+  return extractor == kExtLDoG || extractor == kExtEDoG ? kDogFinestScale : kFineOctaveBelow;
 }
 
 // The cue's regions of the enlarged image that are finer than its own
@@ -415,6 +432,26 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     const float threshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
     multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
                             kAffineIterations, f * kFineOctaveBelow);
+  } else if (cue.extractor == kExtLDoG || cue.extractor == kExtEDoG) {
+    // The DoG points come oriented; only those below the bound are
+    // described.
+    FeatureList found;
+    if (cue.extractor == kExtLDoG)
+      dog(image.get(), found);
+    else
+      dogKeepingEdges(image.get(), found);
+    dogRecordsInImageFrame(found);
+    FeatureList wanted;
+    for (CornerDescriptor *r : found) {
+      if (r && r->cornerScale >= f * std::max(cue.minScale, kDogBaseScale) &&
+          r->cornerScale < f * kDogFinestScale)
+        wanted.push_back(r);
+      else
+        delete r;
+    }
+    fine = wanted;
+    describeRegions(image.get(), fine, patchRoutine(cue.feature));  // new records in fine
+    deleteAll(wanted);
   } else {
     // Hessian-Laplace (searchesFineOctave chooses no other extractor):
     // only the regions below the bound are oriented and described, at
@@ -438,7 +475,7 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     deleteAll(oriented);
   }
   for (CornerDescriptor *r : fine) {
-    if (r && r->cornerScale / f < kFineOctaveBelow) {
+    if (r && r->cornerScale / f < fineOctaveBelow(cue.extractor)) {
       r->x = (r->x + 0.5f) / f - 0.5f;
       r->y = (r->y + 0.5f) / f - 0.5f;
       r->cornerScale /= f;
