@@ -79,7 +79,7 @@ const SiftPair kSiftPairs[] = {
     {kExtUniform, 0.004f, {0.2f, 0.4f}, false, {0.15f, 0.1f}},
     // The DoG regions since they are described in the image's frame; LDoG
     // with the fine octave in scenes (cueExtraction.cpp).
-    {kExtLDoG, 0.004f, {0.06f, 0.3f}, false, {}},
+    {kExtLDoG, 0.004f, {0.08f, 0.3f}, false, {}},
     {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f}},
 };
 

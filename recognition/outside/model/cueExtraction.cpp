@@ -391,18 +391,16 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
 }
 
 // The cues whose scenes are also searched enlarged (addFineOctave):
-// Hessian-affine with every feature type, and Hessian-Laplace and both DoG
-// extractors with SIFT, where the finer regions found more objects within
-// the same false positives (with Harris-Laplace and Harris-Hessian-Laplace
-// they did not; the other feature types keep the shares calibrated without
-// them).
+// Hessian-affine with every feature type, and Hessian-Laplace and LDoG with
+// SIFT, where the finer regions found more objects within the same false
+// positives (with Harris-Laplace, Harris-Hessian-Laplace and eDoG they did
+// not; the other feature types keep the shares calibrated without them).
 bool searchesFineOctave(const CueValues &cue) {
   switch (cue.extractor) {
     case kExtHesAff:
       return true;
     case kExtHesLap:
     case kExtLDoG:
-    case kExtEDoG:
       return cue.feature == kFeatSIFT;
     default:
       return false;
@@ -412,8 +410,8 @@ bool searchesFineOctave(const CueValues &cue) {
 // The scale below which the enlarged image's regions are new: the
 // extractor's finest scale on the image's own pixels. The DoG pyramid's
 // levels lie at 1.414 times powers of 1.5 from its first searched level
-// (2.12); the enlarged image's levels at 1.06 and 1.59 of the image come
-// below it.
+// (2.12); the enlarged image's level at 1.59 of the image comes below it
+// (its level at 1.06 is left out: kDogBaseScale).
 float fineOctaveBelow(int extractor) {
   return extractor == kExtLDoG || extractor == kExtEDoG ? kDogFinestScale : kFineOctaveBelow;
 }
