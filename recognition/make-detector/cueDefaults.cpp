@@ -80,8 +80,9 @@ const SiftPair kSiftPairs[] = {
     // score per unit of area; a large one at the image border held a tenth.
     // Clutter it matches covers little of the object: the narrow share.
     {kExtUniform, 0.004f, {0.2f, 0.4f}, false, {0.15f, 0.1f}},
-    // The DoG regions since they are described in the image's frame.
-    {kExtLDoG, 0.004f, {0.05f, 0.2f}, false, {}},
+    // The DoG regions since they are described in the image's frame; LDoG
+    // with the fine octave in scenes (cueExtraction.cpp).
+    {kExtLDoG, 0.004f, {0.08f, 0.3f}, false, {}},
     {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f}},
     // EdgeLap's false hypotheses among look-alikes were fur-like edges
     // matching two codebook entries in two places of the box; its true

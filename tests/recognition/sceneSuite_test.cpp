@@ -521,6 +521,14 @@ TEST(SceneSuite, TurnedObjectsAreFoundOnceByTheDogCue) {
                    false, {"-cue", "LDoG/SIFT"});
 }
 
+// The facade at 0.42 of its photo's size: the LDoG regions that show its
+// photo's detail there lie below the finest level the DoG pyramid searches
+// (2.12 pixels), and the LDoG/SIFT cue did not find it. With scenes also
+// searched enlarged twice, its detector lists it once over its truth box.
+TEST(SceneSuite, ASmallFacadeIsFoundOnceByTheLdogCue) {
+  objectsFoundOnce({"building"}, 8, {"building-home.jpg"}, 0.5f, false, {"-cue", "LDoG/SIFT"});
+}
+
 // The facade at 0.94 of its photo's size and the painting at 1.08: the
 // Harris/SIFT cue listed each at scale 0.8, the nearest of the scales its
 // fixed-scale regions reach from three training scales, with boxes short of

@@ -43,6 +43,11 @@ const int kMinImageSide = 20;
 const float kFineOctaveBelow = 2.6f;
 const float kSurfFineOctaveBelow = 1.6f;
 const float kFineOctaveFactor = 2.0f;
+// The DoG detector's finest scale, 1.414 * 1.5, just below it; and its
+// unsearched base level's scale: regions finer than that are a few
+// interpolated pixels, which match clutter everywhere.
+const float kDogFinestScale = 2.1f;
+const float kDogBaseScale = 1.4f;
 // Larger images are not enlarged: four times their pixels would cost as
 // much more time and memory, and objects in them are seldom so small.
 const double kFineOctaveMaxPixels = 1.0e6;
@@ -387,13 +392,13 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
 }
 
 // The cues whose scenes are also searched enlarged (addFineOctave):
-// Hessian-affine with every feature type, and the Laplace extractors and SURF
-// with SIFT, where the finer regions found more objects within the same false
-// positives (Harris-Laplace and Harris-Hessian-Laplace only once they learnt
-// from blurred views as well; with MSER and the fixed-scale Harris they did
-// not: MSER's small blobs and Harris' finest corners voted for clutter more
-// than for small objects; the other feature types keep the shares calibrated
-// without them).
+// Hessian-affine with every feature type, and the Laplace extractors, SURF
+// and LDoG with SIFT, where the finer regions found more objects within the
+// same false positives (Harris-Laplace and Harris-Hessian-Laplace only once
+// they learnt from blurred views as well; with MSER, eDoG and the fixed-scale
+// Harris they did not: MSER's small blobs and Harris' finest corners voted
+// for clutter more than for small objects; the other feature types keep the
+// shares calibrated without them).
 bool searchesFineOctave(const CueValues &cue) {
   switch (cue.extractor) {
     case kExtHesAff:
@@ -402,18 +407,24 @@ bool searchesFineOctave(const CueValues &cue) {
     case kExtHarLap:
     case kExtHarHesLap:
     case kExtSURF:
+    case kExtLDoG:
       return cue.feature == kFeatSIFT;
     default:
       return false;
   }
 }
 
-// The scale below which the enlarged image's regions are added: the finest
-// the extractor finds on the image's own pixels. SURF's first octave peaks
-// between its 15- and 21-pixel filters (scales 2 and 2.8), a fit reaching
-// a little over half a step below: about 1.6.
+// The scale below which the enlarged image's regions are new: the
+// extractor's finest scale on the image's own pixels. SURF's first octave
+// peaks between its 15- and 21-pixel filters (scales 2 and 2.8), a fit
+// reaching a little over half a step below: about 1.6. The DoG pyramid's
+// levels lie at 1.414 times powers of 1.5 from its first searched level
+// (2.12); the enlarged image's level at 1.59 of the image comes below it
+// (its level at 1.06 is left out: kDogBaseScale).
 float fineOctaveBelow(int extractor) {
-  return extractor == kExtSURF ? kSurfFineOctaveBelow : kFineOctaveBelow;
+  if (extractor == kExtSURF) return kSurfFineOctaveBelow;
+  if (extractor == kExtLDoG || extractor == kExtEDoG) return kDogFinestScale;
+  return kFineOctaveBelow;
 }
 
 // The cue's regions of the enlarged image that are finer than its own
@@ -436,6 +447,26 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     // below the bound are described.
     detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
                       f * cue.minScale, f * below, fine);
+  } else if (cue.extractor == kExtLDoG || cue.extractor == kExtEDoG) {
+    // The DoG points come oriented; only those below the bound are
+    // described.
+    FeatureList found;
+    if (cue.extractor == kExtLDoG)
+      dog(image.get(), found);
+    else
+      dogKeepingEdges(image.get(), found);
+    dogRecordsInImageFrame(found);
+    FeatureList wanted;
+    for (CornerDescriptor *r : found) {
+      if (r && r->cornerScale >= f * std::max(cue.minScale, kDogBaseScale) &&
+          r->cornerScale < f * kDogFinestScale)
+        wanted.push_back(r);
+      else
+        delete r;
+    }
+    fine = wanted;
+    describeRegions(image.get(), fine, patchRoutine(cue.feature));  // new records in fine
+    deleteAll(wanted);
   } else {
     // The Laplace extractors: only the regions below the bound are oriented
     // and described, at featcraft's threshold, as in detectAndDescribe.

@@ -39,10 +39,10 @@ int featureDimension(int feature);
 // searched at kTrainingResponseFactor, the same: learnt from the regions the
 // scenes show, the object keeps more of them at small sizes and among
 // look-alikes; the 6000-feature bound on training keeps its time.
-// With fineOctave, Hessian-affine (and Hessian-Laplace and SURF with SIFT) also
-// searches an image of up to a megapixel enlarged twice for regions finer
-// than its pyramid's finest scale: an object seen at half its photo's size
-// or less shows its photo's detail there. Scenes are searched so; the
+// With fineOctave, Hessian-affine (and the Laplace extractors, SURF and LDoG
+// with SIFT) also searches an image of up to a megapixel enlarged twice for
+// regions finer than its pyramid's finest scale: an object seen at half its
+// photo's size or less shows its photo's detail there. Scenes are searched so; the
 // photo is learnt and searched for its own scores without it (its own
 // finest regions stand for the scenes' fine ones).
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
