@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <iomanip>
+#include <memory>
 #include <queue>
 
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
+#include "recognition/outside/model/voteIndex.h"
 
 namespace {
 
@@ -187,77 +189,15 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
     double score = 0;
     std::vector<size_t> inside;
   };
-  // The votes indexed by cells of the image plane, so that a kernel visits
-  // only the votes of the cells it overlaps (one more cell on each side for
-  // the rounding of its bounds), in the votes' order: the sums are those of
-  // a scan of all votes. Votes without finite places are always visited.
-  const double cell = 2.0 * m_binSize > 1 ? 2.0 * m_binSize : 1.0;
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;
-  bool anyFinite = false;
-  for (const HoughVote &v : m_votes)
-    if (std::isfinite(v.x()) && std::isfinite(v.y())) {
-      if (!anyFinite || v.x() < minX) minX = v.x();
-      if (!anyFinite || v.y() < minY) minY = v.y();
-      if (!anyFinite || v.x() > maxX) maxX = v.x();
-      if (!anyFinite || v.y() > maxY) maxY = v.y();
-      anyFinite = true;
-    }
-  const long cellsX = std::min(4096L, (long)std::floor((maxX - minX) / cell) + 1);
-  const long cellsY = std::min(4096L, (long)std::floor((maxY - minY) / cell) + 1);
-  auto cellOf = [&](double v, double lo, long n) {
-    const double c = std::floor((v - lo) / cell);
-    return c < 0 ? 0L : c >= (double)(n - 1) ? n - 1 : (long)c;
-  };
-  std::vector<std::vector<uint32_t>> cells((size_t)(cellsX * cellsY));
-  std::vector<uint32_t> unplaced;
+  // The votes indexed by boxes of place and scale (twice the bin size wide,
+  // half a scale step deep), so that a kernel tests only the votes of the
+  // boxes it overlaps; it takes them in the votes' order, so the sums are
+  // those of a scan of all votes.
   const bool indexed = m_votes.size() < 0xffffffffu;
+  std::unique_ptr<VoteIndex> index;
   if (indexed)
-    for (size_t k = 0; k < m_votes.size(); k++) {
-      const HoughVote &v = m_votes[k];
-      if (std::isfinite(v.x()) && std::isfinite(v.y()))
-        cells[(size_t)(cellOf(v.y(), minY, cellsY) * cellsX + cellOf(v.x(), minX, cellsX))]
-            .push_back((uint32_t)k);
-      else
-        unplaced.push_back((uint32_t)k);
-    }
-  // The indices of the votes that may lie within rxy of (x, y), ascending.
-  // Many of them are put in order through a bitmap over all votes (`marks`,
-  // all clear between calls) rather than sorted.
-  auto candidates = [&](float x, float y, float rxy, std::vector<uint32_t> &out,
-                        std::vector<uint64_t> &marks) {
-    out = unplaced;
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rxy)) {
-      for (const std::vector<uint32_t> &c : cells) out.insert(out.end(), c.begin(), c.end());
-    } else {
-      const long x0 = std::max(0L, cellOf((double)x - rxy, minX, cellsX) - 1);
-      const long x1 = std::min(cellsX - 1, cellOf((double)x + rxy, minX, cellsX) + 1);
-      const long y0 = std::max(0L, cellOf((double)y - rxy, minY, cellsY) - 1);
-      const long y1 = std::min(cellsY - 1, cellOf((double)y + rxy, minY, cellsY) + 1);
-      for (long cy = y0; cy <= y1; cy++)
-        for (long cx = x0; cx <= x1; cx++) {
-          const std::vector<uint32_t> &c = cells[(size_t)(cy * cellsX + cx)];
-          out.insert(out.end(), c.begin(), c.end());
-        }
-    }
-    if (out.size() < 2 || out.size() * 64 < m_votes.size()) {
-      std::sort(out.begin(), out.end());
-      return;
-    }
-    // Every vote lies in one cell (or none): no index comes twice.
-    marks.resize((m_votes.size() + 63) / 64);
-    size_t first = marks.size(), last = 0;
-    for (uint32_t k : out) {
-      marks[k >> 6] |= uint64_t(1) << (k & 63);
-      first = std::min(first, (size_t)(k >> 6));
-      last = std::max(last, (size_t)(k >> 6));
-    }
-    out.clear();
-    for (size_t w = first; w <= last; w++) {
-      for (uint64_t bits = marks[w]; bits; bits &= bits - 1)
-        out.push_back((uint32_t)(w * 64 + (size_t)__builtin_ctzll(bits)));
-      marks[w] = 0;
-    }
-  };
+    index.reset(new VoteIndex(m_votes, 2.0 * m_binSize > 1 ? 2.0 * m_binSize : 1.0,
+                              step / 2 > 1e-3 ? step / 2 : 1e-3));
   // The maxima are searched in batches, each batch side by side and then
   // taken in order: only one batch's kernels of vote indices are held at
   // once (a search may end with a large share of all votes in its kernel).
@@ -277,12 +217,12 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
         const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
         double sw = 0, sx = 0, sy = 0, ss = 0;
         r.inside.clear();
-        if (indexed) candidates(x, y, rxy, near, marks);
+        if (indexed) index->inside(x, y, sc, rxy, rs, near, marks);
         const size_t count = indexed ? near.size() : m_votes.size();
         for (size_t c = 0; c < count; c++) {
           const size_t k = indexed ? (size_t)near[c] : c;
           const HoughVote &vote = m_votes[k];
-          if (inKernel(vote, x, y, sc, rxy, rs)) {
+          if (indexed || inKernel(vote, x, y, sc, rxy, rs)) {
             const double w = vote.getWeight();
             sw += w;
             sx += w * vote.x();
