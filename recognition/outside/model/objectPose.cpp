@@ -211,16 +211,30 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
     const float angle = ai * kAngleStep * kPi / 180.0f;
     const float co = std::cos(angle), si = std::sin(angle);
     std::vector<float> hists((size_t)kScaleSteps * n * n, 0.0f);
+    // The block's pairs that reach the histogram at this angle, with their
+    // offsets turned by it (the same for every scale) and their place.
+    struct Turned {
+      float px, py, rx, ry, weight;
+      uint16_t scales;
+    };
+    std::vector<Turned> turned;
+    turned.reserve(kPairBlock);
     for (size_t from = 0; from < usable.size(); from += kPairBlock) {
       const size_t to = std::min(usable.size(), from + kPairBlock);
+      turned.clear();
+      for (size_t i = from; i < to; i++) {
+        if (!reachingScales[i] || ai < firstAngle[i] || ai > lastAngle[i]) continue;
+        const PoseCorrespondence &p = *usable[i];
+        turned.push_back({p.px, p.py, co * p.dx - si * p.dy, si * p.dx + co * p.dy, p.weight,
+                          reachingScales[i]});
+      }
       for (int k = 0; k < kScaleSteps; k++) {
         const float sigma = sigmas[k];
         float *hist = &hists[(size_t)k * n * n];
-        for (size_t i = from; i < to; i++) {
-          if (!(reachingScales[i] >> k & 1) || ai < firstAngle[i] || ai > lastAngle[i]) continue;
-          const PoseCorrespondence &p = *usable[i];
-          const float ux = p.px - sigma * (co * p.dx - si * p.dy) - cx;
-          const float uy = p.py - sigma * (si * p.dx + co * p.dy) - cy;
+        for (const Turned &p : turned) {
+          if (!(p.scales >> k & 1)) continue;
+          const float ux = p.px - sigma * p.rx - cx;
+          const float uy = p.py - sigma * p.ry - cy;
           const int bx = (int)std::floor(ux / bin + 0.5f) + half;
           const int by = (int)std::floor(uy / bin + 0.5f) + half;
           if (bx < 0 || by < 0 || bx >= n || by >= n) continue;
