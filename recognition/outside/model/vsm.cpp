@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <iomanip>
-#include <memory>
 #include <queue>
 
 #include "ImageContent/parallelFor.h"
@@ -14,6 +13,7 @@
 namespace {
 
 const int kMaxShiftIterations = 20;
+const size_t kMaxVotes = 0xffffffffu;
 // The learnt object figure: pixels per cell at scale 1, and the largest
 // half extent kept (larger ones come from a broken table).
 const float kFigureCell = 2.0f;
@@ -70,11 +70,6 @@ float spatialRadius(const RecoValues &r, int binSize, float s) {
 }
 float scaleRadius(const RecoValues &r, float s) { return std::max(r.scaleStep, 0.1f * s); }
 
-bool inKernel(const HoughVote &v, float x, float y, float s, float rxy, float rs) {
-  return std::fabs(v.x() - x) <= rxy && std::fabs(v.y() - y) <= rxy &&
-         std::fabs(v.scale() - s) <= rs;
-}
-
 }  // namespace
 
 void VSM::createVotingSpace(int width, int height, int binSize, float lo, float hi, int nSteps,
@@ -114,7 +109,8 @@ long VSM::binIndex(const HoughVote &v) const {
 
 void VSM::addVote(const HoughVote &vote) {
   const long b = binIndex(vote);
-  if (b < 0) return;
+  // Hypotheses name their votes by 32-bit indices (160 GB of votes).
+  if (b < 0 || m_votes.size() >= kMaxVotes) return;
   m_bins[(size_t)b] += vote.getWeight();
   m_votes.push_back(vote);
 }
@@ -131,6 +127,19 @@ FloatPlane VSM::positionDensity() const {
 
 std::vector<Hypothesis> VSM::findHypotheses(float threshold,
                                             std::vector<std::vector<HoughVote>> &support) const {
+  std::vector<std::vector<uint32_t>> indices;
+  std::vector<Hypothesis> hypos = findHypotheses(threshold, indices);
+  support.assign(indices.size(), {});
+  for (size_t h = 0; h < indices.size(); h++) {
+    support[h].reserve(indices[h].size());
+    for (uint32_t k : indices[h]) support[h].push_back(m_votes[k]);
+    std::vector<uint32_t>().swap(indices[h]);
+  }
+  return hypos;
+}
+
+std::vector<Hypothesis> VSM::findHypotheses(float threshold,
+                                            std::vector<std::vector<uint32_t>> &support) const {
   std::vector<Hypothesis> hypos;
   support.clear();
   const float step = (m_hi - m_lo) / m_steps;
@@ -187,17 +196,14 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   struct Search {
     float x = 0, y = 0, sc = 0;
     double score = 0;
-    std::vector<size_t> inside;
+    std::vector<uint32_t> inside;
   };
   // The votes indexed by boxes of place and scale (twice the bin size wide,
   // half a scale step deep), so that a kernel tests only the votes of the
   // boxes it overlaps; it takes them in the votes' order, so the sums are
   // those of a scan of all votes.
-  const bool indexed = m_votes.size() < 0xffffffffu;
-  std::unique_ptr<VoteIndex> index;
-  if (indexed)
-    index.reset(new VoteIndex(m_votes, 2.0 * m_binSize > 1 ? 2.0 * m_binSize : 1.0,
-                              step / 2 > 1e-3 ? step / 2 : 1e-3));
+  const VoteIndex index(m_votes, 2.0 * m_binSize > 1 ? 2.0 * m_binSize : 1.0,
+                        step / 2 > 1e-3 ? step / 2 : 1e-3);
   // The maxima are searched in batches, each batch side by side and then
   // taken in order: only one batch's kernels of vote indices are held at
   // once (a search may end with a large share of all votes in its kernel).
@@ -216,21 +222,16 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       for (int it = 0; it < kMaxShiftIterations; it++) {
         const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
         double sw = 0, sx = 0, sy = 0, ss = 0;
-        r.inside.clear();
-        if (indexed) index->inside(x, y, sc, rxy, rs, near, marks);
-        const size_t count = indexed ? near.size() : m_votes.size();
-        for (size_t c = 0; c < count; c++) {
-          const size_t k = indexed ? (size_t)near[c] : c;
+        index.inside(x, y, sc, rxy, rs, near, marks);
+        for (uint32_t k : near) {
           const HoughVote &vote = m_votes[k];
-          if (indexed || inKernel(vote, x, y, sc, rxy, rs)) {
-            const double w = vote.getWeight();
-            sw += w;
-            sx += w * vote.x();
-            sy += w * vote.y();
-            ss += w * vote.scale();
-            r.inside.push_back(k);
-          }
+          const double w = vote.getWeight();
+          sw += w;
+          sx += w * vote.x();
+          sy += w * vote.y();
+          ss += w * vote.scale();
         }
+        r.inside.swap(near);
         score = sw;
         if (!(sw > 0)) break;
         const float nx = (float)(sx / sw), ny = (float)(sy / sw), ns = (float)(ss / sw);
@@ -245,16 +246,14 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       r.y = y;
       r.sc = sc;
       r.score = score;
-      if (!(score >= threshold)) r.inside = std::vector<size_t>();
+      if (!(score >= threshold)) r.inside = std::vector<uint32_t>();
     }, 4);
     for (Search &r : searches) {
       const float x = r.x, y = r.y, sc = r.sc;
       const double score = r.score;
       if (!(score >= threshold)) continue;
-      std::vector<HoughVote> inside;
-      inside.reserve(r.inside.size());
-      for (size_t k : r.inside) inside.push_back(m_votes[k]);
-      r.inside = std::vector<size_t>();
+      std::vector<uint32_t> inside;
+      inside.swap(r.inside);
 
       // Searches that end on the same maximum give one hypothesis.
       bool duplicate = false;
@@ -280,8 +279,8 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       h.nBoxX1 = h.x - h.nBoxWidth / 2;
       h.nBoxY1 = h.y - h.nBoxHeight / 2;
       double mirrored = 0;
-      for (const HoughVote &vote : inside)
-        if (vote.value() < 0) mirrored += vote.getWeight();
+      for (uint32_t k : inside)
+        if (m_votes[k].value() < 0) mirrored += m_votes[k].getWeight();
       h.bFlipped = mirrored > score / 2;
       hypos.push_back(h);
       support.push_back(std::move(inside));
@@ -294,7 +293,7 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return hypos[a].dScore > hypos[b].dScore; });
   std::vector<Hypothesis> sorted;
-  std::vector<std::vector<HoughVote>> sortedSupport;
+  std::vector<std::vector<uint32_t>> sortedSupport;
   for (size_t i : order) {
     sorted.push_back(hypos[i]);
     sortedSupport.push_back(std::move(support[i]));
@@ -305,7 +304,7 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
 }
 
 void VSM::mergeOnOneObject(std::vector<Hypothesis> &hypos,
-                           std::vector<std::vector<HoughVote>> &support) const {
+                           std::vector<std::vector<uint32_t>> &support) const {
   // The votes of a large, turned or tilted object do not meet in one point:
   // the search ends in several maxima over the object, the strongest often
   // off its centre. A hypothesis whose centre lies in the box of a stronger
@@ -316,7 +315,7 @@ void VSM::mergeOnOneObject(std::vector<Hypothesis> &hypos,
   // own: summing the weak maxima of clutter would make one strong
   // hypothesis of them.
   std::vector<Hypothesis> kept;
-  std::vector<std::vector<HoughVote>> keptSupport;
+  std::vector<std::vector<uint32_t>> keptSupport;
   // Per kept hypothesis: the score-weighted sums of its members' centres.
   std::vector<std::array<double, 3>> centres;
   for (size_t i = 0; i < hypos.size(); i++) {
@@ -328,7 +327,7 @@ void VSM::mergeOnOneObject(std::vector<Hypothesis> &hypos,
     const double w = h.dScore;
     if (into == kept.size()) {
       kept.push_back(h);
-      keptSupport.push_back(support[i]);
+      keptSupport.push_back(std::move(support[i]));
       centres.push_back({w, w * h.x, w * h.y});
       continue;
     }
