@@ -18,7 +18,8 @@ bool inKernel(float x, float y, float s, float X, float Y, float S, float rxy, f
 
 }  // namespace
 
-VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double slab)
+VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double slab,
+                     size_t maxCopiedVotes)
     : m_votes(votes), m_cell(cell), m_slab(slab) {
   bool any = false;
   double maxX = 0, maxY = 0, maxS = 0;
@@ -46,11 +47,20 @@ VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double sl
   for (const HoughVote &v : votes)
     if (finite(v)) m_start[box(v) + 1]++;
   for (size_t b = 0; b < boxes; b++) m_start[b + 1] += m_start[b];
-  m_entries.resize(m_start[boxes]);
+  const bool copied = m_start[boxes] <= maxCopiedVotes;
+  if (copied)
+    m_entries.resize(m_start[boxes]);
+  else
+    m_numbers.resize(m_start[boxes]);
   std::vector<uint32_t> next(m_start.begin(), m_start.end() - 1);
   for (size_t k = 0; k < votes.size(); k++) {
     const HoughVote &v = votes[k];
-    if (finite(v)) m_entries[next[box(v)]++] = Entry{v.x(), v.y(), v.scale(), (uint32_t)k};
+    if (!finite(v)) continue;
+    const uint32_t at = next[box(v)]++;
+    if (copied)
+      m_entries[at] = Entry{v.x(), v.y(), v.scale(), (uint32_t)k};
+    else
+      m_numbers[at] = (uint32_t)k;
   }
 }
 
@@ -86,10 +96,16 @@ void VoteIndex::inside(float X, float Y, float S, float rxy, float rs, std::vect
     for (long cy = y0; cy <= y1; cy++) {
       const size_t row = (size_t)((cs * m_ny + cy) * m_nx);
       const uint32_t end = m_start[row + (size_t)x1 + 1];
-      for (uint32_t e = m_start[row + (size_t)x0]; e < end; e++) {
-        const Entry &v = m_entries[e];
-        if (inKernel(v.x, v.y, v.s, X, Y, S, rxy, rs)) out.push_back(v.index);
-      }
+      if (!m_entries.empty())
+        for (uint32_t e = m_start[row + (size_t)x0]; e < end; e++) {
+          const Entry &v = m_entries[e];
+          if (inKernel(v.x, v.y, v.s, X, Y, S, rxy, rs)) out.push_back(v.index);
+        }
+      else
+        for (uint32_t e = m_start[row + (size_t)x0]; e < end; e++) {
+          const HoughVote &v = m_votes[m_numbers[e]];
+          if (inKernel(v.x(), v.y(), v.scale(), X, Y, S, rxy, rs)) out.push_back(m_numbers[e]);
+        }
     }
   putInOrder(out, marks);
 }

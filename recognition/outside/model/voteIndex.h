@@ -14,7 +14,10 @@
 class VoteIndex {
  public:
   // Boxes `cell` wide and high and `slab` deep in scale (both > 0).
-  VoteIndex(const std::vector<HoughVote> &votes, double cell, double slab);
+  VoteIndex(const std::vector<HoughVote> &votes, double cell, double slab,
+            size_t maxCopiedVotes = kMaxCopiedVotes);
+  // Beyond this many votes the index holds only their numbers.
+  static const size_t kMaxCopiedVotes = 16000000;
 
   // The indices of the votes with |x - X| <= rxy, |y - Y| <= rxy and
   // |scale - S| <= rs (each difference taken in float), ascending. `marks`
@@ -31,7 +34,11 @@ class VoteIndex {
   void putInOrder(std::vector<uint32_t> &out, std::vector<uint64_t> &marks) const;
 
   const std::vector<HoughVote> &m_votes;
-  std::vector<Entry> m_entries;    // box by box (scale, row, column), each in vote order
+  // Box by box (scale, row, column), each in vote order: the entries, or
+  // beyond kMaxCopiedVotes only the vote numbers (the values are read from
+  // the votes, a quarter of the memory).
+  std::vector<Entry> m_entries;
+  std::vector<uint32_t> m_numbers;
   std::vector<uint32_t> m_start;   // first entry of every box, and the end
   double m_cell, m_slab, m_minX = 0, m_minY = 0, m_minS = 0;
   long m_nx = 1, m_ny = 1, m_ns = 1;

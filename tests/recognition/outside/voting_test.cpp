@@ -878,7 +878,8 @@ TEST(Voting, IndexedKernelTakesTheVotesOfAScanOfAll) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   votes.push_back(HoughVote(nan, 5, 1, 1, 1, 0, 0, 0, 0, 0));
   votes.push_back(HoughVote(5, 5, std::numeric_limits<float>::infinity(), 1, 1, 0, 0, 0, 0, 0));
-  const VoteIndex index(votes, 20.0, 0.05);
+  // With the votes' values copied into the index, and with their numbers only.
+  const VoteIndex index(votes, 20.0, 0.05), numbers(votes, 20.0, 0.05, 0);
   auto scan = [&](float x, float y, float s, float r, float q) {
     std::vector<uint32_t> all;
     for (size_t k = 0; k < votes.size(); k++)
@@ -898,7 +899,10 @@ TEST(Voting, IndexedKernelTakesTheVotesOfAScanOfAll) {
   std::vector<uint32_t> got;
   std::vector<uint64_t> marks;
   for (const Kernel &k : kernels) {
+    const std::vector<uint32_t> expected = scan(k.x, k.y, k.s, k.r, k.q);
     index.inside(k.x, k.y, k.s, k.r, k.q, got, marks);
-    EXPECT_EQ(got, scan(k.x, k.y, k.s, k.r, k.q)) << k.x << " " << k.y << " " << k.s << " " << k.r;
+    EXPECT_EQ(got, expected) << k.x << " " << k.y << " " << k.s << " " << k.r;
+    numbers.inside(k.x, k.y, k.s, k.r, k.q, got, marks);
+    EXPECT_EQ(got, expected) << k.x << " " << k.y << " " << k.s << " " << k.r;
   }
 }
