@@ -300,7 +300,9 @@ namespace {
 // The photo's features are asked for again and again (the threshold search
 // runs the detector on its photo up to three times, make-detector lists
 // what the saved detector finds there): the last extractions are kept, with
-// the image and the cue values they came from.
+// the image and the cue values they came from, and with each the last
+// matches of its features to a codebook (the threshold search's runs change
+// only the occurrences' weights, not the codebook).
 struct KeptExtraction {
   FloatPlane grey;
   CueValues cue;
@@ -308,6 +310,11 @@ struct KeptExtraction {
   float responseFactor = 1.0f;
   bool fineOctave = true;
   CueExtraction ex;
+  bool matched = false;
+  std::vector<FeatureValues> centres;
+  int feature = -1;
+  float simThreshold = 0, ssdNormalizer = 0;
+  MatchList matches;
 };
 
 bool sameExtraction(const KeptExtraction &k, const FloatPlane &grey, const CueValues &cue,
@@ -319,25 +326,56 @@ bool sameExtraction(const KeptExtraction &k, const FloatPlane &grey, const CueVa
          k.grey.width == grey.width && k.grey.height == grey.height && k.grey.px == grey.px;
 }
 
-// extractCue or extractCueMirrored, features normalised as the codebook's.
-bool normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirrored,
-                          float responseFactor, bool fineOctave, CueExtraction &out,
-                          std::string &error) {
+std::vector<KeptExtraction> &keptExtractions() {
   static std::vector<KeptExtraction> kept;  // the last four, newest last
-  for (const KeptExtraction &k : kept)
-    if (sameExtraction(k, grey, cue, mirrored, responseFactor, fineOctave)) {
-      out = k.ex;
-      return true;
-    }
+  return kept;
+}
+
+// extractCue or extractCueMirrored, features normalised as the codebook's:
+// the index of the kept extraction, -1 on failure.
+int normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirrored,
+                         float responseFactor, bool fineOctave, std::string &error) {
+  std::vector<KeptExtraction> &kept = keptExtractions();
+  for (size_t i = 0; i < kept.size(); i++)
+    if (sameExtraction(kept[i], grey, cue, mirrored, responseFactor, fineOctave)) return (int)i;
   CueExtraction ex;
   if (!(mirrored ? extractCueMirrored(grey, cue, ex, error, responseFactor, fineOctave)
                  : extractCue(grey, cue, false, ex, error, responseFactor, fineOctave)))
-    return false;
+    return -1;
   normalizeFeatureValues(ex.features);
   if (kept.size() >= 4) kept.erase(kept.begin());
-  kept.push_back(KeptExtraction{grey, cue, mirrored, responseFactor, fineOctave, ex});
-  out = ex;
-  return true;
+  KeptExtraction k;
+  k.grey = grey;
+  k.cue = cue;
+  k.mirrored = mirrored;
+  k.responseFactor = responseFactor;
+  k.fineOctave = fineOctave;
+  k.ex = std::move(ex);
+  kept.push_back(std::move(k));
+  return (int)kept.size() - 1;
+}
+
+// The kept extraction's points and matches into cue j of the model, the
+// matches made again only for another codebook or other match settings.
+void useExtraction(DetectorModel &model, size_t j, KeptExtraction &k, bool mirrored) {
+  (mirrored ? model.pointsMirrored : model.points)[j] = k.ex.points;
+  if (j >= model.codebooks.size() || model.codebooks[j].isNull()) {
+    model.compareFeatures((int)j, k.ex.features, mirrored);
+    return;
+  }
+  const CueValues &c = model.settings.cues[j];
+  const std::vector<FeatureValues> &centres = model.codebooks[j]->centres;
+  if (!(k.matched && k.feature == c.feature && k.simThreshold == c.simThreshold &&
+        k.ssdNormalizer == c.ssdNormalizer && k.centres == centres)) {
+    k.matches = matchToCodebook(k.ex.features, centres, c.feature, c.simThreshold,
+                                c.ssdNormalizer);
+    k.matched = true;
+    k.centres = centres;
+    k.feature = c.feature;
+    k.simThreshold = c.simThreshold;
+    k.ssdNormalizer = c.ssdNormalizer;
+  }
+  (mirrored ? model.matchesMirrored : model.matches)[j] = k.matches;
 }
 
 }  // namespace
@@ -351,22 +389,13 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
   model.pointsMirrored.assign(n, {});
   model.matches.assign(n, {});
   model.matchesMirrored.assign(n, {});
-  for (size_t j = 0; j < n; j++) {
-    CueExtraction ex;
-    if (!normalisedExtraction(grey, model.settings.cues[j], false, responseFactor, fineOctave, ex,
-                              error))
-      return false;
-    model.points[j] = ex.points;
-    model.compareFeatures((int)j, ex.features, false);
-    if (model.settings.det.flipped) {
-      CueExtraction mx;
-      if (!normalisedExtraction(grey, model.settings.cues[j], true, responseFactor, fineOctave, mx,
-                                error))
-        return false;
-      model.pointsMirrored[j] = mx.points;
-      model.compareFeatures((int)j, mx.features, true);
+  for (size_t j = 0; j < n; j++)
+    for (int side = 0; side < (model.settings.det.flipped ? 2 : 1); side++) {
+      const int k = normalisedExtraction(grey, model.settings.cues[j], side == 1, responseFactor,
+                                         fineOctave, error);
+      if (k < 0) return false;
+      useExtraction(model, j, keptExtractions()[(size_t)k], side == 1);
     }
-  }
   model.processTestImg(grey.width, grey.height, 10, hypos, segs, false, keepSegmentations, scored);
   return true;
 }

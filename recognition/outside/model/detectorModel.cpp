@@ -873,18 +873,38 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   if (verbose)
     reportOut() << "    " << ownVSM.votes().size() << " votes cast." << std::endl;
 
+  std::vector<std::vector<uint32_t>> found;
+  hypos = ownVSM.findHypotheses(r.threshold, found);
+  // Each hypothesis is judged on its own votes alone: they are copied out
+  // one hypothesis at a time, and kept only for those that pass (a busy
+  // image's hypotheses share many votes, and most do not pass).
   std::vector<std::vector<HoughVote>> support;
-  hypos = ownVSM.findHypotheses(r.threshold, support);
+  {
+    std::vector<Hypothesis> passed;
+    for (size_t h = 0; h < hypos.size(); h++) {
+      std::vector<Hypothesis> one{hypos[h]};
+      std::vector<std::vector<HoughVote>> votes(1);
+      votes[0].reserve(found[h].size());
+      for (uint32_t k : found[h]) votes[0].push_back(ownVSM.votes()[k]);
+      std::vector<uint32_t>().swap(found[h]);
+      dropLocalPatterns(one, votes);
+      dropSparseSupport(one, votes, r.ownScore, r.sparseShare);
+      dropNarrowSupport(one, votes, r.ownScore, r.narrowShare, r.narrowFeatures);
+      dropClusteredSupport(one, votes, r.supportParts);
+      dropFewFeatures(one, votes, r.leastFeatures);
+      if (one.empty()) continue;
+      passed.push_back(one[0]);
+      // A hypothesis that is not to be scored needs its votes no more.
+      if (scored && !scored(one[0])) std::vector<HoughVote>().swap(votes[0]);
+      support.push_back(std::move(votes[0]));
+    }
+    hypos.swap(passed);
+  }
   if (!keepVotes) {
     ownVSM.dropVotes();
     // What the search freed goes back too: the pose pairs come next.
     releaseFreedMemory();
   }
-  dropLocalPatterns(hypos, support);
-  dropSparseSupport(hypos, support, r.ownScore, r.sparseShare);
-  dropNarrowSupport(hypos, support, r.ownScore, r.narrowShare, r.narrowFeatures);
-  dropClusteredSupport(hypos, support, r.supportParts);
-  dropFewFeatures(hypos, support, r.leastFeatures);
   // Each hypothesis is posed and segmented on its own, spread over the cores.
   if (keepSegmentations) segs.resize(hypos.size());
   auto segment = [&](size_t h) {

@@ -8,10 +8,12 @@
 
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
+#include "recognition/outside/model/voteIndex.h"
 
 namespace {
 
 const int kMaxShiftIterations = 20;
+const size_t kMaxVotes = 0xffffffffu;
 // The learnt object figure: pixels per cell at scale 1, and the largest
 // half extent kept (larger ones come from a broken table).
 const float kFigureCell = 2.0f;
@@ -68,11 +70,6 @@ float spatialRadius(const RecoValues &r, int binSize, float s) {
 }
 float scaleRadius(const RecoValues &r, float s) { return std::max(r.scaleStep, 0.1f * s); }
 
-bool inKernel(const HoughVote &v, float x, float y, float s, float rxy, float rs) {
-  return std::fabs(v.x() - x) <= rxy && std::fabs(v.y() - y) <= rxy &&
-         std::fabs(v.scale() - s) <= rs;
-}
-
 }  // namespace
 
 void VSM::createVotingSpace(int width, int height, int binSize, float lo, float hi, int nSteps,
@@ -112,7 +109,8 @@ long VSM::binIndex(const HoughVote &v) const {
 
 void VSM::addVote(const HoughVote &vote) {
   const long b = binIndex(vote);
-  if (b < 0) return;
+  // Hypotheses name their votes by 32-bit indices (160 GB of votes).
+  if (b < 0 || m_votes.size() >= kMaxVotes) return;
   m_bins[(size_t)b] += vote.getWeight();
   m_votes.push_back(vote);
 }
@@ -129,6 +127,19 @@ FloatPlane VSM::positionDensity() const {
 
 std::vector<Hypothesis> VSM::findHypotheses(float threshold,
                                             std::vector<std::vector<HoughVote>> &support) const {
+  std::vector<std::vector<uint32_t>> indices;
+  std::vector<Hypothesis> hypos = findHypotheses(threshold, indices);
+  support.assign(indices.size(), {});
+  for (size_t h = 0; h < indices.size(); h++) {
+    support[h].reserve(indices[h].size());
+    for (uint32_t k : indices[h]) support[h].push_back(m_votes[k]);
+    std::vector<uint32_t>().swap(indices[h]);
+  }
+  return hypos;
+}
+
+std::vector<Hypothesis> VSM::findHypotheses(float threshold,
+                                            std::vector<std::vector<uint32_t>> &support) const {
   std::vector<Hypothesis> hypos;
   support.clear();
   const float step = (m_hi - m_lo) / m_steps;
@@ -185,79 +196,14 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   struct Search {
     float x = 0, y = 0, sc = 0;
     double score = 0;
-    std::vector<size_t> inside;
+    std::vector<uint32_t> inside;
   };
-  // The votes indexed by cells of the image plane, so that a kernel visits
-  // only the votes of the cells it overlaps (one more cell on each side for
-  // the rounding of its bounds), in the votes' order: the sums are those of
-  // a scan of all votes. Votes without finite places are always visited.
-  const double cell = 2.0 * m_binSize > 1 ? 2.0 * m_binSize : 1.0;
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;
-  bool anyFinite = false;
-  for (const HoughVote &v : m_votes)
-    if (std::isfinite(v.x()) && std::isfinite(v.y())) {
-      if (!anyFinite || v.x() < minX) minX = v.x();
-      if (!anyFinite || v.y() < minY) minY = v.y();
-      if (!anyFinite || v.x() > maxX) maxX = v.x();
-      if (!anyFinite || v.y() > maxY) maxY = v.y();
-      anyFinite = true;
-    }
-  const long cellsX = std::min(4096L, (long)std::floor((maxX - minX) / cell) + 1);
-  const long cellsY = std::min(4096L, (long)std::floor((maxY - minY) / cell) + 1);
-  auto cellOf = [&](double v, double lo, long n) {
-    const double c = std::floor((v - lo) / cell);
-    return c < 0 ? 0L : c >= (double)(n - 1) ? n - 1 : (long)c;
-  };
-  std::vector<std::vector<uint32_t>> cells((size_t)(cellsX * cellsY));
-  std::vector<uint32_t> unplaced;
-  const bool indexed = m_votes.size() < 0xffffffffu;
-  if (indexed)
-    for (size_t k = 0; k < m_votes.size(); k++) {
-      const HoughVote &v = m_votes[k];
-      if (std::isfinite(v.x()) && std::isfinite(v.y()))
-        cells[(size_t)(cellOf(v.y(), minY, cellsY) * cellsX + cellOf(v.x(), minX, cellsX))]
-            .push_back((uint32_t)k);
-      else
-        unplaced.push_back((uint32_t)k);
-    }
-  // The indices of the votes that may lie within rxy of (x, y), ascending.
-  // Many of them are put in order through a bitmap over all votes (`marks`,
-  // all clear between calls) rather than sorted.
-  auto candidates = [&](float x, float y, float rxy, std::vector<uint32_t> &out,
-                        std::vector<uint64_t> &marks) {
-    out = unplaced;
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rxy)) {
-      for (const std::vector<uint32_t> &c : cells) out.insert(out.end(), c.begin(), c.end());
-    } else {
-      const long x0 = std::max(0L, cellOf((double)x - rxy, minX, cellsX) - 1);
-      const long x1 = std::min(cellsX - 1, cellOf((double)x + rxy, minX, cellsX) + 1);
-      const long y0 = std::max(0L, cellOf((double)y - rxy, minY, cellsY) - 1);
-      const long y1 = std::min(cellsY - 1, cellOf((double)y + rxy, minY, cellsY) + 1);
-      for (long cy = y0; cy <= y1; cy++)
-        for (long cx = x0; cx <= x1; cx++) {
-          const std::vector<uint32_t> &c = cells[(size_t)(cy * cellsX + cx)];
-          out.insert(out.end(), c.begin(), c.end());
-        }
-    }
-    if (out.size() < 2 || out.size() * 64 < m_votes.size()) {
-      std::sort(out.begin(), out.end());
-      return;
-    }
-    // Every vote lies in one cell (or none): no index comes twice.
-    marks.resize((m_votes.size() + 63) / 64);
-    size_t first = marks.size(), last = 0;
-    for (uint32_t k : out) {
-      marks[k >> 6] |= uint64_t(1) << (k & 63);
-      first = std::min(first, (size_t)(k >> 6));
-      last = std::max(last, (size_t)(k >> 6));
-    }
-    out.clear();
-    for (size_t w = first; w <= last; w++) {
-      for (uint64_t bits = marks[w]; bits; bits &= bits - 1)
-        out.push_back((uint32_t)(w * 64 + (size_t)__builtin_ctzll(bits)));
-      marks[w] = 0;
-    }
-  };
+  // The votes indexed by boxes of place and scale (twice the bin size wide,
+  // half a scale step deep), so that a kernel tests only the votes of the
+  // boxes it overlaps; it takes them in the votes' order, so the sums are
+  // those of a scan of all votes.
+  const VoteIndex index(m_votes, 2.0 * m_binSize > 1 ? 2.0 * m_binSize : 1.0,
+                        step / 2 > 1e-3 ? step / 2 : 1e-3);
   // The maxima are searched in batches, each batch side by side and then
   // taken in order: only one batch's kernels of vote indices are held at
   // once (a search may end with a large share of all votes in its kernel).
@@ -276,21 +222,16 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       for (int it = 0; it < kMaxShiftIterations; it++) {
         const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
         double sw = 0, sx = 0, sy = 0, ss = 0;
-        r.inside.clear();
-        if (indexed) candidates(x, y, rxy, near, marks);
-        const size_t count = indexed ? near.size() : m_votes.size();
-        for (size_t c = 0; c < count; c++) {
-          const size_t k = indexed ? (size_t)near[c] : c;
+        index.inside(x, y, sc, rxy, rs, near, marks);
+        for (uint32_t k : near) {
           const HoughVote &vote = m_votes[k];
-          if (inKernel(vote, x, y, sc, rxy, rs)) {
-            const double w = vote.getWeight();
-            sw += w;
-            sx += w * vote.x();
-            sy += w * vote.y();
-            ss += w * vote.scale();
-            r.inside.push_back(k);
-          }
+          const double w = vote.getWeight();
+          sw += w;
+          sx += w * vote.x();
+          sy += w * vote.y();
+          ss += w * vote.scale();
         }
+        r.inside.swap(near);
         score = sw;
         if (!(sw > 0)) break;
         const float nx = (float)(sx / sw), ny = (float)(sy / sw), ns = (float)(ss / sw);
@@ -305,16 +246,14 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       r.y = y;
       r.sc = sc;
       r.score = score;
-      if (!(score >= threshold)) r.inside = std::vector<size_t>();
+      if (!(score >= threshold)) r.inside = std::vector<uint32_t>();
     }, 4);
     for (Search &r : searches) {
       const float x = r.x, y = r.y, sc = r.sc;
       const double score = r.score;
       if (!(score >= threshold)) continue;
-      std::vector<HoughVote> inside;
-      inside.reserve(r.inside.size());
-      for (size_t k : r.inside) inside.push_back(m_votes[k]);
-      r.inside = std::vector<size_t>();
+      std::vector<uint32_t> inside;
+      inside.swap(r.inside);
 
       // Searches that end on the same maximum give one hypothesis.
       bool duplicate = false;
@@ -340,8 +279,8 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       h.nBoxX1 = h.x - h.nBoxWidth / 2;
       h.nBoxY1 = h.y - h.nBoxHeight / 2;
       double mirrored = 0;
-      for (const HoughVote &vote : inside)
-        if (vote.value() < 0) mirrored += vote.getWeight();
+      for (uint32_t k : inside)
+        if (m_votes[k].value() < 0) mirrored += m_votes[k].getWeight();
       h.bFlipped = mirrored > score / 2;
       hypos.push_back(h);
       support.push_back(std::move(inside));
@@ -354,7 +293,7 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return hypos[a].dScore > hypos[b].dScore; });
   std::vector<Hypothesis> sorted;
-  std::vector<std::vector<HoughVote>> sortedSupport;
+  std::vector<std::vector<uint32_t>> sortedSupport;
   for (size_t i : order) {
     sorted.push_back(hypos[i]);
     sortedSupport.push_back(std::move(support[i]));
@@ -365,7 +304,7 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
 }
 
 void VSM::mergeOnOneObject(std::vector<Hypothesis> &hypos,
-                           std::vector<std::vector<HoughVote>> &support) const {
+                           std::vector<std::vector<uint32_t>> &support) const {
   // The votes of a large, turned or tilted object do not meet in one point:
   // the search ends in several maxima over the object, the strongest often
   // off its centre. A hypothesis whose centre lies in the box of a stronger
@@ -376,7 +315,7 @@ void VSM::mergeOnOneObject(std::vector<Hypothesis> &hypos,
   // own: summing the weak maxima of clutter would make one strong
   // hypothesis of them.
   std::vector<Hypothesis> kept;
-  std::vector<std::vector<HoughVote>> keptSupport;
+  std::vector<std::vector<uint32_t>> keptSupport;
   // Per kept hypothesis: the score-weighted sums of its members' centres.
   std::vector<std::array<double, 3>> centres;
   for (size_t i = 0; i < hypos.size(); i++) {
@@ -388,7 +327,7 @@ void VSM::mergeOnOneObject(std::vector<Hypothesis> &hypos,
     const double w = h.dScore;
     if (into == kept.size()) {
       kept.push_back(h);
-      keptSupport.push_back(support[i]);
+      keptSupport.push_back(std::move(support[i]));
       centres.push_back({w, w * h.x, w * h.y});
       continue;
     }

@@ -7,6 +7,7 @@
 // hypothesis that keeps the votes of its kernel. Also the top-down
 // segmentation from a hypothesis's votes and the MDL scores and selection.
 
+#include <cstdint>
 #include <vector>
 
 #include "recognition/outside/model/codebook.h"
@@ -60,6 +61,10 @@ class VSM {
   // box joins it (one object, its votes split over several maxima).
   std::vector<Hypothesis> findHypotheses(float threshold,
                                          std::vector<std::vector<HoughVote>> &support) const;
+  // The same, with the indices of the votes (in votes()) instead of their
+  // copies: a busy image's hypotheses share many votes.
+  std::vector<Hypothesis> findHypotheses(float threshold,
+                                         std::vector<std::vector<uint32_t>> &support) const;
 
   // Each vote spreads weight * figure onto the figure plane and
   // weight * (1 - figure) onto the ground plane over the disc of its feature
@@ -139,7 +144,7 @@ class VSM {
   // Folds every hypothesis whose centre lies in a stronger one's box into
   // it (hypotheses and their votes strongest first, in and out).
   void mergeOnOneObject(std::vector<Hypothesis> &hypos,
-                        std::vector<std::vector<HoughVote>> &support) const;
+                        std::vector<std::vector<uint32_t>> &support) const;
 };
 
 #endif

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "recognition/outside/model/detectorModel.h"
+#include "recognition/outside/model/voteIndex.h"
 #include "recognition/outside/widgets/votingSpaceView.h"
 #include "tests/recognition/hypothesisAt.h"
 
@@ -856,3 +859,50 @@ TEST(Mdl, EachRoundTakesTheBestScoreAfterTheClaimsSoFar) {
 }
 
 }  // namespace
+
+// The index of the mean-shift returns, in the votes' order, exactly the votes
+// a scan of all votes finds in the kernel: also those on its very edges, at
+// the boundaries of its boxes and where the space is crowded.
+TEST(Voting, IndexedKernelTakesTheVotesOfAScanOfAll) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> ux(0, 400), uy(0, 300), us(0.25f, 2.55f);
+  std::vector<HoughVote> votes;
+  for (int i = 0; i < 20000; i++)
+    votes.push_back(HoughVote(ux(random), uy(random), us(random), 1.0f, 1.0f, i, 0, 0, 0, 0));
+  // Votes exactly on a kernel's edges, and on the boxes' boundaries.
+  const float X = 100.5f, Y = 60.25f, S = 1.05f, rxy = 13.0f, rs = 0.105f;
+  for (float dx : {-rxy, 0.0f, rxy})
+    for (float ds : {-rs, 0.0f, rs})
+      votes.push_back(HoughVote(X + dx, Y - rxy, S + ds, 1.0f, 1.0f, 0, 0, 0, 0, 0));
+  for (float x = 0; x <= 400; x += 20) votes.push_back(HoughVote(x, 20.0f, 0.3f, 1, 1, 0, 0, 0, 0, 0));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  votes.push_back(HoughVote(nan, 5, 1, 1, 1, 0, 0, 0, 0, 0));
+  votes.push_back(HoughVote(5, 5, std::numeric_limits<float>::infinity(), 1, 1, 0, 0, 0, 0, 0));
+  // With the votes' values copied into the index, and with their numbers only.
+  const VoteIndex index(votes, 20.0, 0.05), numbers(votes, 20.0, 0.05, 0);
+  auto scan = [&](float x, float y, float s, float r, float q) {
+    std::vector<uint32_t> all;
+    for (size_t k = 0; k < votes.size(); k++)
+      if (std::fabs(votes[k].x() - x) <= r && std::fabs(votes[k].y() - y) <= r &&
+          std::fabs(votes[k].scale() - s) <= q)
+        all.push_back((uint32_t)k);
+    return all;
+  };
+  struct Kernel {
+    float x, y, s, r, q;
+  };
+  std::vector<Kernel> kernels{{X, Y, S, rxy, rs},     {0, 20, 0.3f, 20, 0.1f},
+                              {200, 150, 1.4f, 250, 2}, {-50, -50, 1, 10, 0.1f},
+                              {5, 5, 1, 1e30f, 1e30f},  {5, 5, 1, INFINITY, INFINITY}};
+  for (int i = 0; i < 300; i++)
+    kernels.push_back({ux(random), uy(random), us(random), 1.0f + ux(random) / 8, 0.1f * us(random)});
+  std::vector<uint32_t> got;
+  std::vector<uint64_t> marks;
+  for (const Kernel &k : kernels) {
+    const std::vector<uint32_t> expected = scan(k.x, k.y, k.s, k.r, k.q);
+    index.inside(k.x, k.y, k.s, k.r, k.q, got, marks);
+    EXPECT_EQ(got, expected) << k.x << " " << k.y << " " << k.s << " " << k.r;
+    numbers.inside(k.x, k.y, k.s, k.r, k.q, got, marks);
+    EXPECT_EQ(got, expected) << k.x << " " << k.y << " " << k.s << " " << k.r;
+  }
+}
