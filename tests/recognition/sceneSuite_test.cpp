@@ -319,6 +319,34 @@ TEST_F(SuiteScenes, PartsOfTheObjectAmongLookAlikesAreNotListed) {
   }
 }
 
+// revovav with `args` (its detectors learnt from `objects`, in order) on
+// each scene of the suite in `dir`, whose object is smaller than `below` of
+// its photo: the object is listed once, by its own detector, over its truth
+// box, and nothing else.
+void listedOnceOverTheTruth(const std::string &dir, const std::vector<std::string> &args,
+                            const std::vector<std::string> &objects,
+                            const std::vector<std::string> &scenes, float below) {
+  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
+  for (const std::string &scene : scenes) {
+    SCOPED_TRACE(scene);
+    auto t = std::find_if(truth.begin(), truth.end(),
+                          [&](const TruthLine &l) { return l.scene == scene; });
+    ASSERT_NE(t, truth.end());
+    EXPECT_LT(t->scale, below);
+    std::vector<std::string> sceneArgs = args;
+    sceneArgs.insert(sceneArgs.end(), {"-img", "suite/scenes/" + scene});
+    const ToolRun run = runTool(kRevovav, dir, sceneArgs);
+    ASSERT_EQ(run.status, 0) << run.output;
+    bool complete = false;
+    const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
+    ASSERT_TRUE(complete) << run.output;
+    ASSERT_EQ(list.size(), 1u) << run.output;
+    ASSERT_GE(list[0].detector, 0);
+    EXPECT_EQ(objects[(size_t)list[0].detector], t->object) << run.output;
+    EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
+  }
+}
+
 // The slice of the suite with `per` scales of each object, a detector of
 // each (learnt with its mask where `masked`, and `makeOptions`), and revovav
 // with all of them on each named scene, whose object is smaller than
@@ -347,25 +375,7 @@ void objectsFoundOnce(const std::vector<std::string> &objects, int per,
     }
     args.insert(args.end(), {"-det", o + ".det"});
   }
-  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
-  for (const std::string &scene : scenes) {
-    SCOPED_TRACE(scene);
-    auto t = std::find_if(truth.begin(), truth.end(),
-                          [&](const TruthLine &l) { return l.scene == scene; });
-    ASSERT_NE(t, truth.end());
-    EXPECT_LT(t->scale, below);
-    std::vector<std::string> sceneArgs = args;
-    sceneArgs.insert(sceneArgs.end(), {"-img", "suite/scenes/" + scene});
-    const ToolRun run = runTool(kRevovav, dir, sceneArgs);
-    ASSERT_EQ(run.status, 0) << run.output;
-    bool complete = false;
-    const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
-    ASSERT_TRUE(complete) << run.output;
-    ASSERT_EQ(list.size(), 1u) << run.output;
-    ASSERT_GE(list[0].detector, 0);
-    EXPECT_EQ(objects[(size_t)list[0].detector], t->object) << run.output;
-    EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
-  }
+  listedOnceOverTheTruth(dir, args, objects, scenes, below);
 }
 
 // Objects the detectors used to miss: the baboon at 0.42 and 0.58 of its
@@ -400,22 +410,7 @@ void smallObjectAmongLookAlikesFoundOnce(const std::string &object,
   makeArgs.insert(makeArgs.end(), makeOptions.begin(), makeOptions.end());
   const ToolRun make = runTool(kMakeDetector, dir, makeArgs);
   ASSERT_EQ(make.status, 0) << make.output;
-  const std::vector<TruthLine> truth = readTruth(dir + "/suite/truth.txt");
-  for (const std::string &scene : scenes) {
-    SCOPED_TRACE(scene);
-    auto t = std::find_if(truth.begin(), truth.end(),
-                          [&](const TruthLine &l) { return l.scene == scene; });
-    ASSERT_NE(t, truth.end());
-    EXPECT_LT(t->scale, below);
-    const ToolRun run = runTool(kRevovav, dir,
-                                {"-nw", "-det", object + ".det", "-img", "suite/scenes/" + scene});
-    ASSERT_EQ(run.status, 0) << run.output;
-    bool complete = false;
-    const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
-    ASSERT_TRUE(complete) << run.output;
-    ASSERT_EQ(list.size(), 1u) << run.output;
-    EXPECT_GE(iou(boxOf(list[0]), t->box), 0.5) << run.output;
-  }
+  listedOnceOverTheTruth(dir, {"-nw", "-det", object + ".det"}, {object}, scenes, below);
 }
 
 void smallBaboonAmongLookAlikesFoundOnce(const std::vector<std::string> &makeOptions) {
