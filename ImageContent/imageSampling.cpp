@@ -24,8 +24,11 @@ void ImageContent::interpolate(ImageContent *src, float x, float y, float a, flo
   long hx = (long)x_size / 2, hy = (long)y_size / 2;
   double lastCol = (double)src->x() - 1, lastRow = (double)src->y() - 1;
   float **p = src->fel;
-  // The column terms x + a j and y + c j are the same on every row.
-  std::vector<double> rowX(x_size), rowY(x_size);
+  // The column terms x + a j and y + c j are the same on every row (kept by
+  // the thread between calls: every entry is written).
+  thread_local std::vector<double> rowX, rowY;
+  rowX.resize(x_size);
+  rowY.resize(x_size);
   for (long col = 0; col < (long)x_size; col++) {
     long j = col - hx;
     rowX[col] = (double)x + (double)a * j;

@@ -114,7 +114,18 @@ __attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int strid
   const bool allInside =
       insideRange(rowX[0] + bi, lastCol) && insideRange(rowX[last] + bi, lastCol) &&
       insideRange(rowY[0] + di, lastRow) && insideRange(rowY[last] + di, lastRow);
-  if (allInside)
-    return sampleGroups<true>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
-  return sampleGroups<false>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
+  // The last one to three columns as one more group of four ending at the
+  // row's end: each column is sampled on its own, so the columns it shares
+  // with the group before get the same values again.
+  const long tail = width - 4;
+  if (allInside) {
+    if (sampleGroups<true>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width) < width)
+      sampleGroups<true>(plane, stride, rowX + tail, rowY + tail, bi, di, lastCol, lastRow,
+                         out + tail, 4);
+  } else if (sampleGroups<false>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width) <
+             width) {
+    sampleGroups<false>(plane, stride, rowX + tail, rowY + tail, bi, di, lastCol, lastRow,
+                        out + tail, 4);
+  }
+  return width;
 }

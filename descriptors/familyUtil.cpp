@@ -1,6 +1,7 @@
 #include "descriptors/familyUtil.h"
 
 #include <cmath>
+#include <memory>
 
 #include "ImageContent/report.h"
 #include "features/orientation.h"
@@ -20,10 +21,16 @@ int describePatchGradients(ImageContent *patch, CornerDescriptor *record, int le
                            const char *routine, GradientDescriptor describe) {
   if (!record) return -1;
   if (!ImageContent::isGreyFloat(patch)) return rejectInput(record, length, routine);
-  ImageContent magnitude(patch->y(), patch->x()), orientation(patch->y(), patch->x());
+  // Gradient planes of the patch's size, kept by the thread from one patch
+  // to the next (every pixel is written).
+  thread_local std::unique_ptr<ImageContent> magnitude, orientation;
+  if (!magnitude || magnitude->x() != patch->x() || magnitude->y() != patch->y()) {
+    magnitude.reset(new ImageContent(patch->y(), patch->x()));
+    orientation.reset(new ImageContent(patch->y(), patch->x()));
+  }
   // The gradient descriptors weight every sample by the patch mask.
-  GradOriImagesUnderMask(patch, &magnitude, &orientation);
-  describe(&magnitude, &orientation, 0.0f, record);
+  GradOriImagesUnderMask(patch, magnitude.get(), orientation.get());
+  describe(magnitude.get(), orientation.get(), 0.0f, record);
   return 0;
 }
 

@@ -140,7 +140,11 @@ struct GridPlace {
 // -angle, in row order, within the first rows x cols pixels. They depend only
 // on these numbers, so the list of the last call is kept and reused: every
 // patch of a descriptor loop has the same size and mostly the same angle.
-const std::vector<GridPlace> &gridPlaces(int R, int n, float angle, int rows, int cols) {
+struct GridPlaces {
+  std::vector<GridPlace> at;
+  std::vector<float> rowFraction, colFraction;  // fr and fc of each place, side by side
+};
+const GridPlaces &gridPlaces(int R, int n, float angle, int rows, int cols) {
   struct Key {
     int R, n, rows, cols;
     float angle;
@@ -150,11 +154,13 @@ const std::vector<GridPlace> &gridPlaces(int R, int n, float angle, int rows, in
     }
   };
   thread_local Key kept{-1, 0, 0, 0, 0.0f};
-  thread_local std::vector<GridPlace> places;
+  thread_local GridPlaces places;
   const Key key{R, n, rows, cols, angle};
   if (key == kept) return places;
   kept = key;
-  places.clear();
+  places.at.clear();
+  places.rowFraction.clear();
+  places.colFraction.clear();
   // Cell coordinates: the patch diameter spans n + 1 cells, so the
   // interpolation reaches half a cell beyond the grid on each side.
   const float spacing = (float)(n + 1) / (float)(2 * R);
@@ -167,7 +173,9 @@ const std::vector<GridPlace> &gridPlaces(int R, int n, float angle, int rows, in
       const float rpos = centre + rx, cpos = centre + ry;
       if (!(rpos > -1.0f && rpos < n && cpos > -1.0f && cpos < n)) continue;
       const int ir = lowerCell(rpos), ic = lowerCell(cpos);
-      places.push_back({R + i, R + j, ir, ic, rpos - ir, cpos - ic});
+      places.at.push_back({R + i, R + j, ir, ic, rpos - ir, cpos - ic});
+      places.rowFraction.push_back(rpos - ir);
+      places.colFraction.push_back(cpos - ic);
     }
   }
   return places;
@@ -204,7 +212,8 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
   const int cols = std::min({(int)magnitude->x(), (int)orientation->x(),
                              patch_mask ? (int)patch_mask->x() : 0});
   float **mask = patch_mask ? patch_mask->fel : nullptr;
-  const std::vector<GridPlace> &places = gridPlaces(R, n, angle, rows, cols);
+  const GridPlaces &grid = gridPlaces(R, n, angle, rows, cols);
+  const std::vector<GridPlace> &places = grid.at;
   // First the weight and orientation position of every pixel, which do not
   // depend on each other, then their spreading in row order. A weight of 0
   // marks a pixel that adds nothing.
@@ -241,7 +250,42 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
     const int stop = vector ? std::min(k + 4, count) : count;
     for (; k < stop; ++k) positionOf(k);
   }
-  for (size_t k = 0; k < places.size(); ++k) {
+  int k = 0;
+  if (vector) {
+    // The eight shares of eight samples at once; a sample whose four cells
+    // and two bins all lie inside the grid adds them, any other is spread
+    // by the scalar step, each in sample order.
+    alignas(32) float shares[8 * 8];
+    alignas(32) int bins[8];
+    for (; k + 8 <= count; k += 8) {
+      if (!sampleSharesAvx2(weights.data() + k, positions.data() + k,
+                            grid.rowFraction.data() + k, grid.colFraction.data() + k, shares,
+                            bins))
+        continue;
+      for (int l = 0; l < 8; ++l) {
+        if (weights[k + l] == 0.0f) continue;
+        const GridPlace &p = places[k + l];
+        const int io = bins[l];
+        if (p.ir >= 0 && p.ir + 1 < n && p.ic >= 0 && p.ic + 1 < n && io >= 0 &&
+            io + 1 < oriBins) {
+          float *cell = hist + (p.ir * n + p.ic) * OriSize + io;
+          float *below = cell + n * OriSize;
+          cell[0] += shares[0 * 8 + l];
+          cell[1] += shares[1 * 8 + l];
+          cell[OriSize] += shares[2 * 8 + l];
+          cell[OriSize + 1] += shares[3 * 8 + l];
+          below[0] += shares[4 * 8 + l];
+          below[1] += shares[5 * 8 + l];
+          below[OriSize] += shares[6 * 8 + l];
+          below[OriSize + 1] += shares[7 * 8 + l];
+        } else {
+          spreadSample(hist, weights[k + l], positions[k + l], p.ir, p.ic, p.fr, p.fc, oriBins,
+                       n);
+        }
+      }
+    }
+  }
+  for (; k < count; ++k) {
     if (weights[k] == 0.0f) continue;
     const GridPlace &p = places[k];
     spreadSample(hist, weights[k], positions[k], p.ir, p.ic, p.fr, p.fc, oriBins, n);

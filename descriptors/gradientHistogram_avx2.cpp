@@ -46,3 +46,34 @@ __attribute__((target("avx2"))) int orientationPositionsAvx2(const float *orient
   }
   return k;
 }
+
+__attribute__((target("avx2"))) bool sampleSharesAvx2(const float *weights,
+                                                      const float *positions,
+                                                      const float *rowFractions,
+                                                      const float *colFractions, float *shares,
+                                                      int *bins) {
+  const __m256 w = _mm256_loadu_ps(weights), zero = _mm256_setzero_ps();
+  if (_mm256_movemask_ps(_mm256_cmp_ps(w, zero, _CMP_NEQ_UQ)) == 0) return false;
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 opos = _mm256_loadu_ps(positions);
+  // Truncation toward zero, after subtracting 1 from negative positions.
+  const __m256 below = _mm256_cmp_ps(opos, zero, _CMP_LT_OQ);
+  const __m256i io = _mm256_cvttps_epi32(_mm256_blendv_ps(opos, _mm256_sub_ps(opos, one), below));
+  _mm256_store_si256((__m256i *)bins, io);
+  const __m256 fo = _mm256_sub_ps(opos, _mm256_cvtepi32_ps(io));
+  const __m256 go = _mm256_sub_ps(one, fo);
+  const __m256 fr = _mm256_loadu_ps(rowFractions), fc = _mm256_loadu_ps(colFractions);
+  const __m256 gc = _mm256_sub_ps(one, fc);
+  const __m256 r0 = _mm256_mul_ps(w, _mm256_sub_ps(one, fr)), r1 = _mm256_mul_ps(w, fr);
+  const __m256 c00 = _mm256_mul_ps(r0, gc), c01 = _mm256_mul_ps(r0, fc);
+  const __m256 c10 = _mm256_mul_ps(r1, gc), c11 = _mm256_mul_ps(r1, fc);
+  _mm256_store_ps(shares + 0 * 8, _mm256_mul_ps(c00, go));
+  _mm256_store_ps(shares + 1 * 8, _mm256_mul_ps(c00, fo));
+  _mm256_store_ps(shares + 2 * 8, _mm256_mul_ps(c01, go));
+  _mm256_store_ps(shares + 3 * 8, _mm256_mul_ps(c01, fo));
+  _mm256_store_ps(shares + 4 * 8, _mm256_mul_ps(c10, go));
+  _mm256_store_ps(shares + 5 * 8, _mm256_mul_ps(c10, fo));
+  _mm256_store_ps(shares + 6 * 8, _mm256_mul_ps(c11, go));
+  _mm256_store_ps(shares + 7 * 8, _mm256_mul_ps(c11, fo));
+  return true;
+}

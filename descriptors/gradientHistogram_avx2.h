@@ -18,4 +18,18 @@ __attribute__((target("avx2"))) int orientationPositionsAvx2(const float *orient
                                                              int first, int count, float angle,
                                                              int oriBins, double twoPi);
 
+// The shares of eight samples k = 0..7 spread over their four cells and two
+// orientation bins, the products of the scalar step (spreadSample) in its
+// order: with io = the orientation position's integer part (rounded toward
+// minus infinity), fo = position - io, r0 = w (1 - fr), r1 = w fr,
+// c00 = r0 (1 - fc), c01 = r0 fc, c10 = r1 (1 - fc), c11 = r1 fc, shares
+// [j * 8 + k] for j = 0..7 hold c00 (1 - fo), c00 fo, c01 (1 - fo), c01 fo,
+// c10 (1 - fo), c10 fo, c11 (1 - fo), c11 fo, and bins[k] = io. Lanes of
+// weight 0 hold anything. False (nothing written) when every weight is 0.
+__attribute__((target("avx2"))) bool sampleSharesAvx2(const float *weights,
+                                                      const float *positions,
+                                                      const float *rowFractions,
+                                                      const float *colFractions, float *shares,
+                                                      int *bins);
+
 #endif

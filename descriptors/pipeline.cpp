@@ -1,10 +1,14 @@
 #include "descriptors/pipeline.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/report.h"
+#include "ImageContent/vectorPaths.h"
+#include "descriptors/orientationVotes_avx2.h"
 #include "features/orientation.h"
 #include "features/patchMask.h"
 #include "features/photometric.h"
@@ -133,40 +137,42 @@ void computeHistAngles(ImageContent *magnitude, ImageContent *orientation,
                        std::vector<float> &angles, double peakFraction) {
   if (!magnitude || !orientation || !magnitude->fel || !orientation->fel) return;
   if (magnitude->x() != orientation->x() || magnitude->y() != orientation->y()) return;
-  // First the two bins and the two shares of every pixel that votes, which
-  // do not depend on each other, then the votes added in row order.
-  struct Vote {
-    int bin, next;
-    float share, nextShare;
-  };
-  thread_local std::vector<Vote> votes;
-  votes.clear();
-  const int rows = (int)magnitude->y(), cols = (int)magnitude->x();
-  for (int r = 1; r <= rows - 2; ++r) {
-    for (int c = 1; c <= cols - 1; ++c) {
-      const float m = magnitude->fel[r][c];
-      const float w = patchMaskAt(r, c);
-      if (!(m > 1) || !(w > 0) || !std::isfinite(m)) continue;
-      const float shifted = (float)(orientation->fel[r][c] + M_PI);
-      const float f = (float)((double)shifted * kOrientationBins / kTwoPi);
-      if (!std::isfinite(f)) continue;
-      const float b = std::floor(f);
-      const float t = f - b;
-      // Orientations lie in (-pi, pi], so f lies in [0, 36]; the bins wrap.
-      // fmod leaves a bin number already in [0, 36) unchanged.
-      const double whole = b;
-      int bin = whole >= 0 && whole < kOrientationBins
-                    ? (int)whole
-                    : (int)std::fmod(whole, (double)kOrientationBins);
-      if (bin < 0) bin += kOrientationBins;
-      const int next = (bin + 1) % kOrientationBins;
-      votes.push_back({bin, next, m * (1 - t) * w, m * t * w});
-    }
-  }
   float hist[kOrientationBins] = {0};
-  for (const Vote &v : votes) {
-    hist[v.bin] += v.share;
-    hist[v.next] += v.nextShare;
+  // One pixel's vote: its two bins and shares, added in row order.
+  auto vote = [&](int r, int c) {
+    const float m = magnitude->fel[r][c];
+    const float w = patchMaskAt(r, c);
+    if (!(m > 1) || !(w > 0) || !std::isfinite(m)) return;
+    const float shifted = (float)(orientation->fel[r][c] + M_PI);
+    const float f = (float)((double)shifted * kOrientationBins / kTwoPi);
+    if (!std::isfinite(f)) return;
+    const float b = std::floor(f);
+    const float t = f - b;
+    // Orientations lie in (-pi, pi], so f lies in [0, 36]; the bins wrap.
+    // fmod leaves a bin number already in [0, 36) unchanged.
+    const double whole = b;
+    int bin = whole >= 0 && whole < kOrientationBins
+                  ? (int)whole
+                  : (int)std::fmod(whole, (double)kOrientationBins);
+    if (bin < 0) bin += kOrientationBins;
+    const int next = (bin + 1) % kOrientationBins;
+    hist[bin] += m * (1 - t) * w;
+    hist[next] += m * t * w;
+  };
+  const int rows = (int)magnitude->y(), cols = (int)magnitude->x();
+  const bool vector = vectorPathsEnabled() && patch_mask && patch_mask->fel;
+  for (int r = 1; r <= rows - 2; ++r) {
+    // The vector step reads the mask row directly: only columns the mask has.
+    const bool maskRow = vector && r < (int)patch_mask->y();
+    const int vectorEnd = maskRow ? std::min(cols, (int)patch_mask->x()) : 0;
+    for (int c = 1; c <= cols - 1;) {
+      if (maskRow)
+        c = orientationVotesAvx2(magnitude->fel[r], orientation->fel[r], patch_mask->fel[r], c,
+                                 vectorEnd, hist, kOrientationBins, kTwoPi);
+      // The vector step stops before a group it leaves to the scalar one.
+      const int stop = maskRow ? std::min(c + 4, cols) : cols;
+      for (; c < stop; ++c) vote(r, c);
+    }
   }
   for (int pass = 0; pass < 6; ++pass) smoothHistogram(hist, kOrientationBins);
 
@@ -198,10 +204,16 @@ void assignOrientations(ImageContent *window, ImageContent *patch, float ratio,
 
   std::vector<float> angles;
   {
-    ImageContent magnitude(patch->y(), patch->x()), orientation(patch->y(), patch->x());
+    // Gradient planes of the patch's size, kept by the thread from one
+    // region to the next (every pixel is written).
+    thread_local std::unique_ptr<ImageContent> magnitude, orientation;
+    if (!magnitude || magnitude->x() != patch->x() || magnitude->y() != patch->y()) {
+      magnitude.reset(new ImageContent(patch->y(), patch->x()));
+      orientation.reset(new ImageContent(patch->y(), patch->x()));
+    }
     // The histogram reads orientations only under the patch mask.
-    GradOriImagesUnderMask(patch, &magnitude, &orientation);
-    computeHistAngles(&magnitude, &orientation, angles, sampling.peakFraction);
+    GradOriImagesUnderMask(patch, magnitude.get(), orientation.get());
+    computeHistAngles(magnitude.get(), orientation.get(), angles, sampling.peakFraction);
   }
   // Each orientation resamples the patch from the window, rotated.
   const float wx = (float)(window->x() / 2), wy = (float)(window->y() / 2);

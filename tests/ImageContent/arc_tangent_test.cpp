@@ -121,7 +121,7 @@ TEST(GradientMagnitudes, SameBitsAsTheScalarExpression) {
   }
   for (bool vector : {true, false}) {
     setVectorPaths(vector);
-    for (int n : {(int)x.size(), 13, 8, 3}) {
+    for (int n : {(int)x.size(), 31, 13, 8, 3}) {
       std::vector<float> out(n);
       gradientMagnitudes(x.data(), y.data(), out.data(), n);
       for (int i = 0; i < n; i++)

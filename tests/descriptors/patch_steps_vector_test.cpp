@@ -12,6 +12,7 @@
 
 #include "ImageContent/vectorPaths.h"
 #include "descriptors/descriptors.h"
+#include "descriptors/pipeline.h"
 #include "features/corner.h"
 #include "features/orientation.h"
 #include "features/patchMask.h"
@@ -108,6 +109,41 @@ TEST_F(PatchStepVectorPaths, DominantOrientationMatchesTheScalarBins) {
       }
       record.computeHistAngle(p.first.get(), o);
       append(run, &record.angle, sizeof record.angle);
+    }
+    return run;
+  });
+}
+
+TEST_F(PatchStepVectorPaths, OrientationPeaksMatchTheScalarVotes) {
+  scalar_and_vector::expectSameBytes([&] {
+    Bytes run;
+    for (auto &p : gradientPatches()) {
+      const int side = (int)p.first->x();
+      // The patch's own mask, and a smaller one that leaves columns and
+      // rows of the patch outside the mask.
+      for (int maskSide : {side, side - 6}) {
+        initPatchMask(maskSide);
+        for (double fraction : {0.95, 0.5}) {
+          std::vector<float> angles;
+          computeHistAngles(p.first.get(), p.second.get(), angles, fraction);
+          append(run, angles.data(), angles.size() * sizeof(float));
+          append(run, &side, sizeof side);  // separates the lists
+        }
+      }
+      // Orientations at both ends of the circle (pi and -pi land on bin 0
+      // and the last bin), on bin edges, and values the vector step leaves
+      // to the scalar one.
+      ImageContent *o = p.second.get();
+      for (int c = 0; c < side; ++c) {
+        o->fel[side / 2][c] = c % 2 ? (float)M_PI : -(float)M_PI;
+        o->fel[side / 2 + 1][c] = (float)(-M_PI + (c % 36) * (2 * M_PI) / kOrientationBins);
+        o->fel[side / 2 + 2][c] = std::nextafter(o->fel[side / 2 + 1][c], -10.0f);
+      }
+      spoilOrientations(o);
+      initPatchMask(side);
+      std::vector<float> angles;
+      computeHistAngles(p.first.get(), o, angles, 0.3);
+      append(run, angles.data(), angles.size() * sizeof(float));
     }
     return run;
   });
