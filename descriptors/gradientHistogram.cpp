@@ -142,7 +142,12 @@ struct GridPlace {
 // patch of a descriptor loop has the same size and mostly the same angle.
 struct GridPlaces {
   std::vector<GridPlace> at;
-  std::vector<float> rowFraction, colFraction;  // fr and fc of each place, side by side
+  // For the vector step, side by side: fr and fc of each place, its cell
+  // pair (ir, ic) as one number, and the offsets in the histogram of its
+  // four cells (ir, ic), (ir, ic + 1), (ir + 1, ic), (ir + 1, ic + 1), -1
+  // for a cell outside the grid.
+  std::vector<float> rowFraction, colFraction;
+  std::vector<int> cellKey, cellOffsets;
 };
 const GridPlaces &gridPlaces(int R, int n, float angle, int rows, int cols) {
   struct Key {
@@ -161,6 +166,8 @@ const GridPlaces &gridPlaces(int R, int n, float angle, int rows, int cols) {
   places.at.clear();
   places.rowFraction.clear();
   places.colFraction.clear();
+  places.cellKey.clear();
+  places.cellOffsets.clear();
   // Cell coordinates: the patch diameter spans n + 1 cells, so the
   // interpolation reaches half a cell beyond the grid on each side.
   const float spacing = (float)(n + 1) / (float)(2 * R);
@@ -176,6 +183,13 @@ const GridPlaces &gridPlaces(int R, int n, float angle, int rows, int cols) {
       places.at.push_back({R + i, R + j, ir, ic, rpos - ir, cpos - ic});
       places.rowFraction.push_back(rpos - ir);
       places.colFraction.push_back(cpos - ic);
+      places.cellKey.push_back((ir + 1) * (n + 2) + (ic + 1));
+      for (int dr = 0; dr < 2; ++dr)
+        for (int dc = 0; dc < 2; ++dc) {
+          const int r = ir + dr, c = ic + dc;
+          places.cellOffsets.push_back(r >= 0 && r < n && c >= 0 && c < n ? (r * n + c) * OriSize
+                                                                          : -1);
+        }
     }
   }
   return places;
@@ -250,45 +264,24 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
     const int stop = vector ? std::min(k + 4, count) : count;
     for (; k < stop; ++k) positionOf(k);
   }
-  int k = 0;
-  if (vector) {
-    // The eight shares of eight samples at once; a sample whose four cells
-    // and two bins all lie inside the grid adds them, any other is spread
-    // by the scalar step, each in sample order.
-    alignas(32) float shares[8 * 8];
-    alignas(32) int bins[8];
-    for (; k + 8 <= count; k += 8) {
-      if (!sampleSharesAvx2(weights.data() + k, positions.data() + k,
-                            grid.rowFraction.data() + k, grid.colFraction.data() + k, shares,
-                            bins))
-        continue;
-      for (int l = 0; l < 8; ++l) {
-        if (weights[k + l] == 0.0f) continue;
-        const GridPlace &p = places[k + l];
-        const int io = bins[l];
-        if (p.ir >= 0 && p.ir + 1 < n && p.ic >= 0 && p.ic + 1 < n && io >= 0 &&
-            io + 1 < oriBins) {
-          float *cell = hist + (p.ir * n + p.ic) * OriSize + io;
-          float *below = cell + n * OriSize;
-          cell[0] += shares[0 * 8 + l];
-          cell[1] += shares[1 * 8 + l];
-          cell[OriSize] += shares[2 * 8 + l];
-          cell[OriSize + 1] += shares[3 * 8 + l];
-          below[0] += shares[4 * 8 + l];
-          below[1] += shares[5 * 8 + l];
-          below[OriSize] += shares[6 * 8 + l];
-          below[OriSize + 1] += shares[7 * 8 + l];
-        } else {
-          spreadSample(hist, weights[k + l], positions[k + l], p.ir, p.ic, p.fr, p.fc, oriBins,
-                       n);
-        }
-      }
+  // The vector step adds the samples whose two bins lie next to each other
+  // and stops before any other, which the scalar step spreads.
+  const bool spreadVector = vector && oriBins < 64;
+  for (int k = 0; k < count;) {
+    if (spreadVector && oriBins == OriSize)
+      k = spreadSamplesEightBinsAvx2(hist, weights.data(), positions.data(),
+                                     grid.rowFraction.data(), grid.colFraction.data(),
+                                     grid.cellKey.data(), grid.cellOffsets.data(), k, count);
+    else if (spreadVector)
+      k = spreadSamplesAvx2(hist, weights.data(), positions.data(), grid.rowFraction.data(),
+                            grid.colFraction.data(), grid.cellKey.data(),
+                            grid.cellOffsets.data(), k, count, oriBins);
+    const int stop = spreadVector ? std::min(k + 1, count) : count;
+    for (; k < stop; ++k) {
+      if (weights[k] == 0.0f) continue;
+      const GridPlace &p = places[k];
+      spreadSample(hist, weights[k], positions[k], p.ir, p.ic, p.fr, p.fc, oriBins, n);
     }
-  }
-  for (; k < count; ++k) {
-    if (weights[k] == 0.0f) continue;
-    const GridPlace &p = places[k];
-    spreadSample(hist, weights[k], positions[k], p.ir, p.ic, p.fr, p.fc, oriBins, n);
   }
 }
 

@@ -18,18 +18,34 @@ __attribute__((target("avx2"))) int orientationPositionsAvx2(const float *orient
                                                              int first, int count, float angle,
                                                              int oriBins, double twoPi);
 
-// The shares of eight samples k = 0..7 spread over their four cells and two
-// orientation bins, the products of the scalar step (spreadSample) in its
-// order: with io = the orientation position's integer part (rounded toward
-// minus infinity), fo = position - io, r0 = w (1 - fr), r1 = w fr,
-// c00 = r0 (1 - fc), c01 = r0 fc, c10 = r1 (1 - fc), c11 = r1 fc, shares
-// [j * 8 + k] for j = 0..7 hold c00 (1 - fo), c00 fo, c01 (1 - fo), c01 fo,
-// c10 (1 - fo), c10 fo, c11 (1 - fo), c11 fo, and bins[k] = io. Lanes of
-// weight 0 hold anything. False (nothing written) when every weight is 0.
-__attribute__((target("avx2"))) bool sampleSharesAvx2(const float *weights,
+// Spreads the samples k in [first, count) of non-zero weight in order, as
+// the scalar step (spreadSample) does, bit for bit: with io = the
+// orientation position's integer part (rounded toward minus infinity),
+// fo = position - io, r0 = w (1 - fr), r1 = w fr, the cells (ir, ic),
+// (ir, ic + 1), (ir + 1, ic), (ir + 1, ic + 1) get (r0 (1 - fc), r0 fc,
+// r1 (1 - fc), r1 fc) times 1 - fo in bin io and times fo in bin io + 1.
+// cellOffsets holds the four cells' offsets in hist of each sample (-1 for
+// a cell outside the grid, which gets nothing), cellKeys one number per
+// cell quadruple. Stops before the first sample whose bins are not io and
+// io + 1 inside [0, oriBins) (oriBins below 64), which the scalar step
+// wraps, and returns it (count when all are done). Consecutive samples of
+// the same cells and bins are summed in registers, in order, and stored
+// once.
+__attribute__((target("avx2"))) int spreadSamplesAvx2(float *hist, const float *weights,
                                                       const float *positions,
                                                       const float *rowFractions,
-                                                      const float *colFractions, float *shares,
-                                                      int *bins);
+                                                      const float *colFractions,
+                                                      const int *cellKeys,
+                                                      const int *cellOffsets, int first,
+                                                      int count, int oriBins);
+
+// The same for histograms of eight bins a cell (cells OriSize = 8 floats
+// apart), which also takes the samples of bin 7 (whose next bin is 0): the
+// four cells of consecutive samples are summed in registers, in order, and
+// stored once. Stops before a sample whose io lies outside [0, 7].
+__attribute__((target("avx2"))) int spreadSamplesEightBinsAvx2(
+    float *hist, const float *weights, const float *positions, const float *rowFractions,
+    const float *colFractions, const int *cellKeys, const int *cellOffsets, int first,
+    int count);
 
 #endif
