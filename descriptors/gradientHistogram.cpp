@@ -269,7 +269,7 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
   const bool spreadVector = vector && oriBins < 64;
   for (int k = 0; k < count;) {
     if (spreadVector && oriBins == OriSize)
-      k = spreadSamplesEightBinsAvx2(hist, weights.data(), positions.data(),
+      k = spreadSamplesEightBinsAvx2(hist, n * n * OriSize, weights.data(), positions.data(),
                                      grid.rowFraction.data(), grid.colFraction.data(),
                                      grid.cellKey.data(), grid.cellOffsets.data(), k, count);
     else if (spreadVector)

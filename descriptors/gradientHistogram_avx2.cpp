@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <cmath>
+
 __attribute__((target("avx2"))) int orientationPositionsAvx2(const float *orientations,
                                                              float *weights, float *positions,
                                                              int first, int count, float angle,
@@ -113,7 +115,10 @@ __attribute__((target("avx2"))) int spreadSamplesAvx2(float *hist, const float *
   return k;
 }
 
-__attribute__((target("avx2"))) int spreadSamplesEightBinsAvx2(
+namespace {
+
+template <bool kBlend>
+__attribute__((target("avx2"), always_inline)) inline int spreadEightBins(
     float *hist, const float *weights, const float *positions, const float *rowFractions,
     const float *colFractions, const int *cellKeys, const int *cellOffsets, int first,
     int count) {
@@ -165,10 +170,18 @@ __attribute__((target("avx2"))) int spreadSamplesEightBinsAvx2(
     const __m256 share1 = _mm256_mul_ps(_mm256_set1_ps(r0 * fc), factors);
     const __m256 share2 = _mm256_mul_ps(_mm256_set1_ps(r1 * (1.0f - fc)), factors);
     const __m256 share3 = _mm256_mul_ps(_mm256_set1_ps(r1 * fc), factors);
-    sum0 = _mm256_blendv_ps(sum0, _mm256_add_ps(sum0, share0), touched);
-    sum1 = _mm256_blendv_ps(sum1, _mm256_add_ps(sum1, share1), touched);
-    sum2 = _mm256_blendv_ps(sum2, _mm256_add_ps(sum2, share2), touched);
-    sum3 = _mm256_blendv_ps(sum3, _mm256_add_ps(sum3, share3), touched);
+    if (kBlend) {
+      sum0 = _mm256_blendv_ps(sum0, _mm256_add_ps(sum0, share0), touched);
+      sum1 = _mm256_blendv_ps(sum1, _mm256_add_ps(sum1, share1), touched);
+      sum2 = _mm256_blendv_ps(sum2, _mm256_add_ps(sum2, share2), touched);
+      sum3 = _mm256_blendv_ps(sum3, _mm256_add_ps(sum3, share3), touched);
+    } else {
+      // The other lanes add a zero, which leaves any value but -0 as it is.
+      sum0 = _mm256_add_ps(sum0, share0);
+      sum1 = _mm256_add_ps(sum1, share1);
+      sum2 = _mm256_add_ps(sum2, share2);
+      sum3 = _mm256_add_ps(sum3, share3);
+    }
   }
   if (run >= 0) {
     _mm256_storeu_ps(cell0, sum0);
@@ -177,4 +190,25 @@ __attribute__((target("avx2"))) int spreadSamplesEightBinsAvx2(
     _mm256_storeu_ps(cell3, sum3);
   }
   return k;
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) int spreadSamplesEightBinsAvx2(
+    float *hist, int histLength, const float *weights, const float *positions,
+    const float *rowFractions, const float *colFractions, const int *cellKeys,
+    const int *cellOffsets, int first, int count) {
+  // A sum of floats is -0 only when both terms are: from a histogram without
+  // -0 (and without NaN, whose bits an addition may change) every sum keeps
+  // out of -0 and adding a zero changes no bin.
+  bool plain = true;
+  for (int i = 0; i < histLength && plain; ++i) {
+    const float v = hist[i];
+    plain = v == v && !(v == 0.0f && std::signbit(v));
+  }
+  if (plain)
+    return spreadEightBins<false>(hist, weights, positions, rowFractions, colFractions, cellKeys,
+                                  cellOffsets, first, count);
+  return spreadEightBins<true>(hist, weights, positions, rowFractions, colFractions, cellKeys,
+                               cellOffsets, first, count);
 }

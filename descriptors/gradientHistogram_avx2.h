@@ -43,9 +43,10 @@ __attribute__((target("avx2"))) int spreadSamplesAvx2(float *hist, const float *
 // apart), which also takes the samples of bin 7 (whose next bin is 0): the
 // four cells of consecutive samples are summed in registers, in order, and
 // stored once. Stops before a sample whose io lies outside [0, 7].
+// hist holds histLength floats (all the cells the offsets name).
 __attribute__((target("avx2"))) int spreadSamplesEightBinsAvx2(
-    float *hist, const float *weights, const float *positions, const float *rowFractions,
-    const float *colFractions, const int *cellKeys, const int *cellOffsets, int first,
-    int count);
+    float *hist, int histLength, const float *weights, const float *positions,
+    const float *rowFractions, const float *colFractions, const int *cellKeys,
+    const int *cellOffsets, int first, int count);
 
 #endif

@@ -81,6 +81,12 @@ TEST_F(PatchStepVectorPaths, GradientHistogramMatchesTheScalarStep) {
           gradientHistogram(hist.data(), p.first.get(), p.second.get(), angle, grid[0], grid[1]);
           append(run, hist.data(), hist.size() * sizeof(float));
         }
+      // A histogram holding -0 (which adding a zero would turn into +0)
+      // and NaN before the samples are added.
+      std::vector<float> signed0(IndexSize * IndexSize * OriSize, -0.0f);
+      signed0[5] = NAN;
+      gradientHistogram(signed0.data(), p.first.get(), p.second.get(), 0.2f, OriSize, IndexSize);
+      append(run, signed0.data(), signed0.size() * sizeof(float));
       spoilOrientations(p.second.get());
       std::vector<float> hist(IndexSize * IndexSize * OriSize, 0.0f);
       gradientHistogram(hist.data(), p.first.get(), p.second.get(), 0.5f, OriSize, IndexSize);
