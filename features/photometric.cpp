@@ -25,12 +25,16 @@ void normalize(ImageContent *patch, int, int, float) {
   const int w = std::min((int)patch->x(), patch_mask ? (int)patch_mask->x() : 0);
   double sum = 0;
   long count = 0;
-  for (int r = 0; r < h; r++)
-    for (int c = 0; c < w; c++)
-      if (patch_mask->fel[r][c] > 0) {
-        sum += patch->fel[r][c];
-        count++;
-      }
+  // The sum in row order, or in any order where every partial sum is exact.
+  if (!(h > 0 && w > 0 && vectorPathsEnabled() &&
+        exactMaskedSumAvx2(patch->fel, patch_mask->fel, h, w, sum, count))) {
+    for (int r = 0; r < h; r++)
+      for (int c = 0; c < w; c++)
+        if (patch_mask->fel[r][c] > 0) {
+          sum += patch->fel[r][c];
+          count++;
+        }
+  }
   double sd = 0, mean = 0;
   if (count > 0) {
     mean = sum / count;

@@ -9,4 +9,15 @@
 __attribute__((target("avx2"))) long stretchPixelsAvx2(float *pixels, long count, double gain,
                                                        double mean);
 
+// The sum, in double, of the pixels of the first h rows and w columns of
+// `pixels` where the mask row value is above 0, and their count, when that
+// sum is exact: every such value (finite, not subnormal) is a whole multiple
+// of the smallest one's unit in the last place and the count times the
+// largest stays below 2^53 of those units. Then every partial sum is exact,
+// in any order, and equals the scalar loop's running sum. False (sum and
+// count unchanged) otherwise. Call only when vectorPathsEnabled().
+__attribute__((target("avx2"))) bool exactMaskedSumAvx2(float *const *pixels,
+                                                       float *const *mask, int h, int w,
+                                                       double &sum, long &count);
+
 #endif

@@ -167,8 +167,18 @@ TEST_F(PatchStepVectorPaths, PhotometricNormalisationMatchesTheScalarStretch) {
         patch.interpolate(photo_.get(), x, 0.4f * x + 90, 1.3f, 0.2f, -0.1f, 0.9f);
         synthetic::fillRect(&patch, 3, 3, 9, 9, 4000.0f);
         synthetic::fillRect(&patch, side - 6, 0, side - 1, 4, -3000.0f);
-        normalize(&patch, side / 2, side / 2, (float)(side / 2));
-        append(run, patch.fel[0], patch.size() * sizeof(float));
+        // The same with a value so small beside the others that the mean's
+        // sum is not exact in every order, and with one of a few bits only
+        // (the mean's sum exact in any order).
+        ImageContent fine(side, side), coarse(side, side);
+        fine.set(&patch);
+        fine.fel[side / 2][side / 2 + 1] = 3e-7f;
+        coarse.set(0.0f);
+        coarse.fel[side / 2][side / 2] = 96.5f;
+        for (ImageContent *p : {&patch, &fine, &coarse}) {
+          normalize(p, side / 2, side / 2, (float)(side / 2));
+          append(run, p->fel[0], p->size() * sizeof(float));
+        }
       }
     }
     return run;
