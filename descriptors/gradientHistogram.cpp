@@ -136,19 +136,20 @@ struct GridPlace {
   float fr, fc;
 };
 
+// The places of a patch, and for the vector steps, side by side: fr and fc
+// of each place, its cell pair (ir, ic) as one number, and the offsets in
+// the histogram of its four cells (ir, ic), (ir, ic + 1), (ir + 1, ic),
+// (ir + 1, ic + 1), -1 for a cell outside the grid.
+struct GridPlaces {
+  std::vector<GridPlace> at;
+  std::vector<float> rowFraction, colFraction;
+  std::vector<int> cellKey, cellOffsets;
+};
+
 // The pixels of a patch of radius R that fall inside the n x n grid turned by
 // -angle, in row order, within the first rows x cols pixels. They depend only
 // on these numbers, so the list of the last call is kept and reused: every
 // patch of a descriptor loop has the same size and mostly the same angle.
-struct GridPlaces {
-  std::vector<GridPlace> at;
-  // For the vector step, side by side: fr and fc of each place, its cell
-  // pair (ir, ic) as one number, and the offsets in the histogram of its
-  // four cells (ir, ic), (ir, ic + 1), (ir + 1, ic), (ir + 1, ic + 1), -1
-  // for a cell outside the grid.
-  std::vector<float> rowFraction, colFraction;
-  std::vector<int> cellKey, cellOffsets;
-};
 const GridPlaces &gridPlaces(int R, int n, float angle, int rows, int cols) {
   struct Key {
     int R, n, rows, cols;
@@ -264,8 +265,8 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
     const int stop = vector ? std::min(k + 4, count) : count;
     for (; k < stop; ++k) positionOf(k);
   }
-  // The vector step adds the samples whose two bins lie next to each other
-  // and stops before any other, which the scalar step spreads.
+  // A vector step adds the samples it takes (gradientHistogram_avx2.h) and
+  // stops before any other, which the scalar step spreads.
   const bool spreadVector = vector && oriBins < 64;
   for (int k = 0; k < count;) {
     if (spreadVector && oriBins == OriSize)
