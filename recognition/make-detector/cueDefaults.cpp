@@ -78,7 +78,7 @@ const SiftPair kSiftPairs[] = {
     // from blurred views too, it finds more small and blurred objects; what
     // they raise on other things explains little of the object per vote
     // (the savings-per-vote share).
-    {kExtSURF, 0.004f, {0.005f, 0.03f}, true, {0, 0.01f, 0, 1, 0, 0.5f}, false, true},
+    {kExtSURF, 0.004f, {0.015f, 0.03f}, true, {0, 0.01f, 0, 1, 0, 0.5f}, false, true},
     // Harris' fixed-scale regions raise hypotheses from one or two regions
     // that match many clusters; its true objects, learnt at the denser
     // scales below, always show three or more.
