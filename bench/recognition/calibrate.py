@@ -17,6 +17,9 @@ false positives there, then the best detection ("goal not reached"). Above a ten
 largest threshold, 10000) make-detector lowers the own score instead, which
 changes the MDL scores' area term a little: those cues are checked by a run
 with their defaults.
+t_S is chosen from the share the run's detectors had up (make-detector's
+logs): their logs hold no hypothesis below it, so a lower one cannot be
+judged from them (run.sh -- -ts F makes the detectors with a lower one).
 Prints per cue the two shares, then detection and false positives per image
 on the calibration half, the test half and the whole, and the whole at
 make-detector's shares before (t_S 0.005, minimum savings 0.008 for every
@@ -26,6 +29,7 @@ and minimum-savings shares per line) each cue is scored at the shares given
 there instead.
 """
 import os
+import re
 import sys
 
 import score
@@ -54,12 +58,30 @@ def text(f):
     return "%4.2f %2d/%-2d %6.3f" % (found / total if total else 0.0, found, total, fp)
 
 
-def choose(calibration, logs, objects, own, goal):
-    """(t_S, minimum savings) and whether the goal was reached."""
+RUN_TS = re.compile(r"own image: score (\S+), MDL \S+; t_S (\S+),")
+
+
+def run_ts(log_dir, objects):
+    """The largest t_S share the run's detectors had (make-detector's logs):
+    the logs hold no hypothesis below it, so no lower t_S can be judged."""
+    shares = []
+    for o in objects:
+        path = os.path.join(log_dir, "make-%s.txt" % o)
+        if os.path.exists(path):
+            with open(path, errors="replace") as f:
+                m = RUN_TS.search(f.read())
+            if m and float(m.group(1)) > 0:
+                shares.append(float(m.group(2)) / float(m.group(1)))
+    return max(shares) if shares else 0.0
+
+
+def choose(calibration, logs, objects, own, goal, least_ts=0.0):
+    """(t_S, minimum savings) and whether the goal was reached; t_S from
+    least_ts up (a thousandth below it counts as it: the logs round)."""
     best, fewest = None, None
     parts = [p for p in ([s for s in calibration if not score.is_lookalike(s[0])],
                          [s for s in calibration if score.is_lookalike(s[0])]) if p]
-    for ts in TS:
+    for ts in [t for t in TS if t >= least_ts * 0.999] or [max(TS)]:
         for savings in SAVINGS:
             f = figures(calibration, logs, objects, (ts, savings), own)
             # The goal holds on each part (plain scenes, look-alikes) apart.
@@ -125,7 +147,8 @@ def main():
             shares = given[cue]
             reached = figures(calibration, logs, objects, shares, own)[2] <= goal
         else:
-            shares, reached = choose(calibration, logs, objects, own, goal)
+            shares, reached = choose(calibration, logs, objects, own, goal,
+                                     run_ts(logdir, objects))
         whole = figures(run, logs, objects, shares, own)
         print("%-16s %6.4f %6.4f | %s | %s | %s | %s %6.2f%s" %
               (cue, shares[0], shares[1],

@@ -44,14 +44,18 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 // normaliser at 0.002, which found more objects with the views. HesLap also
 // learns from slanted views (its regions do not adapt to a slant) and
 // searches scenes with the fine octave (cueExtraction.cpp): together they
-// found more objects within the false positives. HarLap and HarHesLap
-// learn from blurred views too, and search scenes with the fine octave: a
-// scene's blur moves their regions' scales and changes their descriptors.
+// found more objects within the false positives. HarLap, HarHesLap and
+// HesLap learn from blurred views too, and search scenes with the fine
+// octave: a scene's blur moves their regions' scales and changes their
+// descriptors (HesLap's only paid once it searched below featcraft's
+// threshold, cueExtraction.cpp); so does SURF.
 // Some take support rules of their own too: a narrow-support share of vote
 // score times covered share against the own score times s^2 and the fewest
 // features judged so (DetectorModel::dropNarrowSupport; 0: revovav's), a
 // least number of places their support must take (0: any) and the fewest
-// distinct features of any hypothesis (dropFewFeatures; 0: any).
+// distinct features of any hypothesis (dropFewFeatures; 0: any) and the
+// least MDL score per vote against the own photo's
+// (DetectorModel::dropLowSavingsPerVote; 0: no check).
 struct SiftPair {
   int extractor;
   float ssdNormalizer;
@@ -63,15 +67,18 @@ struct SiftPair {
 };
 const SiftPair kSiftPairs[] = {
     {kExtHarLap, 0.002f, {0.005f, 0.02f}, true, {}, false, true},
-    {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, {0.04f}, true},
+    {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, {0.04f}, true, true},
     {kExtHarHesLap, 0.002f, {0.005f, 0.04f}, true, {0.04f}, false, true},
     // MSER's false hypotheses were a few nested regions at one spot.
     {kExtMSER, 0.004f, {0.005f, 0.012f}, true, {0, 0, 2}},
     {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, {0.04f}},
     // SURF's hypotheses of one to three features on other things are as
     // common as its true ones, but a true object of few features still
-    // covers more of the object than those parts found elsewhere.
-    {kExtSURF, 0.004f, {0.015f, 0.04f}, true, {0, 0.01f, 0, 1}},
+    // covers more of the object than those parts found elsewhere. Learnt
+    // from blurred views too, it finds more small and blurred objects; what
+    // they raise on other things explains little of the object per vote
+    // (the savings-per-vote share).
+    {kExtSURF, 0.004f, {0.015f, 0.03f}, true, {0, 0.01f, 0, 1, 0, 0.5f}, false, true},
     // Harris' fixed-scale regions raise hypotheses from one or two regions
     // that match many clusters; its true objects, learnt at the denser
     // scales below, always show three or more.

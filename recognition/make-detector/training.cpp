@@ -568,6 +568,7 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
   r.threshold = options.thresholdFraction * own.dScore;
   r.minSavings = options.savingsFraction * own.dScoreMDL;
   r.ownScore = own.dScore;
+  r.ownMDL = own.dScoreMDL;
   static_cast<SupportRules &>(r) = options.support;
   for (VSM &v : model.cueVSMs) v.setRecoParams(r);
   model.ownVSM.setRecoParams(r);

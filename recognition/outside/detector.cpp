@@ -191,9 +191,10 @@ void DetectorObject::syncFromPanels() {
   if (m_pGUI) f.det = m_pGUI->values();
   f.det.cueCombination = m_nCombinationMethod;
   if (m_recoParams.params()) {
-    const RecoValues kept = f.reco;  // no panel shows the own score and the support shares
+    const RecoValues kept = f.reco;  // no panel shows the own scores and the support shares
     f.reco = m_recoParams.params()->values();
     f.reco.ownScore = kept.ownScore;
+    f.reco.ownMDL = kept.ownMDL;
     static_cast<SupportRules &>(f.reco) = static_cast<const SupportRules &>(kept);
   }
   for (size_t j = 0; j < f.cues.size() && j < m_vCues.size(); j++) {

@@ -550,6 +550,17 @@ TEST(SceneSuite, ASmallTiltedBoardIsFoundOnceByTheHesLapCue) {
                    "slant 0.8");
 }
 
+// The same board with the HesLap/SIFT cue: none of its Hessian-Laplace
+// regions in the truth box matched the codebook (best similarity 0.70 at
+// R 0.70) while the cue searched at featcraft's detector threshold and
+// learnt from sharp views alone. Searching at the affine extractors' lower
+// threshold and learning from blurred views too, its detector lists the
+// board once over its truth box.
+TEST(SceneSuite, ABlurredBoardIsFoundOnceByTheHesLapCue) {
+  objectsFoundOnce({"board"}, 8, {"board-smarties.jpg"}, 0.8f, false, {"-cue", "HesLap/SIFT"},
+                   "blurred by");
+}
+
 // The circuit board at 0.78 of its photo's size, tilted 20 degrees, in a
 // blurred scene: a blur moves the Harris-Laplace regions' scales and changes
 // their descriptors, and the HarLap/SIFT cue did not find the board while it

@@ -260,20 +260,37 @@ void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRout
   for (FeatureList &one : described) list.insert(list.end(), one.begin(), one.end());
 }
 
+// The Laplace extractors search at featcraft's threshold, but for
+// Hessian-Laplace with SIFT, which searches at the affine extractors' lower
+// one: the Hessian responses of a blurred, small or dim object fall below
+// featcraft's threshold, and with its detector learnt from blurred views
+// too the extra regions found more objects within the same false positives.
+// (Below it, HesLap/Patch with resampling raised false hypotheses in the
+// fish scene, and Harris-Hessian-Laplace with SIFT found no more objects.)
+bool searchesBelowFeatcraftThreshold(const CueValues &cue) {
+  return cue.extractor == kExtHesLap && cue.feature == kFeatSIFT;
+}
+
+// The threshold of the Laplace extractors' detectors.
+float laplaceThreshold(const CueValues &cue, float responseFactor) {
+  return searchesBelowFeatcraftThreshold(cue)
+             ? kDetectorThreshold * responseFactor / kFeatcraftResponseFactor
+             : kDetectorThreshold;
+}
+
 // Regions of the extractor, described by the routine. The affine detectors
 // describe on their normalised patches directly, as featcraft does; the
 // Laplace detectors first orient their regions on gradient patches, then
 // every region is described on its own normalised patch.
 void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
                        float responseFactor, float minScale, float maxScale,
-                       FeatureList &list) {
+                       float laplaceDetectorThreshold, FeatureList &list) {
   // featcraft's threshold is reached at responseFactor
   // kFeatcraftResponseFactor; the affine extractors search below it. The
-  // Laplace extractors keep it: their extra regions there brought false
-  // hypotheses (HesLap/Patch with resampling in the fish scene) rather than
-  // objects.
+  // Laplace extractors search at laplaceDetectorThreshold (laplaceThreshold
+  // above).
   const float affineThreshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
-  const float threshold = kDetectorThreshold;
+  const float threshold = laplaceDetectorThreshold;
   switch (extractor) {
     case kExtHesAff:
       multi_scale_hesaff(image, list, affineThreshold, kPyramidStep, routine,
@@ -446,7 +463,7 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     // Oriented by its own Haar responses as it is found; only the regions
     // below the bound are described.
     detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
-                      f * cue.minScale, f * below, fine);
+                      f * cue.minScale, f * below, kDetectorThreshold, fine);
   } else if (cue.extractor == kExtLDoG || cue.extractor == kExtEDoG) {
     // The DoG points come oriented; only those below the bound are
     // described.
@@ -469,24 +486,25 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     deleteAll(wanted);
   } else {
     // The Laplace extractors: only the regions below the bound are oriented
-    // and described, at featcraft's threshold, as in detectAndDescribe.
+    // and described, at the cue's threshold, as in detectAndDescribe.
     auto wanted = [&](const CornerDescriptor *r) {
       return r && r->cornerScale >= f * cue.minScale && r->cornerScale <= f * below;
     };
     Pyramid pyramid(image.get(), kPyramidStep);
+    const float threshold = laplaceThreshold(cue, responseFactor);
     FeatureList found, oriented;
     if (cue.extractor == kExtHarLap) {
-      detectHarrisLaplace(pyramid, HarrisKernels::Differences, found, kDetectorThreshold, 0);
+      detectHarrisLaplace(pyramid, HarrisKernels::Differences, found, threshold, 0);
     } else if (cue.extractor == kExtHarHesLap) {
       // As multi_scale_harhes: Hessian regions, then Harris regions, both
       // scale-selected on the Hessian trace.
       LevelImages determinants, traces;
       computeHessians(pyramid, determinants, traces);
-      scanDeterminants(pyramid, determinants, traces.all(), found, kDetectorThreshold);
+      scanDeterminants(pyramid, determinants, traces.all(), found, threshold);
       scanHarrisLevels(pyramid, HarrisKernels::Differences, traces.all(), found,
-                       kDetectorThreshold, 0);
+                       threshold, 0);
     } else {
-      detectHessianLaplace(pyramid, found, kDetectorThreshold, 0);
+      detectHessianLaplace(pyramid, found, threshold, 0);
     }
     for (CornerDescriptor *r : found) {
       if (wanted(r))
@@ -587,7 +605,7 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     preparePatchMask();
     if (part == 0)
       detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
-                        cue.minScale, cue.maxScale, list);
+                        cue.minScale, cue.maxScale, laplaceThreshold(cue, responseFactor), list);
     else
       addFineOctave(grey, cue, responseFactor, fineList);
   });

@@ -39,6 +39,8 @@ int featureDimension(int feature);
 // searched at kTrainingResponseFactor, the same: learnt from the regions the
 // scenes show, the object keeps more of them at small sizes and among
 // look-alikes; the 6000-feature bound on training keeps its time.
+// Hessian-Laplace with SIFT searches at that threshold too; the other Laplace
+// extractors at featcraft's.
 // With fineOctave, Hessian-affine (and the Laplace extractors, SURF and LDoG
 // with SIFT) also searches an image of up to a megapixel enlarged twice for
 // regions finer than its pyramid's finest scale: an object seen at half its

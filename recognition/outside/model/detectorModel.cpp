@@ -224,6 +224,8 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
                                DetectorModel::kMaxFeatureCount) &&
             kv.optionalInteger("least_features", f.reco.leastFeatures, 0,
                                DetectorModel::kMaxFeatureCount) &&
+            kv.optionalNumber("own_mdl", f.reco.ownMDL, kScoreRange) &&
+            kv.optionalNumber("savings_vote_share", f.reco.savingsPerVoteShare, ValueRange{0, 10}) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -297,6 +299,10 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
   if (f.reco.supportParts > 0) out << "support_parts=" << f.reco.supportParts << "\n";
   if (f.reco.narrowFeatures > 0) out << "narrow_features=" << f.reco.narrowFeatures << "\n";
   if (f.reco.leastFeatures > 0) out << "least_features=" << f.reco.leastFeatures << "\n";
+  // The own MDL score only serves the savings-per-vote check: written with it.
+  if (f.reco.savingsPerVoteShare > 0 && f.reco.ownMDL > 0)
+    out << "own_mdl=" << floatText(f.reco.ownMDL) << "\n"
+        << "savings_vote_share=" << floatText(f.reco.savingsPerVoteShare) << "\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
@@ -819,6 +825,31 @@ void DetectorModel::dropClusteredSupport(std::vector<Hypothesis> &hypos,
   });
 }
 
+void DetectorModel::dropLowSavingsPerVote(
+    std::vector<Hypothesis> &hypos, std::vector<Segmentation> &segs,
+    const std::function<bool(const Hypothesis &)> &scored) const {
+  // The MDL score counts the pixels a hypothesis' segmentation explains; a
+  // true object, even a weak one, explains about as much per unit of its
+  // vote score as the object does in its own photo. A repeated structure
+  // of the object found elsewhere (a facade's windows on other facades)
+  // gathers many strong votes from a few matched parts that explain a
+  // small area: its savings per vote fall far below the own photo's.
+  const RecoValues &r = settings.reco;
+  const float share = r.savingsPerVoteShare;
+  if (!(share > 0 && r.ownScore > 0 && r.ownMDL > 0)) return;
+  std::vector<Hypothesis> keptHypos;
+  std::vector<Segmentation> keptSegs;
+  for (size_t h = 0; h < hypos.size(); h++) {
+    const Hypothesis &H = hypos[h];
+    const bool judged = !scored || scored(H);
+    if (judged && H.dScoreMDL / r.ownMDL < share * H.dScore / r.ownScore) continue;
+    keptHypos.push_back(H);
+    if (h < segs.size()) keptSegs.push_back(std::move(segs[h]));
+  }
+  hypos.swap(keptHypos);
+  if (!segs.empty()) segs.swap(keptSegs);
+}
+
 void DetectorModel::processTestImg(int width, int height, int binSize,
                                    std::vector<Hypothesis> &hypos,
                                    std::vector<Segmentation> &segs, bool verbose,
@@ -953,6 +984,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
     });
   else
     for (size_t h = 0; h < hypos.size(); h++) segment(h);
+  dropLowSavingsPerVote(hypos, segs, scored);
   if (verbose)
     for (const Hypothesis &h : hypos) printHypothesisMDL(h);
 }

@@ -159,6 +159,12 @@ class DetectorModel {
   // (nothing for 0 or 1).
   void dropFewFeatures(std::vector<Hypothesis> &hypos,
                        std::vector<std::vector<HoughVote>> &support, int least) const;
+  // Drops the scored hypotheses (all where scored is empty) whose MDL
+  // score per unit of vote score is below savingsPerVoteShare of the own
+  // photo's (nothing when the share or either own score is unknown, 0).
+  // segs, where it holds one segmentation per hypothesis, follows.
+  void dropLowSavingsPerVote(std::vector<Hypothesis> &hypos, std::vector<Segmentation> &segs,
+                             const std::function<bool(const Hypothesis &)> &scored) const;
   // The distinct features (per cue and side) the votes came from.
   static size_t distinctFeatures(const std::vector<HoughVote> &votes);
 

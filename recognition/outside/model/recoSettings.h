@@ -56,6 +56,9 @@ struct SupportRules {
   int narrowFeatures = 0;        // fewest features of a hypothesis judged by narrowShare
                                  //   (0: DetectorModel::kLocalPatternFeatures)
   int leastFeatures = 0;         // fewest distinct features of a hypothesis (0: any)
+  float savingsPerVoteShare = 0.0f;  // least MDL score per unit of vote score of a
+                                 //   hypothesis, as a share of the own photo's
+                                 //   (ownMDL / ownScore; 0: no check)
 };
 
 // Recognition parameters of one detector (its recognition panel, and the
@@ -75,6 +78,7 @@ struct RecoValues : SupportRules {
   float maxVoteWeight = 1.0f;    // cap of one vote's weight
   float exponentFactor = 1.0f;   // e of the match weight pow(sim, -1/(ln R * e))
   float ownScore = 0.0f;         // vote score in the object's own photo (0: unknown)
+  float ownMDL = 0.0f;           // MDL score in the object's own photo (0: unknown)
 };
 
 // The voting space of a detector holds (width / bin) x (height / bin) x

@@ -232,9 +232,12 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(a.settings.reco.narrowFeatures, 0);
   EXPECT_EQ(a.settings.reco.leastFeatures, 0);
   EXPECT_EQ(a.settings.reco.supportParts, 0);
+  EXPECT_EQ(a.settings.reco.ownMDL, 0.0f);
+  EXPECT_EQ(a.settings.reco.savingsPerVoteShare, 0.0f);
+  a.settings.reco.ownMDL = 100000.0f;  // written only with the check it serves
   ASSERT_TRUE(a.save(dir + "/unknown.det", error)) << error;
   for (const char *key : {"own_score", "sparse_share", "narrow_share", "narrow_features",
-                          "least_features", "support_parts"})
+                          "least_features", "support_parts", "own_mdl", "savings_vote_share"})
     EXPECT_EQ(readFile(dir + "/unknown.det").find(key), std::string::npos) << key;
   a.settings.reco.ownScore = 152.55919f;
   a.settings.reco.sparseShare = 0.04f;
@@ -242,6 +245,7 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   a.settings.reco.narrowFeatures = 1;
   a.settings.reco.leastFeatures = 3;
   a.settings.reco.supportParts = 2;
+  a.settings.reco.savingsPerVoteShare = 0.4f;
   ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
   ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
   EXPECT_EQ(b.settings.reco.threshold, 1.0f / 3.0f);
@@ -252,6 +256,8 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(b.settings.reco.narrowFeatures, 1);
   EXPECT_EQ(b.settings.reco.leastFeatures, 3);
   EXPECT_EQ(b.settings.reco.supportParts, 2);
+  EXPECT_EQ(b.settings.reco.ownMDL, 100000.0f);
+  EXPECT_EQ(b.settings.reco.savingsPerVoteShare, 0.4f);
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;
   EXPECT_FALSE(a.save(dir + "/zero.det", error));

@@ -189,6 +189,56 @@ TEST(Voting, HypothesesWithSparseSupportForTheirSizeAreDropped) {
   }
 }
 
+// A hypothesis needs the detector's share of the own photo's MDL score per
+// unit of vote score: many votes explaining a small area (a repeated part of
+// the object found elsewhere) fail, a weak hypothesis explaining as much per
+// vote as the own photo stays. Without the share or either own score every
+// one stays; only the scored hypotheses are judged, and the segmentations
+// follow the hypotheses kept.
+TEST(Voting, HypothesesOfFewSavingsPerVoteAreDropped) {
+  struct Case {
+    float share, ownScore, ownMDL, score, mdl;
+    bool scored, kept;
+  };
+  const Case cases[] = {
+      {0.4f, 100, 1e5f, 10, 0.41f * 1e4f, true, true},    // 0.41 of the own ratio
+      {0.4f, 100, 1e5f, 10, 0.39f * 1e4f, true, false},   // 0.39 of it
+      {0.4f, 100, 1e5f, 1, 0.0041f * 1e5f, true, true},   // weak, but explains its share
+      {0.4f, 100, 1e5f, 10, 0.39f * 1e4f, false, true},   // not scored: not judged
+      {0, 100, 1e5f, 10, 10, true, true},
+      {0.4f, 0, 1e5f, 10, 10, true, true},
+      {0.4f, 100, 0, 10, 10, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.share) + " " + std::to_string(c.score) + " " +
+                 std::to_string(c.mdl));
+    DetectorModel m;
+    m.settings.reco.savingsPerVoteShare = c.share;
+    m.settings.reco.ownScore = c.ownScore;
+    m.settings.reco.ownMDL = c.ownMDL;
+    std::vector<Hypothesis> hypos = {hypothesisAt(50, 50, 1.0f), hypothesisAt(100, 100, 1.0f)};
+    hypos[0].dScore = 50;  // half the own score, half the own MDL score: always kept
+    hypos[0].dScoreMDL = 5e4f;
+    hypos[1].dScore = c.score;
+    hypos[1].dScoreMDL = c.mdl;
+    std::vector<Segmentation> segs(2);
+    segs[0].x0 = 7;
+    segs[1].x0 = 9;
+    auto scored = [&](const Hypothesis &h) { return c.scored || h.x == 50; };
+    m.dropLowSavingsPerVote(hypos, segs, scored);
+    ASSERT_EQ(hypos.size(), c.kept ? 2u : 1u);
+    ASSERT_EQ(segs.size(), hypos.size());
+    EXPECT_EQ(hypos[0].x, 50);
+    EXPECT_EQ(segs[0].x0, 7);
+    if (c.kept) EXPECT_EQ(segs[1].x0, 9);
+    std::vector<Segmentation> none;  // segmentations not kept: none to follow
+    std::vector<Hypothesis> again = {hypos[0]};
+    m.dropLowSavingsPerVote(again, none, nullptr);
+    EXPECT_EQ(again.size(), 1u);
+    EXPECT_TRUE(none.empty());
+  }
+}
+
 // A hypothesis needs `least` distinct features (a feature counted once,
 // however many votes it gave; a mirrored one apart from the same unmirrored):
 // 0 and 1 keep every hypothesis.
