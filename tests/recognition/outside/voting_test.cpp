@@ -230,7 +230,9 @@ TEST(Voting, HypothesesOfFewSavingsPerVoteAreDropped) {
     ASSERT_EQ(segs.size(), hypos.size());
     EXPECT_EQ(hypos[0].x, 50);
     EXPECT_EQ(segs[0].x0, 7);
-    if (c.kept) EXPECT_EQ(segs[1].x0, 9);
+    if (c.kept) {
+      EXPECT_EQ(segs[1].x0, 9);
+    }
     std::vector<Segmentation> none;  // segmentations not kept: none to follow
     std::vector<Hypothesis> again = {hypos[0]};
     m.dropLowSavingsPerVote(again, none, nullptr);
