@@ -56,6 +56,8 @@ struct SupportRules {
   int narrowFeatures = 0;        // fewest features of a hypothesis judged by narrowShare
                                  //   (0: DetectorModel::kLocalPatternFeatures)
   int leastFeatures = 0;         // fewest distinct features of a hypothesis (0: any)
+  int nestedSmaller = 0;         // 1: drop a hypothesis smaller than a stronger one of the
+                                 //   detector when each box holds the other's centre (0: keep)
 };
 
 // Recognition parameters of one detector (its recognition panel, and the
