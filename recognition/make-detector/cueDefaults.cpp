@@ -155,7 +155,7 @@ const PairDefaults kMeasuredPairs[] = {
     {"Harris", "Spin", {0.25f, 0.5f}},
     {"LDoG", "CF", {0.8f, 0.6f}},
     {"LDoG", "DI", {0.8f, 0.6f}},
-    {"LDoG", "GLOH", {0.005f, 0.3f}},
+    {"LDoG", "GLOH", {0.005f, 0.8f}},
     {"LDoG", "GPCA", {0.8f, 0.8f}},
     {"LDoG", "Patch", {0.2f, 0.6f}},
     {"LDoG", "Patch2", {0.005f, 0.5f}},
