@@ -88,9 +88,12 @@ const SiftPair kSiftPairs[] = {
     // Clutter it matches covers little of the object: the narrow share.
     {kExtUniform, 0.004f, {0.2f, 0.4f}, false, {0.15f, 0.1f}},
     // The DoG regions since they are described in the image's frame; LDoG
-    // with the fine octave in scenes (cueExtraction.cpp).
-    {kExtLDoG, 0.004f, {0.08f, 0.3f}, false, {}},
-    {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f}},
+    // with the fine octave in scenes (cueExtraction.cpp). Their regions come
+    // at pyramid levels 1.5 apart, and an object's inner part also votes
+    // for it a level smaller, where it stands: such hypotheses nested in a
+    // stronger one are dropped.
+    {kExtLDoG, 0.004f, {0.06f, 0.3f}, false, {0, 0, 0, 0, 0, 1}},
+    {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f, 0, 0, 0, 1}},
     // EdgeLap's false hypotheses among look-alikes were fur-like edges
     // matching two codebook entries in two places of the box; its true
     // objects take three places or more.
@@ -159,7 +162,7 @@ const PairDefaults kMeasuredPairs[] = {
     {"Harris", "Spin", {0.25f, 0.5f}},
     {"LDoG", "CF", {0.8f, 0.6f}},
     {"LDoG", "DI", {0.8f, 0.6f}},
-    {"LDoG", "GLOH", {0.005f, 0.3f}},
+    {"LDoG", "GLOH", {0.005f, 0.8f}},
     {"LDoG", "GPCA", {0.8f, 0.8f}},
     {"LDoG", "Patch", {0.2f, 0.6f}},
     {"LDoG", "Patch2", {0.005f, 0.5f}},

@@ -524,6 +524,19 @@ TEST(SceneSuite, ASmallFacadeIsFoundOnceByTheLdogCue) {
   objectsFoundOnce({"building"}, 8, {"building-home.jpg"}, 0.5f, false, {"-cue", "LDoG/SIFT"});
 }
 
+// The facade at 0.77 of its photo's size among look-alikes: the eDoG/SIFT
+// cue listed it at 0.54 alone, centred on it with a box inside its truth
+// box (IoU 0.35). The DoG regions come at pyramid levels 1.5 apart, and the
+// facade's inner windows voted for it a level smaller; that hypothesis held
+// fewer votes than the facade at 0.82 around it, but won the MDL selection,
+// whose scores are divided by the squared scale. With smaller hypotheses
+// nested in a stronger one dropped, the facade is listed once over its
+// truth box.
+TEST(SceneSuite, AFacadeAmongLookAlikesIsListedAtItsScaleByTheEdogCue) {
+  smallObjectAmongLookAlikesFoundOnce("building", {"like-building-smarties.jpg"}, 0.8f,
+                                      {"-cue", "eDoG/SIFT"});
+}
+
 // The facade at 0.94 of its photo's size and the painting at 1.08: the
 // Harris/SIFT cue listed each at scale 0.8, the nearest of the scales its
 // fixed-scale regions reach from three training scales, with boxes short of

@@ -226,6 +226,7 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
                                DetectorModel::kMaxFeatureCount) &&
             kv.optionalNumber("own_mdl", f.reco.ownMDL, kScoreRange) &&
             kv.optionalNumber("savings_vote_share", f.reco.savingsPerVoteShare, ValueRange{0, 10}) &&
+            kv.optionalInteger("nested_smaller", f.reco.nestedSmaller, 0, 1) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -303,6 +304,7 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
   if (f.reco.savingsPerVoteShare > 0 && f.reco.ownMDL > 0)
     out << "own_mdl=" << floatText(f.reco.ownMDL) << "\n"
         << "savings_vote_share=" << floatText(f.reco.savingsPerVoteShare) << "\n";
+  if (f.reco.nestedSmaller > 0) out << "nested_smaller=" << f.reco.nestedSmaller << "\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
@@ -724,6 +726,26 @@ size_t DetectorModel::distinctFeatures(const std::vector<HoughVote> &votes) {
   return features.size();
 }
 
+bool DetectorModel::nestedInLarger(const Hypothesis &h, const std::vector<Hypothesis> &stronger) {
+  // An extractor whose regions come at a few scale levels (the DoG
+  // pyramid's, 1.5 apart) lets the object's own texture match occurrences a
+  // level off: besides the object at its scale, its inner part votes for
+  // the object at a level smaller, centred where it stands. That hypothesis
+  // is weaker than the whole, but the MDL selection divides scores by the
+  // squared scale and may take it first, and then the whole lies on it
+  // and is passed over. One object stands at one scale: a smaller
+  // hypothesis centred in a stronger one's box that holds its centre in
+  // turn is taken for such a part. Two objects side by side do not hold
+  // each other's centres.
+  auto holds = [](const Hypothesis &box, const Hypothesis &c) {
+    return c.x >= box.nBoxX1 && c.x < box.nBoxX1 + box.nBoxWidth && c.y >= box.nBoxY1 &&
+           c.y < box.nBoxY1 + box.nBoxHeight;
+  };
+  return std::any_of(stronger.begin(), stronger.end(), [&](const Hypothesis &g) {
+    return h.dScale < g.dScale && holds(g, h) && holds(h, g);
+  });
+}
+
 void DetectorModel::dropFewFeatures(std::vector<Hypothesis> &hypos,
                                     std::vector<std::vector<HoughVote>> &support,
                                     int least) const {
@@ -924,6 +946,9 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
       dropClusteredSupport(one, votes, r.supportParts);
       dropFewFeatures(one, votes, r.leastFeatures);
       if (one.empty()) continue;
+      // Hypotheses come strongest first: each is checked against those
+      // passed before it.
+      if (r.nestedSmaller > 0 && nestedInLarger(one[0], passed)) continue;
       passed.push_back(one[0]);
       // A hypothesis that is not to be scored needs its votes no more.
       if (scored && !scored(one[0])) std::vector<HoughVote>().swap(votes[0]);

@@ -167,6 +167,10 @@ class DetectorModel {
                              const std::function<bool(const Hypothesis &)> &scored) const;
   // The distinct features (per cue and side) the votes came from.
   static size_t distinctFeatures(const std::vector<HoughVote> &votes);
+  // Whether h is smaller than one of the stronger hypotheses of the
+  // detector and each one's box holds the other's centre: a part of that
+  // object read at a smaller scale.
+  static bool nestedInLarger(const Hypothesis &h, const std::vector<Hypothesis> &stronger);
 
   // The matched features of the image (or of its mirror image) whose
   // centre lies within `reach` of the hypothesis' centre, each with every

@@ -59,6 +59,8 @@ struct SupportRules {
   float savingsPerVoteShare = 0.0f;  // least MDL score per unit of vote score of a
                                  //   hypothesis, as a share of the own photo's
                                  //   (ownMDL / ownScore; 0: no check)
+  int nestedSmaller = 0;         // 1: drop a hypothesis smaller than a stronger one of the
+                                 //   detector when each box holds the other's centre (0: keep)
 };
 
 // Recognition parameters of one detector (its recognition panel, and the

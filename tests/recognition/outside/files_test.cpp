@@ -234,10 +234,12 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(a.settings.reco.supportParts, 0);
   EXPECT_EQ(a.settings.reco.ownMDL, 0.0f);
   EXPECT_EQ(a.settings.reco.savingsPerVoteShare, 0.0f);
+  EXPECT_EQ(a.settings.reco.nestedSmaller, 0);
   a.settings.reco.ownMDL = 100000.0f;  // written only with the check it serves
   ASSERT_TRUE(a.save(dir + "/unknown.det", error)) << error;
   for (const char *key : {"own_score", "sparse_share", "narrow_share", "narrow_features",
-                          "least_features", "support_parts", "own_mdl", "savings_vote_share"})
+                          "least_features", "support_parts", "own_mdl", "savings_vote_share",
+                          "nested_smaller"})
     EXPECT_EQ(readFile(dir + "/unknown.det").find(key), std::string::npos) << key;
   a.settings.reco.ownScore = 152.55919f;
   a.settings.reco.sparseShare = 0.04f;
@@ -246,6 +248,7 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   a.settings.reco.leastFeatures = 3;
   a.settings.reco.supportParts = 2;
   a.settings.reco.savingsPerVoteShare = 0.4f;
+  a.settings.reco.nestedSmaller = 1;
   ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
   ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
   EXPECT_EQ(b.settings.reco.threshold, 1.0f / 3.0f);
@@ -258,6 +261,7 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(b.settings.reco.supportParts, 2);
   EXPECT_EQ(b.settings.reco.ownMDL, 100000.0f);
   EXPECT_EQ(b.settings.reco.savingsPerVoteShare, 0.4f);
+  EXPECT_EQ(b.settings.reco.nestedSmaller, 1);
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;
   EXPECT_FALSE(a.save(dir + "/zero.det", error));

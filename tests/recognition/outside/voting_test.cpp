@@ -273,6 +273,42 @@ TEST(Voting, HypothesesOfTooFewFeaturesAreDropped) {
   }
 }
 
+// A detector may drop a hypothesis that is smaller than a stronger one (its
+// hypotheses come strongest first) when each box holds the other's centre:
+// the stronger object's inner part read at a smaller scale. A larger one
+// there, or a smaller one beside the box, is kept.
+TEST(Voting, SmallerHypothesesNestedInStrongerOnesAreFound) {
+  struct Case {
+    const char *what;
+    int x, y;
+    float scale;
+    bool nested;
+  };
+  const Case cases[] = {
+      {"two thirds of the scale at the same centre", 100, 100, 0.66f, true},
+      {"two thirds of the scale, a little off the centre", 108, 96, 0.66f, true},
+      {"one and a half times the scale at the same centre", 100, 100, 1.5f, false},
+      {"two thirds of the scale beside the box", 135, 100, 0.66f, false},
+      // The large box holds the small one's centre, the small box not the large one's.
+      {"a fifth of the scale in the box's corner", 84, 92, 0.2f, false},
+  };
+  Hypothesis strong = hypothesisAt(100, 100, 1.0f);
+  strong.nBoxX1 = 80;
+  strong.nBoxY1 = 90;
+  strong.nBoxWidth = 40;
+  strong.nBoxHeight = 20;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Hypothesis h = hypothesisAt(c.x, c.y, c.scale);
+    h.nBoxWidth = (int)std::lround(40 * c.scale);
+    h.nBoxHeight = (int)std::lround(20 * c.scale);
+    h.nBoxX1 = c.x - h.nBoxWidth / 2;
+    h.nBoxY1 = c.y - h.nBoxHeight / 2;
+    EXPECT_EQ(DetectorModel::nestedInLarger(h, {hypothesisAt(300, 300, 2.0f), strong}), c.nested);
+    EXPECT_FALSE(DetectorModel::nestedInLarger(h, {}));
+  }
+}
+
 // The covered share is the part of the object's box that the regions of
 // the voting occurrences cover (each occurrence counted once, however many
 // votes it gave); a hypothesis needs kCoveredShare of the own score per unit
