@@ -92,8 +92,8 @@ const SiftPair kSiftPairs[] = {
     // at pyramid levels 1.5 apart, and an object's inner part also votes
     // for it a level smaller, where it stands: such hypotheses nested in a
     // stronger one are dropped.
-    {kExtLDoG, 0.004f, {0.06f, 0.3f}, false, {0, 0, 0, 0, 0, 1}},
-    {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f, 0, 0, 0, 1}},
+    {kExtLDoG, 0.004f, {0.06f, 0.3f}, false, {0, 0, 0, 0, 0, 0, 1}},
+    {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f, 0, 0, 0, 0, 1}},
     // EdgeLap's false hypotheses among look-alikes were fur-like edges
     // matching two codebook entries in two places of the box; its true
     // objects take three places or more.
