@@ -6,7 +6,8 @@
 // number of places of the support (0: any), the fewest features the
 // narrow-support share judges (0: revovav's), the fewest features of a
 // hypothesis (0: any), whether slanted views are learnt besides (1) or
-// not (0) and whether blurred views are (1) or not (0).
+// not (0), whether blurred views are (1) or not (0) and whether hypotheses
+// take their fitted pose's scale (1) or not (0).
 #include <cstdio>
 
 #include "recognition/make-detector/cueDefaults.h"
@@ -16,11 +17,11 @@ int main() {
   for (int e = 0; e < kNumExtractorNames; e++)
     for (int f = 0; f < kNumFeatureNames; f++) {
       const CueDefaults d = cueDefaults(e, f);
-      std::printf("%s/%s %g %g %g %g %d %g %d %d %d %d %d\n", kExtractorNames[e], kFeatureNames[f],
+      std::printf("%s/%s %g %g %g %g %d %g %d %d %d %d %d %d\n", kExtractorNames[e], kFeatureNames[f],
                   d.ssdNormalizer, d.thresholdShare, d.savingsShare, d.support.sparseShare,
                   d.syntheticViews ? 1 : 0, d.support.narrowShare, d.support.supportParts,
                   d.support.narrowFeatures, d.support.leastFeatures, d.slantedViews ? 1 : 0,
-                  d.blurredViews ? 1 : 0);
+                  d.blurredViews ? 1 : 0, d.support.fittedScale ? 1 : 0);
     }
   return 0;
 }

@@ -51,7 +51,8 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 // score times covered share against the own score times s^2 and the fewest
 // features judged so (DetectorModel::dropNarrowSupport; 0: revovav's), a
 // least number of places their support must take (0: any) and the fewest
-// distinct features of any hypothesis (dropFewFeatures; 0: any).
+// distinct features of any hypothesis (dropFewFeatures; 0: any); and
+// whether hypotheses take the scale of their fitted pose (fittedScale).
 struct SiftPair {
   int extractor;
   float ssdNormalizer;
@@ -79,7 +80,9 @@ const SiftPair kSiftPairs[] = {
     // The dense grid's true hypotheses hold a third or more of the own
     // score per unit of area; a large one at the image border held a tenth.
     // Clutter it matches covers little of the object: the narrow share.
-    {kExtUniform, 0.004f, {0.2f, 0.4f}, false, {0.15f, 0.1f}},
+    // Its fixed region scales vote for a few object scales only: hypotheses
+    // take the scale of the pose fitted to their features.
+    {kExtUniform, 0.004f, {0.15f, 0.3f}, false, {0.15f, 0.1f, 0, 0, 0, true}},
     // The DoG regions since they are described in the image's frame; LDoG
     // with the fine octave in scenes (cueExtraction.cpp).
     {kExtLDoG, 0.004f, {0.08f, 0.3f}, false, {}},

@@ -56,6 +56,8 @@ struct SupportRules {
   int narrowFeatures = 0;        // fewest features of a hypothesis judged by narrowShare
                                  //   (0: DetectorModel::kLocalPatternFeatures)
   int leastFeatures = 0;         // fewest distinct features of a hypothesis (0: any)
+  bool fittedScale = false;      // a hypothesis whose pose is fitted takes the pose's scale
+                                 //   (box, MDL score) instead of the voted one
 };
 
 // Recognition parameters of one detector (its recognition panel, and the
