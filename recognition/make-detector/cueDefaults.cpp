@@ -77,12 +77,14 @@ const SiftPair kSiftPairs[] = {
     // that match many clusters; its true objects, learnt at the denser
     // scales below, always show three or more.
     {kExtHarris, 0.004f, {0.005f, 0.05f}, false, {0, 0.005f, 0, 0, 3}},
-    // The dense grid's true hypotheses hold a third or more of the own
-    // score per unit of area; a large one at the image border held a tenth.
-    // Clutter it matches covers little of the object: the narrow share.
-    // Its fixed region scales vote for a few object scales only: hypotheses
-    // take the scale of the pose fitted to their features.
-    {kExtUniform, 0.004f, {0.15f, 0.3f}, false, {0.15f, 0.1f, 0, 0, 0, true}},
+    // The dense grid's fixed region scales vote for a few object scales
+    // only: hypotheses take the scale of the pose fitted to their features.
+    // Scenes are sampled on a grid half as wide as the photo's
+    // (cueExtraction.cpp), which gives an object's true hypotheses four
+    // times the votes per unit of area, and the shares of support four
+    // times those of the photo's grid: clutter it matches gathers little
+    // per unit of area and covers little of the object.
+    {kExtUniform, 0.004f, {0.005f, 0.8f}, false, {0.6f, 0.5f, 0, 0, 0, true}},
     // The DoG regions since they are described in the image's frame; LDoG
     // with the fine octave in scenes (cueExtraction.cpp).
     {kExtLDoG, 0.004f, {0.08f, 0.3f}, false, {}},

@@ -266,7 +266,7 @@ void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRout
 // every region is described on its own normalised patch.
 void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
                        float responseFactor, float minScale, float maxScale,
-                       FeatureList &list) {
+                       FeatureList &list, const DenseGridSettings &grid = DenseGridSettings()) {
   // featcraft's threshold is reached at responseFactor
   // kFeatcraftResponseFactor; the affine extractors search below it. The
   // Laplace extractors keep it: their extra regions there brought false
@@ -298,7 +298,7 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
     // Regions without an angle get their dominant orientation(s) from the
     // descriptor pipeline; the DoG points come with theirs.
     case kExtUniform:
-      denseGrid((int)image->x(), (int)image->y(), DenseGridSettings(), list);
+      denseGrid((int)image->x(), (int)image->y(), grid, list);
       keepInsideImage((int)image->x(), (int)image->y(), list);
       dropFlatGridPoints(*image, list);
       break;
@@ -389,6 +389,20 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
     }
   }, 16);
   return out;
+}
+
+// The dense grid samples an object at other places than its photo's grid
+// did, and a SIFT patch shifted by a quarter of its width matches little:
+// with SIFT, scenes are sampled on a grid half as wide, so that every
+// place the photo was sampled at has a scene region within a quarter of
+// the step the photo's grid took.
+const float kSceneGridSpacing = 1.5f;
+
+DenseGridSettings sceneGrid(const CueValues &cue, bool scene) {
+  DenseGridSettings grid;
+  if (scene && cue.extractor == kExtUniform && cue.feature == kFeatSIFT)
+    grid.spacing = kSceneGridSpacing;
+  return grid;
 }
 
 // The cues whose scenes are also searched enlarged (addFineOctave):
@@ -587,7 +601,7 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     preparePatchMask();
     if (part == 0)
       detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
-                        cue.minScale, cue.maxScale, list);
+                        cue.minScale, cue.maxScale, list, sceneGrid(cue, fineOctave));
     else
       addFineOctave(grey, cue, responseFactor, fineList);
   });
