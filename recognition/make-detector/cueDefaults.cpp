@@ -80,10 +80,11 @@ const SiftPair kSiftPairs[] = {
     // The dense grid's fixed region scales vote for a few object scales
     // only: hypotheses take the scale of the pose fitted to their features.
     // Scenes are sampled on a grid half as wide as the photo's
-    // (cueExtraction.cpp), which gives an object's true hypotheses four
-    // times the votes per unit of area, and the shares of support four
-    // times those of the photo's grid: clutter it matches gathers little
-    // per unit of area and covers little of the object.
+    // (cueExtraction.cpp), which gives an object's true hypotheses about
+    // four times the votes per unit of area: its sparse share is four times
+    // and its narrow share five times what the photo's grid took (the
+    // facade's other wing, a look-alike, passed four). Clutter it matches
+    // gathers little per unit of area and covers little of the object.
     {kExtUniform, 0.004f, {0.005f, 0.8f}, false, {0.6f, 0.5f, 0, 0, 0, true}},
     // The DoG regions since they are described in the image's frame; LDoG
     // with the fine octave in scenes (cueExtraction.cpp).
