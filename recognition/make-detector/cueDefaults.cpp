@@ -53,9 +53,11 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 // score times covered share against the own score times s^2 and the fewest
 // features judged so (DetectorModel::dropNarrowSupport; 0: revovav's), a
 // least number of places their support must take (0: any) and the fewest
-// distinct features of any hypothesis (dropFewFeatures; 0: any) and the
+// distinct features of any hypothesis (dropFewFeatures; 0: any), the
 // least MDL score per vote against the own photo's
-// (DetectorModel::dropLowSavingsPerVote; 0: no check).
+// (DetectorModel::dropLowSavingsPerVote; 0: no check), whether smaller
+// hypotheses nested in stronger ones are dropped (nestedSmaller) and
+// whether hypotheses take the scale of their fitted pose (fittedScale).
 struct SiftPair {
   int extractor;
   float ssdNormalizer;
@@ -83,10 +85,15 @@ const SiftPair kSiftPairs[] = {
     // that match many clusters; its true objects, learnt at the denser
     // scales below, always show three or more.
     {kExtHarris, 0.004f, {0.005f, 0.05f}, false, {0, 0.005f, 0, 0, 3}},
-    // The dense grid's true hypotheses hold a third or more of the own
-    // score per unit of area; a large one at the image border held a tenth.
-    // Clutter it matches covers little of the object: the narrow share.
-    {kExtUniform, 0.004f, {0.2f, 0.4f}, false, {0.15f, 0.1f}},
+    // The dense grid's fixed region scales vote for a few object scales
+    // only: hypotheses take the scale of the pose fitted to their features.
+    // Scenes are sampled on a grid half as wide as the photo's
+    // (cueExtraction.cpp), which gives an object's true hypotheses about
+    // four times the votes per unit of area: its sparse share is four times
+    // and its narrow share five times what the photo's grid took (the
+    // facade's other wing, a look-alike, passed four). Clutter it matches
+    // gathers little per unit of area and covers little of the object.
+    {kExtUniform, 0.004f, {0.005f, 0.8f}, false, {0.6f, 0.5f, 0, 0, 0, 0, 0, true}},
     // The DoG regions since they are described in the image's frame; LDoG
     // with the fine octave in scenes (cueExtraction.cpp). Their regions come
     // at pyramid levels 1.5 apart, and an object's inner part also votes

@@ -420,6 +420,19 @@ void smallBaboonAmongLookAlikesFoundOnce(const std::vector<std::string> &makeOpt
 
 TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnce) { smallBaboonAmongLookAlikesFoundOnce({}); }
 
+// The facade at 0.54 and 0.82 of its photo's size among look-alikes: the
+// dense grid's regions (4 to 32 pixels) learnt at 0.8, 1 and 1.25 of the
+// photo's size vote for a few object scales only, and the uniform/SIFT cue
+// listed them at 0.47 and 1.25, boxes that missed the truth (IoU 0.49 and
+// 0.27; each a false positive and a miss). Its hypotheses now take the
+// scale of the pose fitted to their features: each facade is listed once
+// over its truth box, and nothing else.
+TEST(SceneSuite, FacadesBetweenTheGridScalesAreListedAtTheirSizeByTheUniformCue) {
+  smallObjectAmongLookAlikesFoundOnce(
+      "building", {"like-building-stuff.jpg", "like-building-ela_original.jpg"}, 0.9f,
+      {"-cue", "uniform/SIFT"});
+}
+
 // The same with the SURF/SIFT cue, which also listed a second baboon on a
 // look-alike in like-baboon-smarties: three features whose occurrences
 // cover a few per cent of the baboon. Judged by the share of the object

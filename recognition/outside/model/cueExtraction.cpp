@@ -284,7 +284,8 @@ float laplaceThreshold(const CueValues &cue, float responseFactor) {
 // every region is described on its own normalised patch.
 void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
                        float responseFactor, float minScale, float maxScale,
-                       float laplaceDetectorThreshold, FeatureList &list) {
+                       float laplaceDetectorThreshold, FeatureList &list,
+                       const DenseGridSettings &grid = DenseGridSettings()) {
   // featcraft's threshold is reached at responseFactor
   // kFeatcraftResponseFactor; the affine extractors search below it. The
   // Laplace extractors search at laplaceDetectorThreshold (laplaceThreshold
@@ -315,7 +316,7 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
     // Regions without an angle get their dominant orientation(s) from the
     // descriptor pipeline; the DoG points come with theirs.
     case kExtUniform:
-      denseGrid((int)image->x(), (int)image->y(), DenseGridSettings(), list);
+      denseGrid((int)image->x(), (int)image->y(), grid, list);
       keepInsideImage((int)image->x(), (int)image->y(), list);
       dropFlatGridPoints(*image, list);
       break;
@@ -406,6 +407,20 @@ FloatPlane enlarged(const FloatPlane &grey, float factor) {
     }
   }, 16);
   return out;
+}
+
+// The dense grid samples an object at other places than its photo's grid
+// did, and a SIFT patch shifted by a quarter of its width matches little:
+// with SIFT, scenes are sampled on a grid half as wide, so that every
+// place the photo was sampled at has a scene region within a quarter of
+// the step the photo's grid took.
+const float kSceneGridSpacing = 1.5f;
+
+DenseGridSettings sceneGrid(const CueValues &cue, bool scene) {
+  DenseGridSettings grid;
+  if (scene && cue.extractor == kExtUniform && cue.feature == kFeatSIFT)
+    grid.spacing = kSceneGridSpacing;
+  return grid;
 }
 
 // The cues whose scenes are also searched enlarged (addFineOctave):
@@ -605,7 +620,8 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     preparePatchMask();
     if (part == 0)
       detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
-                        cue.minScale, cue.maxScale, laplaceThreshold(cue, responseFactor), list);
+                        cue.minScale, cue.maxScale, laplaceThreshold(cue, responseFactor), list,
+                        sceneGrid(cue, fineOctave));
     else
       addFineOctave(grey, cue, responseFactor, fineList);
   });

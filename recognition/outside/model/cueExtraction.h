@@ -47,6 +47,8 @@ int featureDimension(int feature);
 // photo's size or less shows its photo's detail there. Scenes are searched so; the
 // photo is learnt and searched for its own scores without it (its own
 // finest regions stand for the scenes' fine ones).
+// With fineOctave uniform/SIFT also samples the image on a grid half as
+// wide as the photo's.
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
                 CueExtraction &out, std::string &error, float responseFactor = 1.0f,
                 bool fineOctave = false);

@@ -98,6 +98,9 @@ class KeyValues {
     out = v != 0;
     return true;
   }
+  bool optionalFlag(const std::string &key, bool &out) {
+    return !m_values.count(key) || flag(key, out);
+  }
   bool typeName(const std::string &key, int &out, int (*lookup)(const std::string &)) {
     const Entry *e = find(key);
     if (!e) return false;
@@ -227,6 +230,7 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.optionalNumber("own_mdl", f.reco.ownMDL, kScoreRange) &&
             kv.optionalNumber("savings_vote_share", f.reco.savingsPerVoteShare, ValueRange{0, 10}) &&
             kv.optionalInteger("nested_smaller", f.reco.nestedSmaller, 0, 1) &&
+            kv.optionalFlag("fitted_scale", f.reco.fittedScale) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -305,6 +309,7 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
     out << "own_mdl=" << floatText(f.reco.ownMDL) << "\n"
         << "savings_vote_share=" << floatText(f.reco.savingsPerVoteShare) << "\n";
   if (f.reco.nestedSmaller > 0) out << "nested_smaller=" << f.reco.nestedSmaller << "\n";
+  if (f.reco.fittedScale) out << "fitted_scale=1\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
@@ -872,6 +877,16 @@ void DetectorModel::dropLowSavingsPerVote(
   if (!segs.empty()) segs.swap(keptSegs);
 }
 
+void DetectorModel::takePoseScale(Hypothesis &h, const ObjectPose &pose) const {
+  if (!(pose.scale > 0) || !std::isfinite(pose.scale)) return;
+  const RecoValues &r = settings.reco;
+  h.dScale = pose.scale;
+  h.nBoxWidth = (int)std::floor(r.objWidth * h.dScale + 0.5f);
+  h.nBoxHeight = (int)std::floor(r.objHeight * h.dScale + 0.5f);
+  h.nBoxX1 = h.x - h.nBoxWidth / 2;
+  h.nBoxY1 = h.y - h.nBoxHeight / 2;
+}
+
 void DetectorModel::processTestImg(int width, int height, int binSize,
                                    std::vector<Hypothesis> &hypos,
                                    std::vector<Segmentation> &segs, bool verbose,
@@ -967,6 +982,11 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
     if (scored && !scored(hypos[h])) return;
     const ObjectPose pose = refinePose(hypos[h]);
     Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height, pose);
+    // A cue whose regions come at a few fixed scales votes only for a few
+    // object scales (its grid's scales over the training scales), so an
+    // object between them is found at the nearest one; the pose fitted to
+    // its features' positions measures the scale between the steps.
+    if (r.fittedScale && !pose.upright) takePoseScale(hypos[h], pose);
     hypos[h].dScoreMDL =
         ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
     if (keepSegmentations) segs[h] = std::move(seg);

@@ -192,6 +192,9 @@ class DetectorModel {
   // the upright pose.
   ObjectPose refinePose(Hypothesis &h) const;
   static constexpr int kMinPoseFeatures = 4;
+  // Gives the hypothesis its fitted pose's scale and the box of that scale
+  // around its centre (the detector's fittedScale rule).
+  void takePoseScale(Hypothesis &h, const ObjectPose &pose) const;
 
   // The combined segmentation of one hypothesis from its votes, the
   // object's figure laid in the given pose.

@@ -61,6 +61,8 @@ struct SupportRules {
                                  //   (ownMDL / ownScore; 0: no check)
   int nestedSmaller = 0;         // 1: drop a hypothesis smaller than a stronger one of the
                                  //   detector when each box holds the other's centre (0: keep)
+  bool fittedScale = false;      // a hypothesis whose pose is fitted takes the pose's scale
+                                 //   (box, MDL score) instead of the voted one
 };
 
 // Recognition parameters of one detector (its recognition panel, and the

@@ -119,6 +119,9 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
       {"support places beyond the grid",
        replaced(kDetector, "cue_combination=0\n", "cue_combination=0\nsupport_parts=17\n"),
        kCodebook, kOccurrences, "'support_parts' (a whole number from 0 to 16 expected)"},
+      {"fitted scale not a flag",
+       replaced(kDetector, "cue_combination=0\n", "cue_combination=0\nfitted_scale=2\n"),
+       kCodebook, kOccurrences, "'fitted_scale' (a whole number from 0 to 1 expected)"},
       {"negative cue count", replaced(kDetector, "cues=1", "cues=-1"), kCodebook, kOccurrences,
        "bad value '-1' of 'cues'"},
       {"huge cue count", replaced(kDetector, "cues=1", "cues=99999999999"), kCodebook,
@@ -235,11 +238,12 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(a.settings.reco.ownMDL, 0.0f);
   EXPECT_EQ(a.settings.reco.savingsPerVoteShare, 0.0f);
   EXPECT_EQ(a.settings.reco.nestedSmaller, 0);
+  EXPECT_FALSE(a.settings.reco.fittedScale);
   a.settings.reco.ownMDL = 100000.0f;  // written only with the check it serves
   ASSERT_TRUE(a.save(dir + "/unknown.det", error)) << error;
   for (const char *key : {"own_score", "sparse_share", "narrow_share", "narrow_features",
                           "least_features", "support_parts", "own_mdl", "savings_vote_share",
-                          "nested_smaller"})
+                          "nested_smaller", "fitted_scale"})
     EXPECT_EQ(readFile(dir + "/unknown.det").find(key), std::string::npos) << key;
   a.settings.reco.ownScore = 152.55919f;
   a.settings.reco.sparseShare = 0.04f;
@@ -249,6 +253,7 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   a.settings.reco.supportParts = 2;
   a.settings.reco.savingsPerVoteShare = 0.4f;
   a.settings.reco.nestedSmaller = 1;
+  a.settings.reco.fittedScale = true;
   ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
   ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
   EXPECT_EQ(b.settings.reco.threshold, 1.0f / 3.0f);
@@ -262,6 +267,7 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(b.settings.reco.ownMDL, 100000.0f);
   EXPECT_EQ(b.settings.reco.savingsPerVoteShare, 0.4f);
   EXPECT_EQ(b.settings.reco.nestedSmaller, 1);
+  EXPECT_TRUE(b.settings.reco.fittedScale);
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;
   EXPECT_FALSE(a.save(dir + "/zero.det", error));

@@ -439,7 +439,8 @@ TEST(Voting, HypothesesSupportedAtTooFewPlacesAreDropped) {
 // own occurrence's cluster and a wrong one): the hypothesis moves to the
 // object's centre with its box, keeping its scale, and the pose found is
 // the object's. Too few features, or features that agree as well with the
-// upright pose, leave the hypothesis as voted.
+// upright pose, leave the hypothesis as voted. Taking the pose's scale
+// gives it the box of the object's size.
 TEST(Voting, HypothesisMovesToTheCentreOfTheFittedPose) {
   const float kPi = 3.14159265f, angle = 15 * kPi / 180, squeeze = 0.85f;
   const float trueA[4] = {squeeze * std::cos(angle), -squeeze * std::sin(angle), std::sin(angle),
@@ -501,6 +502,15 @@ TEST(Voting, HypothesisMovesToTheCentreOfTheFittedPose) {
     EXPECT_LE(std::fabs(pose.shiftY), 0.5f);
     const float A[4] = {pose.a11, pose.a12, pose.a21, pose.a22};
     for (int k = 0; k < 4; k++) EXPECT_NEAR(A[k], trueA[k], 0.03) << k;
+    // A detector that lists its hypotheses at their fitted scale gives this
+    // one the pose's scale, the root of the squeeze, and that scale's box
+    // around the moved centre.
+    m.takePoseScale(h, pose);
+    EXPECT_NEAR(h.dScale, std::sqrt(squeeze), 0.02);
+    EXPECT_EQ(h.nBoxWidth, (int)std::floor(200 * h.dScale + 0.5f));
+    EXPECT_EQ(h.nBoxHeight, (int)std::floor(150 * h.dScale + 0.5f));
+    EXPECT_EQ(h.nBoxX1, h.x - h.nBoxWidth / 2);
+    EXPECT_EQ(h.nBoxY1, h.y - h.nBoxHeight / 2);
   }
 }
 
