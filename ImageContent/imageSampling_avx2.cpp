@@ -6,7 +6,9 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "ImageContent/checkedRows.h"
 #include "ImageContent/pixelPairs_avx2.h"
 
 namespace {
@@ -19,8 +21,11 @@ const long batchColumns = 64;
 // The row's full groups of four columns. With allInside every position is
 // known to be inside the plane: the range tests and the masking of outside
 // lanes (which would change nothing) are left out.
+// Unchecked as sampleGroupsUnchecked, which it is inlined into: also the
+// scope marks of its local arrays are left out, which an unchecked frame
+// would never clear.
 template <bool allInside>
-__attribute__((target("avx2"), always_inline)) inline long sampleGroups(
+__attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline long sampleGroups(
     const float *plane, int stride, const double *rowX, const double *rowY, double bi, double di,
     double lastCol, double lastRow, float *out, long width) {
   const __m256d vbi = _mm256_set1_pd(bi), vdi = _mm256_set1_pd(di);
@@ -91,6 +96,52 @@ __attribute__((target("avx2"), always_inline)) inline long sampleGroups(
   return col;
 }
 
+// The groups of a row, unchecked under AddressSanitizer: sampleRowAvx2
+// checks first what they read and write (checkSampledRow).
+template <bool allInside>
+__attribute__((target("avx2"))) UNCHECKED_ROW_LOOP long sampleGroupsUnchecked(
+    const float *plane, int stride, const double *rowX, const double *rowY, double bi, double di,
+    double lastCol, double lastRow, float *out, long width) {
+  return sampleGroups<allInside>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// What the groups of a row touch, checked once: its positions and output,
+// the first two pixels of the plane's first two rows (which lanes outside
+// the plane read), and the pixels that lanes inside read. The positions are
+// monotone along the row, so those lie in the block between the two ends'
+// positions, cut to the plane; with an end not finite, anywhere in it.
+void checkSampledRow(const float *plane, int stride, const double *rowX, const double *rowY,
+                     double bi, double di, double lastCol, double lastRow, const float *out,
+                     long width) {
+  // Every column: the last ones are sampled as one more group of four.
+  const long done = width;
+  if (done < 4) return;
+  requireAddressable(rowX, (size_t)done * sizeof(double));
+  requireAddressable(rowY, (size_t)done * sizeof(double));
+  requireAddressable(out, (size_t)done * sizeof(float));
+  requireAddressable(plane, 2 * sizeof(float));
+  requireAddressable(plane + stride, 2 * sizeof(float));
+  if (!(lastCol >= 1 && lastRow >= 1)) return;  // no position is inside
+  const double x0 = rowX[0] + bi, x1 = rowX[done - 1] + bi;
+  const double y0 = rowY[0] + di, y1 = rowY[done - 1] + di;
+  const long rows = (long)lastRow + 1, cols = (long)lastCol + 1;
+  if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) {
+    requireAddressable(plane, (size_t)(rows - 1) * stride * sizeof(float) + cols * sizeof(float));
+    return;
+  }
+  const double xa = std::max(std::min(x0, x1), 0.0), xb = std::max(x0, x1);
+  const double ya = std::max(std::min(y0, y1), 0.0), yb = std::max(y0, y1);
+  if (xa >= lastCol || ya >= lastRow || xb < 0 || yb < 0) return;
+  // Inside positions lie below lastCol and lastRow: their pixel and the one
+  // after it lie at most at column cols - 1 and row rows - 1.
+  const long c0 = (long)xa, c1 = (xb < lastCol ? (long)xb : cols - 2) + 1;
+  const long r0 = (long)ya, r1 = (yb < lastRow ? (long)yb : rows - 2) + 1;
+  for (long r = r0; r <= r1; r++)
+    requireAddressable(plane + r * stride + c0, (size_t)(c1 - c0 + 1) * sizeof(float));
+}
+#endif
+
 // The sampling's range test of one coordinate: 0 <= p < last (false for NaN).
 inline bool insideRange(double p, double last) { return p >= 0 && p < last; }
 
@@ -114,18 +165,22 @@ __attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int strid
   const bool allInside =
       insideRange(rowX[0] + bi, lastCol) && insideRange(rowX[last] + bi, lastCol) &&
       insideRange(rowY[0] + di, lastRow) && insideRange(rowY[last] + di, lastRow);
+#if defined(__SANITIZE_ADDRESS__)
+  checkSampledRow(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
+#endif
   // The last one to three columns as one more group of four ending at the
   // row's end: each column is sampled on its own, so the columns it shares
   // with the group before get the same values again.
   const long tail = width - 4;
   if (allInside) {
-    if (sampleGroups<true>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width) < width)
-      sampleGroups<true>(plane, stride, rowX + tail, rowY + tail, bi, di, lastCol, lastRow,
-                         out + tail, 4);
-  } else if (sampleGroups<false>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width) <
-             width) {
-    sampleGroups<false>(plane, stride, rowX + tail, rowY + tail, bi, di, lastCol, lastRow,
-                        out + tail, 4);
+    if (sampleGroupsUnchecked<true>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out,
+                                    width) < width)
+      sampleGroupsUnchecked<true>(plane, stride, rowX + tail, rowY + tail, bi, di, lastCol,
+                                  lastRow, out + tail, 4);
+  } else if (sampleGroupsUnchecked<false>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow,
+                                          out, width) < width) {
+    sampleGroupsUnchecked<false>(plane, stride, rowX + tail, rowY + tail, bi, di, lastCol, lastRow,
+                                 out + tail, 4);
   }
   return width;
 }

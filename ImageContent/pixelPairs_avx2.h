@@ -7,7 +7,8 @@
 
 // The pixels at[k] + offset and at[k] + offset + 1 of four positions, as
 // left, right pairs: positions 0 and 1 in `first`, 2 and 3 in `second`.
-__attribute__((target("avx2"))) inline void pixelPairs(const float *plane, const int *at,
+// Always inlined, also into loops that run unchecked under the sanitizers.
+__attribute__((target("avx2"), always_inline)) inline void pixelPairs(const float *plane, const int *at,
                                                       int offset, __m128 &first, __m128 &second) {
   first = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64 *)(plane + at[0] + offset)),
                        (const __m64 *)(plane + at[1] + offset));

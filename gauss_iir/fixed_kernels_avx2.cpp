@@ -4,14 +4,19 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "ImageContent/checkedRows.h"
 
 namespace {
 
+// The two row loops below are unchecked under AddressSanitizer: their
+// dispatchers check the extent each reads and writes once (checkedRows.h).
 template <int N>
-__attribute__((target("avx2"))) int interiorOfLine(const float *line, float *out, int begin,
-                                                   int end, const int *offsets,
-                                                   const double *weights) {
+__attribute__((target("avx2"))) UNCHECKED_ROW_LOOP int interiorOfLine(const float *line, float *out,
+                                                                      int begin, int end,
+                                                                      const int *offsets,
+                                                                      const double *weights) {
   __m256d w[N];
   for (int t = 0; t < N; t++) w[t] = _mm256_set1_pd(weights[t]);
   int j = begin;
@@ -26,8 +31,9 @@ __attribute__((target("avx2"))) int interiorOfLine(const float *line, float *out
 }
 
 template <int N>
-__attribute__((target("avx2"))) int weightedRows(const float *const *rows, const double *weights,
-                                                 float *out, int w) {
+__attribute__((target("avx2"))) UNCHECKED_ROW_LOOP int weightedRows(const float *const *rows,
+                                                                    const double *weights,
+                                                                    float *out, int w) {
   __m256d wt[N];
   for (int t = 0; t < N; t++) wt[t] = _mm256_set1_pd(weights[t]);
   int x = 0;
@@ -100,6 +106,20 @@ __attribute__((target("avx2"))) void smallPlanePassAvx2(const float *in, float *
 __attribute__((target("avx2"))) int interiorOfLineAvx2(const float *line, float *out, int begin,
                                                        int end, const int *offsets,
                                                        const double *weights, int count) {
+  // What the loop touches: the groups of four from begin, each reading the
+  // line at every tap's offset from it.
+  const int done = end - begin >= 4 ? begin + (end - begin) / 4 * 4 : begin;
+  if (done > begin && count >= 1 && count <= 9) {
+    requireAddressable(offsets, (size_t)count * sizeof(int));
+    requireAddressable(weights, (size_t)count * sizeof(double));
+    int lowest = offsets[0], highest = offsets[0];
+    for (int t = 1; t < count; t++) {
+      lowest = std::min(lowest, offsets[t]);
+      highest = std::max(highest, offsets[t]);
+    }
+    requireAddressable(line + begin + lowest, (size_t)(done - begin + highest - lowest) * sizeof(float));
+    requireAddressable(out + begin, (size_t)(done - begin) * sizeof(float));
+  }
   switch (count) {
     case 1: return interiorOfLine<1>(line, out, begin, end, offsets, weights);
     case 2: return interiorOfLine<2>(line, out, begin, end, offsets, weights);
@@ -117,6 +137,13 @@ __attribute__((target("avx2"))) int interiorOfLineAvx2(const float *line, float 
 __attribute__((target("avx2"))) int weightedRowsAvx2(const float *const *rows,
                                                      const double *weights, int count, float *out,
                                                      int w) {
+  const int done = w / 4 * 4;
+  if (done > 0 && count >= 1 && count <= 9) {
+    requireAddressable(rows, (size_t)count * sizeof(const float *));
+    requireAddressable(weights, (size_t)count * sizeof(double));
+    for (int t = 0; t < count; t++) requireAddressable(rows[t], (size_t)done * sizeof(float));
+    requireAddressable(out, (size_t)done * sizeof(float));
+  }
   switch (count) {
     case 1: return weightedRows<1>(rows, weights, out, w);
     case 2: return weightedRows<2>(rows, weights, out, w);

@@ -1,7 +1,7 @@
 // scene-suite: makes the recognition scene suite from the object and
 // background photos of one folder.
 //   scene-suite PHOTODIR OUTDIR [-objects a,b,...] [-per N] [-backgrounds N]
-//               [-lookalikes N]
+//               [-lookalikes N] [-scenes s,t,...]
 // Each object (NAME.png, with NAME-mask.png where it has one) is pasted into
 // eight of the backgrounds (*.jpg, none of which shows it) under a known
 // homography: scale 0.4 to 1.5 of the photo's size (spread over the eight
@@ -19,7 +19,8 @@
 //   SCENE OBJECT X0 Y0 X1 Y1 SCALE ROTATION TILT COVERED
 // (box corners inclusive, in pixels; OBJECT "-" and no box for a background
 // alone). Every scene has its own fixed seed, so that a slice (-objects,
-// -per, -backgrounds) holds the same scenes as the whole suite.
+// -per, -backgrounds) holds the same scenes as the whole suite. With
+// -scenes, only the named scenes of the slice are made and listed.
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -341,7 +342,7 @@ void pasteLookalikes(QImage &scene, const std::vector<const Lookalike *> &list,
 
 int usage() {
   std::cerr << "usage: scene-suite PHOTODIR OUTDIR [-objects a,b,...] [-per N] "
-               "[-backgrounds N] [-lookalikes N]"
+               "[-backgrounds N] [-lookalikes N] [-scenes s,t,...]"
             << std::endl;
   return 1;
 }
@@ -351,13 +352,14 @@ int usage() {
 int main(int argc, char **argv) {
   if (argc < 3) return usage();
   const QString photos = argv[1], out = argv[2];
-  QStringList only;
+  QStringList only, onlyScenes;
   int per = kScenesPerObject, alone = -1, likeScenes = 0;
   for (int i = 3; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "-objects") only = QString(argv[i + 1]).split(',');
     else if (a == "-per") per = std::max(1, std::min(kScenesPerObject, atoi(argv[i + 1])));
     else if (a == "-backgrounds") alone = std::max(0, atoi(argv[i + 1]));
+    else if (a == "-scenes") onlyScenes = QString(argv[i + 1]).split(',');
     else if (a == "-lookalikes")
       likeScenes = std::max(0, std::min(kScenesPerObject, atoi(argv[i + 1])));
     else return usage();
@@ -412,6 +414,9 @@ int main(int argc, char **argv) {
   }
   std::fprintf(truth, "# scene object x0 y0 x1 y1 scale rotation tilt covered\n");
   bool ok = true;
+  auto wanted = [&](const std::string &scene) {
+    return onlyScenes.isEmpty() || onlyScenes.contains(QString::fromStdString(scene));
+  };
   auto save = [&](const QImage &img, const QString &file, const char *format, int quality) {
     if (!img.save(file, format, quality)) {
       std::cerr << "scene-suite: cannot write '" << file.toStdString() << "'" << std::endl;
@@ -449,6 +454,7 @@ int main(int argc, char **argv) {
       const int k = per == 1 ? 0 : (int)std::lround(j * (kScenesPerObject - 1.0) / (per - 1));
       const QString bgFile = backgrounds[(oi + 1 + k) % backgrounds.size()];
       const std::string bg = baseName(bgFile);
+      if (!wanted(name + "-" + bg + ".jpg")) continue;
       Random rnd(seedOf(name, bg));
       const double slot = (k + rnd.uniform(0, 1)) / kScenesPerObject;
       const double scale = kMinScale * std::pow(kMaxScale / kMinScale, slot);
@@ -469,6 +475,7 @@ int main(int argc, char **argv) {
     for (int j = 0; j < likeScenes && ok; j++) {
       const QString bgFile = backgrounds[(oi + 2 + 2 * j) % backgrounds.size()];
       const std::string bg = baseName(bgFile);
+      if (!wanted("like-" + name + "-" + bg + ".jpg")) continue;
       Random rnd(seedOf("like-" + name, bg));
       QImage scene = QImage(dir.filePath(bgFile)).convertToFormat(QImage::Format_RGB32);
       if (scene.isNull()) {
@@ -487,6 +494,7 @@ int main(int argc, char **argv) {
   const int nAlone = alone < 0 ? backgrounds.size() : std::min(alone, (int)backgrounds.size());
   for (int b = 0; b < nAlone && ok; b++) {
     const std::string bg = baseName(backgrounds[b]);
+    if (!wanted("none-" + bg + ".jpg")) continue;
     Random rnd(seedOf("-", bg));
     QImage scene = QImage(dir.filePath(backgrounds[b])).convertToFormat(QImage::Format_RGB32);
     if (scene.isNull()) {
@@ -501,6 +509,7 @@ int main(int argc, char **argv) {
   // Look-alikes alone, on the same backgrounds.
   for (int b = 0; b < (likeScenes > 0 ? nAlone : 0) && ok; b++) {
     const std::string bg = baseName(backgrounds[b]);
+    if (!wanted("like-none-" + bg + ".jpg")) continue;
     Random rnd(seedOf("like-", bg));
     QImage scene = QImage(dir.filePath(backgrounds[b])).convertToFormat(QImage::Format_RGB32);
     pasteLookalikes(scene, lookalikesFor(lookalikes, "-", rnd), {}, rnd);

@@ -13,12 +13,18 @@ const std::string kRevovav = TEST_BINARY_DIR "/recognition/revovav";
 
 namespace {
 
-std::string learnFishFixture(const std::string &dir, const std::string &copies,
-                             const std::vector<std::string> &options) {
+// fish.png, fish-mask.png and the scene with the copies in dir.
+std::string pasteFishScene(const std::string &dir, const std::string &copies) {
   const ToolRun scene = runTool(TEST_BINARY_DIR "/tests/support/fish-scene", dir,
                                 {TEST_DATA_DIR "/HappyFish.png", TEST_DATA_DIR "/stuff.png", ".",
                                  copies});
-  if (scene.status != 0) return "fish-scene: " + scene.output;
+  return scene.status == 0 ? "" : "fish-scene: " + scene.output;
+}
+
+std::string learnFishFixture(const std::string &dir, const std::string &copies,
+                             const std::vector<std::string> &options) {
+  const std::string scene = pasteFishScene(dir, copies);
+  if (!scene.empty()) return scene;
   std::vector<std::string> args{"-i", "fish.png", "-mask", "fish-mask.png", "-o", "fish.det",
                                 "-category", "fish"};
   args.insert(args.end(), options.begin(), options.end());
@@ -40,7 +46,12 @@ std::string makeFishFixture(const std::string &dir, const std::string &copies,
   std::string key = "fish-" + copies;
   for (const std::string &o : options) key += " " + o;
   return cachedFixture(dir, key, fishFixtureInputs(), [&](const std::string &into) {
-    return learnFishFixture(into, copies, options);
+    if (copies == "two") return learnFishFixture(into, copies, options);
+    // make-detector reads the fish and its mask, never the scene: the
+    // detector of the scene with two copies (mostly made already), beside
+    // this scene.
+    const std::string two = makeFishFixture(into, "two", options);
+    return two.empty() ? pasteFishScene(into, copies) : two;
   });
 }
 

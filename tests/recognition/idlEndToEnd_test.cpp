@@ -44,11 +44,17 @@ TEST(IDLEndToEnd, FishScenesAndAnEmptyScene) {
   const std::string dir = scratchDir();
   ASSERT_EQ(makeFishFixture(dir, "two"), "");
   const std::string sets = dir + "/sets";
-  ASSERT_EQ(std::system(("mkdir '" + sets + "' && cp '" + dir + "/scene.png' '" + sets +
-                         "/fish1.png' && cp '" + dir + "/scene.png' '" + sets +
-                         "/fish2.png' && cp '" TEST_DATA_DIR "/stuff.png' '" + sets + "/empty.png'")
-                            .c_str()),
-            0);
+  ASSERT_EQ(std::system(("mkdir '" + sets + "'").c_str()), 0);
+  // The part of the scene with both fish as the two fish scenes and a
+  // quarter of the photo without fish as the empty one: the same series at
+  // half the work of the whole images.
+  const QRect part(64, 50, 520, 370);
+  const QImage fish = QImage(QString::fromStdString(dir + "/scene.png")).copy(part);
+  for (const char *name : {"/fish1.png", "/fish2.png"})
+    ASSERT_TRUE(fish.save(QString::fromStdString(sets + name)));
+  ASSERT_TRUE(QImage(TEST_DATA_DIR "/stuff.png")
+                  .copy(0, 0, 320, 240)
+                  .save(QString::fromStdString(sets + "/empty.png")));
   writeFile(sets, "list.idl", "\"fish1.png\";\n\"empty.png\";\n\"fish2.png\".\n");
 
   const ToolRun run = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-idl", "sets/list.idl",
@@ -62,8 +68,8 @@ TEST(IDLEndToEnd, FishScenesAndAnEmptyScene) {
   EXPECT_EQ(result[0].m_sName, "sets/fish1.png");
   for (unsigned i : {0u, 2u}) {
     EXPECT_EQ(result[i].m_vRects.size(), 2u) << result.text();
-    EXPECT_EQ(boxesNear(result[i], 160, 130), 1) << result.text();
-    EXPECT_EQ(boxesNear(result[i], 440, 310), 1) << result.text();
+    EXPECT_EQ(boxesNear(result[i], 160 - part.x(), 130 - part.y()), 1) << result.text();
+    EXPECT_EQ(boxesNear(result[i], 440 - part.x(), 310 - part.y()), 1) << result.text();
   }
   EXPECT_TRUE(result[1].m_vRects.empty()) << result.text();
 

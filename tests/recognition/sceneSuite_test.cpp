@@ -319,6 +319,13 @@ TEST_F(SuiteScenes, PartsOfTheObjectAmongLookAlikesAreNotListed) {
   }
 }
 
+// The names with commas between them.
+std::string joined(const std::vector<std::string> &names) {
+  std::string list;
+  for (const std::string &n : names) list += (list.empty() ? "" : ",") + n;
+  return list;
+}
+
 // revovav with `args` (its detectors learnt from `objects`, in order) on
 // each scene of the suite in `dir`, whose object is smaller than `below` of
 // its photo: the object is listed once, by its own detector, over its truth
@@ -347,7 +354,8 @@ void listedOnceOverTheTruth(const std::string &dir, const std::vector<std::strin
   }
 }
 
-// The slice of the suite with `per` scales of each object, a detector of
+// The named scenes of the slice of the suite with `per` scales of each
+// object (the others are not made), a detector of
 // each (learnt with its mask where `masked`, and `makeOptions`), and revovav
 // with all of them on each named scene, whose object is smaller than
 // `below` of its photo: each scene's object must be listed once, by its own
@@ -361,7 +369,8 @@ void objectsFoundOnce(const std::vector<std::string> &objects, int per,
   for (const std::string &o : objects) names += (names.empty() ? "" : ",") + o;
   const ToolRun suite = runTool(kSceneSuite, dir,
                                 {kPhotos, "suite", "-objects", names, "-per", std::to_string(per),
-                                 "-backgrounds", "0", "-lookalikes", "0"});
+                                 "-backgrounds", "0", "-lookalikes", "0", "-scenes",
+                                 joined(scenes)});
   ASSERT_EQ(suite.status, 0) << suite.output;
   std::vector<std::string> args{"-nw"};
   for (const std::string &o : objects) {
@@ -401,7 +410,8 @@ void smallObjectAmongLookAlikesFoundOnce(const std::string &object,
   const std::string dir = scratchDir();
   const ToolRun suite = runTool(kSceneSuite, dir,
                                 {kPhotos, "suite", "-objects", object, "-per", "1",
-                                 "-backgrounds", "0", "-lookalikes", "4"});
+                                 "-backgrounds", "0", "-lookalikes", "4", "-scenes",
+                                 joined(scenes)});
   ASSERT_EQ(suite.status, 0) << suite.output;
   std::vector<std::string> makeArgs{"-i", "suite/objects/" + object + ".png", "-o",
                                     object + ".det"};

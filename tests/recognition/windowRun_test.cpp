@@ -64,10 +64,18 @@ bool hasLine(const std::string &text, const std::string &start, const std::strin
   return false;
 }
 
-bool fullSize(const OpGrayImage &img) { return img.width() == 640 && img.height() == 480; }
+// The part of the fish scene that holds both fish: the result images and
+// the overlap of two hypotheses as on the whole scene, at two thirds of the
+// work of each of the runs below.
+const QRect kBothFish(64, 50, 520, 370);
+
+bool fullSize(const OpGrayImage &img) {
+  return img.width() == kBothFish.width() && img.height() == kBothFish.height();
+}
 
 TEST(WindowRun, ResultImagesWindowOrFullSize) {
   FishWindow f;
+  ASSERT_TRUE(QImage(f.scene()).copy(kBothFish).save(f.scene()));
   f.w.m_bDisplaySegment = f.w.m_bDisplaySupport = f.w.m_bWriteSegs = false;
   f.w.m_veriParams.params()->m_bDoVerif = false;
   FishWindow::Result r = f.run();

@@ -231,12 +231,17 @@ TEST(ImageBrowser, PagesWithItsButtonsAndCaptionsEachImage) {
   EXPECT_EQ(browser.current(), 4);
 }
 
-// The fish detector learnt once for the tests below.
+// The fish detector learnt once for the tests below, and part.png: the part
+// of its scene around the smaller fish, as much a scene with a fish for the
+// window as the whole scene at a fifth of the recognition's work.
 const std::string &fishDir() {
   static const std::string dir = [] {
     const std::string d = scratchDir("windowViewFish");
     const std::string error = makeFishFixture(d, "two");
     EXPECT_EQ(error, "");
+    EXPECT_TRUE(QImage(QString::fromStdString(d + "/scene.png"))
+                    .copy(40, 30, 250, 200)
+                    .save(QString::fromStdString(d + "/part.png")));
     return d;
   }();
   return dir;
@@ -302,7 +307,7 @@ TEST(WindowResults, AVerificationThatCannotRunLeavesTheViewsEmptyAndSaysWhy) {
   for (QCheckBox *box : s.w.findChildren<QCheckBox *>())
     if (box->text() == "Do Verification") box->setChecked(true);
   ASSERT_FALSE(s.w.m_bSilhouettesLoaded);
-  s.w.processTestImgStd(QString::fromStdString(fishDir() + "/scene.png"));
+  s.w.processTestImgStd(QString::fromStdString(fishDir() + "/part.png"));
   EXPECT_TRUE(s.w.m_vHypos.empty());
   EXPECT_TRUE(s.w.m_imgResult->isEmpty());
   EXPECT_TRUE(s.w.m_imgResult2->isEmpty());
@@ -337,7 +342,7 @@ TEST(WindowLayout, GroupsAndTheResultListKeepTheirRoom) {
   EXPECT_FALSE(detectors->geometry().intersects(cues->geometry()));
   // The result list shows whole thumbnails with their captions.
   s.w.m_chkDisplayMultiCue->setChecked(true);
-  s.w.processTestImgStd(QString::fromStdString(fishDir() + "/scene.png"));
+  s.w.processTestImgStd(QString::fromStdString(fishDir() + "/part.png"));
   QApplication::processEvents();
   ASSERT_GT(s.w.m_viewResults->numThumbnails(), 0);
   EXPECT_TRUE(s.w.m_viewResults->isVisible());
@@ -357,7 +362,7 @@ TEST(WindowDetectors, DrawTightBoxesRedrawsAtOnce) {
   ShownWindow s;
   ReportSilence quiet(true);
   s.w.addDetector(QString::fromStdString(fishDir() + "/fish.det"), false);
-  s.w.processTestImgStd(QString::fromStdString(fishDir() + "/scene.png"));
+  s.w.processTestImgStd(QString::fromStdString(fishDir() + "/part.png"));
   ASSERT_FALSE(s.w.m_vHypos.empty());
   const QColor tight(250, 250, 0);
   EXPECT_EQ(countColour(s.w.m_imgSource->shownImage(), tight), 0);
