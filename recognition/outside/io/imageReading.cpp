@@ -121,6 +121,14 @@ bool readImageFile(const QString &fileName, QImage &image, std::string &error) {
   return readImageFileNow(fileName, image, error);
 }
 
+bool peekImageReadAhead(const QString &fileName, QImage &image) {
+  std::lock_guard<std::mutex> lock(g_aheadLock);
+  if (!g_ahead || g_ahead->taken || g_ahead->fileName != fileName) return false;
+  if (g_ahead->reader.joinable()) g_ahead->reader.join();
+  if (g_ahead->read) image = g_ahead->image;
+  return g_ahead->read;
+}
+
 namespace {
 
 bool readImageFileNow(const QString &fileName, QImage &image, std::string &error) {
