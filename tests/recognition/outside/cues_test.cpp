@@ -531,7 +531,10 @@ TEST(Cues, CodebookMatchingOfUnitVectorsListsWhatEachPairGives) {
   std::normal_distribution<float> noise(0.0f, 1.0f);
   auto unit = [](FeatureValues v) {
     double sum = 0;
-    for (float &x : v) sum += (double)(x = std::max(x, 0.0f)) * x;
+    for (float &x : v) {
+      x = std::max(x, 0.0f);
+      sum += (double)x * x;
+    }
     for (float &x : v) x = (float)(x / std::sqrt(sum));
     return v;
   };
