@@ -89,6 +89,10 @@ class VSM {
   // covers, while the matched regions' own patches outweigh it where they
   // lie.
   void learnObjectFigure();
+  // Lays the learnt figure now, on all threads, if no segmentation did yet:
+  // called before segmentations run side by side, which would otherwise
+  // wait for the one that lays it.
+  void prepareObjectFigure() const { objectFigure(); }
   void addObjectFigure(Segmentation &seg, float cx, float cy, float scale, float weight,
                        bool mirrored) const;
   // The same for an object seen in a pose: the object offset (dx, dy) lies
