@@ -268,9 +268,9 @@ QWidget *REDEvad::buildLeftColumn() {
 
   QPushButton *load = addButton(column, layout, "&Load Test Image", "load");
   connect(load, &QPushButton::clicked, this, QOverload<>::of(&REDEvad::loadImage));
-  m_chkGrayConv = addCheckBox(column, "Better RGB->Gray Conversion", "chkGrayConv", true,
+  m_chkGrayConv = addCheckBox(column, "Better RGB->Gray Conversion", "chkGrayConv", kGrayConvAtStart,
                               m_bGrayConv, &REDEvad::slotSetGrayConvOnOff);
-  m_chkGammaNorm = addCheckBox(column, "Perform Gamma Normalization", "chkGamNorm", false,
+  m_chkGammaNorm = addCheckBox(column, "Perform Gamma Normalization", "chkGamNorm", kGammaNormAtStart,
                                m_bGammaNorm, &REDEvad::slotSetGammaNormOnOff);
 
   auto *detectors = new QGroupBox("Detectors:", column);

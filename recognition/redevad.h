@@ -47,6 +47,10 @@ class QtClusterView;
 class QtCoordLabel;
 class QtResizeImg;
 
+// The grey image of a test image: Qt's grey values, or with
+// betterConversion 0.3 R + 0.59 G + 0.11 B.
+OpGrayImage testImageGrey(const QImage &image, bool betterConversion);
+
 class REDEvad : public QWidget {
   Q_OBJECT
 public:
@@ -60,6 +64,9 @@ public:
   bool m_bResultsUnseen = false;
   bool m_bGrayConv;
   bool m_bGammaNorm;
+  // "Better RGB->Gray Conversion" and "Perform Gamma Normalization" as the
+  // window starts.
+  static constexpr bool kGrayConvAtStart = true, kGammaNormAtStart = false;
   bool m_bDrawConf;
   bool m_bDrawTightBB;
   bool m_bShowTxtSteps;

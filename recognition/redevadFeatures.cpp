@@ -9,6 +9,7 @@
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/model/planeConversion.h"
+#include "recognition/extractionAhead.h"
 
 void REDEvad::processImage(QString qstr) {
   loadImage(qstr);
@@ -40,7 +41,13 @@ void REDEvad::collectPatches(bool process) {
   }
   std::vector<FeatureCue::Extraction> runs(tasks.size());
   const bool withPatches = run().m_bMakePatches;
-  parallelFor(tasks.size(), [&](size_t t) {
+  // Those made ahead of the run (ExtractionAhead) are taken as they are.
+  std::vector<size_t> left;
+  for (size_t t = 0; t < tasks.size(); t++)
+    if (!takeExtractionAhead(grey, cues[tasks[t].first], tasks[t].second, withPatches, runs[t]))
+      left.push_back(t);
+  parallelFor(left.size(), [&](size_t l) {
+    const size_t t = left[l];
     runs[t] = FeatureCue::extract(grey, cues[tasks[t].first], tasks[t].second, withPatches);
   });
   size_t next = 0;

@@ -35,6 +35,18 @@ std::string calibrationFileName(const std::string &sImgName, int nGPFrame) {
   return text;
 }
 
+OpGrayImage testImageGrey(const QImage &image, bool betterConversion) {
+  if (!betterConversion || image.isNull()) return OpGrayImage(image);
+  const OpRGBImage rgb(image);
+  OpGrayImage g(rgb.width(), rgb.height());
+  for (int y = 0; y < rgb.height(); y++)
+    for (int x = 0; x < rgb.width(); x++) {
+      const RGBPixel p = rgb(x, y);
+      g(x, y) = (float)(0.3 * p.r + 0.59 * p.g + 0.11 * p.b);
+    }
+  return g;
+}
+
 void REDEvad::loadImage(QString qsFileName) {
   WindowAction action(*this, "Loading " + qsFileName + " ...");
   // Results of the image shown before do not belong to this one.
@@ -115,16 +127,9 @@ void REDEvad::loadImage(QString qsFileName) {
   }
 
   // Grey image.
-  OpGrayImage g(run().m_qimgTest);
-  if (m_bGrayConv && !run().m_qimgTest.isNull()) {
-    if (m_bShowTxtDetails) reportOut() << "    using better RGB->gray conversion formula..." << std::endl;
-    const OpRGBImage rgb(run().m_qimgTest);
-    for (int y = 0; y < rgb.height(); y++)
-      for (int x = 0; x < rgb.width(); x++) {
-        const RGBPixel p = rgb(x, y);
-        g(x, y) = (float)(0.3 * p.r + 0.59 * p.g + 0.11 * p.b);
-      }
-  }
+  if (m_bGrayConv && !run().m_qimgTest.isNull() && m_bShowTxtDetails)
+    reportOut() << "    using better RGB->gray conversion formula..." << std::endl;
+  const OpGrayImage g = testImageGrey(run().m_qimgTest, m_bGrayConv);
   run().m_qimgSource = g.getQtImage(true);
   run().m_imgGray = g;
   sourceView()->loadImage(run().m_qimgSource, run().m_imgGray);

@@ -195,6 +195,11 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     }
     vLines[k]->stop();
   };
+  // The learnt figures are laid before the lanes start (laid inside one,
+  // the other lanes would wait for it).
+  for (size_t j : vResample)
+    for (const VSM &v : runDetectors()[(size_t)vResultHyposSingle[j].nCategory]->m_vVSMs)
+      v.prepareObjectFigure();
   try {
     // Each lane takes the next hypothesis when it is free.
     parallelForEach(lanes, [&](size_t) {

@@ -3,6 +3,7 @@
 #include "programFrame/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/constants.h"
+#include "recognition/extractionAhead.h"
 #include "recognition/outside/io/imageReading.h"
 #include "recognition/outside/io/imgDescrList.h"
 #include "recognition/outside/widgets/qtImgBrowser.h"
@@ -322,6 +323,20 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
 #endif
   }
 
+  // Headless, the one test image is read, and its features extracted, while
+  // the window is built and the detectors load.
+  std::unique_ptr<ImageReadAhead> imageAhead;
+  std::unique_ptr<ExtractionAhead> extractionAhead;
+  {
+    const RevovavOptions a = scanCommandLine(argumentList(qtArgc, argv), nullptr);
+    if (!a.help && a.usageError.isEmpty() && a.nonFiniteOption.isEmpty() && !a.windowMode &&
+        a.imageGiven && !a.idlGiven && !a.resultFileGiven && !a.resultDirGiven) {
+      imageAhead = std::make_unique<ImageReadAhead>(a.testImage);
+      if (!REDEvad::kGammaNormAtStart && !a.detectorFiles.isEmpty())
+        extractionAhead = std::make_unique<ExtractionAhead>(a.testImage, a.detectorFiles,
+                                                            REDEvad::kGrayConvAtStart);
+    }
+  }
   auto window = std::make_unique<REDEvad>();
   window->setGeometry(window->initialGeometry()); // on the screen, room beside it
 
@@ -354,10 +369,6 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
   window->setShowGUI(o.windowMode);
   window->m_bResultsUnseen = !o.windowMode && !keepWindow;
   pushSettings(*window, o);
-  // Headless, the one test image is read while the detectors load.
-  std::unique_ptr<ImageReadAhead> imageAhead;
-  if (!o.windowMode && o.imageGiven && !o.resultFileGiven && !o.resultDirGiven)
-    imageAhead = std::make_unique<ImageReadAhead>(o.testImage);
   // Headless, a detector that cannot be loaded ends the run before any
   // image is processed or result file touched; in the window the others
   // stay loaded.

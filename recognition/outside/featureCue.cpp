@@ -148,7 +148,7 @@ void FeatureCue::takeExtraction(Extraction run, const OpGrayImage &imgGray,
   keepForeground(imgMap, imgGray.width(), imgGray.height(), ex);
   vPoints = ex.points;
   vAllPoints = ex.points;
-  vFeatures = toFeatureVectors(ex.features);
+  vFeatures = toFeatureVectors(std::move(ex.features));
   for (const FloatPlane &p : ex.patches) vPatches.push_back(toGrayImage(p));
   if (bVerbose) reportOut() << "    Extracted " << vFeatures.size() << " features." << std::endl;
 }
@@ -175,7 +175,7 @@ void FeatureCue::takeMirroredExtraction(Extraction run, const OpGrayImage &imgGr
   }
   keepForeground(imgMap, imgGray.width(), imgGray.height(), ex);
   vPointsMirrored = ex.points;
-  vFeaturesMirrored = toFeatureVectors(ex.features);
+  vFeaturesMirrored = toFeatureVectors(std::move(ex.features));
 }
 
 void FeatureCue::getDescriptors(const OpGrayImage &imgGray, const OpGrayImage &,

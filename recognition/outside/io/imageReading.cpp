@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QtGlobal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -20,6 +21,16 @@ std::string tooLargeMessage(const QString &fileName, const QSize &size) {
   return "Image '" + fileName.toStdString() + "' too large: " + std::to_string(size.width()) +
          " x " + std::to_string(size.height()) + " pixels (at most " +
          std::to_string(kMaxImagePixels) + ")";
+}
+
+bool hasPngSignature(const std::string &name) {
+  static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  unsigned char head[8];
+  FILE *file = std::fopen(name.c_str(), "rb");
+  if (!file) return false;
+  const bool read = std::fread(head, 1, sizeof head, file) == sizeof head;
+  std::fclose(file);
+  return read && std::memcmp(head, png, sizeof png) == 0;
 }
 
 // Collects the warnings that the image decoders print in this thread while
@@ -121,6 +132,14 @@ bool readImageFile(const QString &fileName, QImage &image, std::string &error) {
   return readImageFileNow(fileName, image, error);
 }
 
+bool peekImageReadAhead(const QString &fileName, QImage &image) {
+  std::lock_guard<std::mutex> lock(g_aheadLock);
+  if (!g_ahead || g_ahead->taken || g_ahead->fileName != fileName) return false;
+  if (g_ahead->reader.joinable()) g_ahead->reader.join();
+  if (g_ahead->read) image = g_ahead->image;
+  return g_ahead->read;
+}
+
 namespace {
 
 bool readImageFileNow(const QString &fileName, QImage &image, std::string &error) {
@@ -130,7 +149,14 @@ bool readImageFileNow(const QString &fileName, QImage &image, std::string &error
     error = "Couldn't read image '" + name + "'";
     return false;
   }
+  // A file that starts as PNG files do goes to Qt's own PNG reader at once:
+  // finding the reader by the file's content first loads every image format
+  // plugin, which takes longer than decoding a small photo.
   QImageReader reader(fileName);
+  if (hasPngSignature(name)) {
+    reader.setFormat("png");
+    reader.setAutoDetectImageFormat(false);
+  }
   const QSize announced = reader.size();
   if (announced.isValid() && tooLarge(announced)) {
     error = tooLargeMessage(fileName, announced);

@@ -38,4 +38,9 @@ class ImageReadAhead {
   bool m_started = false;  // false while another read ahead was under way
 };
 
+// The image read ahead under that name, waited for and left for
+// readImageFile to take: false when no such read is under way, it was
+// taken already, or the image could not be read.
+bool peekImageReadAhead(const QString &fileName, QImage &image);
+
 #endif

@@ -1,6 +1,8 @@
 #include "recognition/outside/model/codebook.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -260,6 +262,95 @@ float farApartFrom(float Q, float clearlyBelow) {
   return beyond;
 }
 
+// A lower bound on the squared distance of two vectors from the norms of
+// their blocks of kNormBlock values: |a_b - c_b| >= | |a_b| - |c_b| | in
+// every block, so the sum of the squared differences of the block norms
+// never exceeds the sum of the squared differences of the values. For SIFT
+// it reads a quarter of a pair's values and lets about one pair in a hundred
+// through. It is summed in float, and its rounding error (below 3e-6 of
+// |a|^2 + |c|^2) is made up for by kNormBoundSlack of each vector's squared
+// norm before it turns a pair away.
+const size_t kNormBlock = 4;
+const float kNormBoundSlack = 1e-5f;
+// Centres bounded side by side: four sums of four lanes, independent of
+// each other, so that the additions of one wait for none of the others.
+typedef float Lanes __attribute__((vector_size(4 * sizeof(float))));
+const size_t kLaneCount = 4, kSums = 4, kGroup = kLaneCount * kSums;
+
+// The centres of one dimension with their block norms, in groups of kGroup
+// centres: group g holds block b's norms of its centres at
+// norms[(g * blocks + b) * kGroup + lane] (lanes past the last centre hold
+// the largest float, so that no bound lets them through).
+struct CentreNorms {
+  size_t dimension = 0, blocks = 0, groups = 0;
+  std::vector<size_t> index;  // the centres of that dimension, in order
+  std::vector<float> norms;
+  std::vector<float> slack;   // kNormBoundSlack * |c|^2, per lane
+};
+
+// Block norms of one vector (the last block may be shorter), worked out in
+// double and rounded once, and its slack.
+void blockNorms(const FeatureValues &v, size_t blocks, float *norms, float &slack) {
+  double all = 0;
+  for (size_t b = 0; b < blocks; b++) {
+    double sum = 0;
+    for (size_t i = b * kNormBlock; i < std::min(v.size(), (b + 1) * kNormBlock); i++)
+      sum += (double)v[i] * v[i];
+    norms[b] = (float)std::sqrt(sum);
+    all += sum;
+  }
+  slack = (float)(kNormBoundSlack * all);
+}
+
+CentreNorms centreNorms(const std::vector<FeatureValues> &centres, size_t dimension) {
+  CentreNorms c;
+  c.dimension = dimension;
+  c.blocks = (dimension + kNormBlock - 1) / kNormBlock;
+  for (size_t k = 0; k < centres.size(); k++)
+    if (centres[k].size() == dimension) c.index.push_back(k);
+  c.groups = (c.index.size() + kGroup - 1) / kGroup;
+  c.norms.assign(c.groups * c.blocks * kGroup, std::numeric_limits<float>::max());
+  c.slack.assign(c.groups * kGroup, 0.0f);
+  std::vector<float> one(c.blocks);
+  for (size_t k = 0; k < c.index.size(); k++) {
+    blockNorms(centres[c.index[k]], c.blocks, one.data(), c.slack[k]);
+    const size_t g = k / kGroup, lane = k % kGroup;
+    for (size_t b = 0; b < c.blocks; b++) c.norms[(g * c.blocks + b) * kGroup + lane] = one[b];
+  }
+  return c;
+}
+
+// The positions (in c.index) of the centres whose bound stays below
+// `beyond` (less both slacks): only those can match.
+void centresWithinBound(const CentreNorms &c, const float *norms, float slack, float beyond,
+                        std::vector<uint32_t> &within) {
+  within.clear();
+  const float limit = beyond + slack;
+  for (size_t g = 0; g < c.groups; g++) {
+    // Four named sums, so that the compiler keeps them in registers.
+    Lanes s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    const float *at = &c.norms[g * c.blocks * kGroup];
+    for (size_t b = 0; b < c.blocks; b++, at += kGroup) {
+      Lanes c0, c1, c2, c3;
+      std::memcpy(&c0, at, sizeof c0);
+      std::memcpy(&c1, at + kLaneCount, sizeof c1);
+      std::memcpy(&c2, at + 2 * kLaneCount, sizeof c2);
+      std::memcpy(&c3, at + 3 * kLaneCount, sizeof c3);
+      const Lanes d0 = norms[b] - c0, d1 = norms[b] - c1, d2 = norms[b] - c2, d3 = norms[b] - c3;
+      s0 += d0 * d0;
+      s1 += d1 * d1;
+      s2 += d2 * d2;
+      s3 += d3 * d3;
+    }
+    const Lanes sum[kSums] = {s0, s1, s2, s3};
+    for (size_t lane = 0; lane < kGroup; lane++) {
+      const size_t k = g * kGroup + lane;
+      const float bound = sum[lane / kLaneCount][lane % kLaneCount];
+      if (k < c.index.size() && !(bound >= limit + c.slack[k])) within.push_back((uint32_t)k);
+    }
+  }
+}
+
 }  // namespace
 
 MatchList matchToCodebook(const std::vector<FeatureValues> &features,
@@ -272,16 +363,31 @@ MatchList matchToCodebook(const std::vector<FeatureValues> &features,
   const float clearlyBelow = R > 0 ? (float)(std::log((double)R) - 1e-3) : -INFINITY;
   for (const FeatureValues &f : features) requireAddressable(f.data(), f.size() * sizeof(float));
   for (const FeatureValues &c : centres) requireAddressable(c.data(), c.size() * sizeof(float));
+  // The block norms of the centres of the first centre's dimension (all of
+  // them, as a rule): a feature of that dimension meets only the centres
+  // the norms' bound lets through, in their order.
+  const CentreNorms norms = centreNorms(centres, centres.empty() ? 0 : centres[0].size());
   parallelFor(features.size(), [&](size_t i) {
     const float Q = (float)features[i].size() * q;
     const float beyond = Q > 0 ? farApartFrom(Q, clearlyBelow) : INFINITY;
-    for (size_t k = 0; k < centres.size(); k++) {
-      if (centres[k].size() != features[i].size()) continue;
+    auto compare = [&](size_t k) {
       // Most pairs lie far apart: a quick bound turns them away first.
-      if (Q > 0 && farApart(features[i], centres[k], Q, clearlyBelow, beyond)) continue;
+      if (Q > 0 && farApart(features[i], centres[k], Q, clearlyBelow, beyond)) return;
       const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R, clearlyBelow);
       if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
+    };
+    if (Q > 0 && norms.dimension > 0 && features[i].size() == norms.dimension) {
+      thread_local std::vector<float> own;
+      thread_local std::vector<uint32_t> within;
+      float slack = 0;
+      own.resize(norms.blocks);
+      blockNorms(features[i], norms.blocks, own.data(), slack);
+      centresWithinBound(norms, own.data(), slack, beyond, within);
+      for (uint32_t k : within) compare(norms.index[k]);
+      return;
     }
+    for (size_t k = 0; k < centres.size(); k++)
+      if (centres[k].size() == features[i].size()) compare(k);
   }, 16);
   return matches;
 }

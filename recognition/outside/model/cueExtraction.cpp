@@ -124,6 +124,12 @@ void deleteAll(FeatureList &list) {
   list.clear();
 }
 
+// The same for an image's tens of thousands of records, on all threads.
+void deleteAllSideBySide(FeatureList &list) {
+  parallelFor(list.size(), [&](size_t i) { delete list[i]; }, 1024);
+  list.clear();
+}
+
 // A grid point's neighbourhood: the square of half side kGridWindowFactor *
 // scale (the extent of the region it is described on), cut to the image.
 // Grid points whose neighbourhood varies by less than kMinGridContrast grey
@@ -651,7 +657,7 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
       out.patches[i] = normalisedPatch(image.get(), *kept[i]);
     }, 16);
   }
-  deleteAll(list);
+  deleteAllSideBySide(list);
   return true;
 }
 

@@ -1023,6 +1023,8 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   double largestPairs = 0;
   for (size_t b : pairBounds) largestPairs = std::max(largestPairs, (double)b);
   lanes = std::min(lanes, (size_t)std::max(1.0, kPoseBudget / (largestPairs * kBytesPerPair + 1)));
+  if (wanted > 0)
+    for (const VSM &v : cueVSMs) v.prepareObjectFigure();
   if (wanted >= (size_t)workerThreads() && lanes > 1)
     parallelFor(lanes, [&](size_t lane) {
       for (size_t h = lane; h < hypos.size(); h += lanes) segment(h);

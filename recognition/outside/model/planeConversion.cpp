@@ -1,5 +1,9 @@
 #include "recognition/outside/model/planeConversion.h"
 
+#include <utility>
+
+#include "ImageContent/parallelFor.h"
+
 FloatPlane toPlane(const GrayImage &image) {
   FloatPlane p(image.width(), image.height());
   for (int y = 0; y < p.height; y++)
@@ -24,15 +28,15 @@ FeatureVector toFeatureVector(const FeatureValues &v) {
 }
 
 std::vector<FeatureValues> toValueLists(const std::vector<FeatureVector> &vs) {
-  std::vector<FeatureValues> out;
-  out.reserve(vs.size());
-  for (const FeatureVector &v : vs) out.push_back(v.getData());
+  // An image's tens of thousands of features, copied on all threads.
+  std::vector<FeatureValues> out(vs.size());
+  parallelFor(vs.size(), [&](size_t i) { out[i] = vs[i].getData(); }, 256);
   return out;
 }
 
-std::vector<FeatureVector> toFeatureVectors(const std::vector<FeatureValues> &vs) {
+std::vector<FeatureVector> toFeatureVectors(std::vector<FeatureValues> vs) {
   std::vector<FeatureVector> out;
   out.reserve(vs.size());
-  for (const FeatureValues &v : vs) out.push_back(toFeatureVector(v));
+  for (FeatureValues &v : vs) out.emplace_back(std::move(v));
   return out;
 }

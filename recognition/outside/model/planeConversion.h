@@ -15,6 +15,7 @@ OpGrayImage toGrayImage(const FloatPlane &plane);
 FeatureValues toValues(const FeatureVector &v);
 FeatureVector toFeatureVector(const FeatureValues &v);
 std::vector<FeatureValues> toValueLists(const std::vector<FeatureVector> &vs);
-std::vector<FeatureVector> toFeatureVectors(const std::vector<FeatureValues> &vs);
+// Takes the values over (a list that is not moved in is copied first).
+std::vector<FeatureVector> toFeatureVectors(std::vector<FeatureValues> vs);
 
 #endif

@@ -422,14 +422,27 @@ void VSM::learnObjectFigure() {
   if (m_regionFactor == m_figureFactor && count == m_figureOccurrences) return;
   m_figureFactor = m_regionFactor;
   m_figureOccurrences = count;
-  m_objectFigure = FloatPlane();
-  m_figureArea = m_figureMassPerVote = 0;
+  m_figure = std::make_shared<FigureLearning>();
+  m_figure->regionFactor = m_regionFactor;
+  m_figure->reco = m_reco;
+}
+
+const VSM::ObjectFigure *VSM::objectFigure() const {
+  if (!m_figure) return nullptr;
+  FigureLearning &f = *m_figure;
+  std::call_once(f.laid, [&] { f.figure = layObjectFigure(m_occurrences, f.regionFactor, f.reco); });
+  return &f.figure;
+}
+
+VSM::ObjectFigure VSM::layObjectFigure(const OccurrenceTable &occurrences, float regionFactor,
+                                       const RecoValues &reco) {
+  ObjectFigure figure;
   // The regions' extent around the centre, at scale 1.
-  auto radius = [&](const Occurrence &o) { return o.ratio * m_regionFactor; };
+  auto radius = [&](const Occurrence &o) { return o.ratio * regionFactor; };
   // Occurrences of synthetic views lie where the warped object had them;
   // the figure is the object's own, unless the table holds nothing else.
   bool ownView = false;
-  for (const std::vector<Occurrence> &list : m_occurrences.clusters)
+  for (const std::vector<Occurrence> &list : occurrences.clusters)
     for (const Occurrence &o : list) ownView = ownView || o.tag != kSyntheticViewTag;
   auto usable = [&](const Occurrence &o) {
     const float r = radius(o);
@@ -437,18 +450,18 @@ void VSM::learnObjectFigure() {
            (!ownView || o.tag != kSyntheticViewTag);
   };
   float hx = 0, hy = 0;
-  for (const std::vector<Occurrence> &list : m_occurrences.clusters)
+  for (const std::vector<Occurrence> &list : occurrences.clusters)
     for (const Occurrence &o : list)
       if (usable(o)) {
         hx = std::max(hx, std::fabs(o.dx) + radius(o));
         hy = std::max(hy, std::fabs(o.dy) + radius(o));
       }
-  if (!(hx > 0)) return;  // no usable occurrence
+  if (!(hx > 0)) return figure;  // no usable occurrence
   // The object's box as well, which the figure is filled out to.
-  hx = std::min(std::max(hx, m_reco.objWidth / 2.0f), kMaxFigureHalf);
-  hy = std::min(std::max(hy, m_reco.objHeight / 2.0f), kMaxFigureHalf);
+  hx = std::min(std::max(hx, reco.objWidth / 2.0f), kMaxFigureHalf);
+  hy = std::min(std::max(hy, reco.objHeight / 2.0f), kMaxFigureHalf);
   const int nx = (int)std::ceil(2 * hx / kFigureCell), ny = (int)std::ceil(2 * hy / kFigureCell);
-  if (nx <= 0 || ny <= 0) return;
+  if (nx <= 0 || ny <= 0) return figure;
   FloatPlane sum(nx, ny), hits(nx, ny);
   // Every occurrence lays its figure over the cells it reaches. The planes'
   // rows are taken in bands side by side, each band laying the occurrences
@@ -461,7 +474,7 @@ void VSM::learnObjectFigure() {
   };
   std::vector<const Occurrence *> order;
   std::vector<Reach> reach;
-  for (const std::vector<Occurrence> &list : m_occurrences.clusters)
+  for (const std::vector<Occurrence> &list : occurrences.clusters)
     for (const Occurrence &o : list) {
       if (!usable(o)) continue;
       const float r = radius(o);
@@ -541,16 +554,16 @@ void VSM::learnObjectFigure() {
       }
     first = end;
   }
-  if (!used) return;
+  if (!used) return figure;
   for (size_t i = 0; i < sum.px.size(); i++) sum.px[i] = hits.px[i] > 0 ? sum.px[i] / hits.px[i] : 0.0f;
   // The object's box holds cells no region reached (features keep away from
   // its border and from flat parts): each takes the mean of its reached
   // neighbours, ring by ring, so the figure there follows the nearest learnt
   // one (figure inside a photo learnt whole, ground off a masked outline).
-  const int bx0 = std::max(0, (int)std::floor((hx - m_reco.objWidth / 2.0f) / kFigureCell));
-  const int bx1 = std::min(nx - 1, (int)std::ceil((hx + m_reco.objWidth / 2.0f) / kFigureCell) - 1);
-  const int by0 = std::max(0, (int)std::floor((hy - m_reco.objHeight / 2.0f) / kFigureCell));
-  const int by1 = std::min(ny - 1, (int)std::ceil((hy + m_reco.objHeight / 2.0f) / kFigureCell) - 1);
+  const int bx0 = std::max(0, (int)std::floor((hx - reco.objWidth / 2.0f) / kFigureCell));
+  const int bx1 = std::min(nx - 1, (int)std::ceil((hx + reco.objWidth / 2.0f) / kFigureCell) - 1);
+  const int by0 = std::max(0, (int)std::floor((hy - reco.objHeight / 2.0f) / kFigureCell));
+  const int by1 = std::min(ny - 1, (int)std::ceil((hy + reco.objHeight / 2.0f) / kFigureCell) - 1);
   for (bool grew = true; grew;) {
     grew = false;
     FloatPlane next = sum, nextHits = hits;
@@ -572,12 +585,15 @@ void VSM::learnObjectFigure() {
     sum.px.swap(next.px);
     hits.px.swap(nextHits.px);
   }
-  for (float f : sum.px) m_figureArea += f * kFigureCell * kFigureCell;
-  if (!(m_figureArea > 0)) return;
-  m_objectFigure = sum;
-  m_figureHalfX = hx;
-  m_figureHalfY = hy;
-  m_figureMassPerVote = (float)(mass / used);
+  float area = 0;
+  for (float f : sum.px) area += f * kFigureCell * kFigureCell;
+  if (!(area > 0)) return figure;
+  figure.cells = sum;
+  figure.halfX = hx;
+  figure.halfY = hy;
+  figure.area = area;
+  figure.massPerVote = (float)(mass / used);
+  return figure;
 }
 
 void VSM::addObjectFigure(Segmentation &seg, float cx, float cy, float scale, float weight,
@@ -590,17 +606,19 @@ void VSM::addObjectFigure(Segmentation &seg, float cx, float cy, float scale, fl
 void VSM::addObjectFigure(Segmentation &seg, float cx, float cy, const float A[4], float weight,
                           bool mirrored) const {
   const double det = (double)A[0] * A[3] - (double)A[1] * A[2];
-  if (m_objectFigure.empty() || !std::isfinite(det) || !(std::fabs(det) > 1e-12) ||
-      !(weight > 0) || !std::isfinite(weight))
+  if (!std::isfinite(det) || !(std::fabs(det) > 1e-12) || !(weight > 0) || !std::isfinite(weight))
     return;
+  const ObjectFigure *figure = objectFigure();
+  if (!figure || figure->cells.empty()) return;
+  const FloatPlane &cells = figure->cells;
   // Figure mass per pixel: the votes' share spread over the object's figure
   // in this pose, times the figure there (the pose's area factor cancels).
-  const float density = kFigureShare * weight * m_figureMassPerVote / m_figureArea;
+  const float density = kFigureShare * weight * figure->massPerVote / figure->area;
   // Image offsets back to figure cells: A's inverse, in cell units.
   const float i11 = (float)(A[3] / det / kFigureCell), i12 = (float)(-A[1] / det / kFigureCell);
   const float i21 = (float)(-A[2] / det / kFigureCell), i22 = (float)(A[0] / det / kFigureCell);
   const float mx = mirrored ? -1.0f : 1.0f;
-  const float hx = m_figureHalfX / kFigureCell, hy = m_figureHalfY / kFigureCell;
+  const float hx = figure->halfX / kFigureCell, hy = figure->halfY / kFigureCell;
   for (int y = 0; y < seg.pfig.height; y++) {
     const float dy = (float)(seg.y0 + y) - cy;
     for (int x = 0; x < seg.pfig.width; x++) {
@@ -608,12 +626,10 @@ void VSM::addObjectFigure(Segmentation &seg, float cx, float cy, const float A[4
       // Cell coordinates, compared as floats first: a nearly flat pose maps
       // far outside the figure (or to no number), beyond what an int holds.
       const float u = mx * (i11 * dx + i12 * dy) + hx, v = i21 * dx + i22 * dy + hy;
-      if (!(u >= 0 && v >= 0 && u < (float)m_objectFigure.width &&
-            v < (float)m_objectFigure.height))
-        continue;
-      const int cxCell = std::min((int)u, m_objectFigure.width - 1);
-      const int cyCell = std::min((int)v, m_objectFigure.height - 1);
-      const float f = m_objectFigure.at(cxCell, cyCell);
+      if (!(u >= 0 && v >= 0 && u < (float)cells.width && v < (float)cells.height)) continue;
+      const int cxCell = std::min((int)u, cells.width - 1);
+      const int cyCell = std::min((int)v, cells.height - 1);
+      const float f = cells.at(cxCell, cyCell);
       seg.pfig.at(x, y) += density * f;
       seg.pgnd.at(x, y) += density * (1 - f);
     }

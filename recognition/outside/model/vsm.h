@@ -8,6 +8,8 @@
 // segmentation from a hypothesis's votes and the MDL scores and selection.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "recognition/outside/model/codebook.h"
@@ -87,6 +89,10 @@ class VSM {
   // covers, while the matched regions' own patches outweigh it where they
   // lie.
   void learnObjectFigure();
+  // Lays the learnt figure now, on all threads, if no segmentation did yet:
+  // called before segmentations run side by side, which would otherwise
+  // wait for the one that lays it.
+  void prepareObjectFigure() const { objectFigure(); }
   void addObjectFigure(Segmentation &seg, float cx, float cy, float scale, float weight,
                        bool mirrored) const;
   // The same for an object seen in a pose: the object offset (dx, dy) lies
@@ -132,13 +138,31 @@ class VSM {
   std::vector<float> m_bins;
   std::vector<HoughVote> m_votes;
   // The learnt object figure: cells of kFigureCell pixels at scale 1, the
-  // object centre at (m_figureHalfX, m_figureHalfY); its figure area in
-  // pixels, the mean figure mass of one occurrence's region, and what it was
-  // learnt from.
-  FloatPlane m_objectFigure;
-  float m_figureHalfX = 0, m_figureHalfY = 0, m_figureArea = 0, m_figureMassPerVote = 0;
+  // object centre at (halfX, halfY); its figure area in pixels and the mean
+  // figure mass of one occurrence's region.
+  struct ObjectFigure {
+    FloatPlane cells;
+    float halfX = 0, halfY = 0, area = 0, massPerVote = 0;
+  };
+  // The figure is laid when a segmentation first asks for it (most images
+  // have no hypothesis to segment), once for every copy of this space, from
+  // the occurrences' places, shapes and patches (which nothing changes after
+  // learnObjectFigure) with the region factor and recognition values
+  // learnObjectFigure saw.
+  struct FigureLearning {
+    float regionFactor = 0;
+    RecoValues reco;
+    std::once_flag laid;
+    ObjectFigure figure;
+  };
+  std::shared_ptr<FigureLearning> m_figure;
+  // What the figure was last learnt from.
   float m_figureFactor = -1;
   size_t m_figureOccurrences = 0;
+  // The figure, laid on the first call; null when none was learnt.
+  const ObjectFigure *objectFigure() const;
+  static ObjectFigure layObjectFigure(const OccurrenceTable &occurrences, float regionFactor,
+                                      const RecoValues &reco);
 
   long binIndex(const HoughVote &v) const;
   // Folds every hypothesis whose centre lies in a stronger one's box into

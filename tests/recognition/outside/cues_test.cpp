@@ -1,6 +1,7 @@
 // Cue extraction over the project's detectors and descriptors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -440,36 +441,17 @@ TEST(Cues, NormalisingSideBySideScalesEachVectorAsAlone) {
 
 namespace {
 
-// The matcher centres each vector once and stops a sum of squares early; it
-// must list exactly the clusters, and the similarities, that comparing each
-// pair with featureSimilarity gives.
-TEST(Cues, CodebookMatchingListsWhatEachPairGives) {
-  std::mt19937 random(7);
-  std::normal_distribution<float> noise(0.0f, 1.0f);
-  const size_t dimension = 100;
-  std::vector<FeatureValues> centres(40, FeatureValues(dimension));
-  for (FeatureValues &c : centres)
-    for (float &v : c) v = noise(random);
-  // A constant centre (no correlation) and, breaking a run of equal ones, a
-  // centre of another size.
-  centres[3] = FeatureValues(dimension, 0.5f);
-  centres[20].pop_back();
-  std::vector<FeatureValues> features;
-  for (const FeatureValues &c : centres)
-    for (float spread : {0.05f, 0.3f, 1.0f}) {  // near, farther and unrelated
-      FeatureValues f = c;
-      for (float &v : f) v += spread * noise(random);
-      features.push_back(f);
-    }
-  features.push_back(FeatureValues(dimension - 1, 1.0f));  // another size: no match
-  features.push_back(FeatureValues());
-  struct Case {
-    int type;
-    float R, q;
-  };
-  for (const Case &c : {Case{kFeatPatch, 0.9f, 0}, Case{kFeatPatch, 0.5f, 0},
-                        Case{kFeatSIFT, 0.9f, 0.05f}, Case{kFeatSIFT, 0.3f, 0.1f},
-                        Case{kFeatSIFT, 0.05f, 0.5f}}) {
+struct MatchCase {
+  int type;
+  float R, q;
+};
+
+// matchToCodebook must list exactly the clusters, and the similarities, that
+// comparing each pair with featureSimilarity gives.
+void expectEveryPairsMatches(const std::vector<FeatureValues> &features,
+                             const std::vector<FeatureValues> &centres,
+                             std::initializer_list<MatchCase> cases) {
+  for (const MatchCase &c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << " " << c.R << " " << c.q);
     const MatchList matches = matchToCodebook(features, centres, c.type, c.R, c.q);
     ASSERT_EQ(matches.size(), features.size());
@@ -493,6 +475,33 @@ TEST(Cues, CodebookMatchingListsWhatEachPairGives) {
     EXPECT_GT(listed, 0u);
     EXPECT_LT(listed, features.size() * centres.size());
   }
+}
+
+// The matcher centres each vector once and stops a sum of squares early.
+TEST(Cues, CodebookMatchingListsWhatEachPairGives) {
+  std::mt19937 random(7);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  const size_t dimension = 100;
+  std::vector<FeatureValues> centres(40, FeatureValues(dimension));
+  for (FeatureValues &c : centres)
+    for (float &v : c) v = noise(random);
+  // A constant centre (no correlation) and, breaking a run of equal ones, a
+  // centre of another size.
+  centres[3] = FeatureValues(dimension, 0.5f);
+  centres[20].pop_back();
+  std::vector<FeatureValues> features;
+  for (const FeatureValues &c : centres)
+    for (float spread : {0.05f, 0.3f, 1.0f}) {  // near, farther and unrelated
+      FeatureValues f = c;
+      for (float &v : f) v += spread * noise(random);
+      features.push_back(f);
+    }
+  features.push_back(FeatureValues(dimension - 1, 1.0f));  // another size: no match
+  features.push_back(FeatureValues());
+  expectEveryPairsMatches(features, centres,
+                          {MatchCase{kFeatPatch, 0.9f, 0}, MatchCase{kFeatPatch, 0.5f, 0},
+                           MatchCase{kFeatSIFT, 0.9f, 0.05f}, MatchCase{kFeatSIFT, 0.3f, 0.1f},
+                           MatchCase{kFeatSIFT, 0.05f, 0.5f}});
   // A pair whose similarity is the threshold itself is listed, and one a
   // float step below it is not, whatever shortcut the matching takes.
   const float q = 0.05f;
@@ -509,6 +518,46 @@ TEST(Cues, CodebookMatchingListsWhatEachPairGives) {
     EXPECT_TRUE(listsCentre0(R)) << i;
     EXPECT_FALSE(listsCentre0(std::nextafter(R, 2.0f))) << i;
   }
+}
+
+// Unit vectors of non-negative values, as SIFT gives, most pairs far apart:
+// the bound from the norms of blocks of values turns most pairs away before
+// their values are compared. A length that is no multiple of the blocks, a
+// few features of another length, and a first centre of another length
+// (which then compares every pair value by value).
+TEST(Cues, CodebookMatchingOfUnitVectorsListsWhatEachPairGives) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  auto unit = [](FeatureValues v) {
+    double sum = 0;
+    for (float &x : v) {
+      x = std::max(x, 0.0f);
+      sum += (double)x * x;
+    }
+    for (float &x : v) x = (float)(x / std::sqrt(sum));
+    return v;
+  };
+  const size_t dimension = 130;
+  std::vector<FeatureValues> centres(70, FeatureValues(dimension));
+  for (FeatureValues &c : centres) {
+    for (float &v : c) v = uniform(random) < 0.7f ? 0.0f : uniform(random);
+    c = unit(c);
+  }
+  centres[45] = unit(FeatureValues(dimension - 2, 1.0f));
+  std::vector<FeatureValues> features;
+  for (const FeatureValues &c : centres)
+    for (float spread : {0.01f, 0.03f, 0.06f, 0.5f}) {
+      FeatureValues f = c;
+      for (float &v : f) v += spread * noise(random);
+      features.push_back(unit(f));
+    }
+  const std::initializer_list<MatchCase> cases = {MatchCase{kFeatSIFT, 0.7f, 0.004f},
+                                                   MatchCase{kFeatSIFT, 0.95f, 0.004f},
+                                                   MatchCase{kFeatSIFT, 0.5f, 0.01f}};
+  expectEveryPairsMatches(features, centres, cases);
+  std::swap(centres[0], centres[45]);
+  expectEveryPairsMatches(features, centres, cases);
 }
 
 }  // namespace
