@@ -163,46 +163,12 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
             }
         mass[((size_t)s * m_binsY + by) * m_binsX + bx] = (float)sum;
       }
-  // A search's score is the weight its kernel holds where it ends, and the
-  // kernel of a large object reaches several bins further than the 3x3x3
-  // sums: a maximum whose sum is under the threshold can still end in a
-  // kernel that holds it. So a maximum starts a search when a kernel centred
-  // anywhere in its bin could hold the threshold (the weight of every bin
-  // such a kernel can touch); the sums come from a table of running sums,
-  // built on the first maximum that needs it.
-  std::vector<double> running;
-  const size_t rowsP = (size_t)m_binsY + 1, colsP = (size_t)m_binsX + 1;
-  auto runningAt = [&](int s, int y, int x) -> double & {
-    return running[((size_t)s * rowsP + (size_t)y) * colsP + (size_t)x];
-  };
-  auto kernelReach = [&](int s, int by, int bx) {
-    if (running.empty()) {
-      running.assign(((size_t)m_steps + 1) * rowsP * colsP, 0.0);
-      for (int ns = 0; ns < m_steps; ns++)
-        for (int ny = 0; ny < m_binsY; ny++)
-          for (int nx = 0; nx < m_binsX; nx++)
-            runningAt(ns + 1, ny + 1, nx + 1) =
-                at(m_bins, ns, ny, nx) + runningAt(ns, ny + 1, nx + 1) +
-                runningAt(ns + 1, ny, nx + 1) + runningAt(ns + 1, ny + 1, nx) -
-                runningAt(ns, ny, nx + 1) - runningAt(ns, ny + 1, nx) -
-                runningAt(ns + 1, ny, nx) + runningAt(ns, ny, nx);
-    }
-    // The kernel is widest at the bin's upper scale; the bins it can touch
-    // are counted generously (a few more only start a search more).
-    const float upper = m_lo + (s + 1) * step;
-    const auto binsFor = [](float radius, float binWidth) {
-      return (int)std::min(1e6, std::max(1.0, std::ceil((double)radius / binWidth * (1 + 1e-5))));
-    };
-    const int kxy = binsFor(spatialRadius(m_reco, m_binSize, upper), (float)m_binSize);
-    const int ks = binsFor(scaleRadius(m_reco, upper), step);
-    const int s0 = std::max(s - ks, 0), s1 = std::min(s + ks, m_steps - 1);
-    const int y0 = std::max(by - kxy, 0), y1 = std::min(by + kxy, m_binsY - 1);
-    const int x0 = std::max(bx - kxy, 0), x1 = std::min(bx + kxy, m_binsX - 1);
-    return runningAt(s1 + 1, y1 + 1, x1 + 1) - runningAt(s0, y1 + 1, x1 + 1) -
-           runningAt(s1 + 1, y0, x1 + 1) - runningAt(s1 + 1, y1 + 1, x0) +
-           runningAt(s0, y0, x1 + 1) + runningAt(s0, y1 + 1, x0) +
-           runningAt(s1 + 1, y0, x0) - runningAt(s0, y0, x0);
-  };
+  // A search's score is the weight its kernel holds where it ends, and a
+  // search may climb far from where it starts: the kernel of a large object
+  // reaches several bins further than the 3x3x3 sums, so a maximum whose sum
+  // is far under the threshold can still end in a kernel that holds it.
+  // Every maximum starts a search, whatever the threshold, so that a search
+  // at a threshold finds the hypotheses one without it finds at or above it.
   // The local maxima in bin order; each one's mean-shift is independent of
   // the others' and runs on the cores, then the searches are taken in order.
   struct Maximum {
@@ -230,10 +196,6 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
               if (n > v || (n == v && (nOwn > own || (nOwn == own && earlier)))) isMax = false;
             }
         if (!isMax) continue;
-        // Running sums are rounded: a bin a hair under is searched too.
-        if (!(v >= threshold) &&
-            !(step > 0 && kernelReach(s, by, bx) >= (double)threshold * (1 - 1e-6)))
-          continue;
         maxima.push_back({s, by, bx});
       }
   // Each search keeps the indices of the votes in its final kernel.
