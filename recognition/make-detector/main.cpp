@@ -223,15 +223,20 @@ int makeDetectorMain(int argc, char **argv) {
   std::vector<std::vector<InterestPoint>>().swap(model.pointsMirrored);
   std::vector<MatchList>().swap(model.matches);
   std::vector<MatchList>().swap(model.matchesMirrored);
-  // The written files, read back from this run's temporaries, must find the
-  // object in its image before they replace any file of that name.
+  // The written files, read back from this run's temporaries, must load and
+  // search the object's image before they replace any file of that name;
+  // whether they find the object there is told after.
+  // Only the hypotheses at the object's place are scored and listed: the
+  // others' segmentations, as large as the photo, would cost more than all
+  // the rest of the check.
   std::vector<Hypothesis> hypos;
+  const auto atObject = [&](const Hypothesis &h) { return atOwnPlace(object, h); };
   auto selfCheck = [&](const std::map<std::string, std::string> &temporaries, std::string &why) {
     DetectorModel check;
     check.keepVotes = false;
     std::vector<Segmentation> segs;
     if (!check.loadFiles(o.outputFile, why, nullptr, &temporaries) ||
-        !detectInPlane(check, object.image, hypos, segs, why, false, nullptr,
+        !detectInPlane(check, object.image, hypos, segs, why, false, atObject,
                        kTrainingResponseFactor, false)) {
       // The messages name the files as they will be called.
       for (const auto &t : temporaries)
@@ -248,10 +253,20 @@ int makeDetectorMain(int argc, char **argv) {
   }
   std::cout << "Detector written to '" << o.outputFile << "'." << std::endl;
   std::cout << "Hypotheses in '" << o.imageFile << "':" << std::endl;
+  bool ownFound = false;
   for (const Hypothesis &h : hypos) {
+    if (!atObject(h)) continue;
     std::cout << "  ";
     printHypothesisMDL(h);
+    // Without resampling revovav lists a hypothesis whose savings reach the
+    // minimum; a resampled one is judged on its resampled savings.
+    ownFound = ownFound || o.resample || h.dScoreMDL >= model.settings.reco.minSavings;
   }
+  // The detector is sound as a file, but a user should know that its
+  // thresholds pass over the very object it was learnt from.
+  if (!ownFound)
+    std::cerr << "Warning: the detector does not find the object in its own image '"
+              << o.imageFile << "' at its thresholds" << std::endl;
   return 0;
 }
 

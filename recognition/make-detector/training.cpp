@@ -400,15 +400,13 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
   return true;
 }
 
-namespace {
-
-// Whether a hypothesis stands where the object is in its photo: near the
-// box centre at about the training scale.
 bool atOwnPlace(const TrainingObject &object, const Hypothesis &h) {
   const float cx = object.boxX0 + object.boxWidth / 2.0f, cy = object.boxY0 + object.boxHeight / 2.0f;
   return !(std::fabs(h.x - cx) > 0.25f * object.boxWidth ||
            std::fabs(h.y - cy) > 0.25f * object.boxHeight || std::fabs(h.dScale - 1.0f) > 0.3f);
 }
+
+namespace {
 
 // The object's own hypothesis in its photo: the strongest one at its own
 // place; -1 when there is none.

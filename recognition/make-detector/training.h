@@ -92,6 +92,10 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
                    const std::function<bool(const Hypothesis &)> &scored = nullptr,
                    float responseFactor = 1.0f, bool fineOctave = true);
 
+// Whether a hypothesis stands where the object is in its photo: near the
+// box centre at about the training scale.
+bool atOwnPlace(const TrainingObject &object, const Hypothesis &h);
+
 // Weights the votes so that the object's hypothesis in its own photo has
 // the MDL score ownMDLScore (less when the minimum savings would exceed
 // revovav's largest threshold), then sets t_S and the minimum savings to shares

@@ -147,8 +147,8 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
     return space[((size_t)s * m_binsY + y) * m_binsX + x];
   };
   // Votes of one object spread over neighbouring bins: maxima are sought on
-  // the sums over each bin's 3x3x3 neighbourhood, about the mean-shift
-  // kernel's extent.
+  // the sums over each bin's 3x3x3 neighbourhood, the extent of the smallest
+  // mean-shift kernel.
   std::vector<float> mass(m_bins.size(), 0.0f);
   for (int s = 0; s < m_steps; s++)
     for (int by = 0; by < m_binsY; by++)
@@ -163,6 +163,12 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
             }
         mass[((size_t)s * m_binsY + by) * m_binsX + bx] = (float)sum;
       }
+  // A search's score is the weight its kernel holds where it ends, and a
+  // search may climb far from where it starts: the kernel of a large object
+  // reaches several bins further than the 3x3x3 sums, so a maximum whose sum
+  // is far under the threshold can still end in a kernel that holds it.
+  // Every maximum starts a search, whatever the threshold, so that a search
+  // at a threshold finds the hypotheses one without it finds at or above it.
   // The local maxima in bin order; each one's mean-shift is independent of
   // the others' and runs on the cores, then the searches are taken in order.
   struct Maximum {
@@ -173,7 +179,7 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
     for (int by = 0; by < m_binsY; by++)
       for (int bx = 0; bx < m_binsX; bx++) {
         const float v = at(mass, s, by, bx);
-        if (!(v >= threshold) || v <= 0) continue;
+        if (!(v > 0)) continue;
         // A local maximum of its 3x3x3 neighbourhood; among equal sums the
         // bin with more votes of its own wins, then the first bin.
         const float own = at(m_bins, s, by, bx);

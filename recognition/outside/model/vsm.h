@@ -57,9 +57,10 @@ class VSM {
   int width() const { return m_width; }
   int height() const { return m_height; }
 
-  // Local maxima of at least `threshold`, refined by mean-shift; support[i]
-  // receives the votes of hypothesis i. Box and scale come from the object
-  // size of the recognition values. A hypothesis centred in a stronger one's
+  // Mean-shift searches from every local maximum of the votes' 3x3x3 bin
+  // sums; those ending with at least `threshold` are hypotheses, and
+  // support[i] receives the votes of hypothesis i. Box and scale come from
+  // the object size of the recognition values. A hypothesis centred in a stronger one's
   // box joins it (one object, its votes split over several maxima).
   std::vector<Hypothesis> findHypotheses(float threshold,
                                          std::vector<std::vector<HoughVote>> &support) const;

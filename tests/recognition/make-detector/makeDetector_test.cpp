@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -203,6 +204,30 @@ TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore
     // The own vote score the file holds is the one the object gets here.
     EXPECT_NEAR(model.settings.reco.ownScore, hypos[0].dScore, 0.02f * hypos[0].dScore);
   }
+}
+
+// The check of the written files searches the photo at the detector's own
+// threshold. Harris/Patch3 sets t_S at 40% of the object's own vote score,
+// and the votes of the whole 220x180 photo spread thinly over its bins: the
+// check must still list the object at its place, as the run that set the
+// threshold did.
+TEST(MakeDetector, TheWrittenDetectorListsItsObjectAtItsOwnThreshold) {
+  const std::string dir = scratchDir();
+  const ToolRun run = runTool(kTool, dir, {"-i", TEST_DATA_DIR "/scenes/baboon.png", "-o",
+                                           "baboon.det", "-cue", "Harris/Patch3"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
+  const std::string::size_type list = run.output.find("Hypotheses in");
+  ASSERT_NE(list, std::string::npos) << run.output;
+  const std::string::size_type first = run.output.find('(', list);
+  ASSERT_NE(first, std::string::npos) << run.output;
+  int x = 0, y = 0;
+  float scale = 0;
+  ASSERT_EQ(std::sscanf(run.output.c_str() + first, "(%d,%d) s=%f", &x, &y, &scale), 3)
+      << run.output;
+  EXPECT_NEAR(x, 110, 20);
+  EXPECT_NEAR(y, 90, 20);
+  EXPECT_NEAR(scale, 1.0f, 0.3f);
 }
 
 }  // namespace

@@ -625,6 +625,39 @@ TEST(Voting, FeaturesVoteAgainstTheirOffsetMirroredOnesWithDxFlipped) {
   EXPECT_EQ(hypos[0].x, 80);
 }
 
+// A large object's votes spread thinly over many bins: no 3x3x3 sum comes
+// near the threshold, but the kernel (a tenth of the object's 400 px side
+// each way) holds them all. The search at the threshold finds what a search
+// from every maximum finds at or above it, and nothing when no kernel can
+// hold the threshold.
+TEST(Voting, ThinlySpreadVotesOfALargeObjectReachTheThreshold) {
+  RecoValues r = smallObject();
+  r.objWidth = 400;
+  r.objHeight = 300;
+  VSM vsm;
+  vsm.setRecoParams(r);
+  vsm.createVotingSpace(400, 300, 10, 0.45f, 2.05f, 16, false);
+  // 49 votes of 0.2 one bin apart, 175..235 x 125..185 at scale 1: 1.8 in
+  // any 3x3x3 block of bins, 9.8 in the kernel about their centre.
+  for (int i = -3; i <= 3; i++)
+    for (int j = -3; j <= 3; j++)
+      vsm.addVote(HoughVote(205.0f + 10 * i, 155.0f + 10 * j, 1.0f, 0.2f, 1.0f, 0, 0, 0, 0, 0));
+  std::vector<std::vector<HoughVote>> support;
+  const std::vector<Hypothesis> everywhere = vsm.findHypotheses(0.0f, support);
+  ASSERT_EQ(everywhere.size(), 1u);
+  EXPECT_NEAR(everywhere[0].dScore, 9.8f, 1e-4);
+  for (float threshold : {2.0f, 9.7f}) {
+    SCOPED_TRACE(threshold);
+    const std::vector<Hypothesis> hypos = vsm.findHypotheses(threshold, support);
+    ASSERT_EQ(hypos.size(), 1u);
+    EXPECT_EQ(hypos[0].x, everywhere[0].x);
+    EXPECT_EQ(hypos[0].y, everywhere[0].y);
+    EXPECT_EQ(hypos[0].dScore, everywhere[0].dScore);
+    EXPECT_EQ(support[0].size(), 49u);
+  }
+  EXPECT_TRUE(vsm.findHypotheses(9.9f, support).empty());
+}
+
 // A model that lets its votes go after the search finds and scores the
 // same hypotheses.
 TEST(Voting, VotesDroppedAfterTheSearchLeaveTheHypothesesAsTheyAre) {
