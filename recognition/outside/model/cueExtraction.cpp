@@ -600,14 +600,20 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     keep[i] = r && r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale &&
               finiteValues(*r);
   }, 256);
-  std::vector<const CornerDescriptor *> kept;
+  std::vector<CornerDescriptor *> kept;
   for (size_t i = 0; i < list.size(); i++)
     if (keep[i]) kept.push_back(list[i]);
   out.points.resize(kept.size());
   out.features.resize(kept.size());
+  // Each record's values go as soon as they are copied: a busy photo's
+  // features (4 kB a "Patch") are then held once, not twice.
   parallelFor(kept.size(), [&](size_t i) {
-    out.points[i] = pointOf(*kept[i]);
-    out.features[i].assign(kept[i]->vec, kept[i]->vec + kept[i]->size);
+    CornerDescriptor &r = *kept[i];
+    out.points[i] = pointOf(r);
+    out.features[i].assign(r.vec, r.vec + r.size);
+    delete[] r.vec;
+    r.vec = nullptr;
+    r.size = 0;
   }, 256);
   // Each region's patch is sampled on its own, on all threads.
   if (withPatches) {
