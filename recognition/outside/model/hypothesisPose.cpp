@@ -54,8 +54,20 @@ class NearPairs : public PosePairSource {
       m_exponents[j] = (float)(-1.0 / (std::log((double)model.settings.cues[j].simThreshold) *
                                        (double)expFactor));
   }
-  void rewind() override { m_cue = m_feature = m_match = 0; }
+  void rewind() override {
+    m_cue = m_feature = m_match = 0;
+    m_atStart = true;
+  }
   const PoseCorrespondence *next(size_t &count) override {
+    // Pairs that all fit in one run (most hypotheses') are made once and
+    // given again on every pass.
+    if (m_whole) {
+      count = m_atStart ? m_run.size() : 0;
+      m_atStart = false;
+      return m_run.data();
+    }
+    const bool first = m_atStart;
+    m_atStart = false;
     m_run.clear();
     const std::vector<std::vector<InterestPoint>> &allPoints =
         m_mirrored ? m_model.pointsMirrored : m_model.points;
@@ -80,24 +92,28 @@ class NearPairs : public PosePairSource {
           const ClusterMatch &m = matches[m_match];
           if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
           const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
+          // The match's part of every vote weight, worked out once (the
+          // runs are read several times).
+          const auto part = std::pow(m.similarity, m_exponents[m_cue]);
           for (const Occurrence &o : list) {
-            const float w =
-                std::pow(m.similarity, m_exponents[m_cue]) * o.weight / (float)list.size();
+            const float w = part * o.weight / (float)list.size();
             if (!(w > 0) || !std::isfinite(w) || !(o.ratio > 0)) continue;
             m_run.push_back({(float)p.x, (float)p.y, p.scale, m_mirrored ? -o.dx : o.dx, o.dy,
                              o.ratio, w});
           }
         }
-        if (m_match < matches.size()) return done(count);
+        if (m_match < matches.size()) return done(count, false);
       }
-      if (m_feature < pts.size() && m_feature < ml.size()) return done(count);
+      if (m_feature < pts.size() && m_feature < ml.size()) return done(count, false);
     }
-    return done(count);
+    return done(count, first && m_cue >= cues);
   }
 
  private:
   static constexpr size_t kRun = size_t(1) << 18;
-  const PoseCorrespondence *done(size_t &count) {
+  // The run made; `all` when it holds every pair.
+  const PoseCorrespondence *done(size_t &count, bool all) {
+    m_whole = all;
     count = m_run.size();
     return m_run.data();
   }
@@ -107,6 +123,7 @@ class NearPairs : public PosePairSource {
   const bool m_mirrored;
   std::vector<float> m_exponents;
   size_t m_cue = 0, m_feature = 0, m_match = 0;
+  bool m_atStart = true, m_whole = false;
   std::vector<PoseCorrespondence> m_run;
 };
 

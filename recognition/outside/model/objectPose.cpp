@@ -159,11 +159,6 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   const float s0 = hypo.dScale;
   const float L = (float)std::max(objWidth, objHeight) * s0;
   if (!(s0 > 0) || !(L >= 1)) return upright;
-  // Too few pairs leave the hypothesis upright.
-  size_t seen = 0, got = 0;
-  pairs.rewind();
-  while (seen < (size_t)kMinAgreeing && (pairs.next(got), got > 0)) seen += got;
-  if (seen < (size_t)kMinAgreeing) return upright;
   const float cx = (float)hypo.x, cy = (float)hypo.y;
 
   // Rotation and scale by a grid, the centre by the histogram of the centres
@@ -201,9 +196,10 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   std::vector<uint16_t> countScales;
   std::vector<int8_t> countFirst, countLast;
   pairs.rewind();
-  size_t runSize = 0;
+  size_t runSize = 0, numPairs = 0;
   for (const PoseCorrespondence *run = pairs.next(runSize); runSize > 0;
        run = pairs.next(runSize)) {
+    numPairs += runSize;
     reachingScales.assign(runSize, 0);
     firstAngle.assign(runSize, 0);
     lastAngle.assign(runSize, -1);
@@ -338,6 +334,8 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
       }
     });
   }
+  // Too few pairs leave the hypothesis upright.
+  if (numPairs < (size_t)kMinAgreeing) return upright;
   struct GridBest {
     float mass = 0;
     int bx = 0, by = 0;
