@@ -51,6 +51,9 @@ const float kDogBaseScale = 1.4f;
 // Larger images are not enlarged: four times their pixels would cost as
 // much more time and memory, and objects in them are seldom so small.
 const double kFineOctaveMaxPixels = 1.0e6;
+// Features of more bytes than this are freed from their records as they are
+// copied out (extractCue).
+const size_t kFreeAsCopiedBytes = size_t(64) << 20;
 
 // "Patch": the normalised patch itself is the feature.
 int copyPatch(ImageContent *patch, CornerDescriptor *record) {
@@ -605,12 +608,19 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     if (keep[i]) kept.push_back(list[i]);
   out.points.resize(kept.size());
   out.features.resize(kept.size());
-  // Each record's values go as soon as they are copied: a busy photo's
-  // features (4 kB a "Patch") are then held once, not twice.
+  // Where the features take much memory (a busy photo's, 4 kB a "Patch"),
+  // each record's values go as soon as they are copied, so that they are
+  // held once, not twice; otherwise they go with the records below (freeing
+  // them on the threads, each in the heap of the thread that made it, costs
+  // a small image's extraction a good share of its time).
+  size_t values = 0;
+  for (const CornerDescriptor *r : kept) values += (size_t)std::max(r->size, 0);
+  const bool freeAsCopied = values * sizeof(float) > kFreeAsCopiedBytes;
   parallelFor(kept.size(), [&](size_t i) {
     CornerDescriptor &r = *kept[i];
     out.points[i] = pointOf(r);
     out.features[i].assign(r.vec, r.vec + r.size);
+    if (!freeAsCopied) return;
     delete[] r.vec;
     r.vec = nullptr;
     r.size = 0;

@@ -936,8 +936,21 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   size_t lanes = std::min((size_t)workerThreads(),
                           (size_t)std::max(1.0, kSegmentationBudget /
                                                     (largestWindow * 4 * kPlanesPerDrawing)));
-  // The pose pairs (millions a hypothesis in a busy image) are read a run
-  // at a time: each pose fit holds a few megabytes, whatever the lanes.
+  // The pose pairs of the hypotheses posed at once (tens of bytes a pair,
+  // millions of pairs a hypothesis in a busy image) share a budget too;
+  // the threads fewer lanes leave free help each pose fit instead.
+  const double kPoseBudget = 160e6;  // bytes
+  const double kBytesPerPair = sizeof(PoseCorrespondence) + 28.0;
+  std::vector<size_t> pairBounds(lanes > 1 ? hypos.size() : 0, 0);
+  parallelFor(pairBounds.size(), [&](size_t i) {
+    const Hypothesis &h = hypos[i];
+    if (scored && !scored(h)) return;
+    const float reach = (float)std::max(r.objWidth, r.objHeight) * h.dScale;
+    pairBounds[i] = posePairBound(h, reach, h.bFlipped);
+  });
+  double largestPairs = 0;
+  for (size_t b : pairBounds) largestPairs = std::max(largestPairs, (double)b);
+  lanes = std::min(lanes, (size_t)std::max(1.0, kPoseBudget / (largestPairs * kBytesPerPair + 1)));
   if (wanted >= (size_t)workerThreads() && lanes > 1)
     parallelFor(lanes, [&](size_t lane) {
       for (size_t h = lane; h < hypos.size(); h += lanes) segment(h);

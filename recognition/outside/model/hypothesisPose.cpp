@@ -146,10 +146,17 @@ std::vector<PoseCorrespondence> DetectorModel::poseCorrespondences(const Hypothe
 ObjectPose DetectorModel::refinePose(Hypothesis &h) const {
   const RecoValues &r = settings.reco;
   const float reach = (float)std::max(r.objWidth, r.objHeight) * h.dScale;
-  // The pairs are read run by run: a busy image gives a hypothesis tens of
-  // millions.
-  NearPairs pairs(*this, h, reach, r.exponentFactor, h.bFlipped);
-  ObjectPose pose = fitObjectPose(h, r.objWidth, r.objHeight, pairs);
+  // Up to kHeldPosePairs pairs are made once and held; more (a busy image
+  // gives a hypothesis tens of millions) are read run by run, made again
+  // for each pass of the fit.
+  ObjectPose pose;
+  if (posePairBound(h, reach, h.bFlipped) <= kHeldPosePairs) {
+    pose = fitObjectPose(h, r.objWidth, r.objHeight,
+                         poseCorrespondences(h, reach, r.exponentFactor, h.bFlipped));
+  } else {
+    NearPairs pairs(*this, h, reach, r.exponentFactor, h.bFlipped);
+    pose = fitObjectPose(h, r.objWidth, r.objHeight, pairs);
+  }
   // A pose that few features agree with is the noise of their positions
   // (one feature agrees with several of its occurrences at once); one that
   // no more features agree with than with the upright pose tells nothing
