@@ -338,6 +338,16 @@ int normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirr
   std::vector<KeptExtraction> &kept = keptExtractions();
   for (size_t i = 0; i < kept.size(); i++)
     if (sameExtraction(kept[i], grey, cue, mirrored, responseFactor, fineOctave)) return (int)i;
+  // An extraction of this image and side with other settings is not asked
+  // for again (the own-photo runs search a narrower scale range than the
+  // written detector's check): it goes before the new one is made, as a
+  // busy photo's features and matches take hundreds of megabytes.
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [&](const KeptExtraction &k) {
+                              return k.mirrored == mirrored && k.grey.width == grey.width &&
+                                     k.grey.height == grey.height && k.grey.px == grey.px;
+                            }),
+             kept.end());
   CueExtraction ex;
   if (!(mirrored ? extractCueMirrored(grey, cue, ex, error, responseFactor, fineOctave)
                  : extractCue(grey, cue, false, ex, error, responseFactor, fineOctave)))

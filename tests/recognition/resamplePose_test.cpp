@@ -3,6 +3,7 @@
 // pose when nothing agrees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <random>
@@ -105,6 +106,53 @@ TEST(ResamplePose, UprightWithoutAgreementAndAsTheHypothesisPredicts) {
   EXPECT_EQ(p.y, (int)roundf(2 * -10.25f + 80));
   EXPECT_FLOAT_EQ(p.scale, 3.0f);
   EXPECT_FALSE(predictRegionInPose(h, turned, o, 3.0f, 104, 200, p));
+}
+
+// The pairs of a vector read back in runs of a given length.
+class RunsOf : public PosePairSource {
+ public:
+  RunsOf(const std::vector<PoseCorrespondence> &pairs, size_t length)
+      : m_pairs(pairs), m_length(length) {}
+  void rewind() override { m_at = 0; }
+  const PoseCorrespondence *next(size_t &count) override {
+    count = std::min(m_length, m_pairs.size() - m_at);
+    const PoseCorrespondence *run = m_pairs.data() + m_at;
+    m_at += count;
+    return run;
+  }
+
+ private:
+  const std::vector<PoseCorrespondence> &m_pairs;
+  size_t m_length, m_at = 0;
+};
+
+// A busy image's pairs are read run by run: the pose is the same to the
+// bit however the runs cut them, down to runs too short to leave the
+// hypothesis posed on their own.
+TEST(ResamplePose, PairsReadInRunsGiveTheSamePose) {
+  std::mt19937 random(11);
+  const TruePose cases[] = {{-13, 1.05f, 0.9f, 6, -4}, {0, 1.0f, 1.0f, 0, 0}};
+  for (const TruePose &t : cases) {
+    const std::vector<PoseCorrespondence> pairs = seen(t, random);
+    const Hypothesis h = hypothesisAt(320, 240, 1.0f);
+    const ObjectPose whole = fitObjectPose(h, 200, 150, pairs);
+    for (size_t length : {size_t(1), size_t(5), size_t(97), pairs.size()}) {
+      SCOPED_TRACE(length);
+      RunsOf runs(pairs, length);
+      const ObjectPose p = fitObjectPose(h, 200, 150, runs);
+      EXPECT_EQ(p.upright, whole.upright);
+      const float a[] = {p.a11, p.a12, p.a21, p.a22, p.shiftX, p.shiftY, p.scale};
+      const float b[] = {whole.a11, whole.a12, whole.a21, whole.a22, whole.shiftX, whole.shiftY,
+                         whole.scale};
+      for (int k = 0; k < 7; k++) EXPECT_EQ(a[k], b[k]) << k;
+      EXPECT_EQ(p.agreeingFeatures, whole.agreeingFeatures);
+      EXPECT_EQ(p.uprightFeatures, whole.uprightFeatures);
+    }
+  }
+  // Five pairs in runs of one are too few, as five in one run are.
+  const std::vector<PoseCorrespondence> five(5, PoseCorrespondence{320, 240, 2, 0, 0, 2, 1});
+  RunsOf runs(five, 1);
+  EXPECT_TRUE(fitObjectPose(hypothesisAt(320, 240, 1.0f), 200, 150, runs).upright);
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ const float kDogBaseScale = 1.4f;
 // Larger images are not enlarged: four times their pixels would cost as
 // much more time and memory, and objects in them are seldom so small.
 const double kFineOctaveMaxPixels = 1.0e6;
+// Features of more bytes than this are freed from their records as they are
+// copied out (extractCue).
+const size_t kFreeAsCopiedBytes = size_t(64) << 20;
 
 // "Patch": the normalised patch itself is the feature.
 int copyPatch(ImageContent *patch, CornerDescriptor *record) {
@@ -640,14 +643,27 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     keep[i] = r && r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale &&
               finiteValues(*r);
   }, 256);
-  std::vector<const CornerDescriptor *> kept;
+  std::vector<CornerDescriptor *> kept;
   for (size_t i = 0; i < list.size(); i++)
     if (keep[i]) kept.push_back(list[i]);
   out.points.resize(kept.size());
   out.features.resize(kept.size());
+  // Where the features take much memory (a busy photo's, 4 kB a "Patch"),
+  // each record's values go as soon as they are copied, so that they are
+  // held once, not twice; otherwise they go with the records below (freeing
+  // them on the threads, each in the heap of the thread that made it, costs
+  // a small image's extraction a good share of its time).
+  size_t values = 0;
+  for (const CornerDescriptor *r : kept) values += (size_t)std::max(r->size, 0);
+  const bool freeAsCopied = values * sizeof(float) > kFreeAsCopiedBytes;
   parallelFor(kept.size(), [&](size_t i) {
-    out.points[i] = pointOf(*kept[i]);
-    out.features[i].assign(kept[i]->vec, kept[i]->vec + kept[i]->size);
+    CornerDescriptor &r = *kept[i];
+    out.points[i] = pointOf(r);
+    out.features[i].assign(r.vec, r.vec + r.size);
+    if (!freeAsCopied) return;
+    delete[] r.vec;
+    r.vec = nullptr;
+    r.size = 0;
   }, 256);
   // Each region's patch is sampled on its own, on all threads.
   if (withPatches) {

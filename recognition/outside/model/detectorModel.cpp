@@ -936,6 +936,10 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   // instead of a list grown by doubling to up to twice their size.
   size_t kept = 0;
   forEachVote([&](const HoughVote &v) { kept += ownVSM.holds(v) ? 1 : 0; });
+  // What the extraction and matching freed goes back before the votes and
+  // their search take their room (a model that drops its votes is one
+  // whose peak memory matters).
+  if (!keepVotes) releaseFreedMemory();
   ownVSM.reserveVotes(kept);
   forEachVote([&](const HoughVote &v) { ownVSM.addVote(v); });
   if (verbose)

@@ -191,6 +191,8 @@ class DetectorModel {
   // kMinPoseFeatures distinct features agree with it or no more than with
   // the upright pose.
   ObjectPose refinePose(Hypothesis &h) const;
+  // Pose pairs of a hypothesis held at once (28 bytes each); beyond, read in runs.
+  static constexpr size_t kHeldPosePairs = size_t(2) << 20;
   static constexpr int kMinPoseFeatures = 4;
   // Gives the hypothesis its fitted pose's scale and the box of that scale
   // around its centre (the detector's fittedScale rule).

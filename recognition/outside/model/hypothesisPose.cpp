@@ -38,37 +38,125 @@ size_t DetectorModel::posePairBound(const Hypothesis &hypo, float reach, bool mi
   return bound;
 }
 
+namespace {
+
+// The pairs of the matched features within `reach` of a hypothesis' centre
+// (of the image or of its mirror image), each feature with every occurrence
+// of its matched clusters weighted as its vote, made a run at a time from
+// the model's matches: cue by cue, feature by feature, match by match.
+class NearPairs : public PosePairSource {
+ public:
+  NearPairs(const DetectorModel &model, const Hypothesis &hypo, float reach, float expFactor,
+            bool mirrored)
+      : m_model(model), m_hypo(hypo), m_reach(reach), m_mirrored(mirrored),
+        m_exponents(model.settings.cues.size()) {
+    for (size_t j = 0; j < m_exponents.size(); j++)
+      m_exponents[j] = (float)(-1.0 / (std::log((double)model.settings.cues[j].simThreshold) *
+                                       (double)expFactor));
+  }
+  void rewind() override {
+    m_cue = m_feature = m_match = 0;
+    m_atStart = true;
+  }
+  const PoseCorrespondence *next(size_t &count) override {
+    // Pairs that all fit in one run (most hypotheses') are made once and
+    // given again on every pass.
+    if (m_whole) {
+      count = m_atStart ? m_run.size() : 0;
+      m_atStart = false;
+      return m_run.data();
+    }
+    const bool first = m_atStart;
+    m_atStart = false;
+    m_run.clear();
+    const std::vector<std::vector<InterestPoint>> &allPoints =
+        m_mirrored ? m_model.pointsMirrored : m_model.points;
+    const std::vector<MatchList> &allMatches =
+        m_mirrored ? m_model.matchesMirrored : m_model.matches;
+    const size_t cues = std::min({m_model.cueVSMs.size(), allPoints.size(), allMatches.size(),
+                                  m_model.settings.cues.size()});
+    // Whole matches go into a run, so that it may pass kRun by a cluster's
+    // occurrences.
+    for (; m_cue < cues && m_run.size() < kRun; m_cue++, m_feature = 0) {
+      const OccurrenceTable &occ = m_model.cueVSMs[m_cue].m_occurrences;
+      const std::vector<InterestPoint> &pts = allPoints[m_cue];
+      const MatchList &ml = allMatches[m_cue];
+      for (; m_feature < pts.size() && m_feature < ml.size() && m_run.size() < kRun;
+           m_feature++, m_match = 0) {
+        const InterestPoint &p = pts[m_feature];
+        if (std::fabs((float)(p.x - m_hypo.x)) > m_reach ||
+            std::fabs((float)(p.y - m_hypo.y)) > m_reach)
+          continue;
+        const std::vector<ClusterMatch> &matches = ml[m_feature];
+        for (; m_match < matches.size() && m_run.size() < kRun; m_match++) {
+          const ClusterMatch &m = matches[m_match];
+          if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
+          const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
+          // The match's part of every vote weight, worked out once (the
+          // runs are read several times).
+          const auto part = std::pow(m.similarity, m_exponents[m_cue]);
+          for (const Occurrence &o : list) {
+            const float w = part * o.weight / (float)list.size();
+            if (!(w > 0) || !std::isfinite(w) || !(o.ratio > 0)) continue;
+            m_run.push_back({(float)p.x, (float)p.y, p.scale, m_mirrored ? -o.dx : o.dx, o.dy,
+                             o.ratio, w});
+          }
+        }
+        if (m_match < matches.size()) return done(count, false);
+      }
+      if (m_feature < pts.size() && m_feature < ml.size()) return done(count, false);
+    }
+    return done(count, first && m_cue >= cues);
+  }
+
+ private:
+  static constexpr size_t kRun = size_t(1) << 18;
+  // The run made; `all` when it holds every pair.
+  const PoseCorrespondence *done(size_t &count, bool all) {
+    m_whole = all;
+    count = m_run.size();
+    return m_run.data();
+  }
+  const DetectorModel &m_model;
+  const Hypothesis m_hypo;
+  const float m_reach;
+  const bool m_mirrored;
+  std::vector<float> m_exponents;
+  size_t m_cue = 0, m_feature = 0, m_match = 0;
+  bool m_atStart = true, m_whole = false;
+  std::vector<PoseCorrespondence> m_run;
+};
+
+}  // namespace
+
 std::vector<PoseCorrespondence> DetectorModel::poseCorrespondences(const Hypothesis &hypo,
                                                                    float reach, float expFactor,
                                                                    bool mirrored) const {
   std::vector<PoseCorrespondence> pairs;
-  // The pairs of a hypothesis are many and several hypotheses are refined
-  // at once: room for all of them is made at once, not by repeated
-  // doubling, which held up to three times their size at its peak.
+  // Room for all of them at once, not by repeated doubling, which held up to
+  // three times their size at its peak.
   pairs.reserve(posePairBound(hypo, reach, mirrored));
-  std::vector<float> exponents(settings.cues.size());
-  for (size_t j = 0; j < exponents.size(); j++)
-    exponents[j] = (float)(-1.0 / (std::log((double)settings.cues[j].simThreshold) *
-                                   (double)expFactor));
-  forEachMatchNear(hypo, reach, mirrored,
-                   [&](size_t j, const InterestPoint &p, const ClusterMatch &m,
-                       const std::vector<Occurrence> &list) {
-                     for (const Occurrence &o : list) {
-                       const float w =
-                           std::pow(m.similarity, exponents[j]) * o.weight / (float)list.size();
-                       if (!(w > 0) || !std::isfinite(w) || !(o.ratio > 0)) continue;
-                       pairs.push_back({(float)p.x, (float)p.y, p.scale, mirrored ? -o.dx : o.dx,
-                                        o.dy, o.ratio, w});
-                     }
-                   });
+  NearPairs source(*this, hypo, reach, expFactor, mirrored);
+  size_t count = 0;
+  for (const PoseCorrespondence *run = source.next(count); count > 0; run = source.next(count))
+    pairs.insert(pairs.end(), run, run + count);
   return pairs;
 }
 
 ObjectPose DetectorModel::refinePose(Hypothesis &h) const {
   const RecoValues &r = settings.reco;
   const float reach = (float)std::max(r.objWidth, r.objHeight) * h.dScale;
-  ObjectPose pose = fitObjectPose(h, r.objWidth, r.objHeight,
-                                  poseCorrespondences(h, reach, r.exponentFactor, h.bFlipped));
+  // Up to kHeldPosePairs pairs are made once and held; more (a busy image
+  // gives a hypothesis tens of millions) are read run by run, made again
+  // for each pass of the fit.
+  ObjectPose pose;
+  if (posePairBound(h, reach, h.bFlipped) <= kHeldPosePairs) {
+    pose = fitObjectPose(h, r.objWidth, r.objHeight,
+                         poseCorrespondences(h, reach, r.exponentFactor, h.bFlipped));
+  } else {
+    NearPairs pairs(*this, h, reach, r.exponentFactor, h.bFlipped);
+    pose = fitObjectPose(h, r.objWidth, r.objHeight, pairs);
+  }
   // A pose that few features agree with is the noise of their positions
   // (one feature agrees with several of its occurrences at once); one that
   // no more features agree with than with the upright pose tells nothing

@@ -32,10 +32,11 @@ const float kMaxFitAngle = 35.0f;
 
 // Weighted least squares of px - cx = tx + a * dx + b * dy over the pairs
 // (and likewise in y); false when the pairs do not fix the map.
-bool fitAffine(const std::vector<const PoseCorrespondence *> &pairs, float cx, float cy,
+bool fitAffine(const std::vector<PoseCorrespondence> &pairs, float cx, float cy,
                ObjectPose &pose) {
   double m[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, bx[3] = {0, 0, 0}, by[3] = {0, 0, 0};
-  for (const PoseCorrespondence *p : pairs) {
+  for (const PoseCorrespondence &pair : pairs) {
+    const PoseCorrespondence *p = &pair;
     const double v[3] = {1.0, p->dx, p->dy}, w = p->weight;
     for (int r = 0; r < 3; r++) {
       for (int c = 0; c < 3; c++) m[r][c] += w * v[r] * v[c];
@@ -95,29 +96,48 @@ bool plausible(ObjectPose &pose, float s0, float L) {
 }
 
 // The pairs whose feature lies within tol of where the pose puts it, with a
-// scale that agrees.
-std::vector<const PoseCorrespondence *> agreeing(const std::vector<PoseCorrespondence> &pairs,
-                                                 const ObjectPose &pose, float cx, float cy,
-                                                 float tol) {
-  std::vector<const PoseCorrespondence *> out;
-  for (const PoseCorrespondence &p : pairs) {
-    const float x = cx + pose.shiftX + pose.a11 * p.dx + pose.a12 * p.dy;
-    const float y = cy + pose.shiftY + pose.a21 * p.dx + pose.a22 * p.dy;
-    const float s = p.pscale / p.ratio;
-    if (std::hypot(p.px - x, p.py - y) <= tol && s <= kScaleTolerance * pose.scale &&
-        s * kScaleTolerance >= pose.scale)
-      out.push_back(&p);
-  }
+// scale that agrees (copies, in the pairs' order: few agree).
+std::vector<PoseCorrespondence> agreeing(PosePairSource &pairs, const ObjectPose &pose, float cx,
+                                         float cy, float tol) {
+  std::vector<PoseCorrespondence> out;
+  pairs.rewind();
+  size_t count = 0;
+  for (const PoseCorrespondence *run = pairs.next(count); count > 0; run = pairs.next(count))
+    for (size_t i = 0; i < count; i++) {
+      const PoseCorrespondence &p = run[i];
+      const float x = cx + pose.shiftX + pose.a11 * p.dx + pose.a12 * p.dy;
+      const float y = cy + pose.shiftY + pose.a21 * p.dx + pose.a22 * p.dy;
+      const float s = p.pscale / p.ratio;
+      if (std::hypot(p.px - x, p.py - y) <= tol && s <= kScaleTolerance * pose.scale &&
+          s * kScaleTolerance >= pose.scale)
+        out.push_back(p);
+    }
   return out;
 }
 
 // The number of distinct test features (position and scale) among pairs.
-int distinctFeatures(const std::vector<const PoseCorrespondence *> &pairs) {
+int distinctFeatures(const std::vector<PoseCorrespondence> &pairs) {
   std::vector<std::array<float, 3>> seen;
-  for (const PoseCorrespondence *p : pairs) seen.push_back({p->px, p->py, p->pscale});
+  for (const PoseCorrespondence &p : pairs) seen.push_back({p.px, p.py, p.pscale});
   std::sort(seen.begin(), seen.end());
   return (int)(std::unique(seen.begin(), seen.end()) - seen.begin());
 }
+
+// A vector's pairs as one run.
+class VectorPairs : public PosePairSource {
+ public:
+  explicit VectorPairs(const std::vector<PoseCorrespondence> &pairs) : m_pairs(pairs) {}
+  void rewind() override { m_done = false; }
+  const PoseCorrespondence *next(size_t &count) override {
+    count = m_done ? 0 : m_pairs.size();
+    m_done = true;
+    return m_pairs.data();
+  }
+
+ private:
+  const std::vector<PoseCorrespondence> &m_pairs;
+  bool m_done = false;
+};
 
 }  // namespace
 
@@ -129,10 +149,16 @@ ObjectPose uprightPose(const Hypothesis &hypo) {
 
 ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
                          const std::vector<PoseCorrespondence> &pairs) {
+  VectorPairs source(pairs);
+  return fitObjectPose(hypo, objWidth, objHeight, source);
+}
+
+ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
+                         PosePairSource &pairs) {
   const ObjectPose upright = uprightPose(hypo);
   const float s0 = hypo.dScale;
   const float L = (float)std::max(objWidth, objHeight) * s0;
-  if (!(s0 > 0) || !(L >= 1) || pairs.size() < (size_t)kMinAgreeing) return upright;
+  if (!(s0 > 0) || !(L >= 1)) return upright;
   const float cx = (float)hypo.x, cy = (float)hypo.y;
 
   // Rotation and scale by a grid, the centre by the histogram of the centres
@@ -159,150 +185,164 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   // tests each one as before. A few bytes a pair: the pairs are many.
   const double reach = 1.5 * (half + 2) * (double)bin;
   const double angleStep = kAngleStep * 3.14159265358979323846 / 180.0;
-  std::vector<uint16_t> reachingScales(pairs.size(), 0);
-  std::vector<int8_t> firstAngle(pairs.size(), 0), lastAngle(pairs.size(), -1);
-  parallelFor(pairs.size(), [&](size_t i) {
-    const PoseCorrespondence &p = pairs[i];
-    const float s = p.pscale / p.ratio;
-    const double ax = (double)p.px - cx, ay = (double)p.py - cy;
-    const double away = std::hypot(ax, ay), length = std::hypot((double)p.dx, (double)p.dy);
-    double widest = -1;  // the widest half-interval of angles; kPi: all
-    for (int k = 0; k < kScaleSteps; k++) {
-      const float sigma = sigmas[k];
-      if (s > kScaleTolerance * sigma || s * kScaleTolerance < sigma) continue;
-      const double offset = sigma * length;
-      if (std::fabs(away - offset) > reach) continue;
-      reachingScales[i] |= (uint16_t)(1u << k);
-      const double c = (away * away + offset * offset - reach * reach) / (2 * away * offset);
-      const double width = std::isfinite(c) && c > -1 ? std::acos(std::min(1.0, c)) + 2 * angleStep : kPi;
-      widest = std::max(widest, width);
-    }
-    if (widest < 0) return;
-    int first = -angleSteps, last = angleSteps;
-    if (widest < kPi / 2) {
-      const double towards = std::remainder(
-          std::atan2(ay, ax) - std::atan2((double)p.dy, (double)p.dx), 2 * 3.14159265358979323846);
-      first = std::max(first, (int)std::ceil((towards - widest) / angleStep));
-      last = std::min(last, (int)std::floor((towards + widest) / angleStep));
-    }
-    if (first > last) reachingScales[i] = 0;
-    firstAngle[i] = (int8_t)first;
-    lastAngle[i] = (int8_t)last;
-  }, 512);
-  // The pairs that count at some grid pose, their values side by side in
-  // their order: the grid reads them once per angle.
+  // Each angle's histograms (one per scale), filled run by run: every bin
+  // adds its pairs' weights in the pairs' order, whatever the runs.
+  const size_t numAngles = (size_t)(2 * angleSteps + 1);
+  std::vector<std::vector<float>> angleHists(numAngles,
+                                             std::vector<float>((size_t)kScaleSteps * n * n, 0.0f));
+  std::vector<uint16_t> reachingScales;
+  std::vector<int8_t> firstAngle, lastAngle;
   std::vector<float> countX, countY, countDx, countDy, countWeight;
   std::vector<uint16_t> countScales;
   std::vector<int8_t> countFirst, countLast;
-  {
-    size_t counting = 0;
-    for (uint16_t bits : reachingScales) counting += bits ? 1 : 0;
-    for (auto *v : {&countX, &countY, &countDx, &countDy, &countWeight}) v->reserve(counting);
-    countScales.reserve(counting);
-    countFirst.reserve(counting);
-    countLast.reserve(counting);
-    for (size_t i = 0; i < pairs.size(); i++) {
-      if (!reachingScales[i]) continue;
-      const PoseCorrespondence &p = pairs[i];
-      countX.push_back(p.px);
-      countY.push_back(p.py);
-      countDx.push_back(p.dx);
-      countDy.push_back(p.dy);
-      countWeight.push_back(p.weight);
-      countScales.push_back(reachingScales[i]);
-      countFirst.push_back(firstAngle[i]);
-      countLast.push_back(lastAngle[i]);
+  pairs.rewind();
+  size_t runSize = 0, numPairs = 0;
+  for (const PoseCorrespondence *run = pairs.next(runSize); runSize > 0;
+       run = pairs.next(runSize)) {
+    numPairs += runSize;
+    reachingScales.assign(runSize, 0);
+    firstAngle.assign(runSize, 0);
+    lastAngle.assign(runSize, -1);
+    parallelFor(runSize, [&](size_t i) {
+      const PoseCorrespondence &p = run[i];
+      const float s = p.pscale / p.ratio;
+      const double ax = (double)p.px - cx, ay = (double)p.py - cy;
+      const double away = std::hypot(ax, ay), length = std::hypot((double)p.dx, (double)p.dy);
+      double widest = -1;  // the widest half-interval of angles; kPi: all
+      for (int k = 0; k < kScaleSteps; k++) {
+        const float sigma = sigmas[k];
+        if (s > kScaleTolerance * sigma || s * kScaleTolerance < sigma) continue;
+        const double offset = sigma * length;
+        if (std::fabs(away - offset) > reach) continue;
+        reachingScales[i] |= (uint16_t)(1u << k);
+        const double c = (away * away + offset * offset - reach * reach) / (2 * away * offset);
+        const double width = std::isfinite(c) && c > -1 ? std::acos(std::min(1.0, c)) + 2 * angleStep : kPi;
+        widest = std::max(widest, width);
+      }
+      if (widest < 0) return;
+      int first = -angleSteps, last = angleSteps;
+      if (widest < kPi / 2) {
+        const double towards = std::remainder(
+            std::atan2(ay, ax) - std::atan2((double)p.dy, (double)p.dx), 2 * 3.14159265358979323846);
+        first = std::max(first, (int)std::ceil((towards - widest) / angleStep));
+        last = std::min(last, (int)std::floor((towards + widest) / angleStep));
+      }
+      if (first > last) reachingScales[i] = 0;
+      firstAngle[i] = (int8_t)first;
+      lastAngle[i] = (int8_t)last;
+    }, 512);
+    // The run's pairs that count at some grid pose, their values side by
+    // side in their order: the grid reads them once per angle.
+    {
+      for (auto *v : {&countX, &countY, &countDx, &countDy, &countWeight}) v->clear();
+      countScales.clear();
+      countFirst.clear();
+      countLast.clear();
+      for (size_t i = 0; i < runSize; i++) {
+        if (!reachingScales[i]) continue;
+        const PoseCorrespondence &p = run[i];
+        countX.push_back(p.px);
+        countY.push_back(p.py);
+        countDx.push_back(p.dx);
+        countDy.push_back(p.dy);
+        countWeight.push_back(p.weight);
+        countScales.push_back(reachingScales[i]);
+        countFirst.push_back(firstAngle[i]);
+        countLast.push_back(lastAngle[i]);
+      }
     }
-    std::vector<uint16_t>().swap(reachingScales);
-    std::vector<int8_t>().swap(firstAngle);
-    std::vector<int8_t>().swap(lastAngle);
+    const size_t counting = countX.size();
+    // One angle of the grid per task, with every scale: the pairs of a block
+    // that can count at this angle are gathered once and read for all of
+    // them while they are in the cache. Each pair's bin is worked out four
+    // pairs at a time with the float operations of one pair, in their order
+    // (no fused multiply-add), so the bins are those of one pair at a time;
+    // each histogram still adds its pairs' weights in their order.
+    const size_t kPairBlock = 512;
+    if (counting > 0) parallelFor(numAngles, [&](size_t angleIndex) {
+      const int ai = (int)angleIndex - angleSteps;
+      const float angle = ai * kAngleStep * kPi / 180.0f;
+      const float co = std::cos(angle), si = std::sin(angle);
+      std::vector<float> &hists = angleHists[angleIndex];
+      // The gathered block, padded to whole groups of four with pairs that
+      // count nowhere.
+      alignas(16) float gx[kPairBlock], gy[kPairBlock], gdx[kPairBlock], gdy[kPairBlock],
+          gw[kPairBlock];
+      alignas(16) int32_t gscales[kPairBlock];
+      const __m128 vco = _mm_set1_ps(co), vsi = _mm_set1_ps(si);
+      const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy), vbin = _mm_set1_ps(bin);
+      const __m128 vhalfUp = _mm_set1_ps(0.5f), vone = _mm_set1_ps(1.0f);
+      // floor(v) + half lies in [0, n) exactly where -half <= v < half + 1.
+      const __m128 vlow = _mm_set1_ps((float)-half), vhigh = _mm_set1_ps((float)(half + 1));
+      const __m128i vzero = _mm_setzero_si128();
+      for (size_t from = 0; from < counting; from += kPairBlock) {
+        const size_t to = std::min(counting, from + kPairBlock);
+        size_t count = 0;
+        for (size_t i = from; i < to; i++) {
+          if (ai < countFirst[i] || ai > countLast[i]) continue;
+          gx[count] = countX[i];
+          gy[count] = countY[i];
+          gdx[count] = countDx[i];
+          gdy[count] = countDy[i];
+          gw[count] = countWeight[i];
+          gscales[count] = countScales[i];
+          count++;
+        }
+        if (count == 0) continue;
+        for (; count % 4; count++) {
+          gx[count] = gy[count] = gdx[count] = gdy[count] = gw[count] = 0.0f;
+          gscales[count] = 0;
+        }
+        for (int k = 0; k < kScaleSteps; k++) {
+          const __m128 vsigma = _mm_set1_ps(sigmas[k]);
+          const __m128i vbit = _mm_set1_epi32(1 << k);
+          float *hist = &hists[(size_t)k * n * n];
+          for (size_t i = 0; i < count; i += 4) {
+            const __m128 px = _mm_load_ps(gx + i), py = _mm_load_ps(gy + i);
+            const __m128 dx = _mm_load_ps(gdx + i), dy = _mm_load_ps(gdy + i);
+            // px - sigma * (co * dx - si * dy) - cx, and likewise in y.
+            const __m128 ux = _mm_sub_ps(
+                _mm_sub_ps(px, _mm_mul_ps(vsigma, _mm_sub_ps(_mm_mul_ps(vco, dx), _mm_mul_ps(vsi, dy)))),
+                vcx);
+            const __m128 uy = _mm_sub_ps(
+                _mm_sub_ps(py, _mm_mul_ps(vsigma, _mm_add_ps(_mm_mul_ps(vsi, dx), _mm_mul_ps(vco, dy)))),
+                vcy);
+            const __m128 vx = _mm_add_ps(_mm_div_ps(ux, vbin), vhalfUp);
+            const __m128 vy = _mm_add_ps(_mm_div_ps(uy, vbin), vhalfUp);
+            const __m128 inside =
+                _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(vx, vlow), _mm_cmplt_ps(vx, vhigh)),
+                           _mm_and_ps(_mm_cmpge_ps(vy, vlow), _mm_cmplt_ps(vy, vhigh)));
+            const __m128i counts = _mm_xor_si128(
+                _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128((const __m128i *)(gscales + i)), vbit), vzero),
+                _mm_set1_epi32(-1));
+            int lanes = _mm_movemask_ps(_mm_and_ps(inside, _mm_castsi128_ps(counts)));
+            if (!lanes) continue;
+            // Inside the bounds the truncation is exact; one less below zero.
+            const __m128i tx = _mm_cvttps_epi32(vx), ty = _mm_cvttps_epi32(vy);
+            const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(tx),
+                                         _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(tx), vx), vone));
+            const __m128 fy = _mm_sub_ps(_mm_cvtepi32_ps(ty),
+                                         _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(ty), vy), vone));
+            alignas(16) int32_t bx[4], by[4];
+            _mm_store_si128((__m128i *)bx, _mm_cvttps_epi32(fx));
+            _mm_store_si128((__m128i *)by, _mm_cvttps_epi32(fy));
+            for (int lane = 0; lanes; lane++, lanes >>= 1)
+              if (lanes & 1)
+                hist[(size_t)(by[lane] + half) * n + (size_t)(bx[lane] + half)] += gw[i + (size_t)lane];
+          }
+        }
+      }
+    });
   }
-  const size_t counting = countX.size();
+  // Too few pairs leave the hypothesis upright.
+  if (numPairs < (size_t)kMinAgreeing) return upright;
   struct GridBest {
     float mass = 0;
     int bx = 0, by = 0;
   };
   std::vector<GridBest> gridBest(numPoses);
-  // One angle of the grid per task, with every scale: the pairs of a block
-  // that can count at this angle are gathered once and read for all of
-  // them while they are in the cache. Each pair's bin is worked out four
-  // pairs at a time with the float operations of one pair, in their order
-  // (no fused multiply-add), so the bins are those of one pair at a time;
-  // each histogram still adds its pairs' weights in their order.
-  const size_t kPairBlock = 512;
-  parallelFor((size_t)(2 * angleSteps + 1), [&](size_t angleIndex) {
-    const int ai = (int)angleIndex - angleSteps;
-    const float angle = ai * kAngleStep * kPi / 180.0f;
-    const float co = std::cos(angle), si = std::sin(angle);
-    std::vector<float> hists((size_t)kScaleSteps * n * n, 0.0f);
-    // The gathered block, padded to whole groups of four with pairs that
-    // count nowhere.
-    alignas(16) float gx[kPairBlock], gy[kPairBlock], gdx[kPairBlock], gdy[kPairBlock],
-        gw[kPairBlock];
-    alignas(16) int32_t gscales[kPairBlock];
-    const __m128 vco = _mm_set1_ps(co), vsi = _mm_set1_ps(si);
-    const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy), vbin = _mm_set1_ps(bin);
-    const __m128 vhalfUp = _mm_set1_ps(0.5f), vone = _mm_set1_ps(1.0f);
-    // floor(v) + half lies in [0, n) exactly where -half <= v < half + 1.
-    const __m128 vlow = _mm_set1_ps((float)-half), vhigh = _mm_set1_ps((float)(half + 1));
-    const __m128i vzero = _mm_setzero_si128();
-    for (size_t from = 0; from < counting; from += kPairBlock) {
-      const size_t to = std::min(counting, from + kPairBlock);
-      size_t count = 0;
-      for (size_t i = from; i < to; i++) {
-        if (ai < countFirst[i] || ai > countLast[i]) continue;
-        gx[count] = countX[i];
-        gy[count] = countY[i];
-        gdx[count] = countDx[i];
-        gdy[count] = countDy[i];
-        gw[count] = countWeight[i];
-        gscales[count] = countScales[i];
-        count++;
-      }
-      if (count == 0) continue;
-      for (; count % 4; count++) {
-        gx[count] = gy[count] = gdx[count] = gdy[count] = gw[count] = 0.0f;
-        gscales[count] = 0;
-      }
-      for (int k = 0; k < kScaleSteps; k++) {
-        const __m128 vsigma = _mm_set1_ps(sigmas[k]);
-        const __m128i vbit = _mm_set1_epi32(1 << k);
-        float *hist = &hists[(size_t)k * n * n];
-        for (size_t i = 0; i < count; i += 4) {
-          const __m128 px = _mm_load_ps(gx + i), py = _mm_load_ps(gy + i);
-          const __m128 dx = _mm_load_ps(gdx + i), dy = _mm_load_ps(gdy + i);
-          // px - sigma * (co * dx - si * dy) - cx, and likewise in y.
-          const __m128 ux = _mm_sub_ps(
-              _mm_sub_ps(px, _mm_mul_ps(vsigma, _mm_sub_ps(_mm_mul_ps(vco, dx), _mm_mul_ps(vsi, dy)))),
-              vcx);
-          const __m128 uy = _mm_sub_ps(
-              _mm_sub_ps(py, _mm_mul_ps(vsigma, _mm_add_ps(_mm_mul_ps(vsi, dx), _mm_mul_ps(vco, dy)))),
-              vcy);
-          const __m128 vx = _mm_add_ps(_mm_div_ps(ux, vbin), vhalfUp);
-          const __m128 vy = _mm_add_ps(_mm_div_ps(uy, vbin), vhalfUp);
-          const __m128 inside =
-              _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(vx, vlow), _mm_cmplt_ps(vx, vhigh)),
-                         _mm_and_ps(_mm_cmpge_ps(vy, vlow), _mm_cmplt_ps(vy, vhigh)));
-          const __m128i counts = _mm_xor_si128(
-              _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128((const __m128i *)(gscales + i)), vbit), vzero),
-              _mm_set1_epi32(-1));
-          int lanes = _mm_movemask_ps(_mm_and_ps(inside, _mm_castsi128_ps(counts)));
-          if (!lanes) continue;
-          // Inside the bounds the truncation is exact; one less below zero.
-          const __m128i tx = _mm_cvttps_epi32(vx), ty = _mm_cvttps_epi32(vy);
-          const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(tx),
-                                       _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(tx), vx), vone));
-          const __m128 fy = _mm_sub_ps(_mm_cvtepi32_ps(ty),
-                                       _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(ty), vy), vone));
-          alignas(16) int32_t bx[4], by[4];
-          _mm_store_si128((__m128i *)bx, _mm_cvttps_epi32(fx));
-          _mm_store_si128((__m128i *)by, _mm_cvttps_epi32(fy));
-          for (int lane = 0; lanes; lane++, lanes >>= 1)
-            if (lanes & 1)
-              hist[(size_t)(by[lane] + half) * n + (size_t)(bx[lane] + half)] += gw[i + (size_t)lane];
-        }
-      }
-    }
+  for (size_t angleIndex = 0; angleIndex < numAngles; angleIndex++) {
+    const std::vector<float> &hists = angleHists[angleIndex];
     for (int k = 0; k < kScaleSteps; k++) {
       const float *hist = &hists[(size_t)k * n * n];
       GridBest &best = gridBest[angleIndex * kScaleSteps + (size_t)k];
@@ -317,7 +357,7 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
           if (mass > best.mass) best = {mass, bx, by};
         }
     }
-  });
+  }
   float bestMass = 0;
   ObjectPose best = upright;
   for (size_t pose = 0; pose < numPoses; pose++) {
@@ -342,13 +382,13 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   // The pairs that agree with the best grid pose fix an affine map, refined
   // on the pairs that agree with it within a shrinking distance.
   float tol = std::max(3.0f, 0.06f * L);
-  std::vector<const PoseCorrespondence *> inliers = agreeing(pairs, best, cx, cy, tol);
+  std::vector<PoseCorrespondence> inliers = agreeing(pairs, best, cx, cy, tol);
   if (inliers.size() < (size_t)kMinAgreeing) return upright;
   for (int it = 0; it < 3; it++) {
     ObjectPose fitted = best;
     if (!fitAffine(inliers, cx, cy, fitted) || !plausible(fitted, s0, L)) break;
     tol = std::max(2.0f, tol * 0.75f);
-    const std::vector<const PoseCorrespondence *> more = agreeing(pairs, fitted, cx, cy, tol);
+    const std::vector<PoseCorrespondence> more = agreeing(pairs, fitted, cx, cy, tol);
     if (more.size() < (size_t)kMinAgreeing) break;
     best = fitted;
     inliers = more;

@@ -9,6 +9,7 @@
 // top-down resampling samples regions in it; the segmentation lays the
 // object's figure in it.
 
+#include <cstddef>
 #include <vector>
 
 #include "recognition/outside/model/recoTypes.h"
@@ -47,5 +48,24 @@ struct PoseCorrespondence {
 // when too few agree or the fit is not a plausible view of the object.
 ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
                          const std::vector<PoseCorrespondence> &pairs);
+
+// The pairs of a hypothesis read in runs, always in the same order: in a
+// busy image a hypothesis has tens of millions of them (every matched
+// feature around it with every occurrence of its clusters), which the fit
+// need not hold all at once.
+class PosePairSource {
+ public:
+  virtual ~PosePairSource() = default;
+  // Starts again from the first pair.
+  virtual void rewind() = 0;
+  // The next run of pairs and its length (0 at the end), valid until the
+  // next call.
+  virtual const PoseCorrespondence *next(size_t &count) = 0;
+};
+
+// The same fit, reading the pairs run by run (a few passes over them); the
+// pose is the one the pairs' vector gives.
+ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
+                         PosePairSource &pairs);
 
 #endif
