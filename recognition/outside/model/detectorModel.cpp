@@ -879,12 +879,7 @@ void DetectorModel::dropLowSavingsPerVote(
 
 void DetectorModel::takePoseScale(Hypothesis &h, const ObjectPose &pose) const {
   if (!(pose.scale > 0) || !std::isfinite(pose.scale)) return;
-  const RecoValues &r = settings.reco;
-  h.dScale = pose.scale;
-  h.nBoxWidth = (int)std::floor(r.objWidth * h.dScale + 0.5f);
-  h.nBoxHeight = (int)std::floor(r.objHeight * h.dScale + 0.5f);
-  h.nBoxX1 = h.x - h.nBoxWidth / 2;
-  h.nBoxY1 = h.y - h.nBoxHeight / 2;
+  setScaleAndBox(h, pose.scale, settings.reco.objWidth, settings.reco.objHeight);
 }
 
 void DetectorModel::processTestImg(int width, int height, int binSize,

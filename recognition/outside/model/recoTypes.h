@@ -42,6 +42,10 @@ struct _Hypothesis {
 };
 typedef _Hypothesis Hypothesis;
 
+// Sets a hypothesis' scale and its box: the training object's size at that
+// scale, centred on the hypothesis.
+void setScaleAndBox(Hypothesis &h, float scale, int objWidth, int objHeight);
+
 // Prints one hypothesis on one line (through reportOut()).
 void printHypothesisMDL(Hypothesis hypo);
 

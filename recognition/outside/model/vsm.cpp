@@ -278,12 +278,8 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       Hypothesis h;
       h.x = (int)std::lround(x);
       h.y = (int)std::lround(y);
-      h.dScale = sc;
       h.dScore = (float)score;
-      h.nBoxWidth = (int)std::floor(m_reco.objWidth * sc + 0.5f);
-      h.nBoxHeight = (int)std::floor(m_reco.objHeight * sc + 0.5f);
-      h.nBoxX1 = h.x - h.nBoxWidth / 2;
-      h.nBoxY1 = h.y - h.nBoxHeight / 2;
+      setScaleAndBox(h, sc, m_reco.objWidth, m_reco.objHeight);
       double mirrored = 0;
       for (uint32_t k : inside)
         if (m_votes[k].value() < 0) mirrored += m_votes[k].getWeight();
