@@ -66,13 +66,16 @@ struct SiftPair {
   SupportRules support;
   bool slantedViews = false;
   bool blurredViews = false;
+  bool shrunkBlurredViews = false;
 };
 const SiftPair kSiftPairs[] = {
     {kExtHarLap, 0.002f, {0.005f, 0.02f}, true, {}, false, true},
     {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, {0.04f}, true, true},
     {kExtHarHesLap, 0.002f, {0.005f, 0.04f}, true, {0.04f}, false, true},
-    // MSER's false hypotheses were a few nested regions at one spot.
-    {kExtMSER, 0.004f, {0.005f, 0.012f}, true, {0, 0, 2}},
+    // MSER's false hypotheses were a few nested regions at one spot. A blur
+    // merges or loses its small regions: learnt also from the shrunk views
+    // blurred, it finds more small objects.
+    {kExtMSER, 0.004f, {0.01f, 0.012f}, true, {0, 0, 2}, false, false, true},
     {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, {0.04f}},
     // SURF's hypotheses of one to three features on other things are as
     // common as its true ones, but a true object of few features still
@@ -263,6 +266,7 @@ CueDefaults cueDefaults(int extractor, int feature) {
         d.support = p.support;
         d.slantedViews = p.slantedViews;
         d.blurredViews = p.blurredViews;
+        d.shrunkBlurredViews = p.shrunkBlurredViews;
         return d;
       }
   const Shares &f = kFeature[feature];

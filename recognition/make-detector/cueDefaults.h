@@ -32,6 +32,10 @@ struct CueDefaults {
   // the SIFT features of extractors whose regions move with a blur, where
   // they found more objects.
   bool blurredViews = false;
+  // Whether only the shrunk ones of them are learnt besides
+  // (shrunkBlurredSyntheticViews): for MSER, whose small regions a blur
+  // loses, while the photo blurred at its own size raised false objects.
+  bool shrunkBlurredViews = false;
   // The cue's own support checks of hypotheses in scenes
   // (TrainingOptions::support).
   SupportRules support;

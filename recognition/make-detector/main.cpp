@@ -188,6 +188,8 @@ int makeDetectorMain(int argc, char **argv) {
     for (const SyntheticView &v : slantedSyntheticViews()) o.syntheticViews.push_back(v);
   if (defaults.syntheticViews && defaults.blurredViews)
     for (const SyntheticView &v : blurredSyntheticViews()) o.syntheticViews.push_back(v);
+  if (defaults.syntheticViews && defaults.shrunkBlurredViews && !defaults.blurredViews)
+    for (const SyntheticView &v : shrunkBlurredSyntheticViews()) o.syntheticViews.push_back(v);
   o.support = defaults.support;
   if (!scalesGiven && !defaults.trainingScales.empty()) o.scales = defaults.trainingScales;
   std::string error;

@@ -114,6 +114,12 @@ std::vector<SyntheticView> blurredSyntheticViews() {
     v.blur = blur;
     views.push_back(v);
   }
+  for (const SyntheticView &v : shrunkBlurredSyntheticViews()) views.push_back(v);
+  return views;
+}
+
+std::vector<SyntheticView> shrunkBlurredSyntheticViews() {
+  std::vector<SyntheticView> views;
   for (float scale : {0.70710678f, 0.5f}) {
     SyntheticView v;
     v.scale = scale;

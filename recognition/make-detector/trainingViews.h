@@ -63,6 +63,12 @@ std::vector<SyntheticView> slantedSyntheticViews();
 // photo's.
 std::vector<SyntheticView> blurredSyntheticViews();
 
+// Its shrunk views alone (1/sqrt(2) and 1/2 of the photo's size, blurred):
+// for extractors whose small regions a blur merges or loses (MSER), so that
+// a small blurred object's regions are known, while the photo blurred at its
+// own size, whose coarse regions match clutter, is not learnt.
+std::vector<SyntheticView> shrunkBlurredSyntheticViews();
+
 // The plane smoothed by a Gaussian of `sigma` pixels, its border continued
 // outward; the plane itself where sigma is 0 or less.
 FloatPlane gaussianBlurred(const FloatPlane &plane, float sigma);

@@ -607,6 +607,17 @@ TEST(SceneSuite, ABlurredBoardIsFoundOnceByTheHarLapCue) {
                    "blurred by");
 }
 
+// The circuit board at 0.48 of its photo's size, turned 12 degrees, tilted
+// 24 and a fifth covered, in a blurred scene: a blur merges or loses MSER's
+// small regions, and the MSER/SIFT cue matched one region of the 35 on the
+// board while it learnt from the sharp photo and views alone. Learnt also
+// from its shrunk views blurred, its detector lists the board once over its
+// truth box.
+TEST(SceneSuite, ASmallBlurredBoardIsFoundOnceByTheMserCue) {
+  objectsFoundOnce({"board"}, 8, {"board-home.jpg"}, 0.5f, false, {"-cue", "MSER/SIFT"},
+                   "blurred by 1.1");
+}
+
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
   const std::string dir = scratchDir();
   const ToolRun run = runTool(kSceneSuite, dir, {dir + "/no-such-folder", "out"});
