@@ -230,8 +230,17 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   if (m_bDoMDL) {
     const float threshold = resampled ? m_fMinPFigResampled : m_fMinPFig;
     if (m_bShowTxtSteps) reportOut() << "  Performing MDL Selection..." << std::endl;
+    // A detector may judge its hypotheses' savings per vote again on what
+    // each keeps beside those selected before it: a repeated part of an
+    // object found next to a true one shares its pixels, which count for
+    // it only until the true one is selected.
+    auto keeps = [&](const Hypothesis &h, float score) {
+      if (h.nCategory < 0 || (unsigned)h.nCategory >= m_nNumDetectors) return true;
+      const DetectorModel &m = runDetectors()[(size_t)h.nCategory]->model();
+      return !m.checksSelectedSavings() || m.savingsPerVoteReached(h, score);
+    };
     vResultHyposSingle = run().m_vsm.doMDLSelection(vResultHyposSingle, vSegs, threshold, m_fWeightPFig,
-                                              vIdx, false, m_bShowTxtMDL);
+                                              vIdx, false, m_bShowTxtMDL, keeps);
   }
   stamp[5] = takeStamp(inOwnRun());
 

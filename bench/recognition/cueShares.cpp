@@ -9,8 +9,9 @@
 // not (0), whether blurred views are (1) or not (0), the savings-per-vote
 // share (0: no check), whether smaller hypotheses nested in stronger ones
 // are dropped (1) or not (0), whether hypotheses take their fitted
-// pose's scale (1) or not (0) and whether the shrunk blurred views alone
-// are learnt besides (1) or not (0).
+// pose's scale (1) or not (0), whether the shrunk blurred views alone are
+// learnt besides (1) or not (0) and whether the savings per vote are
+// checked again in the MDL selection (1) or not (0).
 #include <cstdio>
 
 #include "recognition/make-detector/cueDefaults.h"
@@ -20,13 +21,13 @@ int main() {
   for (int e = 0; e < kNumExtractorNames; e++)
     for (int f = 0; f < kNumFeatureNames; f++) {
       const CueDefaults d = cueDefaults(e, f);
-      std::printf("%s/%s %g %g %g %g %d %g %d %d %d %d %d %g %d %d %d\n", kExtractorNames[e],
+      std::printf("%s/%s %g %g %g %g %d %g %d %d %d %d %d %g %d %d %d %d\n", kExtractorNames[e],
                   kFeatureNames[f], d.ssdNormalizer, d.thresholdShare, d.savingsShare,
                   d.support.sparseShare, d.syntheticViews ? 1 : 0, d.support.narrowShare,
                   d.support.supportParts, d.support.narrowFeatures, d.support.leastFeatures,
                   d.slantedViews ? 1 : 0, d.blurredViews ? 1 : 0, d.support.savingsPerVoteShare,
                   d.support.nestedSmaller, d.support.fittedScale ? 1 : 0,
-                  d.shrunkBlurredViews ? 1 : 0);
+                  d.shrunkBlurredViews ? 1 : 0, d.support.selectedSavingsPerVote ? 1 : 0);
     }
   return 0;
 }

@@ -56,8 +56,10 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 // distinct features of any hypothesis (dropFewFeatures; 0: any), the
 // least MDL score per vote against the own photo's
 // (DetectorModel::dropLowSavingsPerVote; 0: no check), whether smaller
-// hypotheses nested in stronger ones are dropped (nestedSmaller) and
-// whether hypotheses take the scale of their fitted pose (fittedScale).
+// hypotheses nested in stronger ones are dropped (nestedSmaller),
+// whether hypotheses take the scale of their fitted pose (fittedScale) and
+// whether the savings per vote are checked again in the MDL selection
+// (selectedSavingsPerVote).
 struct SiftPair {
   int extractor;
   float ssdNormalizer;
@@ -86,8 +88,13 @@ const SiftPair kSiftPairs[] = {
     {kExtSURF, 0.004f, {0.015f, 0.03f}, true, {0, 0.01f, 0, 1, 0, 0.5f}, false, true},
     // Harris' fixed-scale regions raise hypotheses from one or two regions
     // that match many clusters; its true objects, learnt at the denser
-    // scales below, always show three or more.
-    {kExtHarris, 0.004f, {0.005f, 0.05f}, false, {0, 0.005f, 0, 0, 3}},
+    // scales below, always show three or more. Its votes reach a few object
+    // scales only (its three region scales over the training scales): the
+    // fitted pose's scale sets the box. The facade's windows found on other
+    // facades, also beside the facade itself, explain little per vote once
+    // a true object's pixels are taken: the savings-per-vote check is made
+    // again in the MDL selection.
+    {kExtHarris, 0.004f, {0.005f, 0.04f}, false, {0, 0.005f, 0, 0, 3, 0.5f, 0, true, true}},
     // The dense grid's fixed region scales vote for a few object scales
     // only: hypotheses take the scale of the pose fitted to their features.
     // Scenes are sampled on a grid half as wide as the photo's

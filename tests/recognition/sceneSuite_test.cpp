@@ -576,6 +576,14 @@ TEST(SceneSuite, ObjectsBetweenTheHarrisCueScalesAreFoundOnce) {
                    false, {"-cue", "Harris/SIFT"});
 }
 
+// The painting at 0.98 of its photo's size: the Harris/SIFT cue's votes
+// gathered at 0.76, a step its fixed-scale regions reach, and its box fell
+// short of the truth (IoU under 0.5). Hypotheses that take the scale of the
+// pose fitted to their features list it once over its truth box.
+TEST(SceneSuite, APaintingBetweenTheHarrisCueScalesIsListedAtItsFittedScale) {
+  objectsFoundOnce({"starry"}, 8, {"starry-fruits.jpg"}, 1.2f, false, {"-cue", "Harris/SIFT"});
+}
+
 // The circuit board at 0.42 of its photo's size, tilted 31 degrees: the
 // Hessian-Laplace regions do not adapt their shape to the slant, and the
 // HesLap/SIFT cue did not find the board while it learnt from the upright,

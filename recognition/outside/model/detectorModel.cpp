@@ -231,6 +231,7 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.optionalNumber("savings_vote_share", f.reco.savingsPerVoteShare, ValueRange{0, 10}) &&
             kv.optionalInteger("nested_smaller", f.reco.nestedSmaller, 0, 1) &&
             kv.optionalFlag("fitted_scale", f.reco.fittedScale) &&
+            kv.optionalFlag("savings_vote_selected", f.reco.selectedSavingsPerVote) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -310,6 +311,8 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
         << "savings_vote_share=" << floatText(f.reco.savingsPerVoteShare) << "\n";
   if (f.reco.nestedSmaller > 0) out << "nested_smaller=" << f.reco.nestedSmaller << "\n";
   if (f.reco.fittedScale) out << "fitted_scale=1\n";
+  if (f.reco.selectedSavingsPerVote && f.reco.savingsPerVoteShare > 0 && f.reco.ownMDL > 0)
+    out << "savings_vote_selected=1\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
@@ -862,19 +865,25 @@ void DetectorModel::dropLowSavingsPerVote(
   // gathers many strong votes from a few matched parts that explain a
   // small area: its savings per vote fall far below the own photo's.
   const RecoValues &r = settings.reco;
-  const float share = r.savingsPerVoteShare;
-  if (!(share > 0 && r.ownScore > 0 && r.ownMDL > 0)) return;
+  if (!(r.savingsPerVoteShare > 0 && r.ownScore > 0 && r.ownMDL > 0)) return;
   std::vector<Hypothesis> keptHypos;
   std::vector<Segmentation> keptSegs;
   for (size_t h = 0; h < hypos.size(); h++) {
     const Hypothesis &H = hypos[h];
     const bool judged = !scored || scored(H);
-    if (judged && H.dScoreMDL / r.ownMDL < share * H.dScore / r.ownScore) continue;
+    if (judged && !savingsPerVoteReached(H, H.dScoreMDL)) continue;
     keptHypos.push_back(H);
     if (h < segs.size()) keptSegs.push_back(std::move(segs[h]));
   }
   hypos.swap(keptHypos);
   if (!segs.empty()) segs.swap(keptSegs);
+}
+
+bool DetectorModel::savingsPerVoteReached(const Hypothesis &h, float mdlScore) const {
+  const RecoValues &r = settings.reco;
+  const float share = r.savingsPerVoteShare;
+  if (!(share > 0 && r.ownScore > 0 && r.ownMDL > 0)) return true;
+  return !(mdlScore / r.ownMDL < share * h.dScore / r.ownScore);
 }
 
 void DetectorModel::takePoseScale(Hypothesis &h, const ObjectPose &pose) const {

@@ -165,6 +165,14 @@ class DetectorModel {
   // segs, where it holds one segmentation per hypothesis, follows.
   void dropLowSavingsPerVote(std::vector<Hypothesis> &hypos, std::vector<Segmentation> &segs,
                              const std::function<bool(const Hypothesis &)> &scored) const;
+  // Whether an MDL score of mdlScore is enough savings for h's vote score
+  // by that check (always, without it).
+  bool savingsPerVoteReached(const Hypothesis &h, float mdlScore) const;
+  // Whether the check is made again in the MDL selection, on the savings a
+  // hypothesis keeps beside those selected before it (selectedSavingsPerVote).
+  bool checksSelectedSavings() const {
+    return settings.reco.selectedSavingsPerVote && settings.reco.savingsPerVoteShare > 0;
+  }
   // The distinct features (per cue and side) the votes came from.
   static size_t distinctFeatures(const std::vector<HoughVote> &votes);
   // Whether h is smaller than one of the stronger hypotheses of the

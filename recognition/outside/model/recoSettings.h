@@ -63,6 +63,9 @@ struct SupportRules {
                                  //   detector when each box holds the other's centre (0: keep)
   bool fittedScale = false;      // a hypothesis whose pose is fitted takes the pose's scale
                                  //   (box, MDL score) instead of the voted one
+  bool selectedSavingsPerVote = false;  // the savings-per-vote check is made again in the
+                                 //   MDL selection, on the savings a hypothesis keeps
+                                 //   beside those selected before it
 };
 
 // Recognition parameters of one detector (its recognition panel, and the

@@ -683,7 +683,8 @@ std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos
                                             const std::vector<Segmentation> &segs,
                                             float threshold, float weight,
                                             std::vector<int> &indices, bool,
-                                            bool verbose) const {
+                                            bool verbose,
+                                            const std::function<bool(const Hypothesis &, float)> &keeps) const {
   std::vector<Hypothesis> selected;
   std::vector<int> selectedIdx;
   int w = 0, h = 0;
@@ -748,6 +749,11 @@ std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos
         })) {
       if (verbose)
         reportOut() << "    MDL: hypothesis " << best << " lies on a selected one" << std::endl;
+      continue;
+    }
+    if (keeps && !keeps(candidate, score)) {
+      if (verbose)
+        reportOut() << "    MDL: hypothesis " << best << " explains too little per vote" << std::endl;
       continue;
     }
     for (size_t at : pixels[best].at) claimed[at] = 1;

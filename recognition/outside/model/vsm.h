@@ -8,6 +8,7 @@
 // segmentation from a hypothesis's votes and the MDL scores and selection.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -125,11 +126,13 @@ class VSM {
   // reaches the threshold; one of the same detector as a selected one,
   // centred in its box at about its scale or smaller and lying mostly in its
   // box, is passed over. Returns the selected hypotheses (with that score
-  // as MDL score); indices then maps each to its segmentation.
-  std::vector<Hypothesis> doMDLSelection(const std::vector<Hypothesis> &hypos,
-                                         const std::vector<Segmentation> &segs, float threshold,
-                                         float weight, std::vector<int> &indices, bool,
-                                         bool verbose) const;
+  // as MDL score); indices then maps each to its segmentation. With keeps,
+  // a hypothesis it refuses at its score is passed over too (it claims no
+  // pixels).
+  std::vector<Hypothesis> doMDLSelection(
+      const std::vector<Hypothesis> &hypos, const std::vector<Segmentation> &segs,
+      float threshold, float weight, std::vector<int> &indices, bool, bool verbose,
+      const std::function<bool(const Hypothesis &, float)> &keeps = nullptr) const;
 
  private:
   RecoValues m_reco;

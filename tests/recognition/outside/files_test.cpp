@@ -239,11 +239,13 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(a.settings.reco.savingsPerVoteShare, 0.0f);
   EXPECT_EQ(a.settings.reco.nestedSmaller, 0);
   EXPECT_FALSE(a.settings.reco.fittedScale);
-  a.settings.reco.ownMDL = 100000.0f;  // written only with the check it serves
+  EXPECT_FALSE(a.settings.reco.selectedSavingsPerVote);
+  a.settings.reco.ownMDL = 100000.0f;
+  a.settings.reco.selectedSavingsPerVote = true;  // written only with the share  // written only with the check it serves
   ASSERT_TRUE(a.save(dir + "/unknown.det", error)) << error;
   for (const char *key : {"own_score", "sparse_share", "narrow_share", "narrow_features",
                           "least_features", "support_parts", "own_mdl", "savings_vote_share",
-                          "nested_smaller", "fitted_scale"})
+                          "nested_smaller", "fitted_scale", "savings_vote_selected"})
     EXPECT_EQ(readFile(dir + "/unknown.det").find(key), std::string::npos) << key;
   a.settings.reco.ownScore = 152.55919f;
   a.settings.reco.sparseShare = 0.04f;
@@ -254,6 +256,7 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   a.settings.reco.savingsPerVoteShare = 0.4f;
   a.settings.reco.nestedSmaller = 1;
   a.settings.reco.fittedScale = true;
+  a.settings.reco.selectedSavingsPerVote = true;
   ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
   ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
   EXPECT_EQ(b.settings.reco.threshold, 1.0f / 3.0f);
@@ -268,6 +271,7 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(b.settings.reco.savingsPerVoteShare, 0.4f);
   EXPECT_EQ(b.settings.reco.nestedSmaller, 1);
   EXPECT_TRUE(b.settings.reco.fittedScale);
+  EXPECT_TRUE(b.settings.reco.selectedSavingsPerVote);
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;
   EXPECT_FALSE(a.save(dir + "/zero.det", error));

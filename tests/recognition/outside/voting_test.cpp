@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -225,6 +226,10 @@ TEST(Voting, HypothesesOfFewSavingsPerVoteAreDropped) {
     segs[0].x0 = 7;
     segs[1].x0 = 9;
     auto scored = [&](const Hypothesis &h) { return c.scored || h.x == 50; };
+    // The check the MDL selection makes again on the savings left.
+    if (c.scored) {
+      EXPECT_EQ(m.savingsPerVoteReached(hypos[1], c.mdl), c.kept);
+    }
     m.dropLowSavingsPerVote(hypos, segs, scored);
     ASSERT_EQ(hypos.size(), c.kept ? 2u : 1u);
     ASSERT_EQ(segs.size(), hypos.size());
@@ -965,6 +970,41 @@ TEST(Mdl, ASecondHypothesisOnASelectedObjectIsPassedOver) {
         vsm.doMDLSelection(hypos, segs, 50.0f, 1.0f, indices, false, false);
     ASSERT_EQ(chosen.size(), c.listed ? 2u : 1u);
     EXPECT_EQ(chosen[0].x, 100);
+  }
+}
+
+// A hypothesis the caller's check refuses at the score it has in its round
+// is passed over and claims no pixels: the next ones keep theirs.
+TEST(Mdl, AHypothesisTheCheckRefusesClaimsNoPixels) {
+  struct Case {
+    const char *what;
+    std::function<bool(const Hypothesis &, float)> keeps;
+    std::vector<int> chosen;
+    std::vector<float> scores;
+  };
+  const Case cases[] = {
+      {"no check", nullptr, {0, 2, 1}, {150, 100, 50}},
+      {"refused under 100 after the claims", [](const Hypothesis &, float s) { return s >= 100; },
+       {0, 2}, {150, 100}},
+      {"the first refused", [](const Hypothesis &h, float) { return h.x != 0; }, {1, 2},
+       {150, 100}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    VSM vsm;
+    vsm.setRecoParams(smallObject());
+    std::vector<Hypothesis> hypos(3);
+    for (int i = 0; i < 3; i++) hypos[(size_t)i].x = i;
+    const std::vector<Segmentation> segs = {block(0, 14), block(5, 19), block(20, 29)};
+    std::vector<int> indices = {0, 1, 2};
+    const std::vector<Hypothesis> chosen =
+        vsm.doMDLSelection(hypos, segs, 40.0f, 1.0f, indices, false, false, c.keeps);
+    ASSERT_EQ(chosen.size(), c.chosen.size());
+    for (size_t k = 0; k < chosen.size(); k++) {
+      EXPECT_EQ(chosen[k].x, c.chosen[k]);
+      EXPECT_FLOAT_EQ(chosen[k].dScoreMDL, c.scores[k]);
+    }
+    EXPECT_EQ(indices, c.chosen);
   }
 }
 
