@@ -115,6 +115,20 @@ void VSM::addVote(const HoughVote &vote) {
   m_votes.push_back(vote);
 }
 
+HoughVote *VSM::appendRoom(size_t &n) {
+  const size_t from = m_votes.size();
+  n = std::min(n, kMaxVotes > from ? kMaxVotes - from : 0);
+  m_votes.resize(from + n);
+  return m_votes.data() + from;
+}
+
+void VSM::binVotesFrom(size_t from) {
+  for (size_t k = from; k < m_votes.size(); k++) {
+    const long b = binIndex(m_votes[k]);
+    if (b >= 0) m_bins[(size_t)b] += m_votes[k].getWeight();
+  }
+}
+
 FloatPlane VSM::positionDensity() const {
   FloatPlane density(m_binsX, m_binsY);
   for (int s = 0; s < m_steps; s++)
@@ -149,20 +163,23 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   // Votes of one object spread over neighbouring bins: maxima are sought on
   // the sums over each bin's 3x3x3 neighbourhood, the extent of the smallest
   // mean-shift kernel.
+  // Row by row on the cores (each bin's sum in the same order).
   std::vector<float> mass(m_bins.size(), 0.0f);
-  for (int s = 0; s < m_steps; s++)
-    for (int by = 0; by < m_binsY; by++)
-      for (int bx = 0; bx < m_binsX; bx++) {
-        double sum = 0;
-        for (int ds = -1; ds <= 1; ds++)
-          for (int dy = -1; dy <= 1; dy++)
-            for (int dx = -1; dx <= 1; dx++) {
-              const int ns = s + ds, ny = by + dy, nx = bx + dx;
-              if (ns >= 0 && ny >= 0 && nx >= 0 && ns < m_steps && ny < m_binsY && nx < m_binsX)
-                sum += at(m_bins, ns, ny, nx);
-            }
-        mass[((size_t)s * m_binsY + by) * m_binsX + bx] = (float)sum;
-      }
+  const size_t rows = (size_t)m_steps * (size_t)std::max(m_binsY, 0);
+  parallelFor(rows, [&](size_t row) {
+    const int s = (int)(row / (size_t)m_binsY), by = (int)(row % (size_t)m_binsY);
+    for (int bx = 0; bx < m_binsX; bx++) {
+      double sum = 0;
+      for (int ds = -1; ds <= 1; ds++)
+        for (int dy = -1; dy <= 1; dy++)
+          for (int dx = -1; dx <= 1; dx++) {
+            const int ns = s + ds, ny = by + dy, nx = bx + dx;
+            if (ns >= 0 && ny >= 0 && nx >= 0 && ns < m_steps && ny < m_binsY && nx < m_binsX)
+              sum += at(m_bins, ns, ny, nx);
+          }
+      mass[((size_t)s * m_binsY + by) * m_binsX + bx] = (float)sum;
+    }
+  }, 4);
   // A search's score is the weight its kernel holds where it ends, and a
   // search may climb far from where it starts: the kernel of a large object
   // reaches several bins further than the 3x3x3 sums, so a maximum whose sum
@@ -174,30 +191,37 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   struct Maximum {
     int s, by, bx;
   };
+  // Found row by row on the cores, then taken in bin order.
+  std::vector<std::vector<Maximum>> rowMaxima(rows);
+  parallelFor(rows, [&](size_t row) {
+    const int s = (int)(row / (size_t)m_binsY), by = (int)(row % (size_t)m_binsY);
+    std::vector<Maximum> &maxima = rowMaxima[row];
+    for (int bx = 0; bx < m_binsX; bx++) {
+      const float v = at(mass, s, by, bx);
+      if (!(v > 0)) continue;
+      // A local maximum of its 3x3x3 neighbourhood; among equal sums the
+      // bin with more votes of its own wins, then the first bin.
+      const float own = at(m_bins, s, by, bx);
+      bool isMax = true;
+      for (int ds = -1; ds <= 1 && isMax; ds++)
+        for (int dy = -1; dy <= 1 && isMax; dy++)
+          for (int dx = -1; dx <= 1 && isMax; dx++) {
+            const int ns = s + ds, ny = by + dy, nx = bx + dx;
+            if ((!ds && !dy && !dx) || ns < 0 || ny < 0 || nx < 0 || ns >= m_steps ||
+                ny >= m_binsY || nx >= m_binsX)
+              continue;
+            const float n = at(mass, ns, ny, nx), nOwn = at(m_bins, ns, ny, nx);
+            const bool earlier = (ns < s) || (ns == s && (ny < by || (ny == by && nx < bx)));
+            if (n > v || (n == v && (nOwn > own || (nOwn == own && earlier)))) isMax = false;
+          }
+      if (!isMax) continue;
+      maxima.push_back({s, by, bx});
+    }
+  }, 4);
   std::vector<Maximum> maxima;
-  for (int s = 0; s < m_steps; s++)
-    for (int by = 0; by < m_binsY; by++)
-      for (int bx = 0; bx < m_binsX; bx++) {
-        const float v = at(mass, s, by, bx);
-        if (!(v > 0)) continue;
-        // A local maximum of its 3x3x3 neighbourhood; among equal sums the
-        // bin with more votes of its own wins, then the first bin.
-        const float own = at(m_bins, s, by, bx);
-        bool isMax = true;
-        for (int ds = -1; ds <= 1 && isMax; ds++)
-          for (int dy = -1; dy <= 1 && isMax; dy++)
-            for (int dx = -1; dx <= 1 && isMax; dx++) {
-              const int ns = s + ds, ny = by + dy, nx = bx + dx;
-              if ((!ds && !dy && !dx) || ns < 0 || ny < 0 || nx < 0 || ns >= m_steps ||
-                  ny >= m_binsY || nx >= m_binsX)
-                continue;
-              const float n = at(mass, ns, ny, nx), nOwn = at(m_bins, ns, ny, nx);
-              const bool earlier = (ns < s) || (ns == s && (ny < by || (ny == by && nx < bx)));
-              if (n > v || (n == v && (nOwn > own || (nOwn == own && earlier)))) isMax = false;
-            }
-        if (!isMax) continue;
-        maxima.push_back({s, by, bx});
-      }
+  for (const std::vector<Maximum> &found : rowMaxima)
+    maxima.insert(maxima.end(), found.begin(), found.end());
+  std::vector<std::vector<Maximum>>().swap(rowMaxima);
   // Each search keeps the indices of the votes in its final kernel.
   struct Search {
     float x = 0, y = 0, sc = 0;
