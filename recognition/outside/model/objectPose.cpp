@@ -101,17 +101,31 @@ std::vector<PoseCorrespondence> agreeing(PosePairSource &pairs, const ObjectPose
                                          float cy, float tol) {
   std::vector<PoseCorrespondence> out;
   pairs.rewind();
+  // A run in blocks side by side, each block's agreeing pairs in order,
+  // taken block after block.
+  const size_t kBlock = 4096;
+  std::vector<std::vector<PoseCorrespondence>> found;
   size_t count = 0;
-  for (const PoseCorrespondence *run = pairs.next(count); count > 0; run = pairs.next(count))
-    for (size_t i = 0; i < count; i++) {
-      const PoseCorrespondence &p = run[i];
-      const float x = cx + pose.shiftX + pose.a11 * p.dx + pose.a12 * p.dy;
-      const float y = cy + pose.shiftY + pose.a21 * p.dx + pose.a22 * p.dy;
-      const float s = p.pscale / p.ratio;
-      if (std::hypot(p.px - x, p.py - y) <= tol && s <= kScaleTolerance * pose.scale &&
-          s * kScaleTolerance >= pose.scale)
-        out.push_back(p);
-    }
+  for (const PoseCorrespondence *run = pairs.next(count); count > 0; run = pairs.next(count)) {
+    found.assign((count + kBlock - 1) / kBlock, {});
+    parallelFor(found.size(), [&](size_t b) {
+      for (size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); i++) {
+        const PoseCorrespondence &p = run[i];
+        const float x = cx + pose.shiftX + pose.a11 * p.dx + pose.a12 * p.dy;
+        const float y = cy + pose.shiftY + pose.a21 * p.dx + pose.a22 * p.dy;
+        const float s = p.pscale / p.ratio;
+        const float ex = p.px - x, ey = p.py - y;
+        // The distance is at least either difference: a pair off by more
+        // than tol in x or y is turned away before the square root.
+        if (!(std::fabs(ex) <= tol && std::fabs(ey) <= tol)) continue;
+        if (std::hypot(ex, ey) <= tol && s <= kScaleTolerance * pose.scale &&
+            s * kScaleTolerance >= pose.scale)
+          found[b].push_back(p);
+      }
+    });
+    for (const std::vector<PoseCorrespondence> &block : found)
+      out.insert(out.end(), block.begin(), block.end());
+  }
   return out;
 }
 
@@ -188,10 +202,14 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   // Each angle's histograms (one per scale), filled run by run: every bin
   // adds its pairs' weights in the pairs' order, whatever the runs.
   const size_t numAngles = (size_t)(2 * angleSteps + 1);
-  // Behind each angle's histograms, one spare bin per lane of four takes
-  // the weights of the pairs that fall outside (never read).
+  // Behind each angle's histograms, spare bins take the weights of the
+  // pairs that fall outside (never read): one per lane of four, in turn for
+  // sixteen groups of four, so that their additions do not wait on each
+  // other.
   const size_t histSize = (size_t)kScaleSteps * n * n;
-  std::vector<std::vector<float>> angleHists(numAngles, std::vector<float>(histSize + 4, 0.0f));
+  const size_t kSpareTurns = 16;
+  std::vector<std::vector<float>> angleHists(numAngles,
+                                             std::vector<float>(histSize + 4 * kSpareTurns, 0.0f));
   std::vector<uint16_t> reachingScales;
   std::vector<int8_t> firstAngle, lastAngle;
   std::vector<float> countX, countY, countDx, countDy, countWeight;
@@ -210,7 +228,11 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
       const float s = p.pscale / p.ratio;
       const double ax = (double)p.px - cx, ay = (double)p.py - cy;
       const double away = std::hypot(ax, ay), length = std::hypot((double)p.dx, (double)p.dy);
-      double widest = -1;  // the widest half-interval of angles; kPi: all
+      // The widest half-interval of angles over the reaching scales (kPi:
+      // all): the arc cosine falls as its argument grows, so the widest is
+      // that of the smallest cosine bound, one arc cosine a pair.
+      bool reaches = false, all = false;
+      double leastCosine = 1.0;
       for (int k = 0; k < kScaleSteps; k++) {
         const float sigma = sigmas[k];
         if (s > kScaleTolerance * sigma || s * kScaleTolerance < sigma) continue;
@@ -218,10 +240,15 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
         if (std::fabs(away - offset) > reach) continue;
         reachingScales[i] |= (uint16_t)(1u << k);
         const double c = (away * away + offset * offset - reach * reach) / (2 * away * offset);
-        const double width = std::isfinite(c) && c > -1 ? std::acos(std::min(1.0, c)) + 2 * angleStep : kPi;
-        widest = std::max(widest, width);
+        reaches = true;
+        if (std::isfinite(c) && c > -1)
+          leastCosine = std::min(leastCosine, std::min(1.0, c));
+        else
+          all = true;
       }
-      if (widest < 0) return;
+      if (!reaches) return;
+      const double widest = all ? std::max((double)kPi, std::acos(leastCosine) + 2 * angleStep)
+                                : std::acos(leastCosine) + 2 * angleStep;
       int first = -angleSteps, last = angleSteps;
       if (widest < kPi / 2) {
         const double towards = std::remainder(
@@ -338,8 +365,10 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
                 _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_add_ps(fy, vhalf), vn), _mm_add_ps(fx, vhalf))),
                 vscaleStart);
             alignas(16) int32_t at[4];
+            const __m128i spare =
+                _mm_add_epi32(vspare, _mm_set1_epi32((int)(4 * ((i / 4) % kSpareTurns))));
             _mm_store_si128((__m128i *)at,
-                            _mm_or_si128(_mm_and_si128(lands, cell), _mm_andnot_si128(lands, vspare)));
+                            _mm_or_si128(_mm_and_si128(lands, cell), _mm_andnot_si128(lands, spare)));
             hists[at[0]] += gw[i];
             hists[at[1]] += gw[i + 1];
             hists[at[2]] += gw[i + 2];

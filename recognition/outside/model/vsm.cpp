@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <queue>
 
 #include "ImageContent/parallelFor.h"
@@ -377,6 +378,24 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
                                    int width, int height, int imgWidth, int imgHeight) const {
   Segmentation seg(x0, y0, width, height, imgWidth, imgHeight);
   const Occurrence uniform;  // figure share 1, no patch
+  // The rows of the window each vote's region covers (none for a vote that
+  // lays nothing), worked out once on the cores: a band passes over the
+  // votes that miss it at the cost of reading two numbers.
+  struct Rows {
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+  };
+  std::vector<Rows> rows(votes.size());
+  parallelFor(votes.size(), [&](size_t i) {
+    const HoughVote &v = votes[i];
+    const int f = v.getFeatureIdx();
+    if (f < 0 || f >= (int)points.size()) return;
+    const InterestPoint &p = points[(size_t)f];
+    const float r = p.scale * m_regionFactor;
+    if (!std::isfinite(r) || !(r >= 0) || !std::isfinite(v.getWeight())) return;
+    const int ir = r < 0.5f ? 0 : (int)std::ceil(std::min(r, 1e7f));
+    rows[i].top = std::max(p.y - ir, y0);
+    rows[i].bottom = std::min(p.y + ir, y0 + height - 1);
+  }, 1024);
   // The window in bands of rows on the cores: every pixel still sums the
   // votes in their order, so the planes are those of one pass.
   const int kBandRows = 16;
@@ -385,16 +404,16 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
     const int bandTop = y0 + (int)band * kBandRows;
     const int bandBottom = std::min(bandTop + kBandRows, y0 + height) - 1;
     std::vector<Occurrence::Axis> columns;
-    for (const HoughVote &v : votes) {
+    for (size_t i = 0; i < votes.size(); i++) {
+      if (rows[i].bottom < bandTop || rows[i].top > bandBottom) continue;
+      const HoughVote &v = votes[i];
       const int f = v.getFeatureIdx();
-      if (f < 0 || f >= (int)points.size()) continue;
       const int k = v.getClusterIdx(), o = v.getOccurrenceIdx();
       const bool known = k >= 0 && k < m_occurrences.numClusters() && o >= 0 &&
                          o < (int)m_occurrences.clusters[(size_t)k].size();
       const Occurrence &occ = known ? m_occurrences.clusters[(size_t)k][(size_t)o] : uniform;
       const InterestPoint &p = points[(size_t)f];
       const float r = p.scale * m_regionFactor;
-      if (!std::isfinite(r) || !(r >= 0) || !std::isfinite(v.getWeight())) continue;
       const float w = v.getWeight();
       // A mirrored vote saw the object mirrored: its patch is read mirrored.
       const float mirror = v.value() < 0 ? -1.0f : 1.0f;
@@ -734,9 +753,14 @@ std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos
       }
     return mdlScore((float)pf, (float)area, hypos[i].dScale, weight);
   };
-  for (size_t i = 0; i < hypos.size() && i < indices.size(); i++) {
+  // Each hypothesis' pixels and first score on their own (nothing is
+  // claimed yet), side by side; the bounds are then queued in order.
+  const size_t listed = std::min(hypos.size(), indices.size());
+  std::vector<float> firstScores(listed, 0.0f);
+  std::vector<char> listedOnes(listed, 0);
+  parallelFor(listed, [&](size_t i) {
     const int si = indices[i];
-    if (si < 0 || si >= (int)segs.size()) continue;
+    if (si < 0 || si >= (int)segs.size()) return;
     const Segmentation &s = segs[(size_t)si];
     for (int y = 0; y < s.seg.height; y++)
       for (int x = 0; x < s.seg.width; x++) {
@@ -745,8 +769,11 @@ std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos
         pixels[i].at.push_back((size_t)fy * w + fx);
         pixels[i].pfig.push_back(s.pfig.at(x, y));
       }
-    bounds.push({scoreOf(i), (int)i});
-  }
+    firstScores[i] = scoreOf(i);
+    listedOnes[i] = 1;
+  });
+  for (size_t i = 0; i < listed; i++)
+    if (listedOnes[i]) bounds.push({firstScores[i], (int)i});
   // Greedy: the best remaining hypothesis claims its pixels, until the best
   // score falls below the threshold. Claimed pixels only lower the others'
   // scores, so a score computed before the last claims bounds the current
