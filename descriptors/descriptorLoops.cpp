@@ -91,13 +91,14 @@ void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
   initPatchMask(kLoopPatchSize);
   // Each region is described on its own: blocks of regions spread over the
   // threads, each with the caller's mask, a patch of its own and its lines
-  // kept; records and lines are then taken in the list's order.
+  // kept; records and lines are then taken in the list's order. A thread
+  // takes the next block when it is free, so that all end together.
   const ImageContent *mask = patch_mask;
   const size_t kBlock = 16;
   const size_t blocks = (list.size() + kBlock - 1) / kBlock;
   std::vector<FeatureList> described(blocks);
   std::vector<std::unique_ptr<ReportRecording>> lines(blocks);
-  parallelFor(blocks, [&](size_t b) {
+  parallelForEach(blocks, [&](size_t b) {
     adoptPatchMask(mask);
     lines[b].reset(new ReportRecording);
     StopRecording stop{*lines[b]};

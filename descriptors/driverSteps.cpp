@@ -1,5 +1,7 @@
 #include "descriptors/driverSteps.h"
 
+#include <atomic>
+
 #include "ImageContent/imageContent.h"
 #include "ImageContent/parallelFor.h"
 #include "detectors/pyramidAffine.h"
@@ -58,22 +60,41 @@ void scanDeterminants(const Pyramid &pyramid, LevelImages &determinants,
                       float threshold) {
   const size_t n = pyramid.size();
   if (n > 0) determinants.release(0);  // the first and last levels are never scanned
-  // Every level is scanned on its own, side by side; its regions are then
-  // taken in the levels' order.
+  // Every level is scanned in bands of rows, all bands of all levels side
+  // by side (the finest level alone took as long as the others together);
+  // the regions are then taken in the order of the levels and their rows. A
+  // level's image goes once its last band is scanned.
   const size_t scanned = n > 2 ? n - 2 : 0;
-  std::vector<FeatureList> found(scanned);
-  std::vector<ScanCounts> levelCounts(scanned);
-  parallelFor(scanned, [&](size_t i) {
-    const size_t l = i + 1;
-    scanHarrisLevel(determinants[l], nullptr, nullptr, nullptr, traces, pyramid.scales, (int)l,
-                    found[i], threshold, 2, levelCounts[i]);
-    determinants.release(l);
+  const int kBandRows = 64;
+  struct Band {
+    size_t level;
+    int from, to;
+  };
+  std::vector<Band> bands;
+  for (size_t i = 0; i < scanned; i++) {
+    const ImageContent *d = determinants[i + 1];
+    const int h = d ? (int)d->y() : 0;
+    for (int from = 0;; from += kBandRows) {
+      bands.push_back({i + 1, from, from + kBandRows});
+      if (from + kBandRows >= h) break;
+    }
+  }
+  std::vector<std::atomic<int>> bandsLeft(n);
+  for (std::atomic<int> &left : bandsLeft) left.store(0);
+  for (const Band &b : bands) bandsLeft[b.level]++;
+  std::vector<FeatureList> found(bands.size());
+  std::vector<ScanCounts> bandCounts(bands.size());
+  parallelFor(bands.size(), [&](size_t k) {
+    const Band &b = bands[k];
+    scanHarrisLevelRows(determinants[b.level], nullptr, nullptr, nullptr, traces, pyramid.scales,
+                        (int)b.level, found[k], threshold, 2, bandCounts[k], b.from, b.to);
+    if (--bandsLeft[b.level] == 0) determinants.release(b.level);
   });
   ScanCounts counts;
-  for (size_t i = 0; i < scanned; i++) {
-    list.insert(list.end(), found[i].begin(), found[i].end());
-    counts.accepted += levelCounts[i].accepted;
-    counts.rejected += levelCounts[i].rejected;
+  for (size_t k = 0; k < bands.size(); k++) {
+    list.insert(list.end(), found[k].begin(), found[k].end());
+    counts.accepted += bandCounts[k].accepted;
+    counts.rejected += bandCounts[k].rejected;
   }
   determinants.clear();
   printHarrisLapCounts(list, counts);

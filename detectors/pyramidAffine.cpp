@@ -198,12 +198,15 @@ int fastfindAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageCo
 void findAffineRegion(std::vector<ImageContent *> levels, std::vector<ImageContent *> laplacians,
                       std::vector<float> factors, FeatureList &list, int iterations) {
   // Every region adapts on its own: blocks of regions spread over the
-  // threads, each block's lines kept and printed in the list's order.
+  // threads, each block's lines kept and printed in the list's order. A
+  // thread takes the next block when it is free, so that all end together
+  // (in chunks of a quarter of a thread's share, the last ones ran on
+  // alone).
   const size_t kBlock = 16;
   const size_t blocks = (list.size() + kBlock - 1) / kBlock;
   std::vector<char> adapted(list.size(), 0);
   std::vector<std::unique_ptr<ReportRecording>> lines(blocks);
-  parallelFor(blocks, [&](size_t b) {
+  parallelForEach(blocks, [&](size_t b) {
     lines[b].reset(new ReportRecording);
     struct Stop {
       ReportRecording &recording;

@@ -1,5 +1,6 @@
 #include "detectors/scalePyramid.h"
 
+#include <limits>
 #include <algorithm>
 #include <cmath>
 
@@ -208,6 +209,14 @@ void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy,
                      const std::vector<ImageContent *> &laplacians,
                      const std::vector<float> &scales, int level, FeatureList &list,
                      float threshold, int type, ScanCounts &counts) {
+  scanHarrisLevelRows(response, xx, xy, yy, laplacians, scales, level, list, threshold, type,
+                      counts, 0, std::numeric_limits<int>::max());
+}
+
+void scanHarrisLevelRows(ImageContent *response, ImageContent *xx, ImageContent *xy,
+                         ImageContent *yy, const std::vector<ImageContent *> &laplacians,
+                         const std::vector<float> &scales, int level, FeatureList &list,
+                         float threshold, int type, ScanCounts &counts, int rowFrom, int rowTo) {
   if (!ImageContent::isGreyFloat(response) || level < 0 || (size_t)level >= scales.size()) return;
   const bool withShape = type == 1 && ImageContent::sameSizeGreyFloat(response, xx) &&
                          ImageContent::sameSizeGreyFloat(response, xy) &&
@@ -216,7 +225,7 @@ void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy,
   const float f = scales[level];
   float **R = response->fel;
   const int h = (int)response->y(), w = (int)response->x();
-  for (int r = 5; r + 5 < h; r++) {
+  for (int r = std::max(5, rowFrom); r + 5 < h && r < rowTo; r++) {
     for (int c = 5; c + 5 < w; c++) {
       if (!isHarrisCandidate(R, r, c, threshold)) continue;
       const float v = R[r][c];

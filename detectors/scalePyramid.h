@@ -116,6 +116,13 @@ void scanHarrisLevel(ImageContent *response, ImageContent *xx, ImageContent *xy,
                      const std::vector<ImageContent *> &laplacians,
                      const std::vector<float> &scales, int level, FeatureList &list,
                      float threshold, int type, ScanCounts &counts);
+// The same for the rows [rowFrom, rowTo) of the level only (cut to the
+// scanned rows): the scans of consecutive row ranges, their records
+// appended in the ranges' order, give the records of the whole level.
+void scanHarrisLevelRows(ImageContent *response, ImageContent *xx, ImageContent *xy,
+                         ImageContent *yy, const std::vector<ImageContent *> &laplacians,
+                         const std::vector<float> &scales, int level, FeatureList &list,
+                         float threshold, int type, ScanCounts &counts, int rowFrom, int rowTo);
 // The same for an edge image: every pixel above the threshold is a
 // candidate, placed on the level's pixel grid, with cornerness the edge
 // value and cornerScale the selected scale (not doubled). Type 1 computes

@@ -248,8 +248,10 @@ void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRout
     preparePatchMask();
     initPatchMask(kCuePatchSize);
   };
+  // A thread takes the next block when it is free, so that all end
+  // together.
   const size_t kBlock = 32;
-  parallelFor((list.size() + kBlock - 1) / kBlock, [&](size_t b) {
+  parallelForEach((list.size() + kBlock - 1) / kBlock, [&](size_t b) {
     QuietOutput quiet;
     prepare();
     CornerDescriptor work;

@@ -1,6 +1,7 @@
 #include "recognition/outside/model/detectorModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <locale>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -905,47 +907,84 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   ownVSM.createVotingSpace(width, height, binSize, lo, hi, steps, false);
   for (VSM &v : cueVSMs) v.setImageSize(width, height);
 
-  // Every match votes for each occurrence of its cluster.
-  auto forEachVote = [&](auto &&visit) {
-    for (int j = 0; j < numCues(); j++) {
-      const CueValues &c = settings.cues[(size_t)j];
-      const OccurrenceTable &occ = cueVSMs[(size_t)j].m_occurrences;
-      for (int side = 0; side < 2; side++) {
-        const bool mirrored = side == 1;
-        if (mirrored && !settings.det.flipped) continue;
-        const std::vector<InterestPoint> &pts =
-            mirrored ? pointsMirrored[(size_t)j] : points[(size_t)j];
-        const MatchList &ml = mirrored ? matchesMirrored[(size_t)j] : matches[(size_t)j];
-        for (size_t i = 0; i < ml.size() && i < pts.size(); i++) {
-          const InterestPoint &p = pts[i];
-          for (const ClusterMatch &m : ml[i]) {
-            if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
-            const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
-            for (size_t o = 0; o < list.size(); o++) {
-              const Occurrence &oc = list[o];
-              const float w = voteWeight(m.similarity, c.simThreshold, r.exponentFactor,
-                                         oc.weight, (float)list.size(), r.maxVoteWeight);
-              const float S = p.scale / oc.ratio;
-              const float dx = mirrored ? -oc.dx : oc.dx;
-              visit(HoughVote(p.x - S * dx, p.y - S * oc.dy, S, w, mirrored ? -1.0f : 1.0f,
-                              (int)i, m.cluster, (int)o, oc.tag, j));
-            }
-          }
+  // Every match votes for each occurrence of its cluster: the votes of
+  // features [from, to) of one cue and side.
+  struct VoteBlock {
+    int cue = 0;
+    bool mirrored = false;
+    size_t from = 0, to = 0;
+    size_t held = 0, at = 0;  // the votes the space keeps, and where they go
+  };
+  auto forEachVote = [&](const VoteBlock &b, auto &&visit) {
+    const int j = b.cue;
+    const CueValues &c = settings.cues[(size_t)j];
+    const OccurrenceTable &occ = cueVSMs[(size_t)j].m_occurrences;
+    const bool mirrored = b.mirrored;
+    const std::vector<InterestPoint> &pts = mirrored ? pointsMirrored[(size_t)j] : points[(size_t)j];
+    const MatchList &ml = mirrored ? matchesMirrored[(size_t)j] : matches[(size_t)j];
+    for (size_t i = b.from; i < b.to; i++) {
+      const InterestPoint &p = pts[i];
+      for (const ClusterMatch &m : ml[i]) {
+        if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
+        const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
+        for (size_t o = 0; o < list.size(); o++) {
+          const Occurrence &oc = list[o];
+          const float w = voteWeight(m.similarity, c.simThreshold, r.exponentFactor, oc.weight,
+                                     (float)list.size(), r.maxVoteWeight);
+          const float S = p.scale / oc.ratio;
+          const float dx = mirrored ? -oc.dx : oc.dx;
+          visit(HoughVote(p.x - S * dx, p.y - S * oc.dy, S, w, mirrored ? -1.0f : 1.0f, (int)i,
+                          m.cluster, (int)o, oc.tag, j));
         }
       }
     }
   };
+  // The votes in the order of cues, sides and features, in blocks of
+  // features worked out side by side and cast in that order: the same votes
+  // and bin sums as one pass over them.
+  const size_t kVoteBlock = 64;
+  std::vector<VoteBlock> blocks;
+  for (int j = 0; j < numCues(); j++)
+    for (int side = 0; side < 2; side++) {
+      const bool mirrored = side == 1;
+      if (mirrored && !settings.det.flipped) continue;
+      const size_t n = std::min(mirrored ? matchesMirrored[(size_t)j].size() : matches[(size_t)j].size(),
+                                mirrored ? pointsMirrored[(size_t)j].size() : points[(size_t)j].size());
+      for (size_t from = 0; from < n; from += kVoteBlock) {
+        VoteBlock b;
+        b.cue = j;
+        b.mirrored = mirrored;
+        b.from = from;
+        b.to = std::min(n, from + kVoteBlock);
+        blocks.push_back(b);
+      }
+    }
   // A busy image casts millions of votes, many of them outside the space:
   // those the space keeps are counted first and get their room at once,
   // instead of a list grown by doubling to up to twice their size.
+  parallelFor(blocks.size(), [&](size_t k) {
+    forEachVote(blocks[k], [&](const HoughVote &v) { blocks[k].held += ownVSM.holds(v) ? 1 : 0; });
+  });
   size_t kept = 0;
-  forEachVote([&](const HoughVote &v) { kept += ownVSM.holds(v) ? 1 : 0; });
+  for (VoteBlock &b : blocks) {
+    b.at = kept;
+    kept += b.held;
+  }
   // What the extraction and matching freed goes back before the votes and
   // their search take their room (a model that drops its votes is one
   // whose peak memory matters).
   if (!keepVotes) releaseFreedMemory();
-  ownVSM.reserveVotes(kept);
-  forEachVote([&](const HoughVote &v) { ownVSM.addVote(v); });
+  const size_t firstVote = ownVSM.votes().size();
+  size_t room = kept;
+  HoughVote *cast = ownVSM.appendRoom(room);
+  parallelFor(blocks.size(), [&](size_t k) {
+    size_t at = blocks[k].at;
+    if (at >= room) return;
+    forEachVote(blocks[k], [&](const HoughVote &v) {
+      if (at < room && ownVSM.holds(v)) cast[at++] = v;
+    });
+  });
+  ownVSM.binVotesFrom(firstVote);
   if (verbose)
     reportOut() << "    " << ownVSM.votes().size() << " votes cast." << std::endl;
 
@@ -986,9 +1025,15 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   }
   // Each hypothesis is posed and segmented on its own, spread over the cores.
   if (keepSegmentations) segs.resize(hypos.size());
+  // The learnt figures are laid side by side with the first pose fits
+  // (which do not read them); a segmentation waits for them, helping with
+  // the loops of the others meanwhile.
+  std::atomic<bool> figuresLaid{true};
   auto segment = [&](size_t h) {
     if (scored && !scored(hypos[h])) return;
     const ObjectPose pose = refinePose(hypos[h]);
+    while (!figuresLaid.load(std::memory_order_acquire))
+      if (!helpWithInnerLoop()) std::this_thread::yield();
     Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height, pose);
     // A cue whose regions come at a few fixed scales votes only for a few
     // object scales (its grid's scales over the training scales), so an
@@ -1031,14 +1076,36 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   double largestPairs = 0;
   for (size_t b : pairBounds) largestPairs = std::max(largestPairs, (double)b);
   lanes = std::min(lanes, (size_t)std::max(1.0, kPoseBudget / (largestPairs * kBytesPerPair + 1)));
-  if (wanted > 0)
-    for (const VSM &v : cueVSMs) v.prepareObjectFigure();
-  if (wanted >= (size_t)workerThreads() && lanes > 1)
-    parallelFor(lanes, [&](size_t lane) {
-      for (size_t h = lane; h < hypos.size(); h += lanes) segment(h);
+  if (wanted >= (size_t)workerThreads() && lanes > 1) {
+    // Each lane takes the next hypothesis when it is free, those with the
+    // most pose pairs first, so that no long one starts last; one more task
+    // lays the figures meanwhile. Each hypothesis writes only its own
+    // results, whatever the order.
+    std::vector<size_t> order;
+    for (size_t h = 0; h < hypos.size(); h++)
+      if (!scored || scored(hypos[h])) order.push_back(h);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return pairBounds[a] > pairBounds[b]; });
+    std::atomic<size_t> next{0};
+    figuresLaid = false;
+    parallelForEach(lanes + 1, [&](size_t task) {
+      if (task == 0) {
+        // Set even when laying fails (no memory), so that no lane waits
+        // for ever; a segmentation then lays the figure itself.
+        struct Laid {
+          std::atomic<bool> &flag;
+          ~Laid() { flag.store(true, std::memory_order_release); }
+        } laid{figuresLaid};
+        for (const VSM &v : cueVSMs) v.prepareObjectFigure();
+        return;
+      }
+      for (size_t k; (k = next++) < order.size();) segment(order[k]);
     });
-  else
+  } else {
+    if (wanted > 0)
+      for (const VSM &v : cueVSMs) v.prepareObjectFigure();
     for (size_t h = 0; h < hypos.size(); h++) segment(h);
+  }
   dropLowSavingsPerVote(hypos, segs, scored);
   if (verbose)
     for (const Hypothesis &h : hypos) printHypothesisMDL(h);

@@ -101,17 +101,31 @@ std::vector<PoseCorrespondence> agreeing(PosePairSource &pairs, const ObjectPose
                                          float cy, float tol) {
   std::vector<PoseCorrespondence> out;
   pairs.rewind();
+  // A run in blocks side by side, each block's agreeing pairs in order,
+  // taken block after block.
+  const size_t kBlock = 4096;
+  std::vector<std::vector<PoseCorrespondence>> found;
   size_t count = 0;
-  for (const PoseCorrespondence *run = pairs.next(count); count > 0; run = pairs.next(count))
-    for (size_t i = 0; i < count; i++) {
-      const PoseCorrespondence &p = run[i];
-      const float x = cx + pose.shiftX + pose.a11 * p.dx + pose.a12 * p.dy;
-      const float y = cy + pose.shiftY + pose.a21 * p.dx + pose.a22 * p.dy;
-      const float s = p.pscale / p.ratio;
-      if (std::hypot(p.px - x, p.py - y) <= tol && s <= kScaleTolerance * pose.scale &&
-          s * kScaleTolerance >= pose.scale)
-        out.push_back(p);
-    }
+  for (const PoseCorrespondence *run = pairs.next(count); count > 0; run = pairs.next(count)) {
+    found.assign((count + kBlock - 1) / kBlock, {});
+    parallelFor(found.size(), [&](size_t b) {
+      for (size_t i = b * kBlock; i < std::min(count, (b + 1) * kBlock); i++) {
+        const PoseCorrespondence &p = run[i];
+        const float x = cx + pose.shiftX + pose.a11 * p.dx + pose.a12 * p.dy;
+        const float y = cy + pose.shiftY + pose.a21 * p.dx + pose.a22 * p.dy;
+        const float s = p.pscale / p.ratio;
+        const float ex = p.px - x, ey = p.py - y;
+        // The distance is at least either difference: a pair off by more
+        // than tol in x or y is turned away before the square root.
+        if (!(std::fabs(ex) <= tol && std::fabs(ey) <= tol)) continue;
+        if (std::hypot(ex, ey) <= tol && s <= kScaleTolerance * pose.scale &&
+            s * kScaleTolerance >= pose.scale)
+          found[b].push_back(p);
+      }
+    });
+    for (const std::vector<PoseCorrespondence> &block : found)
+      out.insert(out.end(), block.begin(), block.end());
+  }
   return out;
 }
 
@@ -188,8 +202,14 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
   // Each angle's histograms (one per scale), filled run by run: every bin
   // adds its pairs' weights in the pairs' order, whatever the runs.
   const size_t numAngles = (size_t)(2 * angleSteps + 1);
+  // Behind each angle's histograms, spare bins take the weights of the
+  // pairs that fall outside (never read): one per lane of four, in turn for
+  // sixteen groups of four, so that their additions do not wait on each
+  // other.
+  const size_t histSize = (size_t)kScaleSteps * n * n;
+  const size_t kSpareTurns = 16;
   std::vector<std::vector<float>> angleHists(numAngles,
-                                             std::vector<float>((size_t)kScaleSteps * n * n, 0.0f));
+                                             std::vector<float>(histSize + 4 * kSpareTurns, 0.0f));
   std::vector<uint16_t> reachingScales;
   std::vector<int8_t> firstAngle, lastAngle;
   std::vector<float> countX, countY, countDx, countDy, countWeight;
@@ -208,7 +228,11 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
       const float s = p.pscale / p.ratio;
       const double ax = (double)p.px - cx, ay = (double)p.py - cy;
       const double away = std::hypot(ax, ay), length = std::hypot((double)p.dx, (double)p.dy);
-      double widest = -1;  // the widest half-interval of angles; kPi: all
+      // The widest half-interval of angles over the reaching scales (kPi:
+      // all): the arc cosine falls as its argument grows, so the widest is
+      // that of the smallest cosine bound, one arc cosine a pair.
+      bool reaches = false, all = false;
+      double leastCosine = 1.0;
       for (int k = 0; k < kScaleSteps; k++) {
         const float sigma = sigmas[k];
         if (s > kScaleTolerance * sigma || s * kScaleTolerance < sigma) continue;
@@ -216,10 +240,15 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
         if (std::fabs(away - offset) > reach) continue;
         reachingScales[i] |= (uint16_t)(1u << k);
         const double c = (away * away + offset * offset - reach * reach) / (2 * away * offset);
-        const double width = std::isfinite(c) && c > -1 ? std::acos(std::min(1.0, c)) + 2 * angleStep : kPi;
-        widest = std::max(widest, width);
+        reaches = true;
+        if (std::isfinite(c) && c > -1)
+          leastCosine = std::min(leastCosine, std::min(1.0, c));
+        else
+          all = true;
       }
-      if (widest < 0) return;
+      if (!reaches) return;
+      const double widest = all ? std::max((double)kPi, std::acos(leastCosine) + 2 * angleStep)
+                                : std::acos(leastCosine) + 2 * angleStep;
       int first = -angleSteps, last = angleSteps;
       if (widest < kPi / 2) {
         const double towards = std::remainder(
@@ -253,20 +282,24 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
     }
     const size_t counting = countX.size();
     // One angle of the grid per task, with every scale: the pairs of a block
-    // that can count at this angle are gathered once and read for all of
-    // them while they are in the cache. Each pair's bin is worked out four
-    // pairs at a time with the float operations of one pair, in their order
-    // (no fused multiply-add), so the bins are those of one pair at a time;
-    // each histogram still adds its pairs' weights in their order.
+    // that can count at this angle are gathered once, turned by the angle
+    // once, and read for all of them while they are in the cache. Each
+    // pair's bin is worked out four pairs at a time with the float
+    // operations of one pair, in their order (no fused multiply-add), so the
+    // bins are those of one pair at a time; each histogram still adds its
+    // pairs' weights in their order. Every lane adds its weight somewhere,
+    // a pair that does not count at this pose into a spare bin: no branch
+    // on where pairs fall, which no predictor guesses.
     const size_t kPairBlock = 512;
     if (counting > 0) parallelFor(numAngles, [&](size_t angleIndex) {
       const int ai = (int)angleIndex - angleSteps;
       const float angle = ai * kAngleStep * kPi / 180.0f;
       const float co = std::cos(angle), si = std::sin(angle);
-      std::vector<float> &hists = angleHists[angleIndex];
+      float *hists = angleHists[angleIndex].data();
       // The gathered block, padded to whole groups of four with pairs that
-      // count nowhere.
-      alignas(16) float gx[kPairBlock], gy[kPairBlock], gdx[kPairBlock], gdy[kPairBlock],
+      // count nowhere: positions, turned offsets (co dx - si dy, si dx + co
+      // dy), weights and scale bits.
+      alignas(16) float gx[kPairBlock], gy[kPairBlock], grx[kPairBlock], gry[kPairBlock],
           gw[kPairBlock];
       alignas(16) int32_t gscales[kPairBlock];
       const __m128 vco = _mm_set1_ps(co), vsi = _mm_set1_ps(si);
@@ -274,7 +307,10 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
       const __m128 vhalfUp = _mm_set1_ps(0.5f), vone = _mm_set1_ps(1.0f);
       // floor(v) + half lies in [0, n) exactly where -half <= v < half + 1.
       const __m128 vlow = _mm_set1_ps((float)-half), vhigh = _mm_set1_ps((float)(half + 1));
+      const __m128 vhalf = _mm_set1_ps((float)half), vn = _mm_set1_ps((float)n);
       const __m128i vzero = _mm_setzero_si128();
+      const __m128i vspare = _mm_setr_epi32((int)histSize, (int)histSize + 1, (int)histSize + 2,
+                                            (int)histSize + 3);
       for (size_t from = 0; from < counting; from += kPairBlock) {
         const size_t to = std::min(counting, from + kPairBlock);
         size_t count = 0;
@@ -282,31 +318,32 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
           if (ai < countFirst[i] || ai > countLast[i]) continue;
           gx[count] = countX[i];
           gy[count] = countY[i];
-          gdx[count] = countDx[i];
-          gdy[count] = countDy[i];
+          grx[count] = countDx[i];
+          gry[count] = countDy[i];
           gw[count] = countWeight[i];
           gscales[count] = countScales[i];
           count++;
         }
         if (count == 0) continue;
         for (; count % 4; count++) {
-          gx[count] = gy[count] = gdx[count] = gdy[count] = gw[count] = 0.0f;
+          gx[count] = gy[count] = grx[count] = gry[count] = gw[count] = 0.0f;
           gscales[count] = 0;
+        }
+        for (size_t i = 0; i < count; i += 4) {
+          const __m128 dx = _mm_load_ps(grx + i), dy = _mm_load_ps(gry + i);
+          _mm_store_ps(grx + i, _mm_sub_ps(_mm_mul_ps(vco, dx), _mm_mul_ps(vsi, dy)));
+          _mm_store_ps(gry + i, _mm_add_ps(_mm_mul_ps(vsi, dx), _mm_mul_ps(vco, dy)));
         }
         for (int k = 0; k < kScaleSteps; k++) {
           const __m128 vsigma = _mm_set1_ps(sigmas[k]);
           const __m128i vbit = _mm_set1_epi32(1 << k);
-          float *hist = &hists[(size_t)k * n * n];
+          const __m128i vscaleStart = _mm_set1_epi32((int)((size_t)k * n * n));
           for (size_t i = 0; i < count; i += 4) {
             const __m128 px = _mm_load_ps(gx + i), py = _mm_load_ps(gy + i);
-            const __m128 dx = _mm_load_ps(gdx + i), dy = _mm_load_ps(gdy + i);
+            const __m128 rx = _mm_load_ps(grx + i), ry = _mm_load_ps(gry + i);
             // px - sigma * (co * dx - si * dy) - cx, and likewise in y.
-            const __m128 ux = _mm_sub_ps(
-                _mm_sub_ps(px, _mm_mul_ps(vsigma, _mm_sub_ps(_mm_mul_ps(vco, dx), _mm_mul_ps(vsi, dy)))),
-                vcx);
-            const __m128 uy = _mm_sub_ps(
-                _mm_sub_ps(py, _mm_mul_ps(vsigma, _mm_add_ps(_mm_mul_ps(vsi, dx), _mm_mul_ps(vco, dy)))),
-                vcy);
+            const __m128 ux = _mm_sub_ps(_mm_sub_ps(px, _mm_mul_ps(vsigma, rx)), vcx);
+            const __m128 uy = _mm_sub_ps(_mm_sub_ps(py, _mm_mul_ps(vsigma, ry)), vcy);
             const __m128 vx = _mm_add_ps(_mm_div_ps(ux, vbin), vhalfUp);
             const __m128 vy = _mm_add_ps(_mm_div_ps(uy, vbin), vhalfUp);
             const __m128 inside =
@@ -315,20 +352,27 @@ ObjectPose fitObjectPose(const Hypothesis &hypo, int objWidth, int objHeight,
             const __m128i counts = _mm_xor_si128(
                 _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128((const __m128i *)(gscales + i)), vbit), vzero),
                 _mm_set1_epi32(-1));
-            int lanes = _mm_movemask_ps(_mm_and_ps(inside, _mm_castsi128_ps(counts)));
-            if (!lanes) continue;
+            const __m128i lands = _mm_and_si128(_mm_castps_si128(inside), counts);
             // Inside the bounds the truncation is exact; one less below zero.
+            // The bin's index is worked out in float (small whole numbers,
+            // exact) for the lanes that land; the others take their spare bin.
             const __m128i tx = _mm_cvttps_epi32(vx), ty = _mm_cvttps_epi32(vy);
             const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(tx),
                                          _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(tx), vx), vone));
             const __m128 fy = _mm_sub_ps(_mm_cvtepi32_ps(ty),
                                          _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(ty), vy), vone));
-            alignas(16) int32_t bx[4], by[4];
-            _mm_store_si128((__m128i *)bx, _mm_cvttps_epi32(fx));
-            _mm_store_si128((__m128i *)by, _mm_cvttps_epi32(fy));
-            for (int lane = 0; lanes; lane++, lanes >>= 1)
-              if (lanes & 1)
-                hist[(size_t)(by[lane] + half) * n + (size_t)(bx[lane] + half)] += gw[i + (size_t)lane];
+            const __m128i cell = _mm_add_epi32(
+                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_add_ps(fy, vhalf), vn), _mm_add_ps(fx, vhalf))),
+                vscaleStart);
+            alignas(16) int32_t at[4];
+            const __m128i spare =
+                _mm_add_epi32(vspare, _mm_set1_epi32((int)(4 * ((i / 4) % kSpareTurns))));
+            _mm_store_si128((__m128i *)at,
+                            _mm_or_si128(_mm_and_si128(lands, cell), _mm_andnot_si128(lands, spare)));
+            hists[at[0]] += gw[i];
+            hists[at[1]] += gw[i + 1];
+            hists[at[2]] += gw[i + 2];
+            hists[at[3]] += gw[i + 3];
           }
         }
       }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ImageContent/parallelFor.h"
+
 namespace {
 
 // At most this many boxes (four bytes each); fewer scale slabs beyond it.
@@ -21,18 +23,38 @@ bool inKernel(float x, float y, float s, float X, float Y, float S, float rxy, f
 VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double slab,
                      size_t maxCopiedVotes)
     : m_votes(votes), m_cell(cell), m_slab(slab) {
-  bool any = false;
-  double maxX = 0, maxY = 0, maxS = 0;
-  for (const HoughVote &v : votes)
-    if (finite(v)) {
-      if (!any || v.x() < m_minX) m_minX = v.x();
-      if (!any || v.y() < m_minY) m_minY = v.y();
-      if (!any || v.scale() < m_minS) m_minS = v.scale();
-      if (!any || v.x() > maxX) maxX = v.x();
-      if (!any || v.y() > maxY) maxY = v.y();
-      if (!any || v.scale() > maxS) maxS = v.scale();
-      any = true;
+  // The bounds of the finite votes, block by block on the cores, then
+  // over the blocks (minima and maxima do not depend on the order).
+  struct Bounds {
+    bool any = false;
+    double minX = 0, minY = 0, minS = 0, maxX = 0, maxY = 0, maxS = 0;
+  };
+  const size_t kBlock = 4096;
+  const size_t blocks = (votes.size() + kBlock - 1) / kBlock;
+  std::vector<Bounds> blockBounds(blocks);
+  auto take = [](Bounds &b, double x, double y, double s) {
+    if (!b.any || x < b.minX) b.minX = x;
+    if (!b.any || y < b.minY) b.minY = y;
+    if (!b.any || s < b.minS) b.minS = s;
+    if (!b.any || x > b.maxX) b.maxX = x;
+    if (!b.any || y > b.maxY) b.maxY = y;
+    if (!b.any || s > b.maxS) b.maxS = s;
+    b.any = true;
+  };
+  parallelFor(blocks, [&](size_t k) {
+    for (size_t i = k * kBlock; i < std::min(votes.size(), (k + 1) * kBlock); i++)
+      if (finite(votes[i])) take(blockBounds[k], votes[i].x(), votes[i].y(), votes[i].scale());
+  });
+  Bounds all;
+  for (const Bounds &b : blockBounds)
+    if (b.any) {
+      take(all, b.minX, b.minY, b.minS);
+      take(all, b.maxX, b.maxY, b.maxS);
     }
+  m_minX = all.minX;
+  m_minY = all.minY;
+  m_minS = all.minS;
+  const double maxX = all.maxX, maxY = all.maxY, maxS = all.maxS;
   m_nx = std::min(4096L, (long)std::floor((maxX - m_minX) / m_cell) + 1);
   m_ny = std::min(4096L, (long)std::floor((maxY - m_minY) / m_cell) + 1);
   m_ns = std::min(1024L, (long)std::floor((maxS - m_minS) / m_slab) + 1);
@@ -43,9 +65,17 @@ VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double sl
                      boxOf(v.y(), m_minY, m_cell, m_ny)) * m_nx +
                     boxOf(v.x(), m_minX, m_cell, m_nx));
   };
+  // Each vote's box, worked out on the cores (none for a vote that is not
+  // finite); the counting and placing that follow keep the votes' order.
+  const uint32_t kNoBox = 0xffffffffu;
+  std::vector<uint32_t> boxOfVote(votes.size());
+  parallelFor(blocks, [&](size_t k) {
+    for (size_t i = k * kBlock; i < std::min(votes.size(), (k + 1) * kBlock); i++)
+      boxOfVote[i] = finite(votes[i]) ? (uint32_t)box(votes[i]) : kNoBox;
+  });
   m_start.assign(boxes + 1, 0);
-  for (const HoughVote &v : votes)
-    if (finite(v)) m_start[box(v) + 1]++;
+  for (uint32_t b : boxOfVote)
+    if (b != kNoBox) m_start[b + 1]++;
   for (size_t b = 0; b < boxes; b++) m_start[b + 1] += m_start[b];
   const bool copied = m_start[boxes] <= maxCopiedVotes;
   if (copied)
@@ -54,9 +84,9 @@ VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double sl
     m_numbers.resize(m_start[boxes]);
   std::vector<uint32_t> next(m_start.begin(), m_start.end() - 1);
   for (size_t k = 0; k < votes.size(); k++) {
+    if (boxOfVote[k] == kNoBox) continue;
     const HoughVote &v = votes[k];
-    if (!finite(v)) continue;
-    const uint32_t at = next[box(v)]++;
+    const uint32_t at = next[boxOfVote[k]]++;
     if (copied)
       m_entries[at] = Entry{v.x(), v.y(), v.scale(), (uint32_t)k};
     else

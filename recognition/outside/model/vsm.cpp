@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <queue>
 
 #include "ImageContent/parallelFor.h"
@@ -115,6 +116,20 @@ void VSM::addVote(const HoughVote &vote) {
   m_votes.push_back(vote);
 }
 
+HoughVote *VSM::appendRoom(size_t &n) {
+  const size_t from = m_votes.size();
+  n = std::min(n, kMaxVotes > from ? kMaxVotes - from : 0);
+  m_votes.resize(from + n);
+  return m_votes.data() + from;
+}
+
+void VSM::binVotesFrom(size_t from) {
+  for (size_t k = from; k < m_votes.size(); k++) {
+    const long b = binIndex(m_votes[k]);
+    if (b >= 0) m_bins[(size_t)b] += m_votes[k].getWeight();
+  }
+}
+
 FloatPlane VSM::positionDensity() const {
   FloatPlane density(m_binsX, m_binsY);
   for (int s = 0; s < m_steps; s++)
@@ -149,20 +164,23 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   // Votes of one object spread over neighbouring bins: maxima are sought on
   // the sums over each bin's 3x3x3 neighbourhood, the extent of the smallest
   // mean-shift kernel.
+  // Row by row on the cores (each bin's sum in the same order).
   std::vector<float> mass(m_bins.size(), 0.0f);
-  for (int s = 0; s < m_steps; s++)
-    for (int by = 0; by < m_binsY; by++)
-      for (int bx = 0; bx < m_binsX; bx++) {
-        double sum = 0;
-        for (int ds = -1; ds <= 1; ds++)
-          for (int dy = -1; dy <= 1; dy++)
-            for (int dx = -1; dx <= 1; dx++) {
-              const int ns = s + ds, ny = by + dy, nx = bx + dx;
-              if (ns >= 0 && ny >= 0 && nx >= 0 && ns < m_steps && ny < m_binsY && nx < m_binsX)
-                sum += at(m_bins, ns, ny, nx);
-            }
-        mass[((size_t)s * m_binsY + by) * m_binsX + bx] = (float)sum;
-      }
+  const size_t rows = (size_t)m_steps * (size_t)std::max(m_binsY, 0);
+  parallelFor(rows, [&](size_t row) {
+    const int s = (int)(row / (size_t)m_binsY), by = (int)(row % (size_t)m_binsY);
+    for (int bx = 0; bx < m_binsX; bx++) {
+      double sum = 0;
+      for (int ds = -1; ds <= 1; ds++)
+        for (int dy = -1; dy <= 1; dy++)
+          for (int dx = -1; dx <= 1; dx++) {
+            const int ns = s + ds, ny = by + dy, nx = bx + dx;
+            if (ns >= 0 && ny >= 0 && nx >= 0 && ns < m_steps && ny < m_binsY && nx < m_binsX)
+              sum += at(m_bins, ns, ny, nx);
+          }
+      mass[((size_t)s * m_binsY + by) * m_binsX + bx] = (float)sum;
+    }
+  }, 4);
   // A search's score is the weight its kernel holds where it ends, and a
   // search may climb far from where it starts: the kernel of a large object
   // reaches several bins further than the 3x3x3 sums, so a maximum whose sum
@@ -174,30 +192,37 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   struct Maximum {
     int s, by, bx;
   };
+  // Found row by row on the cores, then taken in bin order.
+  std::vector<std::vector<Maximum>> rowMaxima(rows);
+  parallelFor(rows, [&](size_t row) {
+    const int s = (int)(row / (size_t)m_binsY), by = (int)(row % (size_t)m_binsY);
+    std::vector<Maximum> &maxima = rowMaxima[row];
+    for (int bx = 0; bx < m_binsX; bx++) {
+      const float v = at(mass, s, by, bx);
+      if (!(v > 0)) continue;
+      // A local maximum of its 3x3x3 neighbourhood; among equal sums the
+      // bin with more votes of its own wins, then the first bin.
+      const float own = at(m_bins, s, by, bx);
+      bool isMax = true;
+      for (int ds = -1; ds <= 1 && isMax; ds++)
+        for (int dy = -1; dy <= 1 && isMax; dy++)
+          for (int dx = -1; dx <= 1 && isMax; dx++) {
+            const int ns = s + ds, ny = by + dy, nx = bx + dx;
+            if ((!ds && !dy && !dx) || ns < 0 || ny < 0 || nx < 0 || ns >= m_steps ||
+                ny >= m_binsY || nx >= m_binsX)
+              continue;
+            const float n = at(mass, ns, ny, nx), nOwn = at(m_bins, ns, ny, nx);
+            const bool earlier = (ns < s) || (ns == s && (ny < by || (ny == by && nx < bx)));
+            if (n > v || (n == v && (nOwn > own || (nOwn == own && earlier)))) isMax = false;
+          }
+      if (!isMax) continue;
+      maxima.push_back({s, by, bx});
+    }
+  }, 4);
   std::vector<Maximum> maxima;
-  for (int s = 0; s < m_steps; s++)
-    for (int by = 0; by < m_binsY; by++)
-      for (int bx = 0; bx < m_binsX; bx++) {
-        const float v = at(mass, s, by, bx);
-        if (!(v > 0)) continue;
-        // A local maximum of its 3x3x3 neighbourhood; among equal sums the
-        // bin with more votes of its own wins, then the first bin.
-        const float own = at(m_bins, s, by, bx);
-        bool isMax = true;
-        for (int ds = -1; ds <= 1 && isMax; ds++)
-          for (int dy = -1; dy <= 1 && isMax; dy++)
-            for (int dx = -1; dx <= 1 && isMax; dx++) {
-              const int ns = s + ds, ny = by + dy, nx = bx + dx;
-              if ((!ds && !dy && !dx) || ns < 0 || ny < 0 || nx < 0 || ns >= m_steps ||
-                  ny >= m_binsY || nx >= m_binsX)
-                continue;
-              const float n = at(mass, ns, ny, nx), nOwn = at(m_bins, ns, ny, nx);
-              const bool earlier = (ns < s) || (ns == s && (ny < by || (ny == by && nx < bx)));
-              if (n > v || (n == v && (nOwn > own || (nOwn == own && earlier)))) isMax = false;
-            }
-        if (!isMax) continue;
-        maxima.push_back({s, by, bx});
-      }
+  for (const std::vector<Maximum> &found : rowMaxima)
+    maxima.insert(maxima.end(), found.begin(), found.end());
+  std::vector<std::vector<Maximum>>().swap(rowMaxima);
   // Each search keeps the indices of the votes in its final kernel.
   struct Search {
     float x = 0, y = 0, sc = 0;
@@ -353,6 +378,24 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
                                    int width, int height, int imgWidth, int imgHeight) const {
   Segmentation seg(x0, y0, width, height, imgWidth, imgHeight);
   const Occurrence uniform;  // figure share 1, no patch
+  // The rows of the window each vote's region covers (none for a vote that
+  // lays nothing), worked out once on the cores: a band passes over the
+  // votes that miss it at the cost of reading two numbers.
+  struct Rows {
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+  };
+  std::vector<Rows> rows(votes.size());
+  parallelFor(votes.size(), [&](size_t i) {
+    const HoughVote &v = votes[i];
+    const int f = v.getFeatureIdx();
+    if (f < 0 || f >= (int)points.size()) return;
+    const InterestPoint &p = points[(size_t)f];
+    const float r = p.scale * m_regionFactor;
+    if (!std::isfinite(r) || !(r >= 0) || !std::isfinite(v.getWeight())) return;
+    const int ir = r < 0.5f ? 0 : (int)std::ceil(std::min(r, 1e7f));
+    rows[i].top = std::max(p.y - ir, y0);
+    rows[i].bottom = std::min(p.y + ir, y0 + height - 1);
+  }, 1024);
   // The window in bands of rows on the cores: every pixel still sums the
   // votes in their order, so the planes are those of one pass.
   const int kBandRows = 16;
@@ -361,16 +404,16 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
     const int bandTop = y0 + (int)band * kBandRows;
     const int bandBottom = std::min(bandTop + kBandRows, y0 + height) - 1;
     std::vector<Occurrence::Axis> columns;
-    for (const HoughVote &v : votes) {
+    for (size_t i = 0; i < votes.size(); i++) {
+      if (rows[i].bottom < bandTop || rows[i].top > bandBottom) continue;
+      const HoughVote &v = votes[i];
       const int f = v.getFeatureIdx();
-      if (f < 0 || f >= (int)points.size()) continue;
       const int k = v.getClusterIdx(), o = v.getOccurrenceIdx();
       const bool known = k >= 0 && k < m_occurrences.numClusters() && o >= 0 &&
                          o < (int)m_occurrences.clusters[(size_t)k].size();
       const Occurrence &occ = known ? m_occurrences.clusters[(size_t)k][(size_t)o] : uniform;
       const InterestPoint &p = points[(size_t)f];
       const float r = p.scale * m_regionFactor;
-      if (!std::isfinite(r) || !(r >= 0) || !std::isfinite(v.getWeight())) continue;
       const float w = v.getWeight();
       // A mirrored vote saw the object mirrored: its patch is read mirrored.
       const float mirror = v.value() < 0 ? -1.0f : 1.0f;
@@ -711,9 +754,14 @@ std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos
       }
     return mdlScore((float)pf, (float)area, hypos[i].dScale, weight);
   };
-  for (size_t i = 0; i < hypos.size() && i < indices.size(); i++) {
+  // Each hypothesis' pixels and first score on their own (nothing is
+  // claimed yet), side by side; the bounds are then queued in order.
+  const size_t listed = std::min(hypos.size(), indices.size());
+  std::vector<float> firstScores(listed, 0.0f);
+  std::vector<char> listedOnes(listed, 0);
+  parallelFor(listed, [&](size_t i) {
     const int si = indices[i];
-    if (si < 0 || si >= (int)segs.size()) continue;
+    if (si < 0 || si >= (int)segs.size()) return;
     const Segmentation &s = segs[(size_t)si];
     for (int y = 0; y < s.seg.height; y++)
       for (int x = 0; x < s.seg.width; x++) {
@@ -722,8 +770,11 @@ std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos
         pixels[i].at.push_back((size_t)fy * w + fx);
         pixels[i].pfig.push_back(s.pfig.at(x, y));
       }
-    bounds.push({scoreOf(i), (int)i});
-  }
+    firstScores[i] = scoreOf(i);
+    listedOnes[i] = 1;
+  });
+  for (size_t i = 0; i < listed; i++)
+    if (listedOnes[i]) bounds.push({firstScores[i], (int)i});
   // Greedy: the best remaining hypothesis claims its pixels, until the best
   // score falls below the threshold. Claimed pixels only lower the others'
   // scores, so a score computed before the last claims bounds the current

@@ -46,6 +46,13 @@ class VSM {
   bool holds(const HoughVote &vote) const { return binIndex(vote) >= 0; }
   // Room for n more votes.
   void reserveVotes(size_t n) { m_votes.reserve(m_votes.size() + n); }
+  // Votes written in place, side by side: appendRoom adds room for n more
+  // votes at the end (n cut to what the space may hold) and returns the
+  // first; once every one of them holds a vote the space keeps, binVotesFrom
+  // adds the weights of the votes from `from` on to their bins in the
+  // votes' order. Together they do what addVote does vote by vote.
+  HoughVote *appendRoom(size_t &n);
+  void binVotesFrom(size_t from);
   const std::vector<HoughVote> &votes() const { return m_votes; }
   // Frees the votes of the last image (a model that is done with it).
   void dropVotes() { std::vector<HoughVote>().swap(m_votes); }

@@ -57,6 +57,56 @@ TEST(Voting, MeanShiftFindsTheVotedCentre) {
   EXPECT_TRUE(vsm.findHypotheses(2.6f, support).empty());
 }
 
+// Votes written in place, blocks of them side by side, make the space that
+// adding them one at a time makes: the same votes in order, the same bins
+// (hence the same hypotheses and support), also when the run holds many
+// votes with equal bins whose sums depend on their order.
+TEST(Voting, VotesWrittenInPlaceMakeTheSpaceOfVotesAddedOneByOne) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> x(-20, 220), y(-10, 110), s(0.3f, 2.3f), w(0.01f, 1.0f);
+  std::vector<HoughVote> cast;
+  for (int i = 0; i < 5000; i++)
+    cast.push_back(HoughVote(x(random), y(random), s(random), w(random), 1.0f, i, 0, 0, 0, 0));
+  for (int i = 0; i < 300; i++)  // a dense object
+    cast.push_back(HoughVote(121.0f + (i % 7) * 0.3f, 52.0f - (i % 5) * 0.2f, 1.0f + (i % 3) * 0.01f,
+                             w(random), 1.0f, 5000 + i, 0, 0, 0, 0));
+  cast.push_back(HoughVote(NAN, 20, 1.0f, 1, 1.0f, 0, 0, 0, 0, 0));
+  VSM one, inPlace;
+  for (VSM *v : {&one, &inPlace}) {
+    v->setRecoParams(smallObject());
+    v->createVotingSpace(200, 100, 10, 0.45f, 2.05f, 17, false);
+  }
+  for (const HoughVote &v : cast) one.addVote(v);
+  std::vector<HoughVote> held;
+  for (const HoughVote &v : cast)
+    if (inPlace.holds(v)) held.push_back(v);
+  size_t room = held.size();
+  HoughVote *at = inPlace.appendRoom(room);
+  ASSERT_EQ(room, held.size());
+  // Written back to front, as threads may.
+  for (size_t k = held.size(); k-- > 0;) at[k] = held[k];
+  inPlace.binVotesFrom(0);
+
+  ASSERT_EQ(inPlace.votes().size(), one.votes().size());
+  for (size_t k = 0; k < one.votes().size(); k++) {
+    EXPECT_EQ(inPlace.votes()[k].getFeatureIdx(), one.votes()[k].getFeatureIdx());
+  }
+  const FloatPlane a = one.positionDensity(), b = inPlace.positionDensity();
+  ASSERT_EQ(a.px.size(), b.px.size());
+  for (size_t k = 0; k < a.px.size(); k++) EXPECT_EQ(a.px[k], b.px[k]) << k;
+  std::vector<std::vector<HoughVote>> supportA, supportB;
+  const std::vector<Hypothesis> ha = one.findHypotheses(0.5f, supportA);
+  const std::vector<Hypothesis> hb = inPlace.findHypotheses(0.5f, supportB);
+  ASSERT_EQ(ha.size(), hb.size());
+  ASSERT_FALSE(ha.empty());
+  for (size_t h = 0; h < ha.size(); h++) {
+    EXPECT_EQ(ha[h].x, hb[h].x);
+    EXPECT_EQ(ha[h].y, hb[h].y);
+    EXPECT_EQ(ha[h].dScore, hb[h].dScore);
+    EXPECT_EQ(supportA[h].size(), supportB[h].size());
+  }
+}
+
 // Votes split over maxima inside one object's box (as a turned object's
 // do) give one hypothesis, centred between the strong maxima; a maximum
 // outside the box, or in it at another scale, stays a hypothesis of its own.
