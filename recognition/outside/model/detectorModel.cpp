@@ -938,7 +938,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   ownVSM.reserveVotes(kept);
   forEachVote([&](const HoughVote &v) { ownVSM.addVote(v); });
   if (verbose)
-    reportOut() << "    " << ownVSM.votes().size() << " votes cast." << std::endl;
+    reportOut() << "    " << ownVSM.voteCount() << " votes cast." << std::endl;
 
   std::vector<std::vector<uint32_t>> found;
   hypos = ownVSM.findHypotheses(r.threshold, found);
@@ -952,7 +952,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
       std::vector<Hypothesis> one{hypos[h]};
       std::vector<std::vector<HoughVote>> votes(1);
       votes[0].reserve(found[h].size());
-      for (uint32_t k : found[h]) votes[0].push_back(ownVSM.votes()[k]);
+      for (uint32_t k : found[h]) votes[0].push_back(ownVSM.vote(k));
       std::vector<uint32_t>().swap(found[h]);
       dropLocalPatterns(one, votes);
       dropSparseSupport(one, votes, r.ownScore, r.sparseShare);

@@ -8,8 +8,8 @@ namespace {
 // At most this many boxes (four bytes each); fewer scale slabs beyond it.
 const double kMaxBoxes = 8e6;
 
-bool finite(const HoughVote &v) {
-  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.scale());
+bool finite(const VotePlace &v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.scale);
 }
 
 bool inKernel(float x, float y, float s, float X, float Y, float S, float rxy, float rs) {
@@ -18,19 +18,19 @@ bool inKernel(float x, float y, float s, float X, float Y, float S, float rxy, f
 
 }  // namespace
 
-VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double slab,
+VoteIndex::VoteIndex(const std::vector<VotePlace> &votes, double cell, double slab,
                      size_t maxCopiedVotes)
     : m_votes(votes), m_cell(cell), m_slab(slab) {
   bool any = false;
   double maxX = 0, maxY = 0, maxS = 0;
-  for (const HoughVote &v : votes)
+  for (const VotePlace &v : votes)
     if (finite(v)) {
-      if (!any || v.x() < m_minX) m_minX = v.x();
-      if (!any || v.y() < m_minY) m_minY = v.y();
-      if (!any || v.scale() < m_minS) m_minS = v.scale();
-      if (!any || v.x() > maxX) maxX = v.x();
-      if (!any || v.y() > maxY) maxY = v.y();
-      if (!any || v.scale() > maxS) maxS = v.scale();
+      if (!any || v.x < m_minX) m_minX = v.x;
+      if (!any || v.y < m_minY) m_minY = v.y;
+      if (!any || v.scale < m_minS) m_minS = v.scale;
+      if (!any || v.x > maxX) maxX = v.x;
+      if (!any || v.y > maxY) maxY = v.y;
+      if (!any || v.scale > maxS) maxS = v.scale;
       any = true;
     }
   m_nx = std::min(4096L, (long)std::floor((maxX - m_minX) / m_cell) + 1);
@@ -38,13 +38,13 @@ VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double sl
   m_ns = std::min(1024L, (long)std::floor((maxS - m_minS) / m_slab) + 1);
   m_ns = std::max(1L, std::min(m_ns, (long)(kMaxBoxes / ((double)m_nx * m_ny))));
   const size_t boxes = (size_t)(m_nx * m_ny * m_ns);
-  auto box = [&](const HoughVote &v) {
-    return (size_t)((boxOf(v.scale(), m_minS, m_slab, m_ns) * m_ny +
-                     boxOf(v.y(), m_minY, m_cell, m_ny)) * m_nx +
-                    boxOf(v.x(), m_minX, m_cell, m_nx));
+  auto box = [&](const VotePlace &v) {
+    return (size_t)((boxOf(v.scale, m_minS, m_slab, m_ns) * m_ny +
+                     boxOf(v.y, m_minY, m_cell, m_ny)) * m_nx +
+                    boxOf(v.x, m_minX, m_cell, m_nx));
   };
   m_start.assign(boxes + 1, 0);
-  for (const HoughVote &v : votes)
+  for (const VotePlace &v : votes)
     if (finite(v)) m_start[box(v) + 1]++;
   for (size_t b = 0; b < boxes; b++) m_start[b + 1] += m_start[b];
   const bool copied = m_start[boxes] <= maxCopiedVotes;
@@ -54,11 +54,11 @@ VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double sl
     m_numbers.resize(m_start[boxes]);
   std::vector<uint32_t> next(m_start.begin(), m_start.end() - 1);
   for (size_t k = 0; k < votes.size(); k++) {
-    const HoughVote &v = votes[k];
+    const VotePlace &v = votes[k];
     if (!finite(v)) continue;
     const uint32_t at = next[box(v)]++;
     if (copied)
-      m_entries[at] = Entry{v.x(), v.y(), v.scale(), (uint32_t)k};
+      m_entries[at] = Entry{v.x, v.y, v.scale, (uint32_t)k};
     else
       m_numbers[at] = (uint32_t)k;
   }
@@ -75,8 +75,8 @@ void VoteIndex::inside(float X, float Y, float S, float rxy, float rs, std::vect
   if (!std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(S) || !std::isfinite(rxy) ||
       !std::isfinite(rs)) {
     for (size_t k = 0; k < m_votes.size(); k++) {
-      const HoughVote &v = m_votes[k];
-      if (inKernel(v.x(), v.y(), v.scale(), X, Y, S, rxy, rs)) out.push_back((uint32_t)k);
+      const VotePlace &v = m_votes[k];
+      if (inKernel(v.x, v.y, v.scale, X, Y, S, rxy, rs)) out.push_back((uint32_t)k);
     }
     return;
   }
@@ -103,8 +103,8 @@ void VoteIndex::inside(float X, float Y, float S, float rxy, float rs, std::vect
         }
       else
         for (uint32_t e = m_start[row + (size_t)x0]; e < end; e++) {
-          const HoughVote &v = m_votes[m_numbers[e]];
-          if (inKernel(v.x(), v.y(), v.scale(), X, Y, S, rxy, rs)) out.push_back(m_numbers[e]);
+          const VotePlace &v = m_votes[m_numbers[e]];
+          if (inKernel(v.x, v.y, v.scale, X, Y, S, rxy, rs)) out.push_back(m_numbers[e]);
         }
     }
   putInOrder(out, marks);

@@ -44,10 +44,12 @@ class VSM {
   // Whether addVote keeps the vote.
   bool holds(const HoughVote &vote) const { return binIndex(vote) >= 0; }
   // Room for n more votes.
-  void reserveVotes(size_t n) { m_votes.reserve(m_votes.size() + n); }
-  const std::vector<HoughVote> &votes() const { return m_votes; }
+  void reserveVotes(size_t n);
+  // The votes kept, in the order they were added.
+  size_t voteCount() const { return m_places.size(); }
+  HoughVote vote(size_t k) const;
   // Frees the votes of the last image (a model that is done with it).
-  void dropVotes() { std::vector<HoughVote>().swap(m_votes); }
+  void dropVotes();
 
   // The summed vote weight of every position bin, the maximum over the
   // scales: binsX x binsY values, bin (bx, by) covering the pixels
@@ -64,7 +66,7 @@ class VSM {
   // box joins it (one object, its votes split over several maxima).
   std::vector<Hypothesis> findHypotheses(float threshold,
                                          std::vector<std::vector<HoughVote>> &support) const;
-  // The same, with the indices of the votes (in votes()) instead of their
+  // The same, with the indices of the votes (as vote(k) takes them) instead of their
   // copies: a busy image's hypotheses share many votes.
   std::vector<Hypothesis> findHypotheses(float threshold,
                                          std::vector<std::vector<uint32_t>> &support) const;
@@ -137,7 +139,19 @@ class VSM {
   int m_binsX = 0, m_binsY = 0;
   float m_lo = 0, m_hi = 0;
   std::vector<float> m_bins;
-  std::vector<HoughVote> m_votes;
+  // The votes, 24 bytes each: their places and weights side by side (what
+  // the search reads), and for each the rest of the vote, as the number of
+  // its source (side, feature, cluster, tag and cue, which the votes of one
+  // match share; a new source is kept when one of them changes from the
+  // last vote's) and its occurrence.
+  struct VoteSource {
+    float value;
+    int feature, cluster, tag, cue;
+  };
+  std::vector<VotePlace> m_places;
+  std::vector<uint32_t> m_sourceOf;
+  std::vector<int> m_occurrenceOf;
+  std::vector<VoteSource> m_sources;
   // The learnt object figure: cells of kFigureCell pixels at scale 1, the
   // object centre at (halfX, halfY); its figure area in pixels and the mean
   // figure mass of one occurrence's region.

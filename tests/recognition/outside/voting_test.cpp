@@ -37,7 +37,7 @@ TEST(Voting, MeanShiftFindsTheVotedCentre) {
   vsm.addVote(HoughVote(50, 20, 3.0f, 9, 1.0f, 2, 0, 0, 0, 0));
   vsm.addVote(HoughVote(NAN, 20, 1.0f, 9, 1.0f, 2, 0, 0, 0, 0));
   vsm.addVote(HoughVote(50, 20, 1.0f, INFINITY, 1.0f, 2, 0, 0, 0, 0));
-  EXPECT_EQ(vsm.votes().size(), 6u);
+  EXPECT_EQ(vsm.voteCount(), 6u);
 
   std::vector<std::vector<HoughVote>> support;
   const std::vector<Hypothesis> hypos = vsm.findHypotheses(1.0f, support);
@@ -54,6 +54,46 @@ TEST(Voting, MeanShiftFindsTheVotedCentre) {
 
   EXPECT_EQ(vsm.findHypotheses(0.3f, support).size(), 2u);
   EXPECT_TRUE(vsm.findHypotheses(2.6f, support).empty());
+}
+
+// The space keeps its votes compactly (what a match's votes share kept
+// once): every kept vote comes back with all its fields as it was added,
+// whichever of them change from one vote to the next, and the dropped ones
+// leave no trace.
+TEST(Voting, KeptVotesComeBackAsTheyWereAdded) {
+  VSM vsm;
+  vsm.setRecoParams(smallObject());
+  vsm.createVotingSpace(200, 100, 10, 0.45f, 2.05f, 17, false);
+  std::vector<HoughVote> added, kept;
+  for (int i = 0; i < 40; i++) {
+    // Runs of votes sharing side, feature, cluster, tag and cue, each field
+    // changing on its own; every fifth vote lies outside the space.
+    const float x = i % 5 == 4 ? 250.0f : 10.0f + 4 * i;
+    added.push_back(HoughVote(x, 30.0f + i % 7, 0.5f + 0.03f * i, 0.1f * (i % 3 + 1),
+                              (i / 8) % 2 ? -1.0f : 1.0f, i / 3, i / 6, i % 4 == 3 ? 1000 + i : i,
+                              (i / 10) % 2 ? -2 : 0, i / 20));
+  }
+  for (const HoughVote &v : added) {
+    vsm.addVote(v);
+    if (vsm.holds(v)) kept.push_back(v);
+  }
+  ASSERT_EQ(vsm.voteCount(), kept.size());
+  ASSERT_EQ(kept.size(), 32u);
+  for (size_t k = 0; k < kept.size(); k++) {
+    const HoughVote got = vsm.vote(k), &want = kept[k];
+    EXPECT_EQ(got.x(), want.x()) << k;
+    EXPECT_EQ(got.y(), want.y()) << k;
+    EXPECT_EQ(got.scale(), want.scale()) << k;
+    EXPECT_EQ(got.getWeight(), want.getWeight()) << k;
+    EXPECT_EQ(got.value(), want.value()) << k;
+    EXPECT_EQ(got.getFeatureIdx(), want.getFeatureIdx()) << k;
+    EXPECT_EQ(got.getClusterIdx(), want.getClusterIdx()) << k;
+    EXPECT_EQ(got.getOccurrenceIdx(), want.getOccurrenceIdx()) << k;
+    EXPECT_EQ(got.getTag(), want.getTag()) << k;
+    EXPECT_EQ(got.getCueIdx(), want.getCueIdx()) << k;
+  }
+  vsm.dropVotes();
+  EXPECT_EQ(vsm.voteCount(), 0u);
 }
 
 // Votes split over maxima inside one object's box (as a turned object's
@@ -667,8 +707,8 @@ TEST(Voting, VotesDroppedAfterTheSearchLeaveTheHypothesesAsTheyAre) {
   std::vector<Segmentation> keptSegs, droppedSegs;
   keeping.processTestImg(300, 200, 10, kept, keptSegs, false);
   dropping.processTestImg(300, 200, 10, dropped, droppedSegs, false);
-  EXPECT_EQ(keeping.ownVSM.votes().size(), 2u);
-  EXPECT_TRUE(dropping.ownVSM.votes().empty());
+  EXPECT_EQ(keeping.ownVSM.voteCount(), 2u);
+  EXPECT_EQ(dropping.ownVSM.voteCount(), 0u);
   ASSERT_EQ(dropped.size(), kept.size());
   ASSERT_EQ(droppedSegs.size(), keptSegs.size());
   for (size_t i = 0; i < kept.size(); i++) {
@@ -997,25 +1037,25 @@ TEST(Mdl, EachRoundTakesTheBestScoreAfterTheClaimsSoFar) {
 TEST(Voting, IndexedKernelTakesTheVotesOfAScanOfAll) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> ux(0, 400), uy(0, 300), us(0.25f, 2.55f);
-  std::vector<HoughVote> votes;
+  std::vector<VotePlace> votes;
   for (int i = 0; i < 20000; i++)
-    votes.push_back(HoughVote(ux(random), uy(random), us(random), 1.0f, 1.0f, i, 0, 0, 0, 0));
+    votes.push_back(VotePlace{ux(random), uy(random), us(random), 1.0f});
   // Votes exactly on a kernel's edges, and on the boxes' boundaries.
   const float X = 100.5f, Y = 60.25f, S = 1.05f, rxy = 13.0f, rs = 0.105f;
   for (float dx : {-rxy, 0.0f, rxy})
     for (float ds : {-rs, 0.0f, rs})
-      votes.push_back(HoughVote(X + dx, Y - rxy, S + ds, 1.0f, 1.0f, 0, 0, 0, 0, 0));
-  for (float x = 0; x <= 400; x += 20) votes.push_back(HoughVote(x, 20.0f, 0.3f, 1, 1, 0, 0, 0, 0, 0));
+      votes.push_back(VotePlace{X + dx, Y - rxy, S + ds, 1.0f});
+  for (float x = 0; x <= 400; x += 20) votes.push_back(VotePlace{x, 20.0f, 0.3f, 1});
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  votes.push_back(HoughVote(nan, 5, 1, 1, 1, 0, 0, 0, 0, 0));
-  votes.push_back(HoughVote(5, 5, std::numeric_limits<float>::infinity(), 1, 1, 0, 0, 0, 0, 0));
+  votes.push_back(VotePlace{nan, 5, 1, 1});
+  votes.push_back(VotePlace{5, 5, std::numeric_limits<float>::infinity(), 1});
   // With the votes' values copied into the index, and with their numbers only.
   const VoteIndex index(votes, 20.0, 0.05), numbers(votes, 20.0, 0.05, 0);
   auto scan = [&](float x, float y, float s, float r, float q) {
     std::vector<uint32_t> all;
     for (size_t k = 0; k < votes.size(); k++)
-      if (std::fabs(votes[k].x() - x) <= r && std::fabs(votes[k].y() - y) <= r &&
-          std::fabs(votes[k].scale() - s) <= q)
+      if (std::fabs(votes[k].x - x) <= r && std::fabs(votes[k].y - y) <= r &&
+          std::fabs(votes[k].scale - s) <= q)
         all.push_back((uint32_t)k);
     return all;
   };
