@@ -16,8 +16,9 @@ class VoteIndex {
   // Boxes `cell` wide and high and `slab` deep in scale (both > 0).
   VoteIndex(const std::vector<VotePlace> &votes, double cell, double slab,
             size_t maxCopiedVotes = kMaxCopiedVotes);
-  // Beyond this many votes the index holds only their numbers.
-  static const size_t kMaxCopiedVotes = 16000000;
+  // Beyond this many votes the index holds only their numbers (and reads
+  // their 16-byte places for a few percent more time).
+  static const size_t kMaxCopiedVotes = 4000000;
 
   // The indices of the votes with |x - X| <= rxy, |y - Y| <= rxy and
   // |scale - S| <= rs (each difference taken in float), ascending. `marks`
