@@ -15,6 +15,12 @@ namespace {
 
 const int kMaxShiftIterations = 20;
 const size_t kMaxVotes = 0xffffffffu;
+// A space keeps one source for every vote once it has this many votes and
+// fewer than this many votes a source (each shared source costs 4 bytes a
+// vote for its number, and a source 20 bytes, up to twice that as its list
+// grows).
+const size_t kLeastVotesToJudge = 4096;
+const size_t kVotesPerSharedSource = 4;
 // The learnt object figure: pixels per cell at scale 1, and the largest
 // half extent kept (larger ones come from a broken table).
 const float kFigureCell = 2.0f;
@@ -116,23 +122,48 @@ void VSM::addVote(const HoughVote &vote) {
   m_places.push_back(VotePlace{vote.x(), vote.y(), vote.scale(), vote.getWeight()});
   const VoteSource source{vote.value(), vote.getFeatureIdx(), vote.getClusterIdx(), vote.getTag(),
                           vote.getCueIdx()};
+  m_occurrenceOf.push_back(vote.getOccurrenceIdx());
+  if (m_sourcePerVote) {
+    m_sources.push_back(source);
+    return;
+  }
   const VoteSource *last = m_sources.empty() ? nullptr : &m_sources.back();
   // Compared bit for bit: a value that is not a number still starts its own
   // source and comes back as it was.
-  if (!last || std::memcmp(last, &source, sizeof source) != 0) m_sources.push_back(source);
+  if (!last || std::memcmp(last, &source, sizeof source) != 0) {
+    // Votes that share their sources little (clusters of one or two
+    // occurrences) keep one source a vote instead, without the numbers:
+    // their rest then takes 24 bytes, no more than it would shared.
+    if (m_sources.size() == m_sources.capacity() && m_places.size() >= kLeastVotesToJudge &&
+        m_sources.size() * kVotesPerSharedSource > m_places.size()) {
+      std::vector<VoteSource> perVote;
+      perVote.reserve(std::max(m_reservedVotes, m_places.size()));
+      for (uint32_t k : m_sourceOf) perVote.push_back(m_sources[k]);
+      perVote.push_back(source);
+      m_sources.swap(perVote);
+      std::vector<uint32_t>().swap(m_sourceOf);
+      m_sourcePerVote = true;
+      return;
+    }
+    m_sources.push_back(source);
+  }
   m_sourceOf.push_back((uint32_t)(m_sources.size() - 1));
-  m_occurrenceOf.push_back(vote.getOccurrenceIdx());
 }
 
 void VSM::reserveVotes(size_t n) {
-  m_places.reserve(m_places.size() + n);
-  m_sourceOf.reserve(m_sourceOf.size() + n);
-  m_occurrenceOf.reserve(m_occurrenceOf.size() + n);
+  m_reservedVotes = m_places.size() + n;
+  m_places.reserve(m_reservedVotes);
+  (m_sourcePerVote ? (void)m_sources.reserve(m_reservedVotes) : m_sourceOf.reserve(m_reservedVotes));
+  m_occurrenceOf.reserve(m_reservedVotes);
+}
+
+const VSM::VoteSource &VSM::sourceOf(size_t k) const {
+  return m_sources[m_sourcePerVote ? k : m_sourceOf[k]];
 }
 
 HoughVote VSM::vote(size_t k) const {
   const VotePlace &p = m_places[k];
-  const VoteSource &s = m_sources[m_sourceOf[k]];
+  const VoteSource &s = sourceOf(k);
   return HoughVote(p.x, p.y, p.scale, p.weight, s.value, s.feature, s.cluster, m_occurrenceOf[k],
                    s.tag, s.cue);
 }
@@ -142,6 +173,8 @@ void VSM::dropVotes() {
   std::vector<uint32_t>().swap(m_sourceOf);
   std::vector<int>().swap(m_occurrenceOf);
   std::vector<VoteSource>().swap(m_sources);
+  m_sourcePerVote = false;
+  m_reservedVotes = 0;
 }
 
 FloatPlane VSM::positionDensity() const {
@@ -311,7 +344,7 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       setScaleAndBox(h, sc, m_reco.objWidth, m_reco.objHeight);
       double mirrored = 0;
       for (uint32_t k : inside)
-        if (m_sources[m_sourceOf[k]].value < 0) mirrored += m_places[k].weight;
+        if (sourceOf(k).value < 0) mirrored += m_places[k].weight;
       h.bFlipped = mirrored > score / 2;
       hypos.push_back(h);
       support.push_back(std::move(inside));

@@ -139,11 +139,11 @@ class VSM {
   int m_binsX = 0, m_binsY = 0;
   float m_lo = 0, m_hi = 0;
   std::vector<float> m_bins;
-  // The votes, 24 bytes each: their places and weights side by side (what
-  // the search reads), and for each the rest of the vote, as the number of
-  // its source (side, feature, cluster, tag and cue, which the votes of one
-  // match share; a new source is kept when one of them changes from the
-  // last vote's) and its occurrence.
+  // The votes: their places and weights side by side (what the search
+  // reads), and for each the rest of the vote, as the number of its source
+  // (side, feature, cluster, tag and cue, which the votes of one match
+  // share; a new source is kept when one of them changes from the last
+  // vote's) and its occurrence: 24 bytes a vote and the sources.
   struct VoteSource {
     float value;
     int feature, cluster, tag, cue;
@@ -152,6 +152,11 @@ class VSM {
   std::vector<uint32_t> m_sourceOf;
   std::vector<int> m_occurrenceOf;
   std::vector<VoteSource> m_sources;
+  // Where the votes share their sources little, a source for every vote
+  // and no numbers (addVote switches once).
+  bool m_sourcePerVote = false;
+  size_t m_reservedVotes = 0;
+  const VoteSource &sourceOf(size_t k) const;
   // The learnt object figure: cells of kFigureCell pixels at scale 1, the
   // object centre at (halfX, halfY); its figure area in pixels and the mean
   // figure mass of one occurrence's region.

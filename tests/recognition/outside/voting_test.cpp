@@ -57,43 +57,47 @@ TEST(Voting, MeanShiftFindsTheVotedCentre) {
 }
 
 // The space keeps its votes compactly (what a match's votes share kept
-// once): every kept vote comes back with all its fields as it was added,
-// whichever of them change from one vote to the next, and the dropped ones
-// leave no trace.
+// once, or a source a vote where they share little): every kept vote comes
+// back with all its fields as it was added, whichever of them change from
+// one vote to the next, and the dropped ones leave no trace.
 TEST(Voting, KeptVotesComeBackAsTheyWereAdded) {
-  VSM vsm;
-  vsm.setRecoParams(smallObject());
-  vsm.createVotingSpace(200, 100, 10, 0.45f, 2.05f, 17, false);
-  std::vector<HoughVote> added, kept;
-  for (int i = 0; i < 40; i++) {
-    // Runs of votes sharing side, feature, cluster, tag and cue, each field
-    // changing on its own; every fifth vote lies outside the space.
-    const float x = i % 5 == 4 ? 250.0f : 10.0f + 4 * i;
-    added.push_back(HoughVote(x, 30.0f + i % 7, 0.5f + 0.03f * i, 0.1f * (i % 3 + 1),
-                              (i / 8) % 2 ? -1.0f : 1.0f, i / 3, i / 6, i % 4 == 3 ? 1000 + i : i,
-                              (i / 10) % 2 ? -2 : 0, i / 20));
+  // Votes sharing side, feature, cluster, tag and cue in runs of `run`,
+  // each field changing on its own; every fifth vote lies outside the
+  // space. The last case shares in runs first, then not at all.
+  struct Case {
+    int votes, run, sharedUntil;
+  };
+  for (const Case &c : {Case{40, 3, 40}, Case{20000, 8, 20000}, Case{20000, 8, 6000}}) {
+    VSM vsm;
+    vsm.setRecoParams(smallObject());
+    vsm.createVotingSpace(200, 100, 10, 0.45f, 2.05f, 17, false);
+    std::vector<HoughVote> kept;
+    for (int i = 0; i < c.votes; i++) {
+      const int m = i < c.sharedUntil ? i / c.run : i;
+      const HoughVote v(i % 5 == 4 ? 250.0f : 10.0f + (i * 7) % 180, 30.0f + i % 7,
+                        0.5f + 0.01f * (i % 100), 0.1f * (i % 3 + 1), (m / 3) % 2 ? -1.0f : 1.0f,
+                        m / 2, m, i % 4 == 3 ? 1000 + i : i, (m / 5) % 2 ? -2 : 0, m / 7);
+      vsm.addVote(v);
+      if (vsm.holds(v)) kept.push_back(v);
+    }
+    ASSERT_EQ(vsm.voteCount(), kept.size());
+    ASSERT_EQ(kept.size(), (size_t)(c.votes / 5 * 4));
+    for (size_t k = 0; k < kept.size(); k++) {
+      const HoughVote got = vsm.vote(k), &want = kept[k];
+      ASSERT_EQ(got.x(), want.x()) << k;
+      ASSERT_EQ(got.y(), want.y()) << k;
+      ASSERT_EQ(got.scale(), want.scale()) << k;
+      ASSERT_EQ(got.getWeight(), want.getWeight()) << k;
+      ASSERT_EQ(got.value(), want.value()) << k;
+      ASSERT_EQ(got.getFeatureIdx(), want.getFeatureIdx()) << k;
+      ASSERT_EQ(got.getClusterIdx(), want.getClusterIdx()) << k;
+      ASSERT_EQ(got.getOccurrenceIdx(), want.getOccurrenceIdx()) << k;
+      ASSERT_EQ(got.getTag(), want.getTag()) << k;
+      ASSERT_EQ(got.getCueIdx(), want.getCueIdx()) << k;
+    }
+    vsm.dropVotes();
+    EXPECT_EQ(vsm.voteCount(), 0u);
   }
-  for (const HoughVote &v : added) {
-    vsm.addVote(v);
-    if (vsm.holds(v)) kept.push_back(v);
-  }
-  ASSERT_EQ(vsm.voteCount(), kept.size());
-  ASSERT_EQ(kept.size(), 32u);
-  for (size_t k = 0; k < kept.size(); k++) {
-    const HoughVote got = vsm.vote(k), &want = kept[k];
-    EXPECT_EQ(got.x(), want.x()) << k;
-    EXPECT_EQ(got.y(), want.y()) << k;
-    EXPECT_EQ(got.scale(), want.scale()) << k;
-    EXPECT_EQ(got.getWeight(), want.getWeight()) << k;
-    EXPECT_EQ(got.value(), want.value()) << k;
-    EXPECT_EQ(got.getFeatureIdx(), want.getFeatureIdx()) << k;
-    EXPECT_EQ(got.getClusterIdx(), want.getClusterIdx()) << k;
-    EXPECT_EQ(got.getOccurrenceIdx(), want.getOccurrenceIdx()) << k;
-    EXPECT_EQ(got.getTag(), want.getTag()) << k;
-    EXPECT_EQ(got.getCueIdx(), want.getCueIdx()) << k;
-  }
-  vsm.dropVotes();
-  EXPECT_EQ(vsm.voteCount(), 0u);
 }
 
 // Votes split over maxima inside one object's box (as a turned object's
