@@ -263,7 +263,8 @@ int main(int argc, char **argv) {
       std::vector<double> offX, offY, scales;
       std::vector<char> featureNear(pts.size(), 0);
       const double rxy = std::max(10.0, 0.1 * side * t.scale);
-      for (const HoughVote &v : m.ownVSM.votes()) {
+      for (size_t k = 0; k < m.ownVSM.voteCount(); k++) {
+        const HoughVote v = m.ownVSM.vote(k);
         const bool near = std::fabs(v.x() - cx) <= rxy && std::fabs(v.y() - cy) <= rxy &&
                           std::fabs(v.scale() / t.scale - 1) <= 0.3;
         if (near) wNearAll += v.getWeight();

@@ -913,7 +913,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
     int cue = 0;
     bool mirrored = false;
     size_t from = 0, to = 0;
-    size_t held = 0, at = 0;  // the votes the space keeps, and where they go
+    size_t held = 0;  // the votes the space keeps
   };
   auto forEachVote = [&](const VoteBlock &b, auto &&visit) {
     const int j = b.cue;
@@ -940,8 +940,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
     }
   };
   // The votes in the order of cues, sides and features, in blocks of
-  // features worked out side by side and cast in that order: the same votes
-  // and bin sums as one pass over them.
+  // features: counted side by side, then cast block by block in that order.
   const size_t kVoteBlock = 64;
   std::vector<VoteBlock> blocks;
   for (int j = 0; j < numCues(); j++)
@@ -966,27 +965,15 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
     forEachVote(blocks[k], [&](const HoughVote &v) { blocks[k].held += ownVSM.holds(v) ? 1 : 0; });
   });
   size_t kept = 0;
-  for (VoteBlock &b : blocks) {
-    b.at = kept;
-    kept += b.held;
-  }
+  for (const VoteBlock &b : blocks) kept += b.held;
   // What the extraction and matching freed goes back before the votes and
   // their search take their room (a model that drops its votes is one
   // whose peak memory matters).
   if (!keepVotes) releaseFreedMemory();
-  const size_t firstVote = ownVSM.votes().size();
-  size_t room = kept;
-  HoughVote *cast = ownVSM.appendRoom(room);
-  parallelFor(blocks.size(), [&](size_t k) {
-    size_t at = blocks[k].at;
-    if (at >= room) return;
-    forEachVote(blocks[k], [&](const HoughVote &v) {
-      if (at < room && ownVSM.holds(v)) cast[at++] = v;
-    });
-  });
-  ownVSM.binVotesFrom(firstVote);
+  ownVSM.reserveVotes(kept);
+  for (const VoteBlock &b : blocks) forEachVote(b, [&](const HoughVote &v) { ownVSM.addVote(v); });
   if (verbose)
-    reportOut() << "    " << ownVSM.votes().size() << " votes cast." << std::endl;
+    reportOut() << "    " << ownVSM.voteCount() << " votes cast." << std::endl;
 
   std::vector<std::vector<uint32_t>> found;
   hypos = ownVSM.findHypotheses(r.threshold, found);
@@ -1000,7 +987,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
       std::vector<Hypothesis> one{hypos[h]};
       std::vector<std::vector<HoughVote>> votes(1);
       votes[0].reserve(found[h].size());
-      for (uint32_t k : found[h]) votes[0].push_back(ownVSM.votes()[k]);
+      for (uint32_t k : found[h]) votes[0].push_back(ownVSM.vote(k));
       std::vector<uint32_t>().swap(found[h]);
       dropLocalPatterns(one, votes);
       dropSparseSupport(one, votes, r.ownScore, r.sparseShare);

@@ -76,6 +76,12 @@ class HoughVote {
   int m_featureIdx = 0, m_clusterIdx = 0, m_occurrenceIdx = 0, m_tag = 0, m_cueIdx = 0;
 };
 
+// A vote's place, scale and weight: what the search for hypotheses reads
+// of every vote, kept apart from the rest of the vote.
+struct VotePlace {
+  float x, y, scale, weight;
+};
+
 // A float image addressed (x, y), row-major; the voting code's own plane.
 struct FloatPlane {
   int width = 0;

@@ -10,8 +10,8 @@ namespace {
 // At most this many boxes (four bytes each); fewer scale slabs beyond it.
 const double kMaxBoxes = 8e6;
 
-bool finite(const HoughVote &v) {
-  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.scale());
+bool finite(const VotePlace &v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.scale);
 }
 
 bool inKernel(float x, float y, float s, float X, float Y, float S, float rxy, float rs) {
@@ -20,7 +20,7 @@ bool inKernel(float x, float y, float s, float X, float Y, float S, float rxy, f
 
 }  // namespace
 
-VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double slab,
+VoteIndex::VoteIndex(const std::vector<VotePlace> &votes, double cell, double slab,
                      size_t maxCopiedVotes)
     : m_votes(votes), m_cell(cell), m_slab(slab) {
   // The bounds of the finite votes, block by block on the cores, then
@@ -43,7 +43,7 @@ VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double sl
   };
   parallelFor(blocks, [&](size_t k) {
     for (size_t i = k * kBlock; i < std::min(votes.size(), (k + 1) * kBlock); i++)
-      if (finite(votes[i])) take(blockBounds[k], votes[i].x(), votes[i].y(), votes[i].scale());
+      if (finite(votes[i])) take(blockBounds[k], votes[i].x, votes[i].y, votes[i].scale);
   });
   Bounds all;
   for (const Bounds &b : blockBounds)
@@ -60,22 +60,14 @@ VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double sl
   m_ns = std::min(1024L, (long)std::floor((maxS - m_minS) / m_slab) + 1);
   m_ns = std::max(1L, std::min(m_ns, (long)(kMaxBoxes / ((double)m_nx * m_ny))));
   const size_t boxes = (size_t)(m_nx * m_ny * m_ns);
-  auto box = [&](const HoughVote &v) {
-    return (size_t)((boxOf(v.scale(), m_minS, m_slab, m_ns) * m_ny +
-                     boxOf(v.y(), m_minY, m_cell, m_ny)) * m_nx +
-                    boxOf(v.x(), m_minX, m_cell, m_nx));
+  auto box = [&](const VotePlace &v) {
+    return (size_t)((boxOf(v.scale, m_minS, m_slab, m_ns) * m_ny +
+                     boxOf(v.y, m_minY, m_cell, m_ny)) * m_nx +
+                    boxOf(v.x, m_minX, m_cell, m_nx));
   };
-  // Each vote's box, worked out on the cores (none for a vote that is not
-  // finite); the counting and placing that follow keep the votes' order.
-  const uint32_t kNoBox = 0xffffffffu;
-  std::vector<uint32_t> boxOfVote(votes.size());
-  parallelFor(blocks, [&](size_t k) {
-    for (size_t i = k * kBlock; i < std::min(votes.size(), (k + 1) * kBlock); i++)
-      boxOfVote[i] = finite(votes[i]) ? (uint32_t)box(votes[i]) : kNoBox;
-  });
   m_start.assign(boxes + 1, 0);
-  for (uint32_t b : boxOfVote)
-    if (b != kNoBox) m_start[b + 1]++;
+  for (const VotePlace &v : votes)
+    if (finite(v)) m_start[box(v) + 1]++;
   for (size_t b = 0; b < boxes; b++) m_start[b + 1] += m_start[b];
   const bool copied = m_start[boxes] <= maxCopiedVotes;
   if (copied)
@@ -84,11 +76,11 @@ VoteIndex::VoteIndex(const std::vector<HoughVote> &votes, double cell, double sl
     m_numbers.resize(m_start[boxes]);
   std::vector<uint32_t> next(m_start.begin(), m_start.end() - 1);
   for (size_t k = 0; k < votes.size(); k++) {
-    if (boxOfVote[k] == kNoBox) continue;
-    const HoughVote &v = votes[k];
-    const uint32_t at = next[boxOfVote[k]]++;
+    const VotePlace &v = votes[k];
+    if (!finite(v)) continue;
+    const uint32_t at = next[box(v)]++;
     if (copied)
-      m_entries[at] = Entry{v.x(), v.y(), v.scale(), (uint32_t)k};
+      m_entries[at] = Entry{v.x, v.y, v.scale, (uint32_t)k};
     else
       m_numbers[at] = (uint32_t)k;
   }
@@ -105,8 +97,8 @@ void VoteIndex::inside(float X, float Y, float S, float rxy, float rs, std::vect
   if (!std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(S) || !std::isfinite(rxy) ||
       !std::isfinite(rs)) {
     for (size_t k = 0; k < m_votes.size(); k++) {
-      const HoughVote &v = m_votes[k];
-      if (inKernel(v.x(), v.y(), v.scale(), X, Y, S, rxy, rs)) out.push_back((uint32_t)k);
+      const VotePlace &v = m_votes[k];
+      if (inKernel(v.x, v.y, v.scale, X, Y, S, rxy, rs)) out.push_back((uint32_t)k);
     }
     return;
   }
@@ -133,8 +125,8 @@ void VoteIndex::inside(float X, float Y, float S, float rxy, float rs, std::vect
         }
       else
         for (uint32_t e = m_start[row + (size_t)x0]; e < end; e++) {
-          const HoughVote &v = m_votes[m_numbers[e]];
-          if (inKernel(v.x(), v.y(), v.scale(), X, Y, S, rxy, rs)) out.push_back(m_numbers[e]);
+          const VotePlace &v = m_votes[m_numbers[e]];
+          if (inKernel(v.x, v.y, v.scale, X, Y, S, rxy, rs)) out.push_back(m_numbers[e]);
         }
     }
   putInOrder(out, marks);

@@ -14,10 +14,11 @@
 class VoteIndex {
  public:
   // Boxes `cell` wide and high and `slab` deep in scale (both > 0).
-  VoteIndex(const std::vector<HoughVote> &votes, double cell, double slab,
+  VoteIndex(const std::vector<VotePlace> &votes, double cell, double slab,
             size_t maxCopiedVotes = kMaxCopiedVotes);
-  // Beyond this many votes the index holds only their numbers.
-  static const size_t kMaxCopiedVotes = 16000000;
+  // Beyond this many votes the index holds only their numbers (and reads
+  // their 16-byte places for a few percent more time).
+  static const size_t kMaxCopiedVotes = 4000000;
 
   // The indices of the votes with |x - X| <= rxy, |y - Y| <= rxy and
   // |scale - S| <= rs (each difference taken in float), ascending. `marks`
@@ -33,7 +34,7 @@ class VoteIndex {
   long boxOf(double v, double lo, double size, long n) const;
   void putInOrder(std::vector<uint32_t> &out, std::vector<uint64_t> &marks) const;
 
-  const std::vector<HoughVote> &m_votes;
+  const std::vector<VotePlace> &m_votes;
   // Box by box (scale, row, column), each in vote order: the entries, or
   // beyond kMaxCopiedVotes only the vote numbers (the values are read from
   // the votes, a quarter of the memory).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <limits>
 #include <queue>
@@ -15,6 +16,12 @@ namespace {
 
 const int kMaxShiftIterations = 20;
 const size_t kMaxVotes = 0xffffffffu;
+// A space keeps one source for every vote once it has this many votes and
+// fewer than this many votes a source (each shared source costs 4 bytes a
+// vote for its number, and a source 20 bytes, up to twice that as its list
+// grows).
+const size_t kLeastVotesToJudge = 4096;
+const size_t kVotesPerSharedSource = 4;
 // The learnt object figure: pixels per cell at scale 1, and the largest
 // half extent kept (larger ones come from a broken table).
 const float kFigureCell = 2.0f;
@@ -90,7 +97,7 @@ void VSM::createVotingSpace(int width, int height, int binSize, float lo, float 
   m_binsX = (m_width + m_binSize - 1) / m_binSize;
   m_binsY = (m_height + m_binSize - 1) / m_binSize;
   m_bins.assign((size_t)m_binsX * m_binsY * m_steps, 0.0f);
-  m_votes.clear();
+  dropVotes();
   if (verbose)
     reportOut() << "  Voting space: " << m_binsX << " x " << m_binsY << " x " << m_steps
                 << " bins." << std::endl;
@@ -111,23 +118,64 @@ long VSM::binIndex(const HoughVote &v) const {
 void VSM::addVote(const HoughVote &vote) {
   const long b = binIndex(vote);
   // Hypotheses name their votes by 32-bit indices (160 GB of votes).
-  if (b < 0 || m_votes.size() >= kMaxVotes) return;
+  if (b < 0 || m_places.size() >= kMaxVotes) return;
   m_bins[(size_t)b] += vote.getWeight();
-  m_votes.push_back(vote);
-}
-
-HoughVote *VSM::appendRoom(size_t &n) {
-  const size_t from = m_votes.size();
-  n = std::min(n, kMaxVotes > from ? kMaxVotes - from : 0);
-  m_votes.resize(from + n);
-  return m_votes.data() + from;
-}
-
-void VSM::binVotesFrom(size_t from) {
-  for (size_t k = from; k < m_votes.size(); k++) {
-    const long b = binIndex(m_votes[k]);
-    if (b >= 0) m_bins[(size_t)b] += m_votes[k].getWeight();
+  m_places.push_back(VotePlace{vote.x(), vote.y(), vote.scale(), vote.getWeight()});
+  const VoteSource source{vote.value(), vote.getFeatureIdx(), vote.getClusterIdx(), vote.getTag(),
+                          vote.getCueIdx()};
+  m_occurrenceOf.push_back(vote.getOccurrenceIdx());
+  if (m_sourcePerVote) {
+    m_sources.push_back(source);
+    return;
   }
+  const VoteSource *last = m_sources.empty() ? nullptr : &m_sources.back();
+  // Compared bit for bit: a value that is not a number still starts its own
+  // source and comes back as it was.
+  if (!last || std::memcmp(last, &source, sizeof source) != 0) {
+    // Votes that share their sources little (clusters of one or two
+    // occurrences) keep one source a vote instead, without the numbers:
+    // their rest then takes 24 bytes, no more than it would shared.
+    if (m_sources.size() == m_sources.capacity() && m_places.size() >= kLeastVotesToJudge &&
+        m_sources.size() * kVotesPerSharedSource > m_places.size()) {
+      std::vector<VoteSource> perVote;
+      perVote.reserve(std::max(m_reservedVotes, m_places.size()));
+      for (uint32_t k : m_sourceOf) perVote.push_back(m_sources[k]);
+      perVote.push_back(source);
+      m_sources.swap(perVote);
+      std::vector<uint32_t>().swap(m_sourceOf);
+      m_sourcePerVote = true;
+      return;
+    }
+    m_sources.push_back(source);
+  }
+  m_sourceOf.push_back((uint32_t)(m_sources.size() - 1));
+}
+
+void VSM::reserveVotes(size_t n) {
+  m_reservedVotes = m_places.size() + n;
+  m_places.reserve(m_reservedVotes);
+  (m_sourcePerVote ? (void)m_sources.reserve(m_reservedVotes) : m_sourceOf.reserve(m_reservedVotes));
+  m_occurrenceOf.reserve(m_reservedVotes);
+}
+
+const VSM::VoteSource &VSM::sourceOf(size_t k) const {
+  return m_sources[m_sourcePerVote ? k : m_sourceOf[k]];
+}
+
+HoughVote VSM::vote(size_t k) const {
+  const VotePlace &p = m_places[k];
+  const VoteSource &s = sourceOf(k);
+  return HoughVote(p.x, p.y, p.scale, p.weight, s.value, s.feature, s.cluster, m_occurrenceOf[k],
+                   s.tag, s.cue);
+}
+
+void VSM::dropVotes() {
+  std::vector<VotePlace>().swap(m_places);
+  std::vector<uint32_t>().swap(m_sourceOf);
+  std::vector<int>().swap(m_occurrenceOf);
+  std::vector<VoteSource>().swap(m_sources);
+  m_sourcePerVote = false;
+  m_reservedVotes = 0;
 }
 
 FloatPlane VSM::positionDensity() const {
@@ -147,7 +195,7 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   support.assign(indices.size(), {});
   for (size_t h = 0; h < indices.size(); h++) {
     support[h].reserve(indices[h].size());
-    for (uint32_t k : indices[h]) support[h].push_back(m_votes[k]);
+    for (uint32_t k : indices[h]) support[h].push_back(vote(k));
     std::vector<uint32_t>().swap(indices[h]);
   }
   return hypos;
@@ -233,7 +281,7 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   // half a scale step deep), so that a kernel tests only the votes of the
   // boxes it overlaps; it takes them in the votes' order, so the sums are
   // those of a scan of all votes.
-  const VoteIndex index(m_votes, 2.0 * m_binSize > 1 ? 2.0 * m_binSize : 1.0,
+  const VoteIndex index(m_places, 2.0 * m_binSize > 1 ? 2.0 * m_binSize : 1.0,
                         step / 2 > 1e-3 ? step / 2 : 1e-3);
   // The maxima are searched in batches, each batch side by side and then
   // taken in order: only one batch's kernels of vote indices are held at
@@ -255,12 +303,12 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
         double sw = 0, sx = 0, sy = 0, ss = 0;
         index.inside(x, y, sc, rxy, rs, near, marks);
         for (uint32_t k : near) {
-          const HoughVote &vote = m_votes[k];
-          const double w = vote.getWeight();
+          const VotePlace &vote = m_places[k];
+          const double w = vote.weight;
           sw += w;
-          sx += w * vote.x();
-          sy += w * vote.y();
-          ss += w * vote.scale();
+          sx += w * vote.x;
+          sy += w * vote.y;
+          ss += w * vote.scale;
         }
         r.inside.swap(near);
         score = sw;
@@ -307,7 +355,7 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       setScaleAndBox(h, sc, m_reco.objWidth, m_reco.objHeight);
       double mirrored = 0;
       for (uint32_t k : inside)
-        if (m_votes[k].value() < 0) mirrored += m_votes[k].getWeight();
+        if (sourceOf(k).value < 0) mirrored += m_places[k].weight;
       h.bFlipped = mirrored > score / 2;
       hypos.push_back(h);
       support.push_back(std::move(inside));

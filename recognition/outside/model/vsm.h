@@ -45,17 +45,12 @@ class VSM {
   // Whether addVote keeps the vote.
   bool holds(const HoughVote &vote) const { return binIndex(vote) >= 0; }
   // Room for n more votes.
-  void reserveVotes(size_t n) { m_votes.reserve(m_votes.size() + n); }
-  // Votes written in place, side by side: appendRoom adds room for n more
-  // votes at the end (n cut to what the space may hold) and returns the
-  // first; once every one of them holds a vote the space keeps, binVotesFrom
-  // adds the weights of the votes from `from` on to their bins in the
-  // votes' order. Together they do what addVote does vote by vote.
-  HoughVote *appendRoom(size_t &n);
-  void binVotesFrom(size_t from);
-  const std::vector<HoughVote> &votes() const { return m_votes; }
+  void reserveVotes(size_t n);
+  // The votes kept, in the order they were added.
+  size_t voteCount() const { return m_places.size(); }
+  HoughVote vote(size_t k) const;
   // Frees the votes of the last image (a model that is done with it).
-  void dropVotes() { std::vector<HoughVote>().swap(m_votes); }
+  void dropVotes();
 
   // The summed vote weight of every position bin, the maximum over the
   // scales: binsX x binsY values, bin (bx, by) covering the pixels
@@ -72,7 +67,7 @@ class VSM {
   // box joins it (one object, its votes split over several maxima).
   std::vector<Hypothesis> findHypotheses(float threshold,
                                          std::vector<std::vector<HoughVote>> &support) const;
-  // The same, with the indices of the votes (in votes()) instead of their
+  // The same, with the indices of the votes (as vote(k) takes them) instead of their
   // copies: a busy image's hypotheses share many votes.
   std::vector<Hypothesis> findHypotheses(float threshold,
                                          std::vector<std::vector<uint32_t>> &support) const;
@@ -147,7 +142,24 @@ class VSM {
   int m_binsX = 0, m_binsY = 0;
   float m_lo = 0, m_hi = 0;
   std::vector<float> m_bins;
-  std::vector<HoughVote> m_votes;
+  // The votes: their places and weights side by side (what the search
+  // reads), and for each the rest of the vote, as the number of its source
+  // (side, feature, cluster, tag and cue, which the votes of one match
+  // share; a new source is kept when one of them changes from the last
+  // vote's) and its occurrence: 24 bytes a vote and the sources.
+  struct VoteSource {
+    float value;
+    int feature, cluster, tag, cue;
+  };
+  std::vector<VotePlace> m_places;
+  std::vector<uint32_t> m_sourceOf;
+  std::vector<int> m_occurrenceOf;
+  std::vector<VoteSource> m_sources;
+  // Where the votes share their sources little, a source for every vote
+  // and no numbers (addVote switches once).
+  bool m_sourcePerVote = false;
+  size_t m_reservedVotes = 0;
+  const VoteSource &sourceOf(size_t k) const;
   // The learnt object figure: cells of kFigureCell pixels at scale 1, the
   // object centre at (halfX, halfY); its figure area in pixels and the mean
   // figure mass of one occurrence's region.

@@ -38,7 +38,7 @@ TEST(Voting, MeanShiftFindsTheVotedCentre) {
   vsm.addVote(HoughVote(50, 20, 3.0f, 9, 1.0f, 2, 0, 0, 0, 0));
   vsm.addVote(HoughVote(NAN, 20, 1.0f, 9, 1.0f, 2, 0, 0, 0, 0));
   vsm.addVote(HoughVote(50, 20, 1.0f, INFINITY, 1.0f, 2, 0, 0, 0, 0));
-  EXPECT_EQ(vsm.votes().size(), 6u);
+  EXPECT_EQ(vsm.voteCount(), 6u);
 
   std::vector<std::vector<HoughVote>> support;
   const std::vector<Hypothesis> hypos = vsm.findHypotheses(1.0f, support);
@@ -57,53 +57,47 @@ TEST(Voting, MeanShiftFindsTheVotedCentre) {
   EXPECT_TRUE(vsm.findHypotheses(2.6f, support).empty());
 }
 
-// Votes written in place, blocks of them side by side, make the space that
-// adding them one at a time makes: the same votes in order, the same bins
-// (hence the same hypotheses and support), also when the run holds many
-// votes with equal bins whose sums depend on their order.
-TEST(Voting, VotesWrittenInPlaceMakeTheSpaceOfVotesAddedOneByOne) {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> x(-20, 220), y(-10, 110), s(0.3f, 2.3f), w(0.01f, 1.0f);
-  std::vector<HoughVote> cast;
-  for (int i = 0; i < 5000; i++)
-    cast.push_back(HoughVote(x(random), y(random), s(random), w(random), 1.0f, i, 0, 0, 0, 0));
-  for (int i = 0; i < 300; i++)  // a dense object
-    cast.push_back(HoughVote(121.0f + (i % 7) * 0.3f, 52.0f - (i % 5) * 0.2f, 1.0f + (i % 3) * 0.01f,
-                             w(random), 1.0f, 5000 + i, 0, 0, 0, 0));
-  cast.push_back(HoughVote(NAN, 20, 1.0f, 1, 1.0f, 0, 0, 0, 0, 0));
-  VSM one, inPlace;
-  for (VSM *v : {&one, &inPlace}) {
-    v->setRecoParams(smallObject());
-    v->createVotingSpace(200, 100, 10, 0.45f, 2.05f, 17, false);
-  }
-  for (const HoughVote &v : cast) one.addVote(v);
-  std::vector<HoughVote> held;
-  for (const HoughVote &v : cast)
-    if (inPlace.holds(v)) held.push_back(v);
-  size_t room = held.size();
-  HoughVote *at = inPlace.appendRoom(room);
-  ASSERT_EQ(room, held.size());
-  // Written back to front, as threads may.
-  for (size_t k = held.size(); k-- > 0;) at[k] = held[k];
-  inPlace.binVotesFrom(0);
-
-  ASSERT_EQ(inPlace.votes().size(), one.votes().size());
-  for (size_t k = 0; k < one.votes().size(); k++) {
-    EXPECT_EQ(inPlace.votes()[k].getFeatureIdx(), one.votes()[k].getFeatureIdx());
-  }
-  const FloatPlane a = one.positionDensity(), b = inPlace.positionDensity();
-  ASSERT_EQ(a.px.size(), b.px.size());
-  for (size_t k = 0; k < a.px.size(); k++) EXPECT_EQ(a.px[k], b.px[k]) << k;
-  std::vector<std::vector<HoughVote>> supportA, supportB;
-  const std::vector<Hypothesis> ha = one.findHypotheses(0.5f, supportA);
-  const std::vector<Hypothesis> hb = inPlace.findHypotheses(0.5f, supportB);
-  ASSERT_EQ(ha.size(), hb.size());
-  ASSERT_FALSE(ha.empty());
-  for (size_t h = 0; h < ha.size(); h++) {
-    EXPECT_EQ(ha[h].x, hb[h].x);
-    EXPECT_EQ(ha[h].y, hb[h].y);
-    EXPECT_EQ(ha[h].dScore, hb[h].dScore);
-    EXPECT_EQ(supportA[h].size(), supportB[h].size());
+// The space keeps its votes compactly (what a match's votes share kept
+// once, or a source a vote where they share little): every kept vote comes
+// back with all its fields as it was added, whichever of them change from
+// one vote to the next, and the dropped ones leave no trace.
+TEST(Voting, KeptVotesComeBackAsTheyWereAdded) {
+  // Votes sharing side, feature, cluster, tag and cue in runs of `run`,
+  // each field changing on its own; every fifth vote lies outside the
+  // space. The last case shares in runs first, then not at all.
+  struct Case {
+    int votes, run, sharedUntil;
+  };
+  for (const Case &c : {Case{40, 3, 40}, Case{20000, 8, 20000}, Case{20000, 8, 6000}}) {
+    VSM vsm;
+    vsm.setRecoParams(smallObject());
+    vsm.createVotingSpace(200, 100, 10, 0.45f, 2.05f, 17, false);
+    std::vector<HoughVote> kept;
+    for (int i = 0; i < c.votes; i++) {
+      const int m = i < c.sharedUntil ? i / c.run : i;
+      const HoughVote v(i % 5 == 4 ? 250.0f : 10.0f + (i * 7) % 180, 30.0f + i % 7,
+                        0.5f + 0.01f * (i % 100), 0.1f * (i % 3 + 1), (m / 3) % 2 ? -1.0f : 1.0f,
+                        m / 2, m, i % 4 == 3 ? 1000 + i : i, (m / 5) % 2 ? -2 : 0, m / 7);
+      vsm.addVote(v);
+      if (vsm.holds(v)) kept.push_back(v);
+    }
+    ASSERT_EQ(vsm.voteCount(), kept.size());
+    ASSERT_EQ(kept.size(), (size_t)(c.votes / 5 * 4));
+    for (size_t k = 0; k < kept.size(); k++) {
+      const HoughVote got = vsm.vote(k), &want = kept[k];
+      ASSERT_EQ(got.x(), want.x()) << k;
+      ASSERT_EQ(got.y(), want.y()) << k;
+      ASSERT_EQ(got.scale(), want.scale()) << k;
+      ASSERT_EQ(got.getWeight(), want.getWeight()) << k;
+      ASSERT_EQ(got.value(), want.value()) << k;
+      ASSERT_EQ(got.getFeatureIdx(), want.getFeatureIdx()) << k;
+      ASSERT_EQ(got.getClusterIdx(), want.getClusterIdx()) << k;
+      ASSERT_EQ(got.getOccurrenceIdx(), want.getOccurrenceIdx()) << k;
+      ASSERT_EQ(got.getTag(), want.getTag()) << k;
+      ASSERT_EQ(got.getCueIdx(), want.getCueIdx()) << k;
+    }
+    vsm.dropVotes();
+    EXPECT_EQ(vsm.voteCount(), 0u);
   }
 }
 
@@ -722,8 +716,8 @@ TEST(Voting, VotesDroppedAfterTheSearchLeaveTheHypothesesAsTheyAre) {
   std::vector<Segmentation> keptSegs, droppedSegs;
   keeping.processTestImg(300, 200, 10, kept, keptSegs, false);
   dropping.processTestImg(300, 200, 10, dropped, droppedSegs, false);
-  EXPECT_EQ(keeping.ownVSM.votes().size(), 2u);
-  EXPECT_TRUE(dropping.ownVSM.votes().empty());
+  EXPECT_EQ(keeping.ownVSM.voteCount(), 2u);
+  EXPECT_EQ(dropping.ownVSM.voteCount(), 0u);
   ASSERT_EQ(dropped.size(), kept.size());
   ASSERT_EQ(droppedSegs.size(), keptSegs.size());
   for (size_t i = 0; i < kept.size(); i++) {
@@ -1087,25 +1081,25 @@ TEST(Mdl, EachRoundTakesTheBestScoreAfterTheClaimsSoFar) {
 TEST(Voting, IndexedKernelTakesTheVotesOfAScanOfAll) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> ux(0, 400), uy(0, 300), us(0.25f, 2.55f);
-  std::vector<HoughVote> votes;
+  std::vector<VotePlace> votes;
   for (int i = 0; i < 20000; i++)
-    votes.push_back(HoughVote(ux(random), uy(random), us(random), 1.0f, 1.0f, i, 0, 0, 0, 0));
+    votes.push_back(VotePlace{ux(random), uy(random), us(random), 1.0f});
   // Votes exactly on a kernel's edges, and on the boxes' boundaries.
   const float X = 100.5f, Y = 60.25f, S = 1.05f, rxy = 13.0f, rs = 0.105f;
   for (float dx : {-rxy, 0.0f, rxy})
     for (float ds : {-rs, 0.0f, rs})
-      votes.push_back(HoughVote(X + dx, Y - rxy, S + ds, 1.0f, 1.0f, 0, 0, 0, 0, 0));
-  for (float x = 0; x <= 400; x += 20) votes.push_back(HoughVote(x, 20.0f, 0.3f, 1, 1, 0, 0, 0, 0, 0));
+      votes.push_back(VotePlace{X + dx, Y - rxy, S + ds, 1.0f});
+  for (float x = 0; x <= 400; x += 20) votes.push_back(VotePlace{x, 20.0f, 0.3f, 1});
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  votes.push_back(HoughVote(nan, 5, 1, 1, 1, 0, 0, 0, 0, 0));
-  votes.push_back(HoughVote(5, 5, std::numeric_limits<float>::infinity(), 1, 1, 0, 0, 0, 0, 0));
+  votes.push_back(VotePlace{nan, 5, 1, 1});
+  votes.push_back(VotePlace{5, 5, std::numeric_limits<float>::infinity(), 1});
   // With the votes' values copied into the index, and with their numbers only.
   const VoteIndex index(votes, 20.0, 0.05), numbers(votes, 20.0, 0.05, 0);
   auto scan = [&](float x, float y, float s, float r, float q) {
     std::vector<uint32_t> all;
     for (size_t k = 0; k < votes.size(); k++)
-      if (std::fabs(votes[k].x() - x) <= r && std::fabs(votes[k].y() - y) <= r &&
-          std::fabs(votes[k].scale() - s) <= q)
+      if (std::fabs(votes[k].x - x) <= r && std::fabs(votes[k].y - y) <= r &&
+          std::fabs(votes[k].scale - s) <= q)
         all.push_back((uint32_t)k);
     return all;
   };
