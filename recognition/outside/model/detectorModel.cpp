@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <locale>
@@ -975,11 +974,18 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
     // What the search freed goes back too: the pose pairs come next.
     releaseFreedMemory();
   }
-  // Each hypothesis is posed and segmented on its own, spread over the cores.
+  // Each hypothesis is posed and segmented on its own, spread over the cores:
+  // first every pose, then every segmentation (each with a memory budget of
+  // its own), so that the many pairs of a few hypotheses' fits run side by
+  // side even where their segmentations, as large as the image, cannot.
   if (keepSegmentations) segs.resize(hypos.size());
+  std::vector<size_t> wanted;
+  for (size_t h = 0; h < hypos.size(); h++)
+    if (!scored || scored(hypos[h])) wanted.push_back(h);
+  std::vector<ObjectPose> poses(hypos.size());
+  auto pose = [&](size_t h) { poses[h] = refinePose(hypos[h]); };
   auto segment = [&](size_t h) {
-    if (scored && !scored(hypos[h])) return;
-    const ObjectPose pose = refinePose(hypos[h]);
+    const ObjectPose &pose = poses[h];
     Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height, pose);
     // A cue whose regions come at a few fixed scales votes only for a few
     // object scales (its grid's scales over the training scales), so an
@@ -990,46 +996,54 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
         ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
     if (keepSegmentations) segs[h] = std::move(seg);
   };
-  // Many hypotheses share the cores among them, as many at once as their
-  // planes fit in a memory budget (each drawing holds several planes of its
-  // window, up to the image's size); a few are each drawn by all the cores.
-  size_t wanted = 0;
-  double largestWindow = 1;
-  for (const Hypothesis &h : hypos) {
-    if (scored && !scored(h)) continue;
-    wanted++;
-    const double bw = std::floor(r.objWidth * h.dScale * 1.75f + 0.5f);
-    const double bh = std::floor(r.objHeight * h.dScale * 1.75f + 0.5f);
-    largestWindow = std::max(largestWindow, std::min(bw, (double)width) * std::min(bh, (double)height));
-  }
-  const double kSegmentationBudget = 160e6;  // bytes
-  const double kPlanesPerDrawing = 12;       // float planes alive while one is drawn
-  size_t lanes = std::min((size_t)workerThreads(),
-                          (size_t)std::max(1.0, kSegmentationBudget /
-                                                    (largestWindow * 4 * kPlanesPerDrawing)));
+  // The lanes of a loop over the wanted hypotheses: hypothesis i of the
+  // list in lane i modulo lanes; one lane leaves every core to each.
+  auto inLanes = [&](size_t lanes, const std::function<void(size_t)> &work) {
+    lanes = std::min(lanes, wanted.size());
+    if (lanes > 1)
+      parallelFor(lanes, [&](size_t lane) {
+        for (size_t i = lane; i < wanted.size(); i += lanes) work(wanted[i]);
+      });
+    else
+      for (size_t h : wanted) work(h);
+  };
   // The pose pairs of the hypotheses posed at once (tens of bytes a pair,
-  // millions of pairs a hypothesis in a busy image) share a budget too;
-  // the threads fewer lanes leave free help each pose fit instead.
+  // millions of pairs a hypothesis in a busy image) share a budget; the
+  // threads fewer lanes leave free help each fit instead. A fit that reads
+  // its pairs in runs holds about a million at most (a run, its bytes per
+  // pair and the agreeing pairs copied out).
   const double kPoseBudget = 160e6;  // bytes
   const double kBytesPerPair = sizeof(PoseCorrespondence) + 28.0;
-  std::vector<size_t> pairBounds(lanes > 1 ? hypos.size() : 0, 0);
+  const double kStreamedPairs = double(size_t(1) << 20);
+  std::vector<size_t> pairBounds(wanted.size() > 1 ? wanted.size() : 0, 0);
   parallelFor(pairBounds.size(), [&](size_t i) {
-    const Hypothesis &h = hypos[i];
-    if (scored && !scored(h)) return;
+    const Hypothesis &h = hypos[wanted[i]];
     const float reach = (float)std::max(r.objWidth, r.objHeight) * h.dScale;
     pairBounds[i] = posePairBound(h, reach, h.bFlipped);
   });
   double largestPairs = 0;
-  for (size_t b : pairBounds) largestPairs = std::max(largestPairs, (double)b);
-  lanes = std::min(lanes, (size_t)std::max(1.0, kPoseBudget / (largestPairs * kBytesPerPair + 1)));
-  if (wanted > 0)
+  for (size_t b : pairBounds)
+    largestPairs = std::max(largestPairs, b > kHeldPosePairs ? kStreamedPairs : (double)b);
+  inLanes(std::min((size_t)workerThreads(),
+                   (size_t)std::max(1.0, kPoseBudget / (largestPairs * kBytesPerPair + 1))),
+          pose);
+  // Many hypotheses share the cores among them, as many at once as their
+  // planes fit in a memory budget (each drawing holds several planes of its
+  // window, up to the image's size); a few are each drawn by all the cores.
+  double largestWindow = 1;
+  for (size_t h : wanted) {
+    const double bw = std::floor(r.objWidth * hypos[h].dScale * 1.75f + 0.5f);
+    const double bh = std::floor(r.objHeight * hypos[h].dScale * 1.75f + 0.5f);
+    largestWindow = std::max(largestWindow, std::min(bw, (double)width) * std::min(bh, (double)height));
+  }
+  const double kSegmentationBudget = 160e6;  // bytes
+  const double kPlanesPerDrawing = 12;       // float planes alive while one is drawn
+  const size_t segmentLanes = std::min((size_t)workerThreads(),
+                                       (size_t)std::max(1.0, kSegmentationBudget /
+                                                                 (largestWindow * 4 * kPlanesPerDrawing)));
+  if (!wanted.empty())
     for (const VSM &v : cueVSMs) v.prepareObjectFigure();
-  if (wanted >= (size_t)workerThreads() && lanes > 1)
-    parallelFor(lanes, [&](size_t lane) {
-      for (size_t h = lane; h < hypos.size(); h += lanes) segment(h);
-    });
-  else
-    for (size_t h = 0; h < hypos.size(); h++) segment(h);
+  inLanes(wanted.size() >= (size_t)workerThreads() ? segmentLanes : 1, segment);
   dropLowSavingsPerVote(hypos, segs, scored);
   if (verbose)
     for (const Hypothesis &h : hypos) printHypothesisMDL(h);
