@@ -10,7 +10,6 @@
 #include <locale>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -1010,17 +1009,18 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
     // What the search freed goes back too: the pose pairs come next.
     releaseFreedMemory();
   }
-  // Each hypothesis is posed and segmented on its own, spread over the cores.
+  // Each hypothesis is posed and segmented on its own, spread over the cores:
+  // first every pose, then every segmentation (each with a memory budget of
+  // its own), so that the many pairs of a few hypotheses' fits run side by
+  // side even where their segmentations, as large as the image, cannot.
   if (keepSegmentations) segs.resize(hypos.size());
-  // The learnt figures are laid side by side with the first pose fits
-  // (which do not read them); a segmentation waits for them, helping with
-  // the loops of the others meanwhile.
-  std::atomic<bool> figuresLaid{true};
+  std::vector<size_t> wanted;
+  for (size_t h = 0; h < hypos.size(); h++)
+    if (!scored || scored(hypos[h])) wanted.push_back(h);
+  std::vector<ObjectPose> poses(hypos.size());
+  auto pose = [&](size_t h) { poses[h] = refinePose(hypos[h]); };
   auto segment = [&](size_t h) {
-    if (scored && !scored(hypos[h])) return;
-    const ObjectPose pose = refinePose(hypos[h]);
-    while (!figuresLaid.load(std::memory_order_acquire))
-      if (!helpWithInnerLoop()) std::this_thread::yield();
+    const ObjectPose &pose = poses[h];
     Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height, pose);
     // A cue whose regions come at a few fixed scales votes only for a few
     // object scales (its grid's scales over the training scales), so an
@@ -1031,68 +1031,74 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
         ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
     if (keepSegmentations) segs[h] = std::move(seg);
   };
-  // Many hypotheses share the cores among them, as many at once as their
-  // planes fit in a memory budget (each drawing holds several planes of its
-  // window, up to the image's size); a few are each drawn by all the cores.
-  size_t wanted = 0;
-  double largestWindow = 1;
-  for (const Hypothesis &h : hypos) {
-    if (scored && !scored(h)) continue;
-    wanted++;
-    const double bw = std::floor(r.objWidth * h.dScale * 1.75f + 0.5f);
-    const double bh = std::floor(r.objHeight * h.dScale * 1.75f + 0.5f);
-    largestWindow = std::max(largestWindow, std::min(bw, (double)width) * std::min(bh, (double)height));
-  }
-  const double kSegmentationBudget = 160e6;  // bytes
-  const double kPlanesPerDrawing = 12;       // float planes alive while one is drawn
-  size_t lanes = std::min((size_t)workerThreads(),
-                          (size_t)std::max(1.0, kSegmentationBudget /
-                                                    (largestWindow * 4 * kPlanesPerDrawing)));
+  // The lanes of a loop over the wanted hypotheses: hypothesis i of the
+  // list in lane i modulo lanes; one lane leaves every core to each.
+  auto inLanes = [&](size_t lanes, const std::function<void(size_t)> &work) {
+    lanes = std::min(lanes, wanted.size());
+    if (lanes > 1)
+      parallelFor(lanes, [&](size_t lane) {
+        for (size_t i = lane; i < wanted.size(); i += lanes) work(wanted[i]);
+      });
+    else
+      for (size_t h : wanted) work(h);
+  };
   // The pose pairs of the hypotheses posed at once (tens of bytes a pair,
-  // millions of pairs a hypothesis in a busy image) share a budget too;
-  // the threads fewer lanes leave free help each pose fit instead.
+  // millions of pairs a hypothesis in a busy image) share a budget; the
+  // threads fewer lanes leave free help each fit instead. A fit that reads
+  // its pairs in runs holds about a million at most (a run, its bytes per
+  // pair and the agreeing pairs copied out).
   const double kPoseBudget = 160e6;  // bytes
   const double kBytesPerPair = sizeof(PoseCorrespondence) + 28.0;
-  std::vector<size_t> pairBounds(lanes > 1 ? hypos.size() : 0, 0);
+  const double kStreamedPairs = double(size_t(1) << 20);
+  std::vector<size_t> pairBounds(wanted.size() > 1 ? wanted.size() : 0, 0);
   parallelFor(pairBounds.size(), [&](size_t i) {
-    const Hypothesis &h = hypos[i];
-    if (scored && !scored(h)) return;
+    const Hypothesis &h = hypos[wanted[i]];
     const float reach = (float)std::max(r.objWidth, r.objHeight) * h.dScale;
     pairBounds[i] = posePairBound(h, reach, h.bFlipped);
   });
   double largestPairs = 0;
-  for (size_t b : pairBounds) largestPairs = std::max(largestPairs, (double)b);
-  lanes = std::min(lanes, (size_t)std::max(1.0, kPoseBudget / (largestPairs * kBytesPerPair + 1)));
-  if (wanted >= (size_t)workerThreads() && lanes > 1) {
+  for (size_t b : pairBounds)
+    largestPairs = std::max(largestPairs, b > kHeldPosePairs ? kStreamedPairs : (double)b);
+  const size_t poseLanes =
+      std::min({(size_t)workerThreads(), wanted.size(),
+                (size_t)std::max(1.0, kPoseBudget / (largestPairs * kBytesPerPair + 1))});
+  if (poseLanes > 1) {
     // Each lane takes the next hypothesis when it is free, those with the
-    // most pose pairs first, so that no long one starts last; one more task
-    // lays the figures meanwhile. Each hypothesis writes only its own
-    // results, whatever the order.
-    std::vector<size_t> order;
-    for (size_t h = 0; h < hypos.size(); h++)
-      if (!scored || scored(hypos[h])) order.push_back(h);
+    // most pose pairs first, so that no long fit starts last; one more task
+    // lays the learnt figures meanwhile (the fits do not read them, the
+    // segmentations after do). Each fit writes only its own pose.
+    std::vector<size_t> order(wanted.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return pairBounds[a] > pairBounds[b]; });
     std::atomic<size_t> next{0};
-    figuresLaid = false;
-    parallelForEach(lanes + 1, [&](size_t task) {
+    parallelForEach(poseLanes + 1, [&](size_t task) {
       if (task == 0) {
-        // Set even when laying fails (no memory), so that no lane waits
-        // for ever; a segmentation then lays the figure itself.
-        struct Laid {
-          std::atomic<bool> &flag;
-          ~Laid() { flag.store(true, std::memory_order_release); }
-        } laid{figuresLaid};
         for (const VSM &v : cueVSMs) v.prepareObjectFigure();
         return;
       }
-      for (size_t k; (k = next++) < order.size();) segment(order[k]);
+      for (size_t k; (k = next++) < order.size();) pose(wanted[order[k]]);
     });
   } else {
-    if (wanted > 0)
+    inLanes(1, pose);
+    if (!wanted.empty())
       for (const VSM &v : cueVSMs) v.prepareObjectFigure();
-    for (size_t h = 0; h < hypos.size(); h++) segment(h);
   }
+  // Many hypotheses share the cores among them, as many at once as their
+  // planes fit in a memory budget (each drawing holds several planes of its
+  // window, up to the image's size); a few are each drawn by all the cores.
+  double largestWindow = 1;
+  for (size_t h : wanted) {
+    const double bw = std::floor(r.objWidth * hypos[h].dScale * 1.75f + 0.5f);
+    const double bh = std::floor(r.objHeight * hypos[h].dScale * 1.75f + 0.5f);
+    largestWindow = std::max(largestWindow, std::min(bw, (double)width) * std::min(bh, (double)height));
+  }
+  const double kSegmentationBudget = 160e6;  // bytes
+  const double kPlanesPerDrawing = 12;       // float planes alive while one is drawn
+  const size_t segmentLanes = std::min((size_t)workerThreads(),
+                                       (size_t)std::max(1.0, kSegmentationBudget /
+                                                                 (largestWindow * 4 * kPlanesPerDrawing)));
+  inLanes(wanted.size() >= (size_t)workerThreads() ? segmentLanes : 1, segment);
   dropLowSavingsPerVote(hypos, segs, scored);
   if (verbose)
     for (const Hypothesis &h : hypos) printHypothesisMDL(h);

@@ -289,8 +289,17 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
   const size_t kBatch = 16 * (size_t)workerThreads();
   for (size_t from = 0; from < maxima.size(); from += kBatch) {
     std::vector<Search> searches(std::min(kBatch, maxima.size() - from));
-    parallelFor(searches.size(), [&](size_t j) {
+    // A kernel's radii grow with its scale, and with them the votes it
+    // holds: the searches start largest scale first, one at a time, so
+    // that no long one is left to run alone at the batch's end.
+    std::vector<size_t> order(searches.size());
+    for (size_t j = 0; j < order.size(); j++) order[j] = j;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return maxima[from + a].s > maxima[from + b].s;
+    });
+    parallelForEach(searches.size(), [&](size_t o) {
       // Mean-shift from the bin centre.
+      const size_t j = order[o];
       const size_t m = from + j;
       Search &r = searches[j];
       float x = (maxima[m].bx + 0.5f) * m_binSize, y = (maxima[m].by + 0.5f) * m_binSize;
@@ -326,7 +335,7 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       r.sc = sc;
       r.score = score;
       if (!(score >= threshold)) r.inside = std::vector<uint32_t>();
-    }, 4);
+    });
     for (Search &r : searches) {
       const float x = r.x, y = r.y, sc = r.sc;
       const double score = r.score;
