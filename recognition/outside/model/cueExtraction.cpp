@@ -875,8 +875,12 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
         fresh.push_back(p);
     }
   }
+  // Blocks of a few places, handed out one at a time: a thread's share of a
+  // plain parallel loop (a quarter of its part) is hundreds of places, which
+  // the last hypothesis of an image described alone for tens of
+  // milliseconds while the other threads had nothing left.
   const size_t kBlock = 8;
-  parallelFor((fresh.size() + kBlock - 1) / kBlock, [&](size_t b) {
+  parallelForEach((fresh.size() + kBlock - 1) / kBlock, [&](size_t b) {
     QuietOutput quietWorker;
     prepareLoopPatchMask();
     const size_t from = b * kBlock, to = std::min(fresh.size(), (b + 1) * kBlock);
