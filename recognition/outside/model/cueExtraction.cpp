@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <tuple>
 #include <utility>
@@ -721,7 +722,10 @@ struct CueDescriptions {
   int extractor = -1, feature = -1;
   std::once_flag made;  // the sampler is made once, by the first thread in
   std::unique_ptr<RegionSampler> sampler;
-  std::map<PlaceKey, PlaceValues> described;  // under the image's lock
+  // The map's nodes (tens of thousands) come from a pool of its own, given
+  // back with it at once rather than one by one.
+  std::pmr::unsynchronized_pool_resource nodes;
+  std::pmr::map<PlaceKey, PlaceValues> described{&nodes};  // under the image's lock
 };
 
 // Every cue's descriptions of one image, shared by the threads that
