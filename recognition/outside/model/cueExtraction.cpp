@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <deque>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/parallelFor.h"
@@ -700,7 +703,20 @@ bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtract
 namespace {
 
 using PlaceKey = RegionSampler::PlaceKey;
-using PlaceValues = std::shared_ptr<const std::vector<FeatureValues>>;
+
+// The features of a block of places described together, in one buffer: an
+// image's described places run to tens of thousands, and freed one feature
+// at a time they held up the end of a run (the thread that let go of the
+// image last freed them all) by tens of milliseconds.
+struct DescribedBlock {
+  std::vector<float> values;
+  std::vector<std::pair<uint32_t, uint32_t>> features;  // offset in values, size
+};
+// One place's features: `count` consecutive features of its block.
+struct PlaceValues {
+  std::shared_ptr<const DescribedBlock> block;
+  uint32_t first = 0, count = 0;
+};
 
 // The places of one image and cue described so far, with the sampler (and
 // its pyramid) that describes them.
@@ -708,7 +724,10 @@ struct CueDescriptions {
   int extractor = -1, feature = -1;
   std::once_flag made;  // the sampler is made once, by the first thread in
   std::unique_ptr<RegionSampler> sampler;
-  std::map<PlaceKey, PlaceValues> described;  // under the image's lock
+  // The map's nodes (tens of thousands) come from a pool of its own, given
+  // back with it at once rather than one by one.
+  std::pmr::unsynchronized_pool_resource nodes;
+  std::pmr::map<PlaceKey, PlaceValues> described{&nodes};  // under the image's lock
 };
 
 // Every cue's descriptions of one image, shared by the threads that
@@ -729,9 +748,11 @@ struct ImageDescriptions {
 };
 const size_t kKeptDescriptionBytes = size_t(64) << 20;
 
-size_t bytesOf(const std::vector<FeatureValues> &values) {
-  size_t n = sizeof(PlaceKey) + sizeof(values) + 96;  // key, list, map node, count
-  for (const FeatureValues &v : values) n += sizeof(v) + v.size() * sizeof(float);
+size_t bytesOf(const PlaceValues &values) {
+  size_t n = sizeof(PlaceKey) + sizeof(values) + 96;  // key, record, map node, share of the block
+  for (uint32_t k = 0; k < values.count; k++)
+    n += sizeof(std::pair<uint32_t, uint32_t>) +
+         values.block->features[values.first + k].second * sizeof(float);
   return n;
 }
 
@@ -842,7 +863,7 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
         const float px = x + shifts[s][0], py = y + shifts[s][1];
         const PlaceKey key = known.sampler->placeKey(px, py, scale);
         const auto at = placeIndex.emplace(key, places.size());
-        if (at.second) places.push_back({px, py, scale, key, nullptr});
+        if (at.second) places.push_back({px, py, scale, key, PlaceValues()});
         placeOf[i * kPlaces + s] = at.first->second;
       }
     }
@@ -860,33 +881,46 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
         fresh.push_back(p);
     }
   }
+  // Blocks of a few places, handed out one at a time: a thread's share of a
+  // plain parallel loop (a quarter of its part) is hundreds of places, which
+  // the last hypothesis of an image described alone for tens of
+  // milliseconds while the other threads had nothing left.
   const size_t kBlock = 8;
-  parallelFor((fresh.size() + kBlock - 1) / kBlock, [&](size_t block) {
+  parallelForEach((fresh.size() + kBlock - 1) / kBlock, [&](size_t b) {
     QuietOutput quietWorker;
     prepareLoopPatchMask();
-    for (size_t f = block * kBlock; f < std::min(fresh.size(), (block + 1) * kBlock); f++) {
+    const size_t from = b * kBlock, to = std::min(fresh.size(), (b + 1) * kBlock);
+    std::vector<float> values;  // the block's values, then copied at their size
+    values.reserve(kBlock * 256);
+    std::shared_ptr<DescribedBlock> block = std::make_shared<DescribedBlock>();
+    for (size_t f = from; f < to; f++) {
       Place &place = places[fresh[f]];
       FeatureList list;
       known.sampler->describe(place.x, place.y, place.scale, list);
-      std::vector<FeatureValues> values;
+      place.values.first = (uint32_t)block->features.size();
       for (CornerDescriptor *r : list)
-        if (finiteValues(*r)) values.push_back(FeatureValues(r->vec, r->vec + r->size));
+        if (finiteValues(*r)) {
+          block->features.emplace_back((uint32_t)values.size(), (uint32_t)r->size);
+          values.insert(values.end(), r->vec, r->vec + r->size);
+        }
       deleteAll(list);
-      place.values = std::make_shared<const std::vector<FeatureValues>>(std::move(values));
+      place.values.count = (uint32_t)block->features.size() - place.values.first;
     }
+    block->values.assign(values.begin(), values.end());
+    for (size_t f = from; f < to; f++) places[fresh[f]].values.block = block;
   });
   {
     std::lock_guard<std::mutex> lock(image->lock);
     for (size_t p : fresh)
       if (known.described.emplace(places[p].key, places[p].values).second) {
-        image->bytes += bytesOf(*places[p].values);
+        image->bytes += bytesOf(places[p].values);
         image->order.push_back({&known, places[p].key});
       }
     // This call holds its own places: the oldest may go.
     while (image->bytes > kKeptDescriptionBytes && !image->order.empty()) {
       CueDescriptions &owner = *image->order.front().first;
       const auto found = owner.described.find(image->order.front().second);
-      image->bytes -= bytesOf(*found->second);
+      image->bytes -= bytesOf(found->second);
       owner.described.erase(found);
       image->order.pop_front();
     }
@@ -896,18 +930,22 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
   std::vector<size_t> first(points.size() + 1, 0);
   for (size_t i = 0; i < points.size(); i++) {
     size_t n = 0;
-    for (size_t s = 0; s < kPlaces; s++) n += places[placeOf[i * kPlaces + s]].values->size();
+    for (size_t s = 0; s < kPlaces; s++) n += places[placeOf[i * kPlaces + s]].values.count;
     first[i + 1] = first[i] + n;
   }
   kept.resize(first.back());
   features.resize(first.back());
   parallelFor(points.size(), [&](size_t i) {
     size_t at = first[i];
-    for (size_t s = 0; s < kPlaces; s++)
-      for (const FeatureValues &v : *places[placeOf[i * kPlaces + s]].values) {
+    for (size_t s = 0; s < kPlaces; s++) {
+      const PlaceValues &v = places[placeOf[i * kPlaces + s]].values;
+      for (uint32_t k = 0; k < v.count; k++) {
+        const std::pair<uint32_t, uint32_t> &feature = v.block->features[v.first + k];
+        const float *from = v.block->values.data() + feature.first;
         kept[at] = (int)i;
-        features[at++] = v;
+        features[at++].assign(from, from + feature.second);
       }
+    }
   }, 64);
   return true;
 }

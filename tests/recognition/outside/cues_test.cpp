@@ -247,6 +247,9 @@ TEST(Cues, DescriptionsKeptBetweenCuesAreThoseMadeAfresh) {
   std::vector<InterestPoint> points;
   for (int i = 0; i < 12; i++)
     points.push_back(InterestPoint{30 + 5 * i, 40 + (i % 3) * 6, 3.0f + 0.5f * (float)i, 1, 0, 3, 3});
+  // Places that yield nothing (outside the image) among those that do.
+  points.insert(points.begin() + 3, InterestPoint{-500, 40, 4.0f, 1, 0, 3, 3});
+  points.push_back(InterestPoint{30, 5000, 4.0f, 1, 0, 3, 3});
   const CueValues a = cueOf(kExtHesLap, kFeatPatch), b = cueOf(kExtHarLap, kFeatSIFT);
   struct Described {
     std::vector<int> kept;
@@ -269,6 +272,7 @@ TEST(Cues, DescriptionsKeptBetweenCuesAreThoseMadeAfresh) {
   describe(a, std::vector<InterestPoint>(points.begin(), points.begin() + 6));
   describe(b, points);
   const Described again = describe(a, points);
+  EXPECT_EQ(std::count(freshA.kept.begin(), freshA.kept.end(), 3), 0);
   EXPECT_EQ(again.kept, freshA.kept);
   EXPECT_EQ(again.features, freshA.features);
   const Described againB = describe(b, points);
