@@ -632,11 +632,13 @@ TEST(RecoHardening, FlatObjectsHaveNoFeatures) {
 TEST(RecoHardening, ConcurrentWritersOfOneDetector) {
   const std::string dir = freshCopy("concurrent");
   // Different training scales give codebooks of different sizes: a mixed
-  // set would not load.
+  // set would not load. The Harris/SIFT cue learns the fish in a fraction
+  // of the time of the Hessian cues, so the writes come while the readers
+  // run.
   const std::vector<std::string> scales = {"1", "0.8,1", "1,1.25", "0.8,1,1.25"};
   std::string script = "pids=''\n";
   for (size_t i = 0; i < scales.size(); i++)
-    script += "'" + kMakeDetector + "' -i fish.png -mask fish-mask.png -cue HesLap/SIFT -scales " +
+    script += "'" + kMakeDetector + "' -i fish.png -mask fish-mask.png -cue Harris/SIFT -scales " +
               scales[i] + " -o shared.det > md" + std::to_string(i) + ".txt 2>&1 & pids=\"$pids $!\"\n";
   // Readers while the writers run (the first ones may find no detector yet).
   script += "for r in 1 2 3 4 5 6; do '" + kRevovav +
