@@ -200,10 +200,10 @@ TEST(RecoHardening, CompanionFilesBelongToOneDetector) {
   const std::string codebook = readFile(dir + "/fish.det-HesAff-SIFT.codebook");
   // Another detector of the same cue in the same folder, from other scales.
   const ToolRun v2 = runTool(kMakeDetector, dir,
-                             {"-i", "fish.png", "-cue", "HesLap/SIFT", "-scales", "1", "-o",
+                             {"-i", "fish.png", "-cue", "HesAff/SIFT", "-scales", "1", "-o",
                               "fish.v2", "-category", "fish"});
   ASSERT_EQ(v2.status, 0) << v2.output;
-  EXPECT_TRUE(fileExists(dir + "/fish.v2-HesLap-SIFT.codebook"));
+  EXPECT_TRUE(fileExists(dir + "/fish.v2-HesAff-SIFT.codebook"));
   EXPECT_EQ(readFile(dir + "/fish.det-HesAff-SIFT.codebook"), codebook);
   const ToolRun after = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png"});
   ASSERT_EQ(after.status, 0) << after.output;
@@ -927,10 +927,10 @@ TEST(RecoHardening, MakeDetectorLearnsFromAJpegPhoto) {
   ASSERT_TRUE(QImage(QString::fromStdString(dir + "/fish.png"))
                   .save(QString::fromStdString(dir + "/fish.jpg"), "JPEG", 95));
   const ToolRun run = runTool(kMakeDetector, dir,
-                              {"-i", "fish.jpg", "-mask", "fish-mask.png", "-cue", "HesLap/SIFT",
+                              {"-i", "fish.jpg", "-mask", "fish-mask.png", "-cue", "Harris/SIFT",
                                "-o", "jpeg.det", "-category", "fish"});
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(fileExists(dir + "/jpeg.det-HesLap-SIFT.codebook"));
+  EXPECT_TRUE(fileExists(dir + "/jpeg.det-Harris-SIFT.codebook"));
   const ToolRun found = runTool(kRevovav, dir, {"-nw", "-det", "jpeg.det", "-img", "fish.jpg"});
   ASSERT_EQ(found.status, 0) << found.output;
   bool ok = false;
