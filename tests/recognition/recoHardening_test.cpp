@@ -106,8 +106,10 @@ void expectRefused(const Case &c) {
   EXPECT_EQ(snapshot(dir), before) << "files added, changed or removed\n" << run.output;
 }
 
+// Learning with the Harris/SIFT cue: the quickest of the fish's cues, for
+// the one case below that learns whole before its write is cut.
 const std::vector<std::string> kTrain = {"-i", "fish.png", "-mask", "fish-mask.png", "-cue",
-                                         "HesLap/SIFT", "-step", "0.1"};
+                                         "Harris/SIFT", "-step", "0.1"};
 
 std::vector<std::string> train(std::vector<std::string> more) {
   std::vector<std::string> args = kTrain;
@@ -346,7 +348,7 @@ TEST(RecoHardening, CutWritesLeaveEarlierFilesWhole) {
   const std::string limit = "ulimit -f 40; trap '' XFSZ";
   const Case cases[] = {
       {"md_rebuild_limit", kMakeDetector, train({"-o", "fish.det", "-category", "fish"}),
-       "error writing fish.det-HesLap-SIFT.codebook", 255, limit},
+       "error writing fish.det-Harris-SIFT.codebook", 255, limit},
       {"md_full", kMakeDetector, train({"-o", "/dev/full"}), "is not a regular file"},
   };
   for (const Case &c : cases) expectRefused(c);
