@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ImageContent/checkedRows.h"
 #include "ImageContent/report.h"
 #include "ImageContent/vectorPaths.h"
 #include "gauss_iir/filter_args.h"
@@ -53,10 +54,22 @@ bool validScale(const char *operation, float scale) {
   return false;
 }
 
+// The lane filter runs unchecked (recursive_lanes.h): the n rows of `lanes`
+// floats it reads from x (row stride xs) and writes to y (stride ys), and
+// its ring of 8 * lanes doubles, are checked here, each block whole.
+void requireLaneBlocks(const float *x, long xs, const float *y, long ys, int n, int lanes,
+                       const double *ring) {
+  if (n <= 0 || lanes <= 0) return;
+  requireAddressable(x, sizeof(float) * ((size_t)(n - 1) * (size_t)xs + (size_t)lanes));
+  requireAddressable(y, sizeof(float) * ((size_t)(n - 1) * (size_t)ys + (size_t)lanes));
+  requireAddressable(ring, sizeof(double) * 8 * (size_t)lanes);
+}
+
 // The lane filter of both builds on `lanes` lines; the count is fixed at
 // compile time for the full row blocks.
 void runLanes(const float *x, long xs, float *y, long ys, int n, int lanes, const Coefficients &k,
               double *ring) {
+  requireLaneBlocks(x, xs, y, ys, n, lanes, ring);
   if (vectorPathsEnabled())
     filterLanesAvx2(x, xs, y, ys, n, lanes, k, ring);
   else
@@ -65,6 +78,7 @@ void runLanes(const float *x, long xs, float *y, long ys, int n, int lanes, cons
 
 void runSixteenLanes(const float *x, long xs, float *y, long ys, int n, const Coefficients &k,
                      double *ring) {
+  requireLaneBlocks(x, xs, y, ys, n, 16, ring);
   if (vectorPathsEnabled())
     filterSixteenLanesAvx2(x, xs, y, ys, n, k, ring);
   else

@@ -7,14 +7,14 @@
 
 using recursive_lanes::filterLanes;
 
-__attribute__((target("avx2"))) void filterLanesAvx2(const float *x, long xs, float *y, long ys,
+UNCHECKED_ROW_LOOP __attribute__((target("avx2"))) void filterLanesAvx2(const float *x, long xs, float *y, long ys,
                                                      int n, int lanes,
                                                      const recursive_lanes::Coefficients &k,
                                                      double *ring) {
   filterLanes<0>(x, xs, y, ys, n, lanes, k, ring);
 }
 
-__attribute__((target("avx2"))) void filterSixteenLanesAvx2(const float *x, long xs, float *y,
+UNCHECKED_ROW_LOOP __attribute__((target("avx2"))) void filterSixteenLanesAvx2(const float *x, long xs, float *y,
                                                             long ys, int n,
                                                             const recursive_lanes::Coefficients &k,
                                                             double *ring) {

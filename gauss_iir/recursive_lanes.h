@@ -3,7 +3,12 @@
 
 // The line filter of the recursive Gaussian passes, shared by its scalar
 // build (recursive_gauss.cpp) and its AVX2 build (recursive_gauss_avx2.cpp).
-// Internal to gauss_iir.
+// Internal to gauss_iir. The filter runs without the sanitizers' check at
+// each load (UNCHECKED_ROW_LOOP, with the functions inlined into it): the
+// callers check the rows, outputs and ring it touches whole before it runs
+// (recursive_gauss.cpp).
+
+#include "ImageContent/checkedRows.h"
 
 namespace recursive_lanes {
 
@@ -36,7 +41,7 @@ struct Coefficients {
 // One causal step of the full recursion: y+[i] from x[i] (xi), the inputs
 // x[i-1..i-3] (in1..in3) and the outputs y+[i-1..i-4] (out1..out4); x[i]
 // goes to in4 and y+[i] to out4 and yi.
-inline __attribute__((always_inline)) void causalStep(
+UNCHECKED_ROW_LOOP inline __attribute__((always_inline)) void causalStep(
     const float *__restrict xi, float *__restrict yi, const double *__restrict in1,
     const double *__restrict in2, const double *__restrict in3, double *__restrict in4,
     const double *__restrict out1, const double *__restrict out2, const double *__restrict out3,
@@ -56,7 +61,7 @@ inline __attribute__((always_inline)) void causalStep(
 // x[i+1..i+4] (in1..in4) and the outputs y-[i+1..i+4] (out1..out4); y-[i]
 // goes to out4 and is added to y+[i] in yi, and the next input xn goes to
 // in4 (each slot 4 is read before it is overwritten).
-inline __attribute__((always_inline)) void antiCausalStep(
+UNCHECKED_ROW_LOOP inline __attribute__((always_inline)) void antiCausalStep(
     float *__restrict yi, const float *__restrict xn, const double *__restrict in1,
     const double *__restrict in2, const double *__restrict in3, double *__restrict in4,
     const double *__restrict out1, const double *__restrict out2, const double *__restrict out3,
@@ -85,7 +90,7 @@ inline __attribute__((always_inline)) void antiCausalStep(
 // inlines the same code and does the same arithmetic four lanes wide (no
 // fused multiply-add), so results do not depend on which build runs.
 template <int FixedLanes>
-inline __attribute__((always_inline)) void filterLanes(
+UNCHECKED_ROW_LOOP inline __attribute__((always_inline)) void filterLanes(
     const float *__restrict x, long xs, float *__restrict y, long ys, int n, int runtimeLanes,
     const Coefficients &k, double *__restrict ring) {
   const int lanes = FixedLanes > 0 ? FixedLanes : runtimeLanes;

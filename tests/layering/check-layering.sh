@@ -59,13 +59,15 @@ may_use_tool() {
   return 1
 }
 
-# The part of recognition/ a path belongs to: outside (the stand-in), a
-# program's sub-folder, or "program" for the files of recognition/ itself.
+# Sets the variable named $1 to the part of recognition/ the path $2
+# belongs to: outside (the stand-in), a program's sub-folder, or "program"
+# for the files of recognition/ itself. (No subshell: the check runs it for
+# thousands of includes, and a fork each took seconds on a loaded machine.)
 recognition_part() {
-  local rest=${1#recognition/}
+  local rest=${2#recognition/}
   case $rest in
-    */*) echo "${rest%%/*}" ;;
-    *) echo program ;;
+    */*) printf -v "$1" %s "${rest%%/*}" ;;
+    *) printf -v "$1" %s program ;;
   esac
 }
 
@@ -121,8 +123,8 @@ forbidden() {
     why="$from/ is below $to/"
   elif [ "$from" = recognition ] && [ "$to" = recognition ]; then
     local mine theirs
-    mine=$(recognition_part "$file")
-    theirs=$(recognition_part "$used")
+    recognition_part mine "$file"
+    recognition_part theirs "$used"
     if [ "$theirs" != outside ] && [ "$theirs" != "$mine" ]; then
       if [ "$mine" = outside ]; then
         why="the stand-in library never uses the programs of recognition/"

@@ -106,8 +106,10 @@ void expectRefused(const Case &c) {
   EXPECT_EQ(snapshot(dir), before) << "files added, changed or removed\n" << run.output;
 }
 
+// Learning with the Harris/SIFT cue: the quickest of the fish's cues, for
+// the one case below that learns whole before its write is cut.
 const std::vector<std::string> kTrain = {"-i", "fish.png", "-mask", "fish-mask.png", "-cue",
-                                         "HesLap/SIFT", "-step", "0.1"};
+                                         "Harris/SIFT", "-step", "0.1"};
 
 std::vector<std::string> train(std::vector<std::string> more) {
   std::vector<std::string> args = kTrain;
@@ -200,10 +202,10 @@ TEST(RecoHardening, CompanionFilesBelongToOneDetector) {
   const std::string codebook = readFile(dir + "/fish.det-HesAff-SIFT.codebook");
   // Another detector of the same cue in the same folder, from other scales.
   const ToolRun v2 = runTool(kMakeDetector, dir,
-                             {"-i", "fish.png", "-cue", "HesLap/SIFT", "-scales", "1", "-o",
+                             {"-i", "fish.png", "-cue", "HesAff/SIFT", "-scales", "1", "-o",
                               "fish.v2", "-category", "fish"});
   ASSERT_EQ(v2.status, 0) << v2.output;
-  EXPECT_TRUE(fileExists(dir + "/fish.v2-HesLap-SIFT.codebook"));
+  EXPECT_TRUE(fileExists(dir + "/fish.v2-HesAff-SIFT.codebook"));
   EXPECT_EQ(readFile(dir + "/fish.det-HesAff-SIFT.codebook"), codebook);
   const ToolRun after = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-img", "scene.png"});
   ASSERT_EQ(after.status, 0) << after.output;
@@ -346,7 +348,7 @@ TEST(RecoHardening, CutWritesLeaveEarlierFilesWhole) {
   const std::string limit = "ulimit -f 40; trap '' XFSZ";
   const Case cases[] = {
       {"md_rebuild_limit", kMakeDetector, train({"-o", "fish.det", "-category", "fish"}),
-       "error writing fish.det-HesLap-SIFT.codebook", 255, limit},
+       "error writing fish.det-Harris-SIFT.codebook", 255, limit},
       {"md_full", kMakeDetector, train({"-o", "/dev/full"}), "is not a regular file"},
   };
   for (const Case &c : cases) expectRefused(c);
@@ -632,11 +634,13 @@ TEST(RecoHardening, FlatObjectsHaveNoFeatures) {
 TEST(RecoHardening, ConcurrentWritersOfOneDetector) {
   const std::string dir = freshCopy("concurrent");
   // Different training scales give codebooks of different sizes: a mixed
-  // set would not load.
+  // set would not load. The Harris/SIFT cue learns the fish in a fraction
+  // of the time of the Hessian cues, so the writes come while the readers
+  // run.
   const std::vector<std::string> scales = {"1", "0.8,1", "1,1.25", "0.8,1,1.25"};
   std::string script = "pids=''\n";
   for (size_t i = 0; i < scales.size(); i++)
-    script += "'" + kMakeDetector + "' -i fish.png -mask fish-mask.png -cue HesLap/SIFT -scales " +
+    script += "'" + kMakeDetector + "' -i fish.png -mask fish-mask.png -cue Harris/SIFT -scales " +
               scales[i] + " -o shared.det > md" + std::to_string(i) + ".txt 2>&1 & pids=\"$pids $!\"\n";
   // Readers while the writers run (the first ones may find no detector yet).
   script += "for r in 1 2 3 4 5 6; do '" + kRevovav +
@@ -925,10 +929,10 @@ TEST(RecoHardening, MakeDetectorLearnsFromAJpegPhoto) {
   ASSERT_TRUE(QImage(QString::fromStdString(dir + "/fish.png"))
                   .save(QString::fromStdString(dir + "/fish.jpg"), "JPEG", 95));
   const ToolRun run = runTool(kMakeDetector, dir,
-                              {"-i", "fish.jpg", "-mask", "fish-mask.png", "-cue", "HesLap/SIFT",
+                              {"-i", "fish.jpg", "-mask", "fish-mask.png", "-cue", "Harris/SIFT",
                                "-o", "jpeg.det", "-category", "fish"});
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(fileExists(dir + "/jpeg.det-HesLap-SIFT.codebook"));
+  EXPECT_TRUE(fileExists(dir + "/jpeg.det-Harris-SIFT.codebook"));
   const ToolRun found = runTool(kRevovav, dir, {"-nw", "-det", "jpeg.det", "-img", "fish.jpg"});
   ASSERT_EQ(found.status, 0) << found.output;
   bool ok = false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageContent/checkedRows.h"
 #include "ImageContent/imageContent.h"
 #include "descriptors/descriptors.h"
 #include "features/corner.h"
@@ -189,17 +190,29 @@ const ProjectionCase kProjections[] = {
      SC_PCA_DIM, 9, 0.6},
     {"gradient PCA", &TrainingSamples::gradientPca, avgs, &eigs[0][0], GPLEN, PCALEN, 9, 0.3}};
 
+// Adds the squared dot product of each of the `rows` basis rows (`width`
+// apart) with the centred sample of `dim` values to var. Under the
+// sanitizers this loop, one check per load, was most of the program's time:
+// its caller checks the three blocks whole instead.
+UNCHECKED_ROW_LOOP void addSquaredProjections(const float *basis, int width, int rows,
+                                              const double *centred, int dim, double *var) {
+  for (int r = 0; r < rows; ++r) {
+    double dot = 0;
+    for (int i = 0; i < dim; ++i) dot += basis[(size_t)r * width + i] * centred[i];
+    var[r] += dot * dot;
+  }
+}
+
 // Variance of the held-out samples along each used row, centred on the
 // learnt mean.
 std::vector<double> rowVariances(const SampleSet &s, const ProjectionCase &p) {
   std::vector<double> var(p.usedRows, 0.0), centred(s.dim());
+  requireAddressable(p.basis, sizeof(float) * ((size_t)(p.usedRows - 1) * p.width + s.dim()));
+  requireAddressable(centred.data(), sizeof(double) * centred.size());
+  requireAddressable(var.data(), sizeof(double) * var.size());
   for (size_t k = 0; k < s.count(); ++k) {
     for (int i = 0; i < s.dim(); ++i) centred[i] = (double)s.row(k)[i] - p.mean[i];
-    for (int r = 0; r < p.usedRows; ++r) {
-      double dot = 0;
-      for (int i = 0; i < s.dim(); ++i) dot += p.basis[(size_t)r * p.width + i] * centred[i];
-      var[r] += dot * dot;
-    }
+    addSquaredProjections(p.basis, p.width, p.usedRows, centred.data(), s.dim(), var.data());
   }
   for (double &v : var) v /= (double)s.count();
   return var;
