@@ -1017,8 +1017,11 @@ TEST(Mdl, ASecondHypothesisOnASelectedObjectIsPassedOver) {
   }
 }
 
-// A hypothesis the caller's check refuses at the score it has in its round
-// is passed over and claims no pixels: the next ones keep theirs.
+// Each round takes the best score after the pixels claimed so far, and a
+// hypothesis the caller's check refuses at the score it has in its round is
+// passed over and claims no pixels: the next ones keep theirs. Without a
+// check, 0 and 1 tie at 150 pixels (the lower index wins); once 0 has
+// claimed its pixels, 1 keeps 50 and falls behind 2's 100.
 TEST(Mdl, AHypothesisTheCheckRefusesClaimsNoPixels) {
   struct Case {
     const char *what;
@@ -1050,27 +1053,6 @@ TEST(Mdl, AHypothesisTheCheckRefusesClaimsNoPixels) {
     }
     EXPECT_EQ(indices, c.chosen);
   }
-}
-
-TEST(Mdl, EachRoundTakesTheBestScoreAfterTheClaimsSoFar) {
-  VSM vsm;
-  vsm.setRecoParams(smallObject());
-  std::vector<Hypothesis> hypos(3);
-  for (int i = 0; i < 3; i++) hypos[(size_t)i].x = i;
-  // 0 and 1 tie at 150 pixels (the lower index wins); once 0 has claimed
-  // its pixels, 1 keeps 50 and falls behind 2's 100.
-  const std::vector<Segmentation> segs = {block(0, 14), block(5, 19), block(20, 29)};
-  std::vector<int> indices = {0, 1, 2};
-  const std::vector<Hypothesis> chosen =
-      vsm.doMDLSelection(hypos, segs, 40.0f, 1.0f, indices, false, false);
-  ASSERT_EQ(chosen.size(), 3u);
-  EXPECT_EQ(chosen[0].x, 0);
-  EXPECT_FLOAT_EQ(chosen[0].dScoreMDL, 150);
-  EXPECT_EQ(chosen[1].x, 2);
-  EXPECT_FLOAT_EQ(chosen[1].dScoreMDL, 100);
-  EXPECT_EQ(chosen[2].x, 1);
-  EXPECT_FLOAT_EQ(chosen[2].dScoreMDL, 50);
-  EXPECT_EQ(indices, (std::vector<int>{0, 2, 1}));
 }
 
 }  // namespace
