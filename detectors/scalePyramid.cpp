@@ -1,8 +1,8 @@
 #include "detectors/scalePyramid.h"
 
-#include <limits>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/parallelFor.h"
