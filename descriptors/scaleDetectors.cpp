@@ -83,6 +83,26 @@ void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float thres
   list.insert(list.end(), fine.begin(), fine.end());
 }
 
+void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
+                             PatchDescriptorRoutine routine, int iterations, float scaleBelow) {
+  Pyramid pyramid(image, step);
+  LevelImages laplacians;
+  computeLaplacians(pyramid, laplacians);
+  FeatureList found, fine;
+  scanHarrisLevels(pyramid, HarrisKernels::SixTap, laplacians.all(), found, threshold,
+                   iterations == 0 ? 0 : 1);
+  for (CornerDescriptor *r : found) {
+    if (r && r->cornerScale < scaleBelow)
+      fine.push_back(r);
+    else
+      delete r;
+  }
+  if (iterations > 1)
+    findAffineRegion(pyramid.levels.all(), laplacians.all(), pyramid.scales, fine, iterations);
+  computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, fine, routine, 0);
+  list.insert(list.end(), fine.begin(), fine.end());
+}
+
 void multi_scale_harhes(ImageContent *image, FeatureList &list, float threshold, float step,
                         GradientDescriptorRoutine routine, int, int noangle) {
   Pyramid pyramid(image, step);

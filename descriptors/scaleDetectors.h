@@ -41,6 +41,10 @@ void multi_scale_hesaff(ImageContent *image, FeatureList &list, float threshold,
 // gives). Adaptation and description keep a region's scale.
 void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
                              PatchDescriptorRoutine routine, int iterations, float scaleBelow);
+// Harris-affine regions whose scale lies below scaleBelow only, as
+// multi_scale_hesaff_fine.
+void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
+                             PatchDescriptorRoutine routine, int iterations, float scaleBelow);
 // Harris-Hessian-Laplace: the Hessian regions, then the Harris regions (both
 // with the Hessian trace for scale selection) in one list. `unused` is not
 // read.

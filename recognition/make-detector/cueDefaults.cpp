@@ -115,6 +115,13 @@ const SiftPair kSiftPairs[] = {
     // matching two codebook entries in two places of the box; its true
     // objects take three places or more.
     {kExtEdgeLap, 0.004f, {0.005f, 0.06f}, false, {0, 0, 3}},
+    // Harris-affine searches scenes with the fine octave too
+    // (cueExtraction.cpp): its small objects' regions lie below its
+    // pyramid's finest scale. The finer regions also let parts of the board
+    // gather on the look-alike boards; those explain little per vote once a
+    // true object's pixels are taken, so the savings per vote are checked
+    // in the MDL selection.
+    {kExtHarAff, 0.004f, {0.005f, 0.015f}, true, {0, 0, 0, 0, 0, 0.4f, 0, false, true}},
 };
 
 // Harris regions come at three fixed scales an octave apart, so the scales

@@ -438,9 +438,11 @@ DenseGridSettings sceneGrid(const CueValues &cue, bool scene) {
 }
 
 // The cues whose scenes are also searched enlarged (addFineOctave):
-// Hessian-affine with every feature type, and the Laplace extractors, SURF
-// and LDoG with SIFT, where the finer regions found more objects within the
-// same false positives (Harris-Laplace and Harris-Hessian-Laplace only once
+// Hessian-affine with every feature type, and Harris-affine, the Laplace
+// extractors, SURF and LDoG with SIFT, where the finer regions found more
+// objects within the same false positives (Harris-affine's small objects
+// showed no matched region at all without them; Harris-Laplace and
+// Harris-Hessian-Laplace only once
 // they learnt from blurred views as well; with MSER, eDoG and the fixed-scale
 // Harris they did not: MSER's small blobs and Harris' finest corners voted
 // for clutter more than for small objects; the other feature types keep the
@@ -449,6 +451,7 @@ bool searchesFineOctave(const CueValues &cue) {
   switch (cue.extractor) {
     case kExtHesAff:
       return true;
+    case kExtHarAff:
     case kExtHesLap:
     case kExtHarLap:
     case kExtHarHesLap:
@@ -482,12 +485,13 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
   const float below = fineOctaveBelow(cue.extractor);
   std::unique_ptr<ImageContent> image = toImage(enlarged(grey, f));
   FeatureList fine;
-  if (cue.extractor == kExtHesAff) {
+  if (cue.extractor == kExtHesAff || cue.extractor == kExtHarAff) {
     // Adaptation and description keep a region's scale: only the regions
     // below the bound are adapted and described.
     const float threshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
-    multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
-                            kAffineIterations, f * kFineOctaveBelow);
+    (cue.extractor == kExtHesAff ? multi_scale_hesaff_fine : multi_scale_haraff_fine)(
+        image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature), kAffineIterations,
+        f * kFineOctaveBelow);
   } else if (cue.extractor == kExtSURF) {
     // Oriented by its own Haar responses as it is found; only the regions
     // below the bound are described.
