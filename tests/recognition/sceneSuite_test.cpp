@@ -626,6 +626,17 @@ TEST(SceneSuite, ASmallBlurredBoardIsFoundOnceByTheMserCue) {
                    "blurred by 1.1");
 }
 
+// The fish at 0.44 and 0.56 of its photo's size, turned 19 and 7 degrees,
+// tilted 24 and 36 and partly covered: none of the Harris-affine regions in
+// their truth boxes matched the HarAff/SIFT cue's codebook while scenes
+// were searched at their own size only (their detail lies below the
+// pyramid's finest scale). With scenes also searched enlarged twice, the
+// fish's detector lists each once over its truth box.
+TEST(SceneSuite, SmallFishAreFoundOnceByTheHarAffCue) {
+  objectsFoundOnce({"fish"}, 8, {"fish-rubberwhale1.jpg", "fish-squirrel_cls.jpg"}, 0.6f, true,
+                   {"-cue", "HarAff/SIFT"});
+}
+
 TEST(SceneSuite, MissingPhotosFailWithoutATruthFile) {
   const std::string dir = scratchDir();
   const ToolRun run = runTool(kSceneSuite, dir, {dir + "/no-such-folder", "out"});
