@@ -442,11 +442,11 @@ DenseGridSettings sceneGrid(const CueValues &cue, bool scene) {
 // extractors, SURF and LDoG with SIFT, where the finer regions found more
 // objects within the same false positives (Harris-affine's small objects
 // showed no matched region at all without them; Harris-Laplace and
-// Harris-Hessian-Laplace only once
-// they learnt from blurred views as well; with MSER, eDoG and the fixed-scale
-// Harris they did not: MSER's small blobs and Harris' finest corners voted
-// for clutter more than for small objects; the other feature types keep the
-// shares calibrated without them).
+// Harris-Hessian-Laplace only once they learnt from blurred views as well;
+// with MSER, eDoG and the fixed-scale Harris they did not: MSER's small
+// blobs and Harris' finest corners voted for clutter more than for small
+// objects; the other feature types keep the shares calibrated without
+// them).
 bool searchesFineOctave(const CueValues &cue) {
   switch (cue.extractor) {
     case kExtHesAff:
