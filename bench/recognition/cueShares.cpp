@@ -21,13 +21,13 @@ int main() {
   for (int e = 0; e < kNumExtractorNames; e++)
     for (int f = 0; f < kNumFeatureNames; f++) {
       const CueDefaults d = cueDefaults(e, f);
-      std::printf("%s/%s %g %g %g %g %d %g %d %d %d %d %d %g %d %d %d %d\n", kExtractorNames[e],
+      std::printf("%s/%s %g %g %g %g %d %g %d %d %d %d %d %g %d %d %d %d %g\n", kExtractorNames[e],
                   kFeatureNames[f], d.ssdNormalizer, d.thresholdShare, d.savingsShare,
                   d.support.sparseShare, d.syntheticViews ? 1 : 0, d.support.narrowShare,
                   d.support.supportParts, d.support.narrowFeatures, d.support.leastFeatures,
                   d.slantedViews ? 1 : 0, d.blurredViews ? 1 : 0, d.support.savingsPerVoteShare,
                   d.support.nestedSmaller, d.support.fittedScale ? 1 : 0,
-                  d.shrunkBlurredViews ? 1 : 0, d.support.selectedSavingsPerVote ? 1 : 0);
+                  d.shrunkBlurredViews ? 1 : 0, d.support.selectedSavingsPerVote ? 1 : 0, d.support.savingsPerVoteBelow);
     }
   return 0;
 }

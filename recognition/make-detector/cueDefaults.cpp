@@ -59,7 +59,8 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 // hypotheses nested in stronger ones are dropped (nestedSmaller),
 // whether hypotheses take the scale of their fitted pose (fittedScale) and
 // whether the savings per vote are checked again in the MDL selection
-// (selectedSavingsPerVote).
+// (selectedSavingsPerVote) and the MDL share under which those checks judge
+// a hypothesis (savingsPerVoteBelow; 0: every one).
 struct SiftPair {
   int extractor;
   float ssdNormalizer;
@@ -72,8 +73,15 @@ struct SiftPair {
 };
 const SiftPair kSiftPairs[] = {
     {kExtHarLap, 0.002f, {0.005f, 0.02f}, true, {}, false, true},
-    {kExtHesLap, 0.002f, {0.005f, 0.05f}, true, {0.04f}, true, true},
-    {kExtHarHesLap, 0.002f, {0.005f, 0.04f}, true, {0.04f}, false, true},
+    // The Laplace cues' weak true objects lay among the facade's windows
+    // found on other facades and on a house, which gather many votes that
+    // explain little of the facade. Their stronger true hypotheses explain
+    // little per vote too (a fish's many votes on its own scales): the
+    // savings-per-vote check judges only the weak ones.
+    {kExtHesLap, 0.002f, {0.005f, 0.03f}, true, {0.04f, 0, 0, 0, 0, 0.75f, 0, false, true, 0.06f},
+     true, true},
+    {kExtHarHesLap, 0.002f, {0.005f, 0.03f}, true, {0.04f, 0, 0, 0, 0, 0.75f, 0, true, true, 0.05f},
+     false, true},
     // MSER's false hypotheses were a few nested regions at one spot. A blur
     // merges or loses its small regions: learnt also from the shrunk views
     // blurred, it finds more small objects.

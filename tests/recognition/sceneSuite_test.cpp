@@ -605,6 +605,41 @@ TEST(SceneSuite, ABlurredBoardIsFoundOnceByTheHesLapCue) {
                    "blurred by");
 }
 
+// The board at 0.51 of its photo's size among look-alikes, with the
+// facade's detector beside its own (HesLap/SIFT): the board's hypothesis
+// keeps 0.046 of its photo's MDL score, under the cue's minimum savings while
+// the facade's windows found on other facades kept as much. Those explain
+// little of the facade per vote, and the savings-per-vote check now judges
+// the weak hypotheses: the board is listed once over its truth box, and
+// nothing among the fish's look-alikes, where the facade's detector listed
+// other facades' windows at that savings.
+TEST(SceneSuite, ABoardAmongLookAlikesIsFoundAndNoFacadeByTheHesLapCue) {
+  const std::string dir = scratchDir();
+  const ToolRun suite = runTool(kSceneSuite, dir,
+                                {kPhotos, "suite", "-objects", "board,building,fish", "-per", "0",
+                                 "-backgrounds", "0", "-lookalikes", "4", "-scenes",
+                                 "like-board-rubberwhale1.jpg,like-fish-stuff.jpg"});
+  ASSERT_EQ(suite.status, 0) << suite.output;
+  const std::vector<std::string> objects{"board", "building"};
+  std::vector<std::string> args{"-nw"};
+  for (const std::string &o : objects) {
+    std::vector<std::string> makeArgs{"-i", "suite/objects/" + o + ".png", "-o", o + ".det",
+                                      "-cue", "HesLap/SIFT"};
+    if (fileExists(dir + "/suite/objects/" + o + "-mask.png"))
+      makeArgs.insert(makeArgs.end(), {"-mask", "suite/objects/" + o + "-mask.png"});
+    const ToolRun make = runTool(kMakeDetector, dir, makeArgs);
+    ASSERT_EQ(make.status, 0) << make.output;
+    args.insert(args.end(), {"-det", o + ".det"});
+  }
+  listedOnceOverTheTruth(dir, args, objects, {"like-board-rubberwhale1.jpg"}, 0.6f);
+  args.insert(args.end(), {"-img", "suite/scenes/like-fish-stuff.jpg"});
+  const ToolRun r = runTool(kRevovav, dir, args);
+  ASSERT_EQ(r.status, 0) << r.output;
+  bool complete = false;
+  EXPECT_TRUE(finalListing(r.output, complete).empty()) << r.output;
+  EXPECT_TRUE(complete) << r.output;
+}
+
 // The circuit board at 0.78 of its photo's size, tilted 20 degrees, in a
 // blurred scene: a blur moves the Harris-Laplace regions' scales and changes
 // their descriptors, and the HarLap/SIFT cue did not find the board while it

@@ -233,6 +233,7 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.optionalInteger("nested_smaller", f.reco.nestedSmaller, 0, 1) &&
             kv.optionalFlag("fitted_scale", f.reco.fittedScale) &&
             kv.optionalFlag("savings_vote_selected", f.reco.selectedSavingsPerVote) &&
+            kv.optionalNumber("savings_vote_below", f.reco.savingsPerVoteBelow, ValueRange{0, 10}) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -314,6 +315,8 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
   if (f.reco.fittedScale) out << "fitted_scale=1\n";
   if (f.reco.selectedSavingsPerVote && f.reco.savingsPerVoteShare > 0 && f.reco.ownMDL > 0)
     out << "savings_vote_selected=1\n";
+  if (f.reco.savingsPerVoteBelow > 0 && f.reco.savingsPerVoteShare > 0 && f.reco.ownMDL > 0)
+    out << "savings_vote_below=" << floatText(f.reco.savingsPerVoteBelow) << "\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
@@ -884,6 +887,9 @@ bool DetectorModel::savingsPerVoteReached(const Hypothesis &h, float mdlScore) c
   const RecoValues &r = settings.reco;
   const float share = r.savingsPerVoteShare;
   if (!(share > 0 && r.ownScore > 0 && r.ownMDL > 0)) return true;
+  // A hypothesis that explains this much of the object is judged as a whole
+  // object, however little it explains per vote.
+  if (r.savingsPerVoteBelow > 0 && !(mdlScore < r.savingsPerVoteBelow * r.ownMDL)) return true;
   return !(mdlScore / r.ownMDL < share * h.dScore / r.ownScore);
 }
 

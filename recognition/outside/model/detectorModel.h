@@ -161,7 +161,9 @@ class DetectorModel {
                        std::vector<std::vector<HoughVote>> &support, int least) const;
   // Drops the scored hypotheses (all where scored is empty) whose MDL
   // score per unit of vote score is below savingsPerVoteShare of the own
-  // photo's (nothing when the share or either own score is unknown, 0).
+  // photo's (nothing when the share or either own score is unknown, 0);
+  // with savingsPerVoteBelow only those whose MDL score is under that share
+  // of the own photo's.
   // segs, where it holds one segmentation per hypothesis, follows.
   void dropLowSavingsPerVote(std::vector<Hypothesis> &hypos, std::vector<Segmentation> &segs,
                              const std::function<bool(const Hypothesis &)> &scored) const;

@@ -66,6 +66,9 @@ struct SupportRules {
   bool selectedSavingsPerVote = false;  // the savings-per-vote check is made again in the
                                  //   MDL selection, on the savings a hypothesis keeps
                                  //   beside those selected before it
+  float savingsPerVoteBelow = 0.0f;  // the savings-per-vote checks judge only hypotheses
+                                 //   whose MDL score is below this share of the own
+                                 //   photo's (0: every hypothesis)
 };
 
 // Recognition parameters of one detector (its recognition panel, and the

@@ -240,12 +240,15 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(a.settings.reco.nestedSmaller, 0);
   EXPECT_FALSE(a.settings.reco.fittedScale);
   EXPECT_FALSE(a.settings.reco.selectedSavingsPerVote);
+  EXPECT_EQ(a.settings.reco.savingsPerVoteBelow, 0.0f);
   a.settings.reco.ownMDL = 100000.0f;
-  a.settings.reco.selectedSavingsPerVote = true;  // written only with the share  // written only with the check it serves
+  a.settings.reco.selectedSavingsPerVote = true;
+  a.settings.reco.savingsPerVoteBelow = 0.06f;  // written only with the share  // written only with the check it serves
   ASSERT_TRUE(a.save(dir + "/unknown.det", error)) << error;
   for (const char *key : {"own_score", "sparse_share", "narrow_share", "narrow_features",
                           "least_features", "support_parts", "own_mdl", "savings_vote_share",
-                          "nested_smaller", "fitted_scale", "savings_vote_selected"})
+                          "nested_smaller", "fitted_scale", "savings_vote_selected",
+                          "savings_vote_below"})
     EXPECT_EQ(readFile(dir + "/unknown.det").find(key), std::string::npos) << key;
   a.settings.reco.ownScore = 152.55919f;
   a.settings.reco.sparseShare = 0.04f;
@@ -272,6 +275,7 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_EQ(b.settings.reco.nestedSmaller, 1);
   EXPECT_TRUE(b.settings.reco.fittedScale);
   EXPECT_TRUE(b.settings.reco.selectedSavingsPerVote);
+  EXPECT_EQ(b.settings.reco.savingsPerVoteBelow, 0.06f);
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;
   EXPECT_FALSE(a.save(dir + "/zero.det", error));

@@ -244,6 +244,7 @@ TEST(Voting, HypothesesOfFewSavingsPerVoteAreDropped) {
   struct Case {
     float share, ownScore, ownMDL, score, mdl;
     bool scored, kept;
+    float below = 0;  // judged only under this share of the own MDL score (0: all)
   };
   const Case cases[] = {
       {0.4f, 100, 1e5f, 10, 0.41f * 1e4f, true, true},    // 0.41 of the own ratio
@@ -253,12 +254,18 @@ TEST(Voting, HypothesesOfFewSavingsPerVoteAreDropped) {
       {0, 100, 1e5f, 10, 10, true, true},
       {0.4f, 0, 1e5f, 10, 10, true, true},
       {0.4f, 100, 0, 10, 10, true, true},
+      // Only weak hypotheses judged: 0.06 of the own MDL score from as many
+      // votes as the own photo stays above 0.05, not under 0.08.
+      {0.4f, 100, 1e5f, 100, 0.06f * 1e5f, true, true, 0.05f},
+      {0.4f, 100, 1e5f, 100, 0.06f * 1e5f, true, false, 0.08f},
+      {0.4f, 100, 1e5f, 10, 0.039f * 1e5f, true, false, 0.05f},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.share) + " " + std::to_string(c.score) + " " +
-                 std::to_string(c.mdl));
+                 std::to_string(c.mdl) + " " + std::to_string(c.below));
     DetectorModel m;
     m.settings.reco.savingsPerVoteShare = c.share;
+    m.settings.reco.savingsPerVoteBelow = c.below;
     m.settings.reco.ownScore = c.ownScore;
     m.settings.reco.ownMDL = c.ownMDL;
     std::vector<Hypothesis> hypos = {hypothesisAt(50, 50, 1.0f), hypothesisAt(100, 100, 1.0f)};
