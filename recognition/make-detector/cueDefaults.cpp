@@ -113,8 +113,11 @@ const SiftPair kSiftPairs[] = {
     {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f, 0, 0, 0, 0, 1}},
     // EdgeLap's false hypotheses among look-alikes were fur-like edges
     // matching two codebook entries in two places of the box; its true
-    // objects take three places or more.
-    {kExtEdgeLap, 0.004f, {0.005f, 0.06f}, false, {0, 0, 3}},
+    // objects take three places or more. Most of its misses were too few
+    // matches: learnt also from the turned, shrunk and blurred views it
+    // matches more of small, turned and blurred objects, and the places
+    // rule keeps what those views raise on clutter out.
+    {kExtEdgeLap, 0.004f, {0.005f, 0.06f}, true, {0, 0, 3}, false, true},
 };
 
 // Harris regions come at three fixed scales an octave apart, so the scales
