@@ -497,6 +497,16 @@ TEST(SceneSuite, SmallTurnedFishAreFoundOnceByTheEdgeLapCue) {
                    {"-cue", "EdgeLap/SIFT"});
 }
 
+// The fish at 0.99 and 1.26 of its photo's size, tilted 31 and 40 degrees
+// and over a quarter covered: the uniform/SIFT cue had many votes at each
+// but dropped them, their support covering too little of the box for its
+// narrow-support share. At the lower share (and higher minimum savings)
+// each is listed once over its truth box, and nothing else.
+TEST(SceneSuite, LargeTiltedFishAreFoundOnceByTheUniformCue) {
+  objectsFoundOnce({"fish"}, 8, {"fish-ela_original.jpg", "fish-fruits.jpg"}, 1.3f, true,
+                   {"-cue", "uniform/SIFT"});
+}
+
 // The fish at 0.64 of its photo's size, turned 8 degrees, tilted 40 and a
 // fifth covered, among look-alikes: the SURF/SIFT cue did not find it, even
 // with every hypothesis listed, while scenes were searched only at their
