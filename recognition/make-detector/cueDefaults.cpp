@@ -100,15 +100,12 @@ const SiftPair kSiftPairs[] = {
     // Scenes are sampled on a grid half as wide as the photo's
     // (cueExtraction.cpp), which gives an object's true hypotheses about
     // four times the votes per unit of area: its sparse share is four times
-    // and its narrow share five times what the photo's grid took (the
-    // facade's other wing, a look-alike, passed four). Clutter it matches
-    // gathers little per unit of area and covers little of the object. Its
-    // narrow share is three times the photo grid's: more dropped the large,
-    // tilted objects, whose support covers less of their box. The finer grid
+    // what the photo's grid took, its narrow share three times (more dropped
+    // large, tilted objects, whose support covers less of their box).
+    // Clutter it matches gathers little per unit of area. The finer grid
     // also gives a true object a larger MDL score than its own photo's, so
     // the minimum savings exceed the own score (make-detector lowers the own
-    // score instead); the facade's detector on other facades is what stays
-    // below them.
+    // score instead): the facade's detector on other facades stays below.
     {kExtUniform, 0.004f, {0.005f, 1.5f}, false, {0.6f, 0.3f, 0, 0, 0, 0, 0, true}},
     // The DoG regions since they are described in the image's frame; LDoG
     // with the fine octave in scenes (cueExtraction.cpp). Their regions come
