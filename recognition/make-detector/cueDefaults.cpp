@@ -108,10 +108,13 @@ const SiftPair kSiftPairs[] = {
     // Scenes are sampled on a grid half as wide as the photo's
     // (cueExtraction.cpp), which gives an object's true hypotheses about
     // four times the votes per unit of area: its sparse share is four times
-    // and its narrow share five times what the photo's grid took (the
-    // facade's other wing, a look-alike, passed four). Clutter it matches
-    // gathers little per unit of area and covers little of the object.
-    {kExtUniform, 0.004f, {0.005f, 0.8f}, false, {0.6f, 0.5f, 0, 0, 0, 0, 0, true}},
+    // what the photo's grid took, its narrow share three times (more dropped
+    // large, tilted objects, whose support covers less of their box).
+    // Clutter it matches gathers little per unit of area. The finer grid
+    // also gives a true object a larger MDL score than its own photo's, so
+    // the minimum savings exceed the own score (make-detector lowers the own
+    // score instead): the facade's detector on other facades stays below.
+    {kExtUniform, 0.004f, {0.005f, 1.5f}, false, {0.6f, 0.3f, 0, 0, 0, 0, 0, true}},
     // The DoG regions since they are described in the image's frame; LDoG
     // with the fine octave in scenes (cueExtraction.cpp). Their regions come
     // at pyramid levels 1.5 apart, and an object's inner part also votes
@@ -121,8 +124,11 @@ const SiftPair kSiftPairs[] = {
     {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f, 0, 0, 0, 0, 1}},
     // EdgeLap's false hypotheses among look-alikes were fur-like edges
     // matching two codebook entries in two places of the box; its true
-    // objects take three places or more.
-    {kExtEdgeLap, 0.004f, {0.005f, 0.06f}, false, {0, 0, 3}},
+    // objects take three places or more. Most of its misses were too few
+    // matches: learnt also from the turned, shrunk and blurred views it
+    // matches more of small, turned and blurred objects, and the places
+    // rule keeps what those views raise on clutter out.
+    {kExtEdgeLap, 0.004f, {0.005f, 0.06f}, true, {0, 0, 3}, false, true},
     // Harris-affine searches scenes with the fine octave too
     // (cueExtraction.cpp): its small objects' regions lie below its
     // pyramid's finest scale. The finer regions also let parts of the board

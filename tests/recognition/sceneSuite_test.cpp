@@ -487,6 +487,26 @@ TEST(SceneSuite, FurLikeEdgesAmongLookAlikesAreNotListedByTheEdgeLapCue) {
   }
 }
 
+// The fish at 0.44 and 0.56 of its photo's size, turned 19 and 7 degrees
+// and tilted 24 and 36: the EdgeLap/SIFT cue listed nothing there while it
+// learnt the photo at three sizes only (too few of the fish's edges matched).
+// Learnt also from the turned, shrunk and blurred views, each fish is listed
+// once over its truth box, and nothing else.
+TEST(SceneSuite, SmallTurnedFishAreFoundOnceByTheEdgeLapCue) {
+  objectsFoundOnce({"fish"}, 8, {"fish-rubberwhale1.jpg", "fish-squirrel_cls.jpg"}, 0.6f, true,
+                   {"-cue", "EdgeLap/SIFT"});
+}
+
+// The fish at 0.99 and 1.26 of its photo's size, tilted 31 and 40 degrees
+// and over a quarter covered: the uniform/SIFT cue had many votes at each
+// but dropped them, their support covering too little of the box for its
+// narrow-support share. At the lower share (and higher minimum savings)
+// each is listed once over its truth box, and nothing else.
+TEST(SceneSuite, LargeTiltedFishAreFoundOnceByTheUniformCue) {
+  objectsFoundOnce({"fish"}, 8, {"fish-ela_original.jpg", "fish-fruits.jpg"}, 1.3f, true,
+                   {"-cue", "uniform/SIFT"});
+}
+
 // The fish at 0.64 of its photo's size, turned 8 degrees, tilted 40 and a
 // fifth covered, among look-alikes: the SURF/SIFT cue did not find it, even
 // with every hypothesis listed, while scenes were searched only at their
