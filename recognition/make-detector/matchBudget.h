@@ -18,4 +18,13 @@
 size_t keepStrongestMatches(MatchList &matches, const std::vector<size_t> &occurrencesPerCluster,
                             size_t budget);
 
+// matchToCodebook, then keepStrongestMatches, with the same result: the
+// features are matched block by block and the matches the budget can no
+// longer keep go after each block, so all of a busy photo's matches (a
+// "Patch3" feature matches a hundred clusters) are never held at once.
+MatchList matchWithinBudget(const std::vector<FeatureValues> &features,
+                            const std::vector<FeatureValues> &centres, int featureType, float R,
+                            float q, const std::vector<size_t> &occurrencesPerCluster,
+                            size_t budget, size_t blockSize = 8192);
+
 #endif

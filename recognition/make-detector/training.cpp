@@ -393,9 +393,11 @@ void useExtraction(DetectorModel &model, size_t j, KeptExtraction &k, bool mirro
   if (!(k.matched && k.feature == c.feature && k.simThreshold == c.simThreshold &&
         k.ssdNormalizer == c.ssdNormalizer && k.centres == centres &&
         k.occurrences == occurrences)) {
-    k.matches = matchToCodebook(k.ex.features, centres, c.feature, c.simThreshold,
-                                c.ssdNormalizer);
-    if (c.feature == kFeatPatch3) keepStrongestMatches(k.matches, occurrences, kPatch3OwnPhotoVotes);
+    k.matches = c.feature == kFeatPatch3
+                    ? matchWithinBudget(k.ex.features, centres, c.feature, c.simThreshold,
+                                        c.ssdNormalizer, occurrences, kPatch3OwnPhotoVotes)
+                    : matchToCodebook(k.ex.features, centres, c.feature, c.simThreshold,
+                                      c.ssdNormalizer);
     k.occurrences = occurrences;
     k.matched = true;
     k.centres = centres;

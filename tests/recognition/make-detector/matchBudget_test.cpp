@@ -5,6 +5,7 @@
 #include <random>
 
 #include "recognition/make-detector/matchBudget.h"
+#include "recognition/outside/model/recoSettings.h"
 
 namespace {
 
@@ -92,6 +93,40 @@ TEST(MatchBudget, TakesTheLargestCountWithinTheBudget) {
           kept ? std::min(weakestKept, m.similarity) : std::max(strongestDropped, m.similarity);
     }
     EXPECT_GE(weakestKept, strongestDropped) << "feature " << i;
+  }
+}
+
+// Matched block by block, the features keep what all matched at once and
+// then bounded keep, whether the budget is reached early, late or never.
+TEST(MatchBudget, MatchingInBlocksKeepsWhatMatchingAllAtOnceKeeps) {
+  std::mt19937 random(11);
+  auto values = [&](size_t n) {
+    std::vector<FeatureValues> v(n, FeatureValues(16));
+    for (FeatureValues &f : v)
+      for (float &x : f) x = (float)(random() % 1000) / 1000.0f;
+    return v;
+  };
+  const std::vector<FeatureValues> features = values(700), centres = values(60);
+  std::vector<size_t> occurrences(centres.size());
+  for (size_t &n : occurrences) n = 1 + random() % 6;
+  const MatchList all = matchToCodebook(features, centres, kFeatPatch3, 0.7f, 0.5f);
+  const size_t votes = votesOf(all, occurrences);
+  ASSERT_GT(votes, 10 * features.size());  // many matches a feature
+  for (size_t budget : {votes, votes / 3, votes / 50, (size_t)1}) {
+    MatchList expected = all;
+    keepStrongestMatches(expected, occurrences, budget);
+    for (size_t block : {(size_t)64, (size_t)333, (size_t)8192}) {
+      const MatchList got = matchWithinBudget(features, centres, kFeatPatch3, 0.7f, 0.5f,
+                                              occurrences, budget, block);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t i = 0; i < got.size(); i++) {
+        ASSERT_EQ(got[i].size(), expected[i].size()) << "budget " << budget << ", block " << block;
+        for (size_t m = 0; m < got[i].size(); m++) {
+          EXPECT_EQ(got[i][m].cluster, expected[i][m].cluster);
+          EXPECT_EQ(got[i][m].similarity, expected[i][m].similarity);
+        }
+      }
+    }
   }
 }
 
