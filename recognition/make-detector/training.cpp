@@ -303,8 +303,8 @@ namespace {
 // runs cast tens of millions of votes, and the vote search and the pose fits
 // grow with them (over 60 s and 1.4 GB). Beyond this many votes each feature
 // keeps only its strongest matches; its weaker ones add votes all over the
-// photo and little to the object's own hypothesis. An object photo of up to
-// about a third of a megapixel casts fewer and is searched as before.
+// photo and little to the object's own hypothesis. A small object photo
+// (a few hundred pixels a side) casts far fewer and is searched as before.
 const size_t kPatch3OwnPhotoVotes = 10000000;
 
 // The photo's features are asked for again and again (the threshold search
