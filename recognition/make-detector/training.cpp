@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ImageContent/parallelFor.h"
+#include "recognition/make-detector/matchBudget.h"
 #include "recognition/outside/model/quietOutput.h"
 #include "recognition/outside/model/regionPrediction.h"
 #include "clustering/clrnncagglo.h"
@@ -297,6 +298,15 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
 
 namespace {
 
+// A "Patch3" feature matches a large share of the codebook (on board.png
+// at 2 MP 94 clusters a feature on average, up to 552): a busy photo's
+// runs cast tens of millions of votes, and the vote search and the pose fits
+// grow with them (over 60 s and 1.4 GB). Beyond this many votes each feature
+// keeps only its strongest matches; its weaker ones add votes all over the
+// photo and little to the object's own hypothesis. A small object photo
+// (a few hundred pixels a side) casts far fewer and is searched as before.
+const size_t kPatch3OwnPhotoVotes = 10000000;
+
 // The photo's features are asked for again and again (the threshold search
 // runs the detector on its photo up to three times, make-detector lists
 // what the saved detector finds there): the last extractions are kept, with
@@ -314,6 +324,7 @@ struct KeptExtraction {
   std::vector<FeatureValues> centres;
   int feature = -1;
   float simThreshold = 0, ssdNormalizer = 0;
+  std::vector<size_t> occurrences;  // per cluster, for the vote budget
   MatchList matches;
 };
 
@@ -375,10 +386,19 @@ void useExtraction(DetectorModel &model, size_t j, KeptExtraction &k, bool mirro
   }
   const CueValues &c = model.settings.cues[j];
   const std::vector<FeatureValues> &centres = model.codebooks[j]->centres;
+  std::vector<size_t> occurrences;
+  if (j < model.cueVSMs.size())
+    for (const std::vector<Occurrence> &list : model.cueVSMs[j].m_occurrences.clusters)
+      occurrences.push_back(list.size());
   if (!(k.matched && k.feature == c.feature && k.simThreshold == c.simThreshold &&
-        k.ssdNormalizer == c.ssdNormalizer && k.centres == centres)) {
-    k.matches = matchToCodebook(k.ex.features, centres, c.feature, c.simThreshold,
-                                c.ssdNormalizer);
+        k.ssdNormalizer == c.ssdNormalizer && k.centres == centres &&
+        k.occurrences == occurrences)) {
+    k.matches = c.feature == kFeatPatch3
+                    ? matchWithinBudget(k.ex.features, centres, c.feature, c.simThreshold,
+                                        c.ssdNormalizer, occurrences, kPatch3OwnPhotoVotes)
+                    : matchToCodebook(k.ex.features, centres, c.feature, c.simThreshold,
+                                      c.ssdNormalizer);
+    k.occurrences = occurrences;
     k.matched = true;
     k.centres = centres;
     k.feature = c.feature;

@@ -85,7 +85,9 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
 // and without the fine octave, which finds the detail of objects smaller
 // than their photo: on the object at its own size its regions only add
 // small hypotheses of its parts and pull its own one off scale 1. Scenes
-// are searched with it, as revovav searches them.
+// are searched with it, as revovav searches them. A "Patch3" cue's matches
+// are bounded to ten million votes (each feature's strongest ones), which
+// only a large photo reaches.
 bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hypothesis> &hypos,
                    std::vector<Segmentation> &segs, std::string &error,
                    bool keepSegmentations = true,
