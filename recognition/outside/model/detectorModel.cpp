@@ -970,7 +970,26 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   // whose peak memory matters).
   if (!keepVotes) releaseFreedMemory();
   ownVSM.reserveVotes(kept);
-  for (const VoteBlock &b : blocks) forEachVote(b, [&](const HoughVote &v) { ownVSM.addVote(v); });
+  // Cast in batches of blocks: a batch's votes are made on the cores, each
+  // block's into a buffer of its own, then added block after block.
+  const size_t kBatchVotes = size_t(1) << 18;
+  std::vector<std::vector<HoughVote>> made;
+  for (size_t first = 0; first < blocks.size();) {
+    size_t last = first, inBatch = 0;
+    while (last < blocks.size() && (last == first || inBatch + blocks[last].held <= kBatchVotes))
+      inBatch += blocks[last++].held;
+    made.assign(last - first, {});
+    parallelFor(last - first, [&](size_t k) {
+      std::vector<HoughVote> &out = made[k];
+      out.reserve(blocks[first + k].held);
+      forEachVote(blocks[first + k], [&](const HoughVote &v) {
+        if (ownVSM.holds(v)) out.push_back(v);
+      });
+    });
+    for (const std::vector<HoughVote> &votes : made)
+      for (const HoughVote &v : votes) ownVSM.addVote(v);
+    first = last;
+  }
   if (verbose)
     reportOut() << "    " << ownVSM.voteCount() << " votes cast." << std::endl;
 
@@ -1031,17 +1050,6 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
         ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
     if (keepSegmentations) segs[h] = std::move(seg);
   };
-  // The lanes of a loop over the wanted hypotheses: hypothesis i of the
-  // list in lane i modulo lanes; one lane leaves every core to each.
-  auto inLanes = [&](size_t lanes, const std::function<void(size_t)> &work) {
-    lanes = std::min(lanes, wanted.size());
-    if (lanes > 1)
-      parallelFor(lanes, [&](size_t lane) {
-        for (size_t i = lane; i < wanted.size(); i += lanes) work(wanted[i]);
-      });
-    else
-      for (size_t h : wanted) work(h);
-  };
   // The pose pairs of the hypotheses posed at once (tens of bytes a pair,
   // millions of pairs a hypothesis in a busy image) share a budget; the
   // threads fewer lanes leave free help each fit instead. A fit that reads
@@ -1080,7 +1088,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
       for (size_t k; (k = next++) < order.size();) pose(wanted[order[k]]);
     });
   } else {
-    inLanes(1, pose);
+    for (size_t h : wanted) pose(h);
     if (!wanted.empty())
       for (const VSM &v : cueVSMs) v.prepareObjectFigure();
   }
@@ -1098,7 +1106,20 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   const size_t segmentLanes = std::min((size_t)workerThreads(),
                                        (size_t)std::max(1.0, kSegmentationBudget /
                                                                  (largestWindow * 4 * kPlanesPerDrawing)));
-  inLanes(wanted.size() >= (size_t)workerThreads() ? segmentLanes : 1, segment);
+  if (wanted.size() >= (size_t)workerThreads() && std::min(segmentLanes, wanted.size()) > 1) {
+    // Each lane takes the next hypothesis when it is free, those with the
+    // most votes to lay first, so that no long one is left to run alone at
+    // the end (each segmentation writes only its own hypothesis' results).
+    std::vector<size_t> order(wanted);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return support[a].size() > support[b].size(); });
+    std::atomic<size_t> next{0};
+    parallelForEach(std::min(segmentLanes, wanted.size()), [&](size_t) {
+      for (size_t k; (k = next++) < order.size();) segment(order[k]);
+    });
+  } else {
+    for (size_t h : wanted) segment(h);
+  }
   dropLowSavingsPerVote(hypos, segs, scored);
   if (verbose)
     for (const Hypothesis &h : hypos) printHypothesisMDL(h);
