@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -1070,31 +1071,10 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   const size_t poseLanes =
       std::min({(size_t)workerThreads(), wanted.size(),
                 (size_t)std::max(1.0, kPoseBudget / (largestPairs * kBytesPerPair + 1))});
-  if (poseLanes > 1) {
-    // Each lane takes the next hypothesis when it is free, those with the
-    // most pose pairs first, so that no long fit starts last; one more task
-    // lays the learnt figures meanwhile (the fits do not read them, the
-    // segmentations after do). Each fit writes only its own pose.
-    std::vector<size_t> order(wanted.size());
-    for (size_t i = 0; i < order.size(); i++) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return pairBounds[a] > pairBounds[b]; });
-    std::atomic<size_t> next{0};
-    parallelForEach(poseLanes + 1, [&](size_t task) {
-      if (task == 0) {
-        for (const VSM &v : cueVSMs) v.prepareObjectFigure();
-        return;
-      }
-      for (size_t k; (k = next++) < order.size();) pose(wanted[order[k]]);
-    });
-  } else {
-    for (size_t h : wanted) pose(h);
-    if (!wanted.empty())
-      for (const VSM &v : cueVSMs) v.prepareObjectFigure();
-  }
   // Many hypotheses share the cores among them, as many at once as their
   // planes fit in a memory budget (each drawing holds several planes of its
   // window, up to the image's size); a few are each drawn by all the cores.
+  // (The fits keep the votes' scales, so the windows are known before them.)
   double largestWindow = 1;
   for (size_t h : wanted) {
     const double bw = std::floor(r.objWidth * hypos[h].dScale * 1.75f + 0.5f);
@@ -1106,18 +1086,69 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   const size_t segmentLanes = std::min((size_t)workerThreads(),
                                        (size_t)std::max(1.0, kSegmentationBudget /
                                                                  (largestWindow * 4 * kPlanesPerDrawing)));
-  if (wanted.size() >= (size_t)workerThreads() && std::min(segmentLanes, wanted.size()) > 1) {
+  const bool segmentInLanes =
+      wanted.size() >= (size_t)workerThreads() && std::min(segmentLanes, wanted.size()) > 1;
+  // In lanes, the segmentations with the most votes to lay go first, so that
+  // no long one is left to run alone at the end (each segmentation writes
+  // only its own hypothesis' results).
+  std::vector<size_t> segmentOrder(wanted);
+  std::stable_sort(segmentOrder.begin(), segmentOrder.end(),
+                   [&](size_t a, size_t b) { return support[a].size() > support[b].size(); });
+  bool segmented = false;
+  if (poseLanes > 1) {
     // Each lane takes the next hypothesis when it is free, those with the
-    // most votes to lay first, so that no long one is left to run alone at
-    // the end (each segmentation writes only its own hypothesis' results).
-    std::vector<size_t> order(wanted);
+    // most pose pairs first, so that no long fit starts last; one more task
+    // lays the learnt figures meanwhile (the fits do not read them, the
+    // segmentations after do). Each fit writes only its own pose. Where the
+    // segmentations run in as many lanes, a lane free of fits goes on with
+    // the segmentations of hypotheses already posed (waiting for a fit still
+    // running helps with its loops), so that no core waits for the last fits.
+    // A lane holds one fit's pairs or one drawing's planes at a time, each
+    // within its budget for as many lanes.
+    std::vector<size_t> order(wanted.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return support[a].size() > support[b].size(); });
+                     [&](size_t a, size_t b) { return pairBounds[a] > pairBounds[b]; });
+    const bool overlap = segmentInLanes && segmentLanes >= poseLanes;
+    std::vector<std::atomic<bool>> posed(hypos.size());
+    std::atomic<size_t> next{0}, nextSegment{0};
+    std::atomic<bool> fitFailed{false};  // (out of memory) no lane waits for it
+    parallelForEach(poseLanes + 1, [&](size_t task) {
+      if (task == 0) {
+        for (const VSM &v : cueVSMs) v.prepareObjectFigure();
+        return;
+      }
+      for (size_t k; (k = next++) < order.size();) {
+        try {
+          pose(wanted[order[k]]);
+        } catch (...) {
+          fitFailed = true;
+          throw;
+        }
+        posed[wanted[order[k]]].store(true, std::memory_order_release);
+      }
+      if (!overlap) return;
+      for (size_t k; (k = nextSegment++) < segmentOrder.size();) {
+        const size_t h = segmentOrder[k];
+        while (!posed[h].load(std::memory_order_acquire)) {
+          if (fitFailed) return;
+          if (!helpWithInnerLoop()) std::this_thread::yield();
+        }
+        segment(h);
+      }
+    });
+    segmented = overlap;
+  } else {
+    for (size_t h : wanted) pose(h);
+    if (!wanted.empty())
+      for (const VSM &v : cueVSMs) v.prepareObjectFigure();
+  }
+  if (!segmented && segmentInLanes) {
     std::atomic<size_t> next{0};
     parallelForEach(std::min(segmentLanes, wanted.size()), [&](size_t) {
-      for (size_t k; (k = next++) < order.size();) segment(order[k]);
+      for (size_t k; (k = next++) < segmentOrder.size();) segment(segmentOrder[k]);
     });
-  } else {
+  } else if (!segmented) {
     for (size_t h : wanted) segment(h);
   }
   dropLowSavingsPerVote(hypos, segs, scored);
