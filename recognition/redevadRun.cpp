@@ -246,8 +246,9 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
 
   if (m_bShowTxtSteps) reportOut() << "  Checking for overlapping hypotheses..." << std::endl;
   const bool verification = m_veriParams.params() && m_veriParams.params()->m_bDoVerif;
-  // Verification draws on the source view and reads the result planes.
-  const bool unread = m_bResultsUnread && !verification;
+  // Verification draws on the source view and reads the result planes, and
+  // the result list shows them.
+  const bool unread = m_bResultsUnread && !verification && !m_bDisplayMultiCue;
   if (!unread) {
     sourceView()->loadImage(run().m_qimgSource, run().m_imgGray);
     sourceView()->display();
