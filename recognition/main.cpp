@@ -3,7 +3,7 @@
 #include "recognition/startup.h"
 
 namespace {
-int revovavMain(int argc, char **argv) { return revovavStartup(argc, argv); }
+int revovavMain(int argc, char **argv) { return revovavProcess(argc, argv); }
 }  // namespace
 
 // Running out of memory ends the run with "out of memory" and 255.

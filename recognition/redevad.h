@@ -62,6 +62,9 @@ public:
   // A headless run whose window nobody sees or keeps: a single image's
   // result views are not filled.
   bool m_bResultsUnseen = false;
+  // Set while such a single image runs: nothing reads its source view's
+  // boxes, tight boxes or result planes afterwards (no series, no files).
+  bool m_bResultsUnread = false;
   bool m_bGrayConv;
   bool m_bGammaNorm;
   // "Better RGB->Gray Conversion" and "Perform Gamma Normalization" as the

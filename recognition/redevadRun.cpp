@@ -245,8 +245,14 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   stamp[5] = takeStamp(inOwnRun());
 
   if (m_bShowTxtSteps) reportOut() << "  Checking for overlapping hypotheses..." << std::endl;
-  sourceView()->loadImage(run().m_qimgSource, run().m_imgGray);
-  sourceView()->display();
+  const bool verification = m_veriParams.params() && m_veriParams.params()->m_bDoVerif;
+  // Verification draws on the source view and reads the result planes, and
+  // the result list shows them.
+  const bool unread = m_bResultsUnread && !verification && !m_bDisplayMultiCue;
+  if (!unread) {
+    sourceView()->loadImage(run().m_qimgSource, run().m_imgGray);
+    sourceView()->display();
+  }
   letEventsRun();
 
   // Earlier hypotheses win: each one is checked against those accepted
@@ -264,6 +270,9 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     if (m_bRejectOverlap && overlapsAccepted(h, vAccepted, m_fMaxOverlap)) continue;
     int left, top, wd, hd;
     drawnObjectBox(h, w0, h0, left, top, wd, hd);
+    vAccepted.push_back(h);
+    vAcceptedIdx.push_back(idx);
+    if (unread) continue;
     const QColor colour = d.params() ? d.params()->m_qcColor : QColor(Qt::red);
     sourceView()->drawRect(left, top, wd, hd, colour, true);
     if (m_bDrawTightBB) drawTightBox(vSegs[(size_t)idx]);
@@ -276,8 +285,6 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     run().m_vRunTightBoxes.push_back(segImg.getMax() > 0 ? computeTightBBox(segImg, vSegs[(size_t)idx].x0,
                                                                       vSegs[(size_t)idx].y0)
                                                    : Hypothesis());
-    vAccepted.push_back(h);
-    vAcceptedIdx.push_back(idx);
   }
   vResultHyposSingle = vAccepted;
   vIdx = vAcceptedIdx;
@@ -285,12 +292,17 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   letEventsRun();
 
   if (m_bShowTxtSteps) reportOut() << "  Preparing result output..." << std::endl;
-  const bool verification = m_veriParams.params() && m_veriParams.params()->m_bDoVerif;
   std::vector<OpGrayImage> vThumbs, vViewImgs;
   std::vector<int> vViewNums;
   for (size_t k = 0; k < vResultHyposSingle.size(); k++) {
     const Segmentation &s = vSegs[(size_t)vIdx[k]];
     if (m_bShowTxtDetails) reportOut() << ".." << std::flush;
+    if (unread) {
+      vImgSegment.emplace_back();
+      vImgPFig.emplace_back();
+      vImgPGnd.emplace_back();
+      continue;
+    }
     const OpGrayImage seg = s.getSegImg();
     vImgSegment.push_back(m_bDisplaySegment || verification || m_bWriteSegs ? s.getFullImg(seg)
                                                                             : seg);

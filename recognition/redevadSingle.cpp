@@ -159,8 +159,15 @@ void REDEvad::processTestImgStd(QString qsFileName) {
   WindowAction action(*this, "Processing " + qsFileName + " ...");
   std::vector<OpGrayImage> vImgSegment, vImgPFig, vImgPGnd;
   std::ofstream unattached;  // the score output of a single image writes nothing
-  processTestImgStd(qsFileName, 0, m_vHypos, vImgSegment, vImgPFig, vImgPGnd, unattached,
-                    !m_bResultsUnseen);
+  m_bResultsUnread = m_bResultsUnseen;
+  try {
+    processTestImgStd(qsFileName, 0, m_vHypos, vImgSegment, vImgPFig, vImgPGnd, unattached,
+                      !m_bResultsUnseen);
+  } catch (...) {
+    m_bResultsUnread = false;
+    throw;
+  }
+  m_bResultsUnread = false;
   const QString name = QString::fromStdString(run().m_sImgName);
   if (run().m_qimgTest.isNull())
     action.setResult(name + ": not processed, the image could not be read.");

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -297,6 +298,16 @@ bool runBatchJob(REDEvad &w, const RevovavOptions &o) {
 
 } // namespace
 
+namespace {
+// Set by revovavProcess: the run may end the process itself.
+bool g_mayEndProcess = false;
+}  // namespace
+
+int revovavProcess(int argc, char **argv) {
+  g_mayEndProcess = true;
+  return revovavStartup(argc, argv);
+}
+
 int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) {
   // A first look decides what must happen before the toolkit starts: help
   // needs no window, and headless runs need no display.
@@ -378,6 +389,18 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
   if (!runBatchJob(*window, o))
     return -1;
 
+#if !defined(__SANITIZE_ADDRESS__)
+  // Nothing is left to write: no result file, no window. (The sanitizer
+  // build frees everything as before, so that its leak check still sees it.)
+  if (g_mayEndProcess && !keepWindow && !o.windowMode && o.imageGiven && !o.resultFileGiven &&
+      !o.resultDirGiven) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::clog.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+#endif
   int status = 0;
   if (o.windowMode && app) {
     // The window alone keeps the program running; open browsers do not.

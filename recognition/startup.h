@@ -60,4 +60,10 @@ RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes);
 // instead of being destroyed.
 int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow = nullptr);
 
+// revovav's whole process: the start-up, after which a headless run of one
+// image that writes no file ends the process at once, its lines written
+// out, leaving the window, the detectors and the threads to the operating
+// system instead of freeing them piece by piece.
+int revovavProcess(int argc, char **argv);
+
 #endif

@@ -81,6 +81,10 @@ struct Occurrence {
   };
   static Axis figureAxis(float w);
   float figureAt(const Axis &x, const Axis &y) const;
+  // The two steps of figureAt with a patch: the share along a column's axis
+  // on patch row cy, then between the shares of a row cell and the next.
+  float rowShare(const Axis &x, int cy) const;
+  static float betweenRows(float top, float bottom, float next);
 };
 
 // Inline: segmentation and the learnt figure call these for every cell.
@@ -97,14 +101,20 @@ inline Occurrence::Axis Occurrence::figureAxis(float w) {
   return {cell, c - cell};
 }
 
+inline float Occurrence::rowShare(const Axis &x, int cy) const {
+  const size_t at = (size_t)cy * kOccurrencePatchSize + (size_t)x.cell;
+  const float ax = x.next;
+  return (1 - ax) * (float)patch[at] + ax * (float)patch[at + 1];
+}
+
+inline float Occurrence::betweenRows(float top, float bottom, float next) {
+  return ((1 - next) * top + next * bottom) / (float)kOccurrencePatchMax;
+}
+
 inline float Occurrence::figureAt(const Axis &x, const Axis &y) const {
   const int n = kOccurrencePatchSize;
   if (patch.size() != (size_t)n * n) return figure;
-  auto cell = [&](int cx, int cy) { return (float)patch[(size_t)cy * n + cx]; };
-  const float ax = x.next, ay = y.next;
-  const float top = (1 - ax) * cell(x.cell, y.cell) + ax * cell(x.cell + 1, y.cell);
-  const float bottom = (1 - ax) * cell(x.cell, y.cell + 1) + ax * cell(x.cell + 1, y.cell + 1);
-  return ((1 - ay) * top + ay * bottom) / (float)kOccurrencePatchMax;
+  return betweenRows(rowShare(x, y.cell), rowShare(x, y.cell + 1), y.next);
 }
 
 // The tag of an occurrence learnt from a synthetic view of the training

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -976,7 +977,26 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   // whose peak memory matters).
   if (!keepVotes) releaseFreedMemory();
   ownVSM.reserveVotes(kept);
-  for (const VoteBlock &b : blocks) forEachVote(b, [&](const HoughVote &v) { ownVSM.addVote(v); });
+  // Cast in batches of blocks: a batch's votes are made on the cores, each
+  // block's into a buffer of its own, then added block after block.
+  const size_t kBatchVotes = size_t(1) << 18;
+  std::vector<std::vector<HoughVote>> made;
+  for (size_t first = 0; first < blocks.size();) {
+    size_t last = first, inBatch = 0;
+    while (last < blocks.size() && (last == first || inBatch + blocks[last].held <= kBatchVotes))
+      inBatch += blocks[last++].held;
+    made.assign(last - first, {});
+    parallelFor(last - first, [&](size_t k) {
+      std::vector<HoughVote> &out = made[k];
+      out.reserve(blocks[first + k].held);
+      forEachVote(blocks[first + k], [&](const HoughVote &v) {
+        if (ownVSM.holds(v)) out.push_back(v);
+      });
+    });
+    for (const std::vector<HoughVote> &votes : made)
+      for (const HoughVote &v : votes) ownVSM.addVote(v);
+    first = last;
+  }
   if (verbose)
     reportOut() << "    " << ownVSM.voteCount() << " votes cast." << std::endl;
 
@@ -1037,17 +1057,6 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
         ownVSM.getMDLScore(seg.getSumPFig(), seg.getSumSegArea(), hypos[h].dScale);
     if (keepSegmentations) segs[h] = std::move(seg);
   };
-  // The lanes of a loop over the wanted hypotheses: hypothesis i of the
-  // list in lane i modulo lanes; one lane leaves every core to each.
-  auto inLanes = [&](size_t lanes, const std::function<void(size_t)> &work) {
-    lanes = std::min(lanes, wanted.size());
-    if (lanes > 1)
-      parallelFor(lanes, [&](size_t lane) {
-        for (size_t i = lane; i < wanted.size(); i += lanes) work(wanted[i]);
-      });
-    else
-      for (size_t h : wanted) work(h);
-  };
   // The pose pairs of the hypotheses posed at once (tens of bytes a pair,
   // millions of pairs a hypothesis in a busy image) share a budget; the
   // threads fewer lanes leave free help each fit instead. A fit that reads
@@ -1068,31 +1077,10 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   const size_t poseLanes =
       std::min({(size_t)workerThreads(), wanted.size(),
                 (size_t)std::max(1.0, kPoseBudget / (largestPairs * kBytesPerPair + 1))});
-  if (poseLanes > 1) {
-    // Each lane takes the next hypothesis when it is free, those with the
-    // most pose pairs first, so that no long fit starts last; one more task
-    // lays the learnt figures meanwhile (the fits do not read them, the
-    // segmentations after do). Each fit writes only its own pose.
-    std::vector<size_t> order(wanted.size());
-    for (size_t i = 0; i < order.size(); i++) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return pairBounds[a] > pairBounds[b]; });
-    std::atomic<size_t> next{0};
-    parallelForEach(poseLanes + 1, [&](size_t task) {
-      if (task == 0) {
-        for (const VSM &v : cueVSMs) v.prepareObjectFigure();
-        return;
-      }
-      for (size_t k; (k = next++) < order.size();) pose(wanted[order[k]]);
-    });
-  } else {
-    inLanes(1, pose);
-    if (!wanted.empty())
-      for (const VSM &v : cueVSMs) v.prepareObjectFigure();
-  }
   // Many hypotheses share the cores among them, as many at once as their
   // planes fit in a memory budget (each drawing holds several planes of its
   // window, up to the image's size); a few are each drawn by all the cores.
+  // (The fits keep the votes' scales, so the windows are known before them.)
   double largestWindow = 1;
   for (size_t h : wanted) {
     const double bw = std::floor(r.objWidth * hypos[h].dScale * 1.75f + 0.5f);
@@ -1104,7 +1092,71 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   const size_t segmentLanes = std::min((size_t)workerThreads(),
                                        (size_t)std::max(1.0, kSegmentationBudget /
                                                                  (largestWindow * 4 * kPlanesPerDrawing)));
-  inLanes(wanted.size() >= (size_t)workerThreads() ? segmentLanes : 1, segment);
+  const bool segmentInLanes =
+      wanted.size() >= (size_t)workerThreads() && std::min(segmentLanes, wanted.size()) > 1;
+  // In lanes, the segmentations with the most votes to lay go first, so that
+  // no long one is left to run alone at the end (each segmentation writes
+  // only its own hypothesis' results).
+  std::vector<size_t> segmentOrder(wanted);
+  std::stable_sort(segmentOrder.begin(), segmentOrder.end(),
+                   [&](size_t a, size_t b) { return support[a].size() > support[b].size(); });
+  bool segmented = false;
+  if (poseLanes > 1) {
+    // Each lane takes the next hypothesis when it is free, those with the
+    // most pose pairs first, so that no long fit starts last; one more task
+    // lays the learnt figures meanwhile (the fits do not read them, the
+    // segmentations after do). Each fit writes only its own pose. Where the
+    // segmentations run in as many lanes, a lane free of fits goes on with
+    // the segmentations of hypotheses already posed (waiting for a fit still
+    // running helps with its loops), so that no core waits for the last fits.
+    // A lane holds one fit's pairs or one drawing's planes at a time, each
+    // within its budget for as many lanes.
+    std::vector<size_t> order(wanted.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return pairBounds[a] > pairBounds[b]; });
+    const bool overlap = segmentInLanes && segmentLanes >= poseLanes;
+    std::vector<std::atomic<bool>> posed(hypos.size());
+    std::atomic<size_t> next{0}, nextSegment{0};
+    std::atomic<bool> fitFailed{false};  // (out of memory) no lane waits for it
+    parallelForEach(poseLanes + 1, [&](size_t task) {
+      if (task == 0) {
+        for (const VSM &v : cueVSMs) v.prepareObjectFigure();
+        return;
+      }
+      for (size_t k; (k = next++) < order.size();) {
+        try {
+          pose(wanted[order[k]]);
+        } catch (...) {
+          fitFailed = true;
+          throw;
+        }
+        posed[wanted[order[k]]].store(true, std::memory_order_release);
+      }
+      if (!overlap) return;
+      for (size_t k; (k = nextSegment++) < segmentOrder.size();) {
+        const size_t h = segmentOrder[k];
+        while (!posed[h].load(std::memory_order_acquire)) {
+          if (fitFailed) return;
+          if (!helpWithInnerLoop()) std::this_thread::yield();
+        }
+        segment(h);
+      }
+    });
+    segmented = overlap;
+  } else {
+    for (size_t h : wanted) pose(h);
+    if (!wanted.empty())
+      for (const VSM &v : cueVSMs) v.prepareObjectFigure();
+  }
+  if (!segmented && segmentInLanes) {
+    std::atomic<size_t> next{0};
+    parallelForEach(std::min(segmentLanes, wanted.size()), [&](size_t) {
+      for (size_t k; (k = next++) < segmentOrder.size();) segment(segmentOrder[k]);
+    });
+  } else if (!segmented) {
+    for (size_t h : wanted) segment(h);
+  }
   dropLowSavingsPerVote(hypos, segs, scored);
   if (verbose)
     for (const Hypothesis &h : hypos) printHypothesisMDL(h);

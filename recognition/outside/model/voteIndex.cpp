@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "ImageContent/parallelFor.h"
 
@@ -65,9 +66,17 @@ VoteIndex::VoteIndex(const std::vector<VotePlace> &votes, double cell, double sl
                      boxOf(v.y, m_minY, m_cell, m_ny)) * m_nx +
                     boxOf(v.x, m_minX, m_cell, m_nx));
   };
+  // Every vote's box worked out on the cores (a vote that is not finite
+  // gets none), then counted and placed in the votes' order.
+  const uint32_t kNoBox = UINT32_MAX;
+  std::vector<uint32_t> boxOfVote(votes.size());
+  parallelFor(blocks, [&](size_t k) {
+    for (size_t i = k * kBlock; i < std::min(votes.size(), (k + 1) * kBlock); i++)
+      boxOfVote[i] = finite(votes[i]) ? (uint32_t)box(votes[i]) : kNoBox;
+  });
   m_start.assign(boxes + 1, 0);
-  for (const VotePlace &v : votes)
-    if (finite(v)) m_start[box(v) + 1]++;
+  for (uint32_t b : boxOfVote)
+    if (b != kNoBox) m_start[b + 1]++;
   for (size_t b = 0; b < boxes; b++) m_start[b + 1] += m_start[b];
   const bool copied = m_start[boxes] <= maxCopiedVotes;
   if (copied)
@@ -76,9 +85,9 @@ VoteIndex::VoteIndex(const std::vector<VotePlace> &votes, double cell, double sl
     m_numbers.resize(m_start[boxes]);
   std::vector<uint32_t> next(m_start.begin(), m_start.end() - 1);
   for (size_t k = 0; k < votes.size(); k++) {
+    if (boxOfVote[k] == kNoBox) continue;
     const VotePlace &v = votes[k];
-    if (!finite(v)) continue;
-    const uint32_t at = next[box(v)]++;
+    const uint32_t at = next[boxOfVote[k]]++;
     if (copied)
       m_entries[at] = Entry{v.x, v.y, v.scale, (uint32_t)k};
     else

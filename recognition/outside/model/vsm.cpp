@@ -461,6 +461,7 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
     const int bandTop = y0 + (int)band * kBandRows;
     const int bandBottom = std::min(bandTop + kBandRows, y0 + height) - 1;
     std::vector<Occurrence::Axis> columns;
+    std::vector<float> upper, lower;
     for (size_t i = 0; i < votes.size(); i++) {
       if (rows[i].bottom < bandTop || rows[i].top > bandBottom) continue;
       const HoughVote &v = votes[i];
@@ -498,16 +499,28 @@ Segmentation VSM::drawSegmentation(const std::vector<HoughVote> &votes,
         continue;
       }
       // A patch cell and its share of the next one, worked out once per
-      // column and row of the square.
+      // column and row of the square; the shares along the columns on the
+      // two patch rows around a row, once for all rows between them.
       columns.clear();
       for (int x = left; x <= right; x++)
         columns.push_back(Occurrence::figureAxis(mirror * toUnit((float)(x - p.x))));
+      const size_t nc = columns.size();
+      upper.resize(nc);
+      lower.resize(nc);
+      int sharesOfCell = -1;
       for (int y = top; y <= bottom; y++) {
         const Occurrence::Axis row = Occurrence::figureAxis(toUnit((float)(y - p.y)));
+        if (row.cell != sharesOfCell) {
+          sharesOfCell = row.cell;
+          for (size_t c = 0; c < nc; c++) {
+            upper[c] = occ.rowShare(columns[c], row.cell);
+            lower[c] = occ.rowShare(columns[c], row.cell + 1);
+          }
+        }
         float *fig = &seg.pfig.at(left - x0, y - y0);
         float *gnd = &seg.pgnd.at(left - x0, y - y0);
-        for (size_t c = 0; c < columns.size(); c++) {
-          const float figure = occ.figureAt(columns[c], row);
+        for (size_t c = 0; c < nc; c++) {
+          const float figure = Occurrence::betweenRows(upper[c], lower[c], row.next);
           fig[c] += w * figure;
           gnd[c] += w * (1 - figure);
         }
