@@ -87,8 +87,10 @@ const SiftPair kSiftPairs[] = {
     // (the savings-per-vote share). With SIFT it searches at a lower SURF
     // threshold (cueExtraction.cpp), which gives its true objects two
     // features or more; one large region matching many clusters raised a
-    // hypothesis of the object from a single feature on other things.
-    {kExtSURF, 0.004f, {0.015f, 0.06f}, true, {0, 0.01f, 0, 1, 2, 0.5f}, false, true},
+    // hypothesis of the object from a single feature on other things. Its
+    // votes for a facade gathered a step off its scale: hypotheses take the
+    // scale of the pose fitted to their features.
+    {kExtSURF, 0.004f, {0.015f, 0.04f}, true, {0, 0.01f, 0, 1, 2, 0.5f, 0, true}, false, true},
     // Harris' fixed-scale regions raise hypotheses from one or two regions
     // that match many clusters; its true objects, learnt at the denser
     // scales below, always show three or more. Its votes reach a few object
