@@ -447,7 +447,9 @@ TEST(SceneSuite, FacadesBetweenTheGridScalesAreListedAtTheirSizeByTheUniformCue)
 // look-alike in like-baboon-smarties: three features whose occurrences
 // cover a few per cent of the baboon. Judged by the share of the object
 // their support covers, at the cue's own narrow-support share, that one is
-// dropped and the baboon, held by one feature covering a seventh of it, kept.
+// dropped and the baboon kept (held by one feature covering a seventh of it
+// at SURF's usual threshold; by seven at the cue's lower one, where a
+// hypothesis of a single feature is dropped).
 TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnceByTheSurfCue) {
   smallBaboonAmongLookAlikesFoundOnce({"-cue", "SURF/SIFT"});
 }
