@@ -92,8 +92,13 @@ const SiftPair kSiftPairs[] = {
     // covers more of the object than those parts found elsewhere. Learnt
     // from blurred views too, it finds more small and blurred objects; what
     // they raise on other things explains little of the object per vote
-    // (the savings-per-vote share).
-    {kExtSURF, 0.004f, {0.015f, 0.03f}, true, {0, 0.01f, 0, 1, 0, 0.5f}, false, true},
+    // (the savings-per-vote share). With SIFT it searches at a lower SURF
+    // threshold (cueExtraction.cpp), which gives its true objects two
+    // features or more; one large region matching many clusters raised a
+    // hypothesis of the object from a single feature on other things. Its
+    // votes for a facade gathered a step off its scale: hypotheses take the
+    // scale of the pose fitted to their features.
+    {kExtSURF, 0.004f, {0.015f, 0.04f}, true, {0, 0.01f, 0, 1, 2, 0.5f, 0, true}, false, true},
     // Harris' fixed-scale regions raise hypotheses from one or two regions
     // that match many clusters; its true objects, learnt at the denser
     // scales below, always show three or more. Its votes reach a few object
@@ -119,8 +124,12 @@ const SiftPair kSiftPairs[] = {
     // with the fine octave in scenes (cueExtraction.cpp). Their regions come
     // at pyramid levels 1.5 apart, and an object's inner part also votes
     // for it a level smaller, where it stands: such hypotheses nested in a
-    // stronger one are dropped.
-    {kExtLDoG, 0.004f, {0.06f, 0.3f}, false, {0, 0, 0, 0, 0, 0, 1}},
+    // stronger one are dropped. The whole object a level off its scale
+    // still votes for itself there: LDoG's hypotheses take the scale of the
+    // pose fitted to their features. A blur loses the small DoG regions of a
+    // small object: LDoG learns from the shrunk views blurred too (not from
+    // the turned and shrunk views, whose copies lifted clutter as much).
+    {kExtLDoG, 0.004f, {0.005f, 0.4f}, false, {0, 0, 0, 0, 0, 0, 1, true}, false, false, true},
     {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f, 0, 0, 0, 0, 1}},
     // EdgeLap's false hypotheses among look-alikes were fur-like edges
     // matching two codebook entries in two places of the box; its true

@@ -186,9 +186,10 @@ int makeDetectorMain(int argc, char **argv) {
   if (!defaults.syntheticViews) o.syntheticViews.clear();
   if (defaults.syntheticViews && defaults.slantedViews)
     for (const SyntheticView &v : slantedSyntheticViews()) o.syntheticViews.push_back(v);
-  if (defaults.syntheticViews && defaults.blurredViews)
+  // The blurred views may be learnt without the turned and shrunk ones.
+  if (defaults.blurredViews)
     for (const SyntheticView &v : blurredSyntheticViews()) o.syntheticViews.push_back(v);
-  if (defaults.syntheticViews && defaults.shrunkBlurredViews && !defaults.blurredViews)
+  if (defaults.shrunkBlurredViews && !defaults.blurredViews)
     for (const SyntheticView &v : shrunkBlurredSyntheticViews()) o.syntheticViews.push_back(v);
   o.support = defaults.support;
   if (!scalesGiven && !defaults.trainingScales.empty()) o.scales = defaults.trainingScales;

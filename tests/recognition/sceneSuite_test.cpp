@@ -447,7 +447,9 @@ TEST(SceneSuite, FacadesBetweenTheGridScalesAreListedAtTheirSizeByTheUniformCue)
 // look-alike in like-baboon-smarties: three features whose occurrences
 // cover a few per cent of the baboon. Judged by the share of the object
 // their support covers, at the cue's own narrow-support share, that one is
-// dropped and the baboon, held by one feature covering a seventh of it, kept.
+// dropped and the baboon kept (held by one feature covering a seventh of it
+// at SURF's usual threshold; by seven at the cue's lower one, where a
+// hypothesis of a single feature is dropped).
 TEST(SceneSuite, ASmallBaboonAmongLookAlikesIsFoundOnceByTheSurfCue) {
   smallBaboonAmongLookAlikesFoundOnce({"-cue", "SURF/SIFT"});
 }
@@ -563,8 +565,28 @@ TEST(SceneSuite, TurnedObjectsAreFoundOnceByTheDogCue) {
 // photo's detail there lie below the finest level the DoG pyramid searches
 // (2.12 pixels), and the LDoG/SIFT cue did not find it. With scenes also
 // searched enlarged twice, its detector lists it once over its truth box.
+// (Its detector is learnt from the shrunk views blurred too.)
 TEST(SceneSuite, ASmallFacadeIsFoundOnceByTheLdogCue) {
-  objectsFoundOnce({"building"}, 8, {"building-home.jpg"}, 0.5f, false, {"-cue", "LDoG/SIFT"});
+  objectsFoundOnce({"building"}, 8, {"building-home.jpg"}, 0.5f, false, {"-cue", "LDoG/SIFT"},
+                   "blurred by 1.1");
+}
+
+// The circuit board at 0.78 of its photo's size, tilted 20 degrees, in a
+// blurred scene, and the facade at 0.62, turned 18 degrees and tilted 32:
+// the SURF/SIFT cue matched too few regions of the board at SURF's usual
+// threshold, and the LDoG/SIFT cue too few while it learnt from the sharp
+// photo alone (a blur loses the small DoG regions); both listed the facade
+// at about 0.5, a step off its scale, with a box short of the truth (IoU
+// under 0.5). SURF with SIFT now searches lower, LDoG learns from the
+// shrunk views blurred too, and both take the scale of the pose fitted to a
+// hypothesis' features: each object is listed once over its truth box, and
+// nothing else.
+TEST(SceneSuite, ABlurredBoardAndATiltedFacadeAreFoundOnceByTheSurfAndLdogCues) {
+  for (const char *cue : {"SURF/SIFT", "LDoG/SIFT"}) {
+    SCOPED_TRACE(cue);
+    objectsFoundOnce({"board", "building"}, 8, {"board-smarties.jpg", "building-rubberwhale1.jpg"},
+                     0.8f, false, {"-cue", cue});
+  }
 }
 
 // The facade at 0.77 of its photo's size among look-alikes: the eDoG/SIFT

@@ -292,20 +292,36 @@ float laplaceThreshold(const CueValues &cue, float responseFactor) {
              : kDetectorThreshold;
 }
 
+// SURF's lowest determinant (grey values 0..255). With SIFT it searches
+// lower: a small, tilted or blurred object's determinants fall below the
+// usual threshold, and the extra regions found more objects; the false
+// hypotheses they raise rest on a single region matching many clusters,
+// which its detectors drop (their fewest features).
+const float kSurfSiftThreshold = 70.0f;
+float surfThreshold(const CueValues &cue) {
+  return cue.feature == kFeatSIFT ? kSurfSiftThreshold : SurfSettings().threshold;
+}
+
+// The detector threshold detectAndDescribe takes: SURF's, or the Laplace
+// extractors'.
+float detectorThreshold(const CueValues &cue, float responseFactor) {
+  return cue.extractor == kExtSURF ? surfThreshold(cue) : laplaceThreshold(cue, responseFactor);
+}
+
 // Regions of the extractor, described by the routine. The affine detectors
 // describe on their normalised patches directly, as featcraft does; the
 // Laplace detectors first orient their regions on gradient patches, then
 // every region is described on its own normalised patch.
 void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
                        float responseFactor, float minScale, float maxScale,
-                       float laplaceDetectorThreshold, FeatureList &list,
+                       float regionThreshold, FeatureList &list,
                        const DenseGridSettings &grid = DenseGridSettings()) {
   // featcraft's threshold is reached at responseFactor
   // kFeatcraftResponseFactor; the affine extractors search below it. The
-  // Laplace extractors search at laplaceDetectorThreshold (laplaceThreshold
-  // above).
+  // Laplace extractors and SURF search at regionThreshold (laplaceThreshold
+  // and surfThreshold above).
   const float affineThreshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
-  const float threshold = laplaceDetectorThreshold;
+  const float threshold = regionThreshold;
   switch (extractor) {
     case kExtHesAff:
       multi_scale_hesaff(image, list, affineThreshold, kPyramidStep, routine,
@@ -351,9 +367,12 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
     case kExtMSER2:
       mser(image, list, mser2CueSettings());
       break;
-    case kExtSURF:
-      detectSurf(image, list);  // oriented by its own Haar responses
+    case kExtSURF: {
+      SurfSettings surf;
+      surf.threshold = threshold;
+      detectSurf(image, list, surf);  // oriented by its own Haar responses
       break;
+    }
     default:
       return;
   }
@@ -496,7 +515,7 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     // Oriented by its own Haar responses as it is found; only the regions
     // below the bound are described.
     detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
-                      f * cue.minScale, f * below, kDetectorThreshold, fine);
+                      f * cue.minScale, f * below, surfThreshold(cue), fine);
   } else if (cue.extractor == kExtLDoG || cue.extractor == kExtEDoG) {
     // The DoG points come oriented; only those below the bound are
     // described.
@@ -638,7 +657,7 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     preparePatchMask();
     if (part == 0)
       detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
-                        cue.minScale, cue.maxScale, laplaceThreshold(cue, responseFactor), list,
+                        cue.minScale, cue.maxScale, detectorThreshold(cue, responseFactor), list,
                         sceneGrid(cue, fineOctave));
     else
       addFineOctave(grey, cue, responseFactor, fineList);
