@@ -110,6 +110,46 @@ TEST_F(SteerableSums, StepsOnAndNextToFloatMidpoints) {
   EXPECT_LT(redone, lanes);
 }
 
+// Steps where a sum nearly cancels the product (the sum 2^10 to 2^24 times
+// the result) and rounding the exact result once gives another float than
+// the extended step: there the extended product's own rounding, up to 2^-64
+// of the product, decides. Found among random steps of that kind by
+// comparing the extended step with a single rounding of the fused
+// multiply-add; all of them run through the vector sums.
+TEST_F(SteerableSums, CancellingStepsWhereTheProductsRoundingDecides) {
+  std::vector<float> caseSums;
+  std::vector<double> caseWeights;
+  std::vector<float> caseValues;
+  for (long trial = 0; trial < 4000000 && caseSums.size() < 96; ++trial) {
+    const float v = (float)uniform(1, 2) * (trial % 2 ? 1 : -1);
+    const double k = std::ldexp(uniform(-1, 1), anyOf(10) - 5);
+    // The sum: the product's negation rounded to float and moved by a few
+    // of its last places, so the result is 2^-24 to 2^-10 of it.
+    float s = -(float)((double)v * k);
+    for (int j = anyOf(9) - 4; j != 0; j += j > 0 ? -1 : 1)
+      s = std::nextafter(s, j > 0 ? INFINITY : -INFINITY);
+    if (extendedStep(s, v, k) != (float)std::fma((double)v, k, (double)s)) {
+      caseSums.push_back(s);
+      caseValues.push_back(v);
+      caseWeights.push_back(k);
+    }
+  }
+  ASSERT_GE(caseSums.size(), 32u);
+  // One case a lane, the same value in every lane of a step: each case is
+  // run in lane 0 with fifteen copies of it scaled by powers of two.
+  for (size_t c = 0; c < caseSums.size(); ++c) {
+    float start[kSteerableLanes];
+    std::vector<double> w(kSteerableLanes);
+    for (int u = 0; u < kSteerableLanes; ++u) {
+      const int shift = u < 8 ? u : -u;
+      start[u] = std::ldexp(caseSums[c], shift);
+      w[(size_t)u] = std::ldexp(caseWeights[c], shift);
+    }
+    const long redone = expectExtendedSums({caseValues[c]}, w, start);
+    EXPECT_EQ(redone, kSteerableLanes);
+  }
+}
+
 // Sums, pixel values and weights taken from zeros of both signs, subnormal
 // floats and doubles, the extremes of both formats, infinities and NaN, in
 // every combination, one step and then a few more.
