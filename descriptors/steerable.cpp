@@ -152,7 +152,10 @@ void rawSteerable(ImageContent *patch, float *v) {
   }
   // The same steps, sixteen sums side by side (see steerableSums_avx2.h).
   const SteerableWeights &w = steerableWeights((int)patch->y(), (int)patch->x());
+  // The two spare lanes start at 1 (weight 0 keeps them there), which the
+  // vector check takes in its stride; the fourteen sums start at 0.
   float sums[kSteerableLanes] = {};
+  for (int u = kRawSteerable; u < kSteerableLanes; ++u) sums[u] = 1.0f;
   for (int r = w.firstRow; r < w.endRow; ++r)
     steerableSumsAvx2(&patch->fel[r][w.firstCol], w.row(r), w.endCol - w.firstCol, sums);
   for (int u = 0; u < kRawSteerable; ++u) v[u] = sums[u];

@@ -29,27 +29,52 @@ __attribute__((target("avx2,fma"))) inline __m256d absolute(__m256d x) {
   return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
 }
 
-// One step of four lanes: the new sums (floats held as doubles) in *next,
-// the lanes taken as they stand in the returned mask.
-__attribute__((target("avx2,fma"))) inline __m256d stepOfFour(__m256d value, __m256d weight,
-                                                             __m256d sum, __m256d *next) {
-  const __m256d y = _mm256_fmadd_pd(value, weight, sum);
-  const __m256d nearest = _mm256_cvtps_pd(_mm256_cvtpd_ps(y));
-  const __m256d r = absolute(_mm256_sub_pd(y, nearest));
-  // 2^e of y's binade: the exponent bits alone (0 for zero and subnormals,
-  // infinity for infinities and NaN).
-  const __m256d binade =
-      _mm256_and_pd(y, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000LL)));
-  const __m256d slack = _mm256_fmadd_pd(absolute(sum), _mm256_set1_pd(0x1p-62),
-                                        _mm256_fmadd_pd(binade, _mm256_set1_pd(0x1p-51), r));
-  const __m256d clear = _mm256_and_pd(
-      _mm256_cmp_pd(slack, _mm256_mul_pd(binade, _mm256_set1_pd(0x1p-24)), _CMP_LT_OQ),
-      _mm256_cmp_pd(binade, _mm256_set1_pd(0x1p-125), _CMP_GE_OQ));
-  const __m256d zero = _mm256_setzero_pd();
+// One step of four lanes, and what the check needs.
+struct FourSteps {
+  __m256d y;        // fma(value, weight, sum)
+  __m256d nearest;  // the float nearest y, as a double (see below)
+  __m256d slack;    // below zero where y is clear of every float midpoint
+  __m256d binade;   // 2^e of y's binade
+};
+
+__attribute__((target("avx2,fma"))) inline FourSteps stepOfFour(__m256d value, __m256d weight,
+                                                               __m256d sum) {
+  FourSteps step;
+  step.y = _mm256_fmadd_pd(value, weight, sum);
+  // y rounded to a float's 24 bits on its bit pattern: half a float's last
+  // place added to the magnitude, the 29 bits below it cleared. A tie goes
+  // away from zero, which the check never lets through; out of the checked
+  // range the result is not used. Shorter than converting to float and
+  // back, and on every sum's chain of dependent steps.
+  const __m256i roundBit = _mm256_set1_epi64x(1LL << 28);
+  const __m256i keptBits = _mm256_set1_epi64x(~((1LL << 29) - 1));
+  step.nearest = _mm256_castsi256_pd(
+      _mm256_and_si256(_mm256_add_epi64(_mm256_castpd_si256(step.y), roundBit), keptBits));
+  const __m256d r = absolute(_mm256_sub_pd(step.y, step.nearest));
+  // The exponent bits alone: 0 for zero and subnormals, infinity for
+  // infinities and NaN.
+  step.binade =
+      _mm256_and_pd(step.y, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000LL)));
+  // |r| + 2^-51 2^e + 2^-62 |s| - 2^-24 2^e.
+  step.slack = _mm256_fmadd_pd(absolute(sum), _mm256_set1_pd(0x1p-62),
+                               _mm256_fmadd_pd(step.binade, _mm256_set1_pd(0x1p-51 - 0x1p-24), r));
+  return step;
+}
+
+__attribute__((target("avx2,fma"))) inline __m256d inRange(__m256d low, __m256d high) {
+  return _mm256_and_pd(_mm256_cmp_pd(low, _mm256_set1_pd(0x1p-125), _CMP_GE_OQ),
+                       _mm256_cmp_pd(high, _mm256_set1_pd(0x1p126), _CMP_LE_OQ));
+}
+
+// The lanes of a step taken as they stand: clear of the midpoints and in
+// range, or y and s both zero (their bits together a zero).
+__attribute__((target("avx2,fma"))) inline int takenLanes(const FourSteps &step, __m256d sum) {
+  const __m256d clear =
+      _mm256_and_pd(_mm256_cmp_pd(step.slack, _mm256_setzero_pd(), _CMP_LT_OQ),
+                    inRange(step.binade, step.binade));
   const __m256d bothZero =
-      _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_EQ_OQ), _mm256_cmp_pd(sum, zero, _CMP_EQ_OQ));
-  *next = nearest;
-  return _mm256_or_pd(clear, bothZero);
+      _mm256_cmp_pd(_mm256_or_pd(step.y, sum), _mm256_setzero_pd(), _CMP_EQ_OQ);
+  return _mm256_movemask_pd(_mm256_or_pd(clear, bothZero));
 }
 
 }  // namespace
@@ -69,30 +94,36 @@ __attribute__((target("avx2,fma"))) long steerableSumsAvx2(const float *values,
   for (int i = 0; i < count; ++i) {
     const __m256d v = _mm256_set1_pd((double)values[i]);
     const double *k = weights + (long)i * kSteerableLanes;
-    __m256d next[4];
-    const __m256d ok0 = stepOfFour(v, _mm256_loadu_pd(k), s[0], &next[0]);
-    const __m256d ok1 = stepOfFour(v, _mm256_loadu_pd(k + 4), s[1], &next[1]);
-    const __m256d ok2 = stepOfFour(v, _mm256_loadu_pd(k + 8), s[2], &next[2]);
-    const __m256d ok3 = stepOfFour(v, _mm256_loadu_pd(k + 12), s[3], &next[3]);
-    const __m256d all = _mm256_and_pd(_mm256_and_pd(ok0, ok1), _mm256_and_pd(ok2, ok3));
+    FourSteps step[4];
+    for (int g = 0; g < 4; ++g) step[g] = stepOfFour(v, _mm256_loadu_pd(k + 4 * g), s[g]);
+    // All sixteen lanes at once: the largest slack, the smallest and the
+    // largest binade (never NaN).
+    const __m256d slack = _mm256_max_pd(_mm256_max_pd(step[0].slack, step[1].slack),
+                                        _mm256_max_pd(step[2].slack, step[3].slack));
+    const __m256d low = _mm256_min_pd(_mm256_min_pd(step[0].binade, step[1].binade),
+                                      _mm256_min_pd(step[2].binade, step[3].binade));
+    const __m256d high = _mm256_max_pd(_mm256_max_pd(step[0].binade, step[1].binade),
+                                       _mm256_max_pd(step[2].binade, step[3].binade));
+    const __m256d all =
+        _mm256_and_pd(_mm256_cmp_pd(slack, _mm256_setzero_pd(), _CMP_LT_OQ), inRange(low, high));
     if (__builtin_expect(_mm256_movemask_pd(all) != 0xf, 0)) {
-      // Some lane is redone the extended way from its previous sum.
-      const __m256d ok[4] = {ok0, ok1, ok2, ok3};
+      // Lane by lane; a lane not taken is redone the extended way from its
+      // previous sum.
       for (int g = 0; g < 4; ++g) {
-        const int mask = _mm256_movemask_pd(ok[g]);
+        const int mask = takenLanes(step[g], s[g]);
         if (mask == 0xf) continue;
         float before[4], after[4];
         _mm_storeu_ps(before, _mm256_cvtpd_ps(s[g]));
-        _mm_storeu_ps(after, _mm256_cvtpd_ps(next[g]));
+        _mm_storeu_ps(after, _mm256_cvtpd_ps(step[g].nearest));
         for (int l = 0; l < 4; ++l)
           if (!(mask & (1 << l))) {
             after[l] = extendedStep(before[l], values[i], k[4 * g + l]);
             ++redone;
           }
-        next[g] = _mm256_cvtps_pd(_mm_loadu_ps(after));
+        step[g].nearest = _mm256_cvtps_pd(_mm_loadu_ps(after));
       }
     }
-    for (int g = 0; g < 4; ++g) s[g] = next[g];
+    for (int g = 0; g < 4; ++g) s[g] = step[g].nearest;
   }
   for (int g = 0; g < 4; ++g) _mm_storeu_ps(sums + 4 * g, _mm256_cvtpd_ps(s[g]));
   return redone;

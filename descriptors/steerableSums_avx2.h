@@ -10,7 +10,8 @@ inline float extendedStep(float sum, float value, double weight) {
   return (float)((long double)sum + (long double)value * (long double)weight);
 }
 
-// Sixteen sums side by side (lanes a caller does not need get weight 0).
+// Sixteen sums side by side. A lane a caller does not need is best given
+// weight 0 and sum 1, which never leaves the quick test of a whole step.
 const int kSteerableLanes = 16;
 
 // True when the vector loop below may run: the processor has AVX2 and FMA,
@@ -29,18 +30,21 @@ bool steerableSumsVectorReady();
 // path's t = round64(s + round64(v k)) has |t - z| <= 2^-64 (|v k| (1 +
 // 2^-64) + |z|) < 2^-62 2^e + 2^-63.9 |s| (|v k| <= |z| + |s|, |z| <
 // 2.0001 2^e), so |t - y| < 2^-52 2^e + 2^-63 |s|. Both round to the same
-// float when no float midpoint (halfway between neighbouring floats, the
-// overflow threshold included) lies within that distance of y. With f = the
-// float nearest y and r = y - f (exact), the nearest midpoint is at least
-// 2^(e-24) - |r| away, so a step is taken as it stands when
-//   |r| + 2^-51 2^e + 2^-62 |s|  <  2^-24 2^e   and   2^e >= 2^-125
-// (twice the error terms absorb the roundings of the left side; the range
-// keeps y and t among normal floats), or when y and s are both zero (then
-// the extended step gives the same signed zero: an exact zero sum, or a
-// product too small for either format, whose sign both keep). Any other
-// lane -- near a midpoint, not finite, overflowing, subnormal or tiny -- is
-// redone with extendedStep from its previous sum. Returns the number of lane
-// steps redone so (padding lanes of weight 0 and sum 0 are never redone).
+// float when no float midpoint (halfway between neighbouring floats) lies
+// within that distance of y. With f = the float nearest y and r = y - f
+// (exact), the nearest midpoint is at least 2^(e-24) - |r| away, so a step
+// is taken as it stands when
+//   |r| + 2^-51 2^e + 2^-62 |s| - 2^-24 2^e < 0,   2^-125 <= 2^e <= 2^126
+// as computed in double by two fused multiply-adds: each error term is
+// twice its bound, which covers both roundings (a rounding keeps the sign,
+// and moves a result at most 2^-53 of itself), and the range keeps y, t and
+// f among normal floats below 2^127, where f is y's 24 leading bits rounded
+// (a tie, r = 2^(e-24), fails the test). A step is also taken when y and s
+// are both zero: the extended step then gives the same signed zero (an
+// exact zero sum, or a product too small for either format, whose sign both
+// keep). Any other lane -- near a midpoint, not finite, large, subnormal or
+// tiny -- is redone with extendedStep from its previous sum. Returns the
+// number of lane steps redone so.
 __attribute__((target("avx2,fma"))) long steerableSumsAvx2(const float *values,
                                                            const double *weights, int count,
                                                            float *sums);
