@@ -77,6 +77,27 @@ __attribute__((target("avx2,fma"))) inline int takenLanes(const FourSteps &step,
   return _mm256_movemask_pd(_mm256_or_pd(clear, bothZero));
 }
 
+// The lanes of one group of four that the quick test did not take, redone
+// the extended way from their previous sums; returns how many.
+__attribute__((target("avx2,fma"), noinline)) int redoLanes(__m256d value, const double *weights,
+                                                           float pixel, __m256d sum,
+                                                           __m256d *next) {
+  const FourSteps step = stepOfFour(value, _mm256_loadu_pd(weights), sum);
+  const int mask = takenLanes(step, sum);
+  if (mask == 0xf) return 0;
+  float before[4], after[4];
+  _mm_storeu_ps(before, _mm256_cvtpd_ps(sum));
+  _mm_storeu_ps(after, _mm256_cvtpd_ps(*next));
+  int redone = 0;
+  for (int l = 0; l < 4; ++l)
+    if (!(mask & (1 << l))) {
+      after[l] = extendedStep(before[l], pixel, weights[l]);
+      ++redone;
+    }
+  *next = _mm256_cvtps_pd(_mm_loadu_ps(after));
+  return redone;
+}
+
 }  // namespace
 
 bool steerableSumsVectorReady() {
@@ -89,42 +110,44 @@ __attribute__((target("avx2,fma"))) long steerableSumsAvx2(const float *values,
                                                            const double *weights, int count,
                                                            float *sums) {
   long redone = 0;
-  __m256d s[4];
-  for (int g = 0; g < 4; ++g) s[g] = _mm256_cvtps_pd(_mm_loadu_ps(sums + 4 * g));
+  // The four groups' sums stay in registers from pixel to pixel.
+  __m256d s0 = _mm256_cvtps_pd(_mm_loadu_ps(sums));
+  __m256d s1 = _mm256_cvtps_pd(_mm_loadu_ps(sums + 4));
+  __m256d s2 = _mm256_cvtps_pd(_mm_loadu_ps(sums + 8));
+  __m256d s3 = _mm256_cvtps_pd(_mm_loadu_ps(sums + 12));
   for (int i = 0; i < count; ++i) {
     const __m256d v = _mm256_set1_pd((double)values[i]);
     const double *k = weights + (long)i * kSteerableLanes;
-    FourSteps step[4];
-    for (int g = 0; g < 4; ++g) step[g] = stepOfFour(v, _mm256_loadu_pd(k + 4 * g), s[g]);
+    const FourSteps a = stepOfFour(v, _mm256_loadu_pd(k), s0);
+    const FourSteps b = stepOfFour(v, _mm256_loadu_pd(k + 4), s1);
+    const FourSteps c = stepOfFour(v, _mm256_loadu_pd(k + 8), s2);
+    const FourSteps d = stepOfFour(v, _mm256_loadu_pd(k + 12), s3);
     // All sixteen lanes at once: the largest slack, the smallest and the
     // largest binade (never NaN).
-    const __m256d slack = _mm256_max_pd(_mm256_max_pd(step[0].slack, step[1].slack),
-                                        _mm256_max_pd(step[2].slack, step[3].slack));
-    const __m256d low = _mm256_min_pd(_mm256_min_pd(step[0].binade, step[1].binade),
-                                      _mm256_min_pd(step[2].binade, step[3].binade));
-    const __m256d high = _mm256_max_pd(_mm256_max_pd(step[0].binade, step[1].binade),
-                                       _mm256_max_pd(step[2].binade, step[3].binade));
+    const __m256d slack =
+        _mm256_max_pd(_mm256_max_pd(a.slack, b.slack), _mm256_max_pd(c.slack, d.slack));
+    const __m256d low =
+        _mm256_min_pd(_mm256_min_pd(a.binade, b.binade), _mm256_min_pd(c.binade, d.binade));
+    const __m256d high =
+        _mm256_max_pd(_mm256_max_pd(a.binade, b.binade), _mm256_max_pd(c.binade, d.binade));
     const __m256d all =
         _mm256_and_pd(_mm256_cmp_pd(slack, _mm256_setzero_pd(), _CMP_LT_OQ), inRange(low, high));
+    __m256d n0 = a.nearest, n1 = b.nearest, n2 = c.nearest, n3 = d.nearest;
     if (__builtin_expect(_mm256_movemask_pd(all) != 0xf, 0)) {
-      // Lane by lane; a lane not taken is redone the extended way from its
-      // previous sum.
-      for (int g = 0; g < 4; ++g) {
-        const int mask = takenLanes(step[g], s[g]);
-        if (mask == 0xf) continue;
-        float before[4], after[4];
-        _mm_storeu_ps(before, _mm256_cvtpd_ps(s[g]));
-        _mm_storeu_ps(after, _mm256_cvtpd_ps(step[g].nearest));
-        for (int l = 0; l < 4; ++l)
-          if (!(mask & (1 << l))) {
-            after[l] = extendedStep(before[l], values[i], k[4 * g + l]);
-            ++redone;
-          }
-        step[g].nearest = _mm256_cvtps_pd(_mm_loadu_ps(after));
-      }
+      // Lane by lane.
+      redone += redoLanes(v, k, values[i], s0, &n0);
+      redone += redoLanes(v, k + 4, values[i], s1, &n1);
+      redone += redoLanes(v, k + 8, values[i], s2, &n2);
+      redone += redoLanes(v, k + 12, values[i], s3, &n3);
     }
-    for (int g = 0; g < 4; ++g) s[g] = step[g].nearest;
+    s0 = n0;
+    s1 = n1;
+    s2 = n2;
+    s3 = n3;
   }
-  for (int g = 0; g < 4; ++g) _mm_storeu_ps(sums + 4 * g, _mm256_cvtpd_ps(s[g]));
+  _mm_storeu_ps(sums, _mm256_cvtpd_ps(s0));
+  _mm_storeu_ps(sums + 4, _mm256_cvtpd_ps(s1));
+  _mm_storeu_ps(sums + 8, _mm256_cvtpd_ps(s2));
+  _mm_storeu_ps(sums + 12, _mm256_cvtpd_ps(s3));
   return redone;
 }
