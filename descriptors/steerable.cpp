@@ -124,17 +124,18 @@ SteerableWeights makeSteerableWeights(int rows, int cols) {
   return w;
 }
 
-// One table per patch size, made once and kept for the process; each thread
-// remembers the one it used last.
+// One table per patch size, made once and kept for the process (never
+// destroyed, so that a worker still describing at exit finds it); each
+// thread remembers the one it used last.
 const SteerableWeights &steerableWeights(int rows, int cols) {
   thread_local int lastRows = -1, lastCols = -1;
   thread_local const SteerableWeights *last = nullptr;
   if (last && rows == lastRows && cols == lastCols) return *last;
   static std::mutex lock;
-  static std::map<std::pair<int, int>, std::unique_ptr<SteerableWeights>> tables;
+  static auto *tables = new std::map<std::pair<int, int>, std::unique_ptr<SteerableWeights>>;
   {
     std::lock_guard<std::mutex> hold(lock);
-    auto &slot = tables[{rows, cols}];
+    auto &slot = (*tables)[{rows, cols}];
     if (!slot) slot.reset(new SteerableWeights(makeSteerableWeights(rows, cols)));
     last = slot.get();
   }
