@@ -1,11 +1,18 @@
 // Steerable-filter and differential-invariant descriptors: Gaussian
 // derivatives up to the fourth order taken at the patch centre.
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "descriptors/descriptors.h"
 #include "descriptors/familyUtil.h"
 #include "descriptors/rawStages.h"
+#include "descriptors/steerableSums_avx2.h"
 
 using descriptor_detail::rejectInput;
 
@@ -40,10 +47,10 @@ void kernelResponses(ImageContent *patch, const KernelUse (&uses)[count], float 
     for (int c = 0; c < cols; ++c) {
       const int kc = c + colShift;
       if (kc < 0 || kc >= KERNEL_SIDE) continue;
-      const long double value = patch->fel[r][c];
+      const float value = patch->fel[r][c];
       for (int u = 0; u < count; ++u) {
-        const long double k = uses[u].transposed ? uses[u].kernel[kc][kr] : uses[u].kernel[kr][kc];
-        sums[u] = (float)(sums[u] + value * k);
+        const double k = uses[u].transposed ? uses[u].kernel[kc][kr] : uses[u].kernel[kr][kc];
+        sums[u] = extendedStep(sums[u], value, k);
       }
     }
   }
@@ -77,13 +84,82 @@ float responseLXXXY(ImageContent *patch) { return kernelResponse(patch, LXXXY, f
 float responseLXYYY(ImageContent *patch) { return kernelResponse(patch, LXXXY, true); }
 float responseLXXYY(ImageContent *patch) { return kernelResponse(patch, LXXYY, false); }
 
+namespace {
+
+// Lx Ly Lxx Lxy Lyy Lxxx Lxxy Lxyy Lyyy Lxxxx Lxxxy Lxxyy Lxyyy Lyyyy
+const KernelUse kSteerableUses[kRawSteerable] = {
+    {LX, false},   {LX, true},     {LXX, false},   {LXY, false},  {LXX, true},
+    {LXXX, false}, {LXXY, false},  {LXXY, true},   {LXXX, true},  {LXXXX, false},
+    {LXXXY, false}, {LXXYY, false}, {LXXXY, true}, {LXXXX, true}};
+
+// The weights of the fourteen kernels for every pixel of a patch size that
+// lies under the kernels, pixel by pixel in row order, sixteen doubles a
+// pixel (the last two 0), as the vector sums read them.
+struct SteerableWeights {
+  int firstRow, endRow, firstCol, endCol;
+  std::vector<double> weights;
+  const double *row(int r) const {
+    return weights.data() + (long)(r - firstRow) * (endCol - firstCol) * kSteerableLanes;
+  }
+};
+
+SteerableWeights makeSteerableWeights(int rows, int cols) {
+  SteerableWeights w;
+  const int rowShift = gsize - rows / 2, colShift = gsize - cols / 2;
+  w.firstRow = std::max(0, -rowShift);
+  w.endRow = std::max(w.firstRow, std::min(rows, KERNEL_SIDE - rowShift));
+  w.firstCol = std::max(0, -colShift);
+  w.endCol = std::max(w.firstCol, std::min(cols, KERNEL_SIDE - colShift));
+  w.weights.assign((size_t)(w.endRow - w.firstRow) * (w.endCol - w.firstCol) * kSteerableLanes,
+                   0.0);
+  double *out = w.weights.data();
+  for (int r = w.firstRow; r < w.endRow; ++r)
+    for (int c = w.firstCol; c < w.endCol; ++c, out += kSteerableLanes) {
+      const int kr = r + rowShift, kc = c + colShift;
+      for (int u = 0; u < kRawSteerable; ++u) {
+        const KernelUse &use = kSteerableUses[u];
+        out[u] = use.transposed ? use.kernel[kc][kr] : use.kernel[kr][kc];
+      }
+    }
+  return w;
+}
+
+// One table per patch size, made once and kept for the process (never
+// destroyed, so that a worker still describing at exit finds it); each
+// thread remembers the one it used last.
+const SteerableWeights &steerableWeights(int rows, int cols) {
+  thread_local int lastRows = -1, lastCols = -1;
+  thread_local const SteerableWeights *last = nullptr;
+  if (last && rows == lastRows && cols == lastCols) return *last;
+  static std::mutex lock;
+  static auto *tables = new std::map<std::pair<int, int>, std::unique_ptr<SteerableWeights>>;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto &slot = (*tables)[{rows, cols}];
+    if (!slot) slot.reset(new SteerableWeights(makeSteerableWeights(rows, cols)));
+    last = slot.get();
+  }
+  lastRows = rows;
+  lastCols = cols;
+  return *last;
+}
+
+}  // namespace
+
 void rawSteerable(ImageContent *patch, float *v) {
-  // Lx Ly Lxx Lxy Lyy Lxxx Lxxy Lxyy Lyyy Lxxxx Lxxxy Lxxyy Lxyyy Lyyyy
-  static const KernelUse uses[kRawSteerable] = {
-      {LX, false},   {LX, true},     {LXX, false},   {LXY, false},  {LXX, true},
-      {LXXX, false}, {LXXY, false},  {LXXY, true},   {LXXX, true},  {LXXXX, false},
-      {LXXXY, false}, {LXXYY, false}, {LXXXY, true}, {LXXXX, true}};
-  kernelResponses(patch, uses, v);
+  if (!ImageContent::isGreyFloat(patch) || !steerableSumsVectorReady()) {
+    kernelResponses(patch, kSteerableUses, v);
+    return;
+  }
+  // The same steps, sixteen sums side by side (see steerableSums_avx2.h).
+  const SteerableWeights &w = steerableWeights((int)patch->y(), (int)patch->x());
+  // The two spare lanes start at 1 (weight 0 keeps them there), which the
+  // vector check takes in its stride; the fourteen sums start at 0.
+  float sums[kSteerableLanes] = {};
+  for (int u = kRawSteerable; u < kSteerableLanes; ++u) sums[u] = 1.0f;
+  for (int r = w.firstRow; r < w.endRow; ++r)
+    steerableSumsAvx2(&patch->fel[r][w.firstCol], w.row(r), w.endCol - w.firstCol, sums);
+  for (int u = 0; u < kRawSteerable; ++u) v[u] = sums[u];
 }
 
 int computeSteerableFilters(ImageContent *patch, CornerDescriptor *record) {
