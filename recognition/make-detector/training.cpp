@@ -311,14 +311,29 @@ struct KeptExtraction {
   bool fineOctave = true;
   CueExtraction ex;
   bool matched = false;
+  // Matched as described (extractCueMatched): ex holds no features, only
+  // the matches to these centres stand for them.
+  bool featuresKept = true;
   std::vector<FeatureValues> centres;
   int feature = -1;
   float simThreshold = 0, ssdNormalizer = 0;
   MatchList matches;
 };
 
+// Whether the kept matches are those of this codebook and match settings.
+bool sameMatching(const KeptExtraction &k, const CueValues &cue,
+                  const std::vector<FeatureValues> *centres) {
+  return k.matched && centres && k.feature == cue.feature &&
+         k.simThreshold == cue.simThreshold && k.ssdNormalizer == cue.ssdNormalizer &&
+         k.centres == *centres;
+}
+
+// centres: the codebook the features are matched to (null: none), which an
+// extraction that kept only its matches must have been matched to.
 bool sameExtraction(const KeptExtraction &k, const FloatPlane &grey, const CueValues &cue,
-                    bool mirrored, float responseFactor, bool fineOctave) {
+                    bool mirrored, float responseFactor, bool fineOctave,
+                    const std::vector<FeatureValues> *centres) {
+  if (!k.featuresKept && !sameMatching(k, cue, centres)) return false;
   return k.mirrored == mirrored && k.responseFactor == responseFactor &&
          k.fineOctave == fineOctave && k.cue.extractor == cue.extractor &&
          k.cue.feature == cue.feature && k.cue.minScale == cue.minScale &&
@@ -332,12 +347,17 @@ std::vector<KeptExtraction> &keptExtractions() {
 }
 
 // extractCue or extractCueMirrored, features normalised as the codebook's:
-// the index of the kept extraction, -1 on failure.
+// the index of the kept extraction, -1 on failure. Given a codebook's
+// centres, the features are matched to them as they are described and not
+// kept (a busy photo's "Patch" features, 4 kB each, took hundreds of
+// megabytes held together); the matches are the same.
 int normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirrored,
-                         float responseFactor, bool fineOctave, std::string &error) {
+                         float responseFactor, bool fineOctave,
+                         const std::vector<FeatureValues> *centres, std::string &error) {
   std::vector<KeptExtraction> &kept = keptExtractions();
   for (size_t i = 0; i < kept.size(); i++)
-    if (sameExtraction(kept[i], grey, cue, mirrored, responseFactor, fineOctave)) return (int)i;
+    if (sameExtraction(kept[i], grey, cue, mirrored, responseFactor, fineOctave, centres))
+      return (int)i;
   // An extraction of this image and side with other settings is not asked
   // for again (the own-photo runs search a narrower scale range than the
   // written detector's check): it goes before the new one is made, as a
@@ -348,13 +368,26 @@ int normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirr
                                      k.grey.height == grey.height && k.grey.px == grey.px;
                             }),
              kept.end());
-  CueExtraction ex;
-  if (!(mirrored ? extractCueMirrored(grey, cue, ex, error, responseFactor, fineOctave)
-                 : extractCue(grey, cue, false, ex, error, responseFactor, fineOctave)))
-    return -1;
-  normalizeFeatureValues(ex.features);
-  if (kept.size() >= 4) kept.erase(kept.begin());
   KeptExtraction k;
+  CueExtraction ex;
+  if (centres) {
+    const CodebookMatcher matcher(*centres, cue.feature, cue.simThreshold, cue.ssdNormalizer);
+    if (!extractCueMatched(grey, cue, mirrored, matcher, ex.points, k.matches, error,
+                           responseFactor, fineOctave))
+      return -1;
+    k.featuresKept = false;
+    k.matched = true;
+    k.centres = *centres;
+    k.feature = cue.feature;
+    k.simThreshold = cue.simThreshold;
+    k.ssdNormalizer = cue.ssdNormalizer;
+  } else {
+    if (!(mirrored ? extractCueMirrored(grey, cue, ex, error, responseFactor, fineOctave)
+                   : extractCue(grey, cue, false, ex, error, responseFactor, fineOctave)))
+      return -1;
+    normalizeFeatureValues(ex.features);
+  }
+  if (kept.size() >= 4) kept.erase(kept.begin());
   k.grey = grey;
   k.cue = cue;
   k.mirrored = mirrored;
@@ -375,8 +408,7 @@ void useExtraction(DetectorModel &model, size_t j, KeptExtraction &k, bool mirro
   }
   const CueValues &c = model.settings.cues[j];
   const std::vector<FeatureValues> &centres = model.codebooks[j]->centres;
-  if (!(k.matched && k.feature == c.feature && k.simThreshold == c.simThreshold &&
-        k.ssdNormalizer == c.ssdNormalizer && k.centres == centres)) {
+  if (!sameMatching(k, c, &centres)) {  // features kept: sameExtraction saw to it
     k.matches = matchToCodebook(k.ex.features, centres, c.feature, c.simThreshold,
                                 c.ssdNormalizer);
     k.matched = true;
@@ -401,8 +433,12 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
   model.matchesMirrored.assign(n, {});
   for (size_t j = 0; j < n; j++)
     for (int side = 0; side < (model.settings.det.flipped ? 2 : 1); side++) {
+      const std::vector<FeatureValues> *centres =
+          j < model.codebooks.size() && !model.codebooks[j].isNull()
+              ? &model.codebooks[j]->centres
+              : nullptr;
       const int k = normalisedExtraction(grey, model.settings.cues[j], side == 1, responseFactor,
-                                         fineOctave, error);
+                                         fineOctave, centres, error);
       if (k < 0) return false;
       useExtraction(model, j, keptExtractions()[(size_t)k], side == 1);
     }
@@ -475,21 +511,22 @@ float ownResampledScore(const DetectorModel &model, const FloatPlane &grey, cons
         regions.push_back(p);
         owners.push_back({k, (int)o});
       }
-    std::vector<int> kept;
-    std::vector<FeatureValues> features;
-    std::string error;
-    if (!describePoints(grey, cue, regions, kept, features, error)) continue;
-    normalizeFeatureValues(features);
+    // Each feature is compared with its region's cluster as it is handed
+    // over: a busy photo's regions have hundreds of thousands of features.
     const std::vector<FeatureValues> &centres = model.codebooks[j]->centres;
     std::vector<float> best(regions.size(), -1.0f);
-    for (size_t i = 0; i < features.size() && i < kept.size(); i++) {
-      const size_t p = (size_t)kept[i];
+    std::string error;
+    const auto compare = [&](size_t p, const float *values, size_t n) {
       const size_t k = (size_t)owners[p].first;
-      if (k >= centres.size() || centres[k].size() != features[i].size()) continue;
-      const float sim = featureSimilarity(features[i], centres[k], cue.feature,
-                                          (float)features[i].size() * cue.ssdNormalizer);
+      if (k >= centres.size() || centres[k].size() != n) return;
+      thread_local std::vector<FeatureValues> feature(1);
+      feature[0].assign(values, values + n);
+      normalizeFeatureValues(feature);
+      const float sim =
+          featureSimilarity(feature[0], centres[k], cue.feature, (float)n * cue.ssdNormalizer);
       if (sim >= cue.simThreshold && sim > best[p]) best[p] = sim;
-    }
+    };
+    if (!describePointsEach(grey, cue, regions, compare, error)) continue;
     std::vector<HoughVote> votes;
     for (size_t p = 0; p < regions.size(); p++) {
       if (!(best[p] >= 0)) continue;

@@ -124,34 +124,46 @@ std::vector<CentreBlock> centreBlocks(const std::vector<CentredVector> &centres,
   return blocks;
 }
 
-MatchList matchByCorrelation(const std::vector<FeatureValues> &features,
-                             const std::vector<FeatureValues> &centres, float R) {
-  MatchList matches(features.size());
-  std::vector<CentredVector> centredCentres;
-  centredCentres.reserve(centres.size());
-  for (const FeatureValues &c : centres) centredCentres.push_back(centred(c));
+// The correlation matcher's prepared centres: centred once, and in blocks
+// of kLanes.
+struct CorrelationCentres {
+  std::vector<CentredVector> centred;
   std::vector<bool> inBlock;
-  const std::vector<CentreBlock> blocks = centreBlocks(centredCentres, inBlock);
-  // Features a tile at a time, each block against the whole tile while it
-  // is in the cache: the codebook is read once a tile, not once a feature.
-  // Tiles are independent: they are spread over the cores.
-  const size_t kTile = 32, K = centres.size();
-  const size_t tiles = (features.size() + kTile - 1) / kTile;
-  parallelFor(tiles, [&](size_t tileIndex) {
-    std::vector<CentredVector> tile;
-    std::vector<float> similarity(kTile * K);
-    const size_t t0 = tileIndex * kTile;
-    const size_t t1 = std::min(features.size(), t0 + kTile);
+  std::vector<CentreBlock> blocks;
+};
+
+CorrelationCentres correlationCentres(const std::vector<FeatureValues> &centres) {
+  CorrelationCentres c;
+  c.centred.reserve(centres.size());
+  for (const FeatureValues &v : centres) c.centred.push_back(centred(v));
+  c.blocks = centreBlocks(c.centred, c.inBlock);
+  return c;
+}
+
+// Features [0, n) correlated with every centre, a tile at a time, each
+// block against the whole tile while it is in the cache: the codebook is
+// read once a tile, not once a feature.
+const size_t kTile = 32;
+
+void matchByCorrelation(const FeatureValues *features, size_t n,
+                        const std::vector<FeatureValues> &centres, const CorrelationCentres &cc,
+                        float R, std::vector<ClusterMatch> *out) {
+  const size_t K = centres.size();
+  std::vector<CentredVector> tile;
+  std::vector<float> similarity(kTile * K);
+  for (size_t t0 = 0; t0 < n; t0 += kTile) {
+    const size_t t1 = std::min(n, t0 + kTile);
+    tile.clear();
     for (size_t i = t0; i < t1; i++) tile.push_back(centred(features[i]));
-    for (const CentreBlock &b : blocks)
+    for (const CentreBlock &b : cc.blocks)
       for (size_t t = 0; t < tile.size(); t++) {
         const CentredVector &f = tile[t];
-        const size_t n = f.values.size();
-        if (b.dimension != n) continue;
+        const size_t d = f.values.size();
+        if (b.dimension != d) continue;
         // Eight named sums, so that the compiler keeps them in registers.
         double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
         const double *v = b.values.data();
-        for (size_t j = 0; j < n; j++, v += kLanes) {
+        for (size_t j = 0; j < d; j++, v += kLanes) {
           const double a = f.values[j];
           s0 += a * v[0];
           s1 += a * v[1];
@@ -174,12 +186,11 @@ MatchList matchByCorrelation(const std::vector<FeatureValues> &features,
       for (size_t k = 0; k < K; k++) {
         if (centres[k].size() != features[i].size()) continue;
         float &sim = similarity[t * K + k];
-        if (!inBlock[k]) sim = centredCorrelation(tile[t], centredCentres[k]);
-        if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
+        if (!cc.inBlock[k]) sim = centredCorrelation(tile[t], cc.centred[k]);
+        if (sim >= R) out[i].push_back(ClusterMatch{(int)k, sim});
       }
     }
-  });
-  return matches;
+  }
 }
 
 // exp(-SSD / Q) when it reaches R, otherwise any value below R. The sum only
@@ -353,41 +364,84 @@ void centresWithinBound(const CentreNorms &c, const float *norms, float slack, f
 
 }  // namespace
 
-MatchList matchToCodebook(const std::vector<FeatureValues> &features,
-                          const std::vector<FeatureValues> &centres, int featureType, float R,
-                          float q) {
-  MatchList matches(features.size());
-  // Patch features by correlation, centring each vector once.
-  if (featureType == kFeatPatch) return matchByCorrelation(features, centres, R);
-  // Each feature's matches on their own, the features spread over the cores.
-  const float clearlyBelow = R > 0 ? (float)(std::log((double)R) - 1e-3) : -INFINITY;
-  for (const FeatureValues &f : features) requireAddressable(f.data(), f.size() * sizeof(float));
+struct CodebookMatcher::Prepared {
+  const std::vector<FeatureValues> &centres;
+  int featureType;
+  float R, q;
+  float clearlyBelow = -INFINITY;
+  CorrelationCentres correlation;  // Patch features
+  CentreNorms norms;               // the other types
+  Prepared(const std::vector<FeatureValues> &c, int type, float r, float qq)
+      : centres(c), featureType(type), R(r), q(qq) {}
+};
+
+CodebookMatcher::CodebookMatcher(const std::vector<FeatureValues> &centres, int featureType,
+                                 float R, float q)
+    : p(new Prepared(centres, featureType, R, q)) {
+  if (featureType == kFeatPatch) {
+    // Patch features by correlation, centring each vector once.
+    p->correlation = correlationCentres(centres);
+    return;
+  }
+  p->clearlyBelow = R > 0 ? (float)(std::log((double)R) - 1e-3) : -INFINITY;
   for (const FeatureValues &c : centres) requireAddressable(c.data(), c.size() * sizeof(float));
   // The block norms of the centres of the first centre's dimension (all of
   // them, as a rule): a feature of that dimension meets only the centres
   // the norms' bound lets through, in their order.
-  const CentreNorms norms = centreNorms(centres, centres.empty() ? 0 : centres[0].size());
-  parallelFor(features.size(), [&](size_t i) {
-    const float Q = (float)features[i].size() * q;
+  p->norms = centreNorms(centres, centres.empty() ? 0 : centres[0].size());
+}
+
+CodebookMatcher::~CodebookMatcher() = default;
+
+void CodebookMatcher::match(const FeatureValues *features, size_t n,
+                            std::vector<ClusterMatch> *out) const {
+  const std::vector<FeatureValues> &centres = p->centres;
+  if (p->featureType == kFeatPatch) {
+    matchByCorrelation(features, n, centres, p->correlation, p->R, out);
+    return;
+  }
+  const float R = p->R, clearlyBelow = p->clearlyBelow;
+  const CentreNorms &norms = p->norms;
+  for (size_t i = 0; i < n; i++) {
+    const FeatureValues &feature = features[i];
+    requireAddressable(feature.data(), feature.size() * sizeof(float));
+    const float Q = (float)feature.size() * p->q;
     const float beyond = Q > 0 ? farApartFrom(Q, clearlyBelow) : INFINITY;
     auto compare = [&](size_t k) {
       // Most pairs lie far apart: a quick bound turns them away first.
-      if (Q > 0 && farApart(features[i], centres[k], Q, clearlyBelow, beyond)) return;
-      const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R, clearlyBelow);
-      if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
+      if (Q > 0 && farApart(feature, centres[k], Q, clearlyBelow, beyond)) return;
+      const float sim = ssdSimilarityFrom(feature, centres[k], Q, R, clearlyBelow);
+      if (sim >= R) out[i].push_back(ClusterMatch{(int)k, sim});
     };
-    if (Q > 0 && norms.dimension > 0 && features[i].size() == norms.dimension) {
+    if (Q > 0 && norms.dimension > 0 && feature.size() == norms.dimension) {
       thread_local std::vector<float> own;
       thread_local std::vector<uint32_t> within;
       float slack = 0;
       own.resize(norms.blocks);
-      blockNorms(features[i], norms.blocks, own.data(), slack);
+      blockNorms(feature, norms.blocks, own.data(), slack);
       centresWithinBound(norms, own.data(), slack, beyond, within);
       for (uint32_t k : within) compare(norms.index[k]);
-      return;
+      continue;
     }
     for (size_t k = 0; k < centres.size(); k++)
-      if (centres[k].size() == features[i].size()) compare(k);
-  }, 16);
+      if (centres[k].size() == feature.size()) compare(k);
+  }
+}
+
+MatchList CodebookMatcher::matchAll(const std::vector<FeatureValues> &features) const {
+  MatchList matches(features.size());
+  // Features are independent: spread over the cores, Patch features a
+  // tile at a time, the others in chunks of their own.
+  const size_t chunk = p->featureType == kFeatPatch ? kTile : 1;
+  parallelFor((features.size() + chunk - 1) / chunk, [&](size_t c) {
+    const size_t from = c * chunk, to = std::min(features.size(), from + chunk);
+    match(features.data() + from, to - from, matches.data() + from);
+  }, p->featureType == kFeatPatch ? 1 : 16);
   return matches;
+}
+
+MatchList matchToCodebook(const std::vector<FeatureValues> &features,
+                          const std::vector<FeatureValues> &centres, int featureType, float R,
+                          float q) {
+  return CodebookMatcher(centres, featureType, R, q).matchAll(features);
 }

@@ -371,6 +371,101 @@ TEST(Cues, ThreadsDescribingOneImageAtOnceGetWhatOneGetsAlone) {
   }
 }
 
+// Matching the features as they are described (make-detector's runs on a
+// busy photo) must give the points and matches of an extraction whose
+// features are all kept, scaled to unit length and matched at once: the
+// extractors whose records are taken as they are described, one that
+// describes as it finds (HesAff), regions with several orientations
+// (uniform), the fine octave and the mirror image.
+TEST(Cues, MatchedAsDescribedGivesTheMatchesOfTheKeptFeatures) {
+  FloatPlane image;
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(kHappyFish, image, error)) << error;
+  const struct {
+    int extractor, feature;
+    bool mirrored, fineOctave;
+    float R;
+  } cases[] = {{kExtHarHesLap, kFeatPatch, false, false, 0.9f},
+               {kExtEdgeLap, kFeatPatch, false, false, 0.9f},
+               {kExtUniform, kFeatPatch, true, false, 0.8f},
+               {kExtHesAff, kFeatPatch, false, false, 0.9f},
+               {kExtHesLap, kFeatSIFT, false, true, 0.6f},
+               {kExtMSER, kFeatSIFT, true, false, 0.6f}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(kExtractorNames[c.extractor]) + "/" + kFeatureNames[c.feature] +
+                 (c.mirrored ? " mirrored" : ""));
+    CueValues cue = cueOf(c.extractor, c.feature);
+    cue.simThreshold = c.R;
+    cue.ssdNormalizer = 0.004f;
+    CueExtraction all;
+    ASSERT_TRUE(c.mirrored ? extractCueMirrored(image, cue, all, error, 1.0f, c.fineOctave)
+                           : extractCue(image, cue, false, all, error, 1.0f, c.fineOctave))
+        << error;
+    normalizeFeatureValues(all.features);
+    ASSERT_GT(all.features.size(), 40u);
+    // Every seventh feature a centre: each of those matches itself, others
+    // match some and miss others.
+    std::vector<FeatureValues> centres;
+    for (size_t i = 0; i < all.features.size(); i += 7) centres.push_back(all.features[i]);
+    const MatchList expected =
+        matchToCodebook(all.features, centres, cue.feature, cue.simThreshold, cue.ssdNormalizer);
+    const CodebookMatcher matcher(centres, cue.feature, cue.simThreshold, cue.ssdNormalizer);
+    std::vector<InterestPoint> points;
+    MatchList matches;
+    ASSERT_TRUE(extractCueMatched(image, cue, c.mirrored, matcher, points, matches, error, 1.0f,
+                                  c.fineOctave))
+        << error;
+    ASSERT_EQ(points.size(), all.points.size());
+    ASSERT_EQ(matches.size(), expected.size());
+    size_t matched = 0;
+    for (size_t i = 0; i < points.size(); i++) {
+      const InterestPoint &a = points[i], &b = all.points[i];
+      EXPECT_TRUE(a.x == b.x && a.y == b.y && a.scale == b.scale && a.angle == b.angle &&
+                  a.l1 == b.l1 && a.l2 == b.l2)
+          << i;
+      ASSERT_EQ(matches[i].size(), expected[i].size()) << i;
+      for (size_t k = 0; k < matches[i].size(); k++) {
+        EXPECT_EQ(matches[i][k].cluster, expected[i][k].cluster);
+        EXPECT_EQ(matches[i][k].similarity, expected[i][k].similarity);
+      }
+      matched += matches[i].empty() ? 0 : 1;
+    }
+    EXPECT_GT(matched, centres.size());
+  }
+}
+
+// Features handed over one by one are those describePoints copies out, in
+// its order for every point.
+TEST(Cues, DescribedFeaturesHandedOverAreThoseCopiedOut) {
+  const FloatPlane image = fish();
+  std::vector<InterestPoint> points;
+  for (int i = 0; i < 30; i++) {
+    const float scale = 2.5f + 0.3f * (float)(i % 7);
+    points.push_back(InterestPoint{20 + 3 * i, 30 + (i % 4) * 8, scale, 1, 0, scale, scale});
+  }
+  points.push_back(InterestPoint{-500, 40, 4.0f, 1, 0, 3, 3});
+  for (const CueValues &cue : {cueOf(kExtHarHesLap, kFeatPatch), cueOf(kExtHesAff, kFeatSIFT)}) {
+    SCOPED_TRACE(cue.extractor);
+    std::string error;
+    std::vector<int> kept;
+    std::vector<FeatureValues> features;
+    ASSERT_TRUE(describePoints(image, cue, points, kept, features, error)) << error;
+    std::vector<std::vector<FeatureValues>> copied(points.size()), handed(points.size());
+    for (size_t f = 0; f < kept.size(); f++) copied[(size_t)kept[f]].push_back(features[f]);
+    ASSERT_TRUE(describePointsEach(
+        image, cue, points,
+        [&](size_t p, const float *values, size_t n) {
+          handed[p].push_back(FeatureValues(values, values + n));
+        },
+        error))
+        << error;
+    EXPECT_GT(kept.size(), points.size());
+    EXPECT_EQ(handed, copied);
+    EXPECT_FALSE(describePointsEach(image, cueOf(99, kFeatSIFT), points,
+                                    [](size_t, const float *, size_t) {}, error));
+  }
+}
+
 TEST(GreyPlanes, RescaleKeepsAConstantAndFailsCleanly) {
   FloatPlane p(10, 8, 100.0f);
   const FloatPlane half = rescalePlane(p, 0.5f), big = rescalePlane(p, 1.5f);
