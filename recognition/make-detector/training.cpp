@@ -176,7 +176,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
           !(mask.at(p.x, p.y) > 0.5f))
         continue;
       TrainingFeature t;
-      t.values = ex.features[i];
+      t.values = std::move(ex.features[i]);
       t.occurrence.ratio = p.scale / objectScale;
       if (k < nPlain) {
         t.occurrence.dx = (p.x / objectScale - cx);
@@ -192,16 +192,18 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
     }
   };
   // Takes passes first .. end - 1 into the training list, evenly thinned to
-  // at most `room` features (every pass keeps its share).
+  // at most `room` features (every pass keeps its share). The features are
+  // moved, and only those kept: a busy photo's passes find tens of
+  // thousands (of 4 kB each for "Patch").
   std::vector<TrainingFeature> training;
   auto take = [&](size_t first, size_t end, size_t room) {
-    std::vector<TrainingFeature> found;
+    std::vector<TrainingFeature *> found;
     for (size_t k = first; k < end; k++) {
       if (!passes[k].ok) {
         error = passes[k].error;
         return false;
       }
-      found.insert(found.end(), passes[k].features.begin(), passes[k].features.end());
+      for (TrainingFeature &t : passes[k].features) found.push_back(&t);
       if (k < nPlain) {
         log << "  scale " << options.scales[k % nScales];
       } else {
@@ -213,12 +215,13 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
       log << ": " << passes[k].features.size() << " features on the object" << std::endl;
     }
     if (found.size() > room) {
-      std::vector<TrainingFeature> thinned;
+      std::vector<TrainingFeature *> thinned;
       for (size_t i = 0; i < room; i++) thinned.push_back(found[i * found.size() / room]);
       log << "  " << thinned.size() << " of " << found.size() << " features kept" << std::endl;
       found.swap(thinned);
     }
-    training.insert(training.end(), found.begin(), found.end());
+    for (TrainingFeature *t : found) training.push_back(std::move(*t));
+    for (size_t k = first; k < end; k++) std::vector<TrainingFeature>().swap(passes[k].features);
     return true;
   };
   const size_t cap = options.maxFeatures > 0 ? options.maxFeatures : (size_t)-1;
