@@ -629,6 +629,7 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
   // every detector. Voting does not read the normaliser, and its votes never
   // reach the raised cap.
   const float resampled = ownResampledScore(model, object.image, own);
+  forgetDescribedImage();  // the photo is not resampled again
   if (resampled > 0) {
     const float normalizer = resampled * options.resampledFraction / options.resampledThreshold;
     for (VSM &v : model.cueVSMs) v.m_occurrences.normalizer.assign(v.m_occurrences.clusters.size(), normalizer);

@@ -137,6 +137,10 @@ CorrelationCentres correlationCentres(const std::vector<FeatureValues> &centres)
   c.centred.reserve(centres.size());
   for (const FeatureValues &v : centres) c.centred.push_back(centred(v));
   c.blocks = centreBlocks(c.centred, c.inBlock);
+  // A centre in a block is read from there alone (a Patch codebook's
+  // centres in double take tens of megabytes).
+  for (size_t k = 0; k < c.centred.size(); k++)
+    if (c.inBlock[k]) std::vector<double>().swap(c.centred[k].values);
   return c;
 }
 

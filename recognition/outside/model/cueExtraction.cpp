@@ -906,8 +906,13 @@ bool sameImage(const ImageDescriptions &d, const FloatPlane &grey) {
 // thread holds on to one image only (so that an image series does not hold
 // on to its earlier images); threads working on the same image find each
 // other's through the list of the images some thread still holds.
-std::shared_ptr<ImageDescriptions> descriptionsOf(const FloatPlane &grey) {
+std::shared_ptr<ImageDescriptions> &heldDescriptions() {
   thread_local std::shared_ptr<ImageDescriptions> kept;
+  return kept;
+}
+
+std::shared_ptr<ImageDescriptions> descriptionsOf(const FloatPlane &grey) {
+  std::shared_ptr<ImageDescriptions> &kept = heldDescriptions();
   if (kept && sameImage(*kept, grey)) return kept;
   kept.reset();  // the earlier image's descriptions may go before the next are made
   static std::mutex listLock;
@@ -1115,6 +1120,8 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
   }, 64);
   return true;
 }
+
+void forgetDescribedImage() { heldDescriptions().reset(); }
 
 bool describePointsEach(const FloatPlane &grey, const CueValues &cue,
                         const std::vector<InterestPoint> &points,

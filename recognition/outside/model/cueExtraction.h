@@ -83,6 +83,11 @@ bool describePointsEach(const FloatPlane &grey, const CueValues &cue,
                         const std::function<void(size_t, const float *, size_t)> &take,
                         std::string &error);
 
+// describePoints keeps the descriptions of the image a thread described
+// last (tens of megabytes), for its next call on that image: the calling
+// thread lets go of them (they go once no other thread holds them).
+void forgetDescribedImage();
+
 // The image mirrored left to right.
 FloatPlane mirrorPlane(const FloatPlane &plane);
 
