@@ -619,6 +619,58 @@ TEST(Cues, CodebookMatchingListsWhatEachPairGives) {
   }
 }
 
+// Patches vary smoothly, so the bound from their cells' means and
+// remainders lies close to the correlation and turns most pairs away:
+// smooth 31 x 31 patches (a few waves and a little noise) near, around and
+// far from the centres, and a few of another length, must be listed as
+// comparing every pair gives, and a pair at the threshold itself is listed
+// while a float step above it is not.
+TEST(Cues, PatchMatchingOfSmoothPatchesListsWhatEachPairGives) {
+  std::mt19937 random(5);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+  const int side = 31;
+  auto smooth = [&] {
+    FeatureValues v((size_t)(side * side), 0.0f);
+    for (int wave = 0; wave < 4; wave++) {
+      const float fx = 0.3f * uniform(random), fy = 0.3f * uniform(random);
+      const float phase = 6.28f * uniform(random), amplitude = noise(random);
+      for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++)
+          v[(size_t)(y * side + x)] += amplitude * std::cos(fx * x + fy * y + phase);
+    }
+    for (float &f : v) f += 0.05f * noise(random);
+    return v;
+  };
+  std::vector<FeatureValues> centres;
+  for (int k = 0; k < 48; k++) centres.push_back(smooth());
+  centres[5] = FeatureValues(side * side, 2.0f);  // flat: no correlation
+  std::vector<FeatureValues> features;
+  for (const FeatureValues &c : centres)
+    for (float mix : {0.1f, 0.4f, 0.7f, 1.0f}) {
+      const FeatureValues other = smooth();
+      FeatureValues f = c;
+      for (size_t i = 0; i < f.size(); i++) f[i] = (1 - mix) * c[i] + mix * other[i];
+      features.push_back(f);
+    }
+  features.push_back(FeatureValues(100, 1.0f));
+  expectEveryPairsMatches(features, centres,
+                          {MatchCase{kFeatPatch, 0.9f, 0}, MatchCase{kFeatPatch, 0.7f, 0},
+                           MatchCase{kFeatPatch, 0.98f, 0}, MatchCase{kFeatPatch, 1e-5f, 0}});
+  for (size_t i : {0u, 1u, 5u, 9u}) {
+    const float R = featureSimilarity(features[i], centres[i / 4], kFeatPatch, 0);
+    ASSERT_GT(R, 0.0f) << i;
+    auto listsCentre = [&](float threshold) {
+      const MatchList m = matchToCodebook({features[i]}, centres, kFeatPatch, threshold, 0);
+      for (const ClusterMatch &c : m[0])
+        if (c.cluster == (int)(i / 4)) return true;
+      return false;
+    };
+    EXPECT_TRUE(listsCentre(R)) << i;
+    EXPECT_FALSE(listsCentre(std::nextafter(R, 2.0f))) << i;
+  }
+}
+
 // Unit vectors of non-negative values, as SIFT gives, most pairs far apart:
 // the bound from the norms of blocks of values turns most pairs away before
 // their values are compared. A length that is no multiple of the blocks, a
