@@ -223,12 +223,6 @@ void keepInsideImage(int width, int height, FeatureList &list) {
   list.swap(kept);
 }
 
-// computeDescriptors' work spread over the threads: the regions in blocks,
-// each block on its own patch, the records kept in the list's order. A large
-// region is sampled from a window of the image as wide as eight times its
-// scale (and smoothed in copies of it): those are described only as many at
-// once as fit in a memory budget, so that the peak memory does not grow with
-// the thread count.
 // What takes a list's records as they are described (extractCueMatched):
 // start is told the list's length first; take gets the records of a few
 // regions (their indices in the list) on the describing thread, deletes
@@ -240,6 +234,12 @@ struct RecordSink {
   std::function<void(const size_t *regions, size_t n, std::vector<FeatureList> &described)> take;
 };
 
+// computeDescriptors' work spread over the threads: the regions in blocks,
+// each block on its own patch, the records kept in the list's order. A large
+// region is sampled from a window of the image as wide as eight times its
+// scale (and smoothed in copies of it): those are described only as many at
+// once as fit in a memory budget, so that the peak memory does not grow with
+// the thread count.
 void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRoutine routine,
                      const RecordSink *sink = nullptr) {
   constexpr double kLargeWindowBytes = 16e6, kLargeBudget = 192e6;
