@@ -177,7 +177,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
           !(mask.at(p.x, p.y) > 0.5f))
         continue;
       TrainingFeature t;
-      t.values = ex.features[i];
+      t.values = std::move(ex.features[i]);
       t.occurrence.ratio = p.scale / objectScale;
       if (k < nPlain) {
         t.occurrence.dx = (p.x / objectScale - cx);
@@ -193,16 +193,18 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
     }
   };
   // Takes passes first .. end - 1 into the training list, evenly thinned to
-  // at most `room` features (every pass keeps its share).
+  // at most `room` features (every pass keeps its share). The features are
+  // moved, and only those kept: a busy photo's passes find tens of
+  // thousands (of 4 kB each for "Patch").
   std::vector<TrainingFeature> training;
   auto take = [&](size_t first, size_t end, size_t room) {
-    std::vector<TrainingFeature> found;
+    std::vector<TrainingFeature *> found;
     for (size_t k = first; k < end; k++) {
       if (!passes[k].ok) {
         error = passes[k].error;
         return false;
       }
-      found.insert(found.end(), passes[k].features.begin(), passes[k].features.end());
+      for (TrainingFeature &t : passes[k].features) found.push_back(&t);
       if (k < nPlain) {
         log << "  scale " << options.scales[k % nScales];
       } else {
@@ -214,12 +216,13 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
       log << ": " << passes[k].features.size() << " features on the object" << std::endl;
     }
     if (found.size() > room) {
-      std::vector<TrainingFeature> thinned;
+      std::vector<TrainingFeature *> thinned;
       for (size_t i = 0; i < room; i++) thinned.push_back(found[i * found.size() / room]);
       log << "  " << thinned.size() << " of " << found.size() << " features kept" << std::endl;
       found.swap(thinned);
     }
-    training.insert(training.end(), found.begin(), found.end());
+    for (TrainingFeature *t : found) training.push_back(std::move(*t));
+    for (size_t k = first; k < end; k++) std::vector<TrainingFeature>().swap(passes[k].features);
     return true;
   };
   const size_t cap = options.maxFeatures > 0 ? options.maxFeatures : (size_t)-1;
@@ -321,6 +324,9 @@ struct KeptExtraction {
   bool fineOctave = true;
   CueExtraction ex;
   bool matched = false;
+  // Matched as described (extractCueMatched): ex holds no features, only
+  // the matches to these centres stand for them.
+  bool featuresKept = true;
   std::vector<FeatureValues> centres;
   int feature = -1;
   float simThreshold = 0, ssdNormalizer = 0;
@@ -328,8 +334,20 @@ struct KeptExtraction {
   MatchList matches;
 };
 
+// Whether the kept matches are those of this codebook and match settings.
+bool sameMatching(const KeptExtraction &k, const CueValues &cue,
+                  const std::vector<FeatureValues> *centres) {
+  return k.matched && centres && k.feature == cue.feature &&
+         k.simThreshold == cue.simThreshold && k.ssdNormalizer == cue.ssdNormalizer &&
+         k.centres == *centres;
+}
+
+// centres: the codebook the features are matched to (null: none), which an
+// extraction that kept only its matches must have been matched to.
 bool sameExtraction(const KeptExtraction &k, const FloatPlane &grey, const CueValues &cue,
-                    bool mirrored, float responseFactor, bool fineOctave) {
+                    bool mirrored, float responseFactor, bool fineOctave,
+                    const std::vector<FeatureValues> *centres) {
+  if (!k.featuresKept && !sameMatching(k, cue, centres)) return false;
   return k.mirrored == mirrored && k.responseFactor == responseFactor &&
          k.fineOctave == fineOctave && k.cue.extractor == cue.extractor &&
          k.cue.feature == cue.feature && k.cue.minScale == cue.minScale &&
@@ -343,12 +361,17 @@ std::vector<KeptExtraction> &keptExtractions() {
 }
 
 // extractCue or extractCueMirrored, features normalised as the codebook's:
-// the index of the kept extraction, -1 on failure.
+// the index of the kept extraction, -1 on failure. Given a codebook's
+// centres, the features are matched to them as they are described and not
+// kept (a busy photo's "Patch" features, 4 kB each, took hundreds of
+// megabytes held together); the matches are the same.
 int normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirrored,
-                         float responseFactor, bool fineOctave, std::string &error) {
+                         float responseFactor, bool fineOctave,
+                         const std::vector<FeatureValues> *centres, std::string &error) {
   std::vector<KeptExtraction> &kept = keptExtractions();
   for (size_t i = 0; i < kept.size(); i++)
-    if (sameExtraction(kept[i], grey, cue, mirrored, responseFactor, fineOctave)) return (int)i;
+    if (sameExtraction(kept[i], grey, cue, mirrored, responseFactor, fineOctave, centres))
+      return (int)i;
   // An extraction of this image and side with other settings is not asked
   // for again (the own-photo runs search a narrower scale range than the
   // written detector's check): it goes before the new one is made, as a
@@ -359,13 +382,26 @@ int normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirr
                                      k.grey.height == grey.height && k.grey.px == grey.px;
                             }),
              kept.end());
-  CueExtraction ex;
-  if (!(mirrored ? extractCueMirrored(grey, cue, ex, error, responseFactor, fineOctave)
-                 : extractCue(grey, cue, false, ex, error, responseFactor, fineOctave)))
-    return -1;
-  normalizeFeatureValues(ex.features);
-  if (kept.size() >= 4) kept.erase(kept.begin());
   KeptExtraction k;
+  CueExtraction ex;
+  if (centres) {
+    const CodebookMatcher matcher(*centres, cue.feature, cue.simThreshold, cue.ssdNormalizer);
+    if (!extractCueMatched(grey, cue, mirrored, matcher, ex.points, k.matches, error,
+                           responseFactor, fineOctave))
+      return -1;
+    k.featuresKept = false;
+    k.matched = true;
+    k.centres = *centres;
+    k.feature = cue.feature;
+    k.simThreshold = cue.simThreshold;
+    k.ssdNormalizer = cue.ssdNormalizer;
+  } else {
+    if (!(mirrored ? extractCueMirrored(grey, cue, ex, error, responseFactor, fineOctave)
+                   : extractCue(grey, cue, false, ex, error, responseFactor, fineOctave)))
+      return -1;
+    normalizeFeatureValues(ex.features);
+  }
+  if (kept.size() >= 4) kept.erase(kept.begin());
   k.grey = grey;
   k.cue = cue;
   k.mirrored = mirrored;
@@ -386,13 +422,14 @@ void useExtraction(DetectorModel &model, size_t j, KeptExtraction &k, bool mirro
   }
   const CueValues &c = model.settings.cues[j];
   const std::vector<FeatureValues> &centres = model.codebooks[j]->centres;
+  // A "Patch3" cue's matches keep within the vote budget, which depends on
+  // the occurrences per cluster: they are made again when those change.
   std::vector<size_t> occurrences;
-  if (j < model.cueVSMs.size())
+  if (c.feature == kFeatPatch3 && j < model.cueVSMs.size())
     for (const std::vector<Occurrence> &list : model.cueVSMs[j].m_occurrences.clusters)
       occurrences.push_back(list.size());
-  if (!(k.matched && k.feature == c.feature && k.simThreshold == c.simThreshold &&
-        k.ssdNormalizer == c.ssdNormalizer && k.centres == centres &&
-        k.occurrences == occurrences)) {
+  // Features not kept were matched to these centres: sameExtraction saw to it.
+  if (!sameMatching(k, c, &centres) || k.occurrences != occurrences) {
     k.matches = c.feature == kFeatPatch3
                     ? matchWithinBudget(k.ex.features, centres, c.feature, c.simThreshold,
                                         c.ssdNormalizer, occurrences, kPatch3OwnPhotoVotes)
@@ -421,8 +458,15 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
   model.matchesMirrored.assign(n, {});
   for (size_t j = 0; j < n; j++)
     for (int side = 0; side < (model.settings.det.flipped ? 2 : 1); side++) {
+      // A "Patch3" cue's features are kept: they are matched within the
+      // vote budget once its occurrences are known (useExtraction).
+      const std::vector<FeatureValues> *centres =
+          j < model.codebooks.size() && !model.codebooks[j].isNull() &&
+                  model.settings.cues[j].feature != kFeatPatch3
+              ? &model.codebooks[j]->centres
+              : nullptr;
       const int k = normalisedExtraction(grey, model.settings.cues[j], side == 1, responseFactor,
-                                         fineOctave, error);
+                                         fineOctave, centres, error);
       if (k < 0) return false;
       useExtraction(model, j, keptExtractions()[(size_t)k], side == 1);
     }
@@ -495,21 +539,22 @@ float ownResampledScore(const DetectorModel &model, const FloatPlane &grey, cons
         regions.push_back(p);
         owners.push_back({k, (int)o});
       }
-    std::vector<int> kept;
-    std::vector<FeatureValues> features;
-    std::string error;
-    if (!describePoints(grey, cue, regions, kept, features, error)) continue;
-    normalizeFeatureValues(features);
+    // Each feature is compared with its region's cluster as it is handed
+    // over: a busy photo's regions have hundreds of thousands of features.
     const std::vector<FeatureValues> &centres = model.codebooks[j]->centres;
     std::vector<float> best(regions.size(), -1.0f);
-    for (size_t i = 0; i < features.size() && i < kept.size(); i++) {
-      const size_t p = (size_t)kept[i];
+    std::string error;
+    const auto compare = [&](size_t p, const float *values, size_t n) {
       const size_t k = (size_t)owners[p].first;
-      if (k >= centres.size() || centres[k].size() != features[i].size()) continue;
-      const float sim = featureSimilarity(features[i], centres[k], cue.feature,
-                                          (float)features[i].size() * cue.ssdNormalizer);
+      if (k >= centres.size() || centres[k].size() != n) return;
+      thread_local std::vector<FeatureValues> feature(1);
+      feature[0].assign(values, values + n);
+      normalizeFeatureValues(feature);
+      const float sim =
+          featureSimilarity(feature[0], centres[k], cue.feature, (float)n * cue.ssdNormalizer);
       if (sim >= cue.simThreshold && sim > best[p]) best[p] = sim;
-    }
+    };
+    if (!describePointsEach(grey, cue, regions, compare, error)) continue;
     std::vector<HoughVote> votes;
     for (size_t p = 0; p < regions.size(); p++) {
       if (!(best[p] >= 0)) continue;
@@ -609,6 +654,7 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
   // every detector. Voting does not read the normaliser, and its votes never
   // reach the raised cap.
   const float resampled = ownResampledScore(model, object.image, own);
+  forgetDescribedImage();  // the photo is not resampled again
   if (resampled > 0) {
     const float normalizer = resampled * options.resampledFraction / options.resampledThreshold;
     for (VSM &v : model.cueVSMs) v.m_occurrences.normalizer.assign(v.m_occurrences.clusters.size(), normalizer);

@@ -6,6 +6,7 @@
 // features to the centres.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,38 @@ typedef MatchList MatchingInfo;
 MatchList matchToCodebook(const std::vector<FeatureValues> &features,
                           const std::vector<FeatureValues> &centres, int featureType, float R,
                           float q);
+
+// The same matching prepared once for a codebook (the centres, which it
+// reads and must outlive it, centred or their block norms taken) and then
+// applied to features a block at a time as they come: a feature's matches
+// depend only on it and the centres, so blocks give what one call on all
+// the features gives.
+class CodebookMatcher {
+ public:
+  CodebookMatcher(const std::vector<FeatureValues> &centres, int featureType, float R, float q);
+  ~CodebookMatcher();
+  CodebookMatcher(const CodebookMatcher &) = delete;
+  CodebookMatcher &operator=(const CodebookMatcher &) = delete;
+  // The matches of features[0, n) appended to out[0, n), in the calling
+  // thread (several threads may match at once).
+  void match(const FeatureValues *features, size_t n, std::vector<ClusterMatch> *out) const;
+  // Every feature's matches, the features spread over the cores.
+  MatchList matchAll(const std::vector<FeatureValues> &features) const;
+
+ private:
+  struct Prepared;
+  std::unique_ptr<Prepared> p;
+};
+
+// extractCue (mirrored: extractCueMirrored) without keeping the features:
+// each block of them is scaled to unit length (as the codebook's features
+// are) and matched as soon as it is described, and its values go. points
+// and matches (matches[i]: those of points[i]) come out as extractCue's
+// points and matchToCodebook of its normalised features would.
+bool extractCueMatched(const FloatPlane &grey, const CueValues &cue, bool mirrored,
+                       const CodebookMatcher &matcher, std::vector<InterestPoint> &points,
+                       MatchList &matches, std::string &error, float responseFactor = 1.0f,
+                       bool fineOctave = false);
 
 // The weight of one vote: pow(sim, -1 / (ln R * e)) * weight / normaliser,
 // cut to maxWeight.

@@ -84,102 +84,133 @@ float centredCorrelation(const CentredVector &a, const CentredVector &b) {
   return (float)(sab / std::sqrt(a.sumSquares * b.sumSquares));
 }
 
-// Centres side by side, kLanes at a time: value i of centre c of a block at
-// values[i * kLanes + c], so that one feature is correlated with a whole
-// block in one pass. Each lane sums its own products in the order
-// centredCorrelation does, so the figures are the same; the independent
-// sums keep the processor's adders busy where one sum waits on the last.
-const size_t kLanes = 8;  // the sums written out in matchByCorrelation
+// A bound on a correlation from a few numbers of each vector. The centred
+// values fall into cells (4 x 4 values of a square patch, otherwise runs of
+// 16); with a cell's n values, their mean m and the norm r of what is left
+// once it is taken off, the cell adds n m(a) m(b) + (the remainders' product)
+// to the sum of products, and the remainders' product is at most r(a) r(b)
+// (Cauchy-Schwarz). So the sum is at most the product of two short vectors,
+// (sqrt(n) m, r) of every cell, whose norms are the vectors' own; scaled to
+// unit length, their product bounds the correlation. Patches vary smoothly,
+// so the remainders are small and the bound close: most pairs are turned
+// away after a product of 128 values instead of 961.
+const size_t kCellSide = 4, kCellRun = 16;
+typedef float CellLanes __attribute__((vector_size(4 * sizeof(float))));
+const size_t kCellLanes = 4;
 
-struct CentreBlock {
-  size_t first = 0;  // index of the block's first centre
-  size_t dimension = 0;
-  std::vector<double> values;
-  double sumSquares[kLanes] = {};
+struct CellLayout {
+  size_t dimension = 0, cells = 0, width = 0;  // width: the bound vectors' length
+  std::vector<uint32_t> cellOf;                 // per value
 };
 
-// The blocks of whole runs of kLanes centres of one dimension; the centres
-// left over are correlated one by one.
-std::vector<CentreBlock> centreBlocks(const std::vector<CentredVector> &centres,
-                                      std::vector<bool> &inBlock) {
-  std::vector<CentreBlock> blocks;
-  inBlock.assign(centres.size(), false);
-  for (size_t k = 0; k + kLanes <= centres.size(); k += kLanes) {
-    const size_t dimension = centres[k].values.size();
-    bool same = dimension > 0;
-    for (size_t c = 1; c < kLanes && same; c++) same = centres[k + c].values.size() == dimension;
-    if (!same) continue;
-    CentreBlock b;
-    b.first = k;
-    b.dimension = dimension;
-    b.values.resize(dimension * kLanes);
-    for (size_t c = 0; c < kLanes; c++) {
-      const CentredVector &v = centres[k + c];
-      for (size_t i = 0; i < dimension; i++) b.values[i * kLanes + c] = v.values[i];
-      b.sumSquares[c] = v.sumSquares;
-      inBlock[k + c] = true;
-    }
-    blocks.push_back(std::move(b));
+CellLayout cellLayout(size_t dimension) {
+  CellLayout l;
+  l.dimension = dimension;
+  l.cellOf.resize(dimension);
+  const size_t side = (size_t)std::lround(std::sqrt((double)dimension));
+  if (side * side == dimension && side >= 2 * kCellSide) {
+    const size_t across = (side + kCellSide - 1) / kCellSide;
+    for (size_t i = 0; i < dimension; i++)
+      l.cellOf[i] = (uint32_t)(i / side / kCellSide * across + i % side / kCellSide);
+    l.cells = across * across;
+  } else {
+    for (size_t i = 0; i < dimension; i++) l.cellOf[i] = (uint32_t)(i / kCellRun);
+    l.cells = (dimension + kCellRun - 1) / kCellRun;
   }
-  return blocks;
+  l.width = (2 * l.cells + kCellLanes - 1) / kCellLanes * kCellLanes;
+  return l;
 }
 
-MatchList matchByCorrelation(const std::vector<FeatureValues> &features,
-                             const std::vector<FeatureValues> &centres, float R) {
-  MatchList matches(features.size());
-  std::vector<CentredVector> centredCentres;
-  centredCentres.reserve(centres.size());
-  for (const FeatureValues &c : centres) centredCentres.push_back(centred(c));
-  std::vector<bool> inBlock;
-  const std::vector<CentreBlock> blocks = centreBlocks(centredCentres, inBlock);
-  // Features a tile at a time, each block against the whole tile while it
-  // is in the cache: the codebook is read once a tile, not once a feature.
-  // Tiles are independent: they are spread over the cores.
-  const size_t kTile = 32, K = centres.size();
-  const size_t tiles = (features.size() + kTile - 1) / kTile;
-  parallelFor(tiles, [&](size_t tileIndex) {
-    std::vector<CentredVector> tile;
-    std::vector<float> similarity(kTile * K);
-    const size_t t0 = tileIndex * kTile;
-    const size_t t1 = std::min(features.size(), t0 + kTile);
-    for (size_t i = t0; i < t1; i++) tile.push_back(centred(features[i]));
-    for (const CentreBlock &b : blocks)
-      for (size_t t = 0; t < tile.size(); t++) {
-        const CentredVector &f = tile[t];
-        const size_t n = f.values.size();
-        if (b.dimension != n) continue;
-        // Eight named sums, so that the compiler keeps them in registers.
-        double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
-        const double *v = b.values.data();
-        for (size_t j = 0; j < n; j++, v += kLanes) {
-          const double a = f.values[j];
-          s0 += a * v[0];
-          s1 += a * v[1];
-          s2 += a * v[2];
-          s3 += a * v[3];
-          s4 += a * v[4];
-          s5 += a * v[5];
-          s6 += a * v[6];
-          s7 += a * v[7];
-        }
-        const double sab[kLanes] = {s0, s1, s2, s3, s4, s5, s6, s7};
-        for (size_t c = 0; c < kLanes; c++) {
-          const bool defined = f.sumSquares > 0 && b.sumSquares[c] > 0;
-          similarity[t * K + b.first + c] =
-              defined ? (float)(sab[c] / std::sqrt(f.sumSquares * b.sumSquares[c])) : 0.0f;
-        }
-      }
-    for (size_t t = 0; t < tile.size(); t++) {
-      const size_t i = t0 + t;
-      for (size_t k = 0; k < K; k++) {
-        if (centres[k].size() != features[i].size()) continue;
-        float &sim = similarity[t * K + k];
-        if (!inBlock[k]) sim = centredCorrelation(tile[t], centredCentres[k]);
-        if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
-      }
+// The unit bound vector of a centred vector (all zero for a zero vector),
+// into out[0, width).
+void cellBoundVector(const CellLayout &l, const std::vector<double> &c, float *out) {
+  std::vector<double> sum(l.cells, 0.0), squares(l.cells, 0.0), count(l.cells, 0.0);
+  for (size_t i = 0; i < l.dimension; i++) {
+    sum[l.cellOf[i]] += c[i];
+    count[l.cellOf[i]] += 1;
+  }
+  for (size_t i = 0; i < l.dimension; i++) {
+    const double d = c[i] - sum[l.cellOf[i]] / count[l.cellOf[i]];
+    squares[l.cellOf[i]] += d * d;
+  }
+  std::vector<double> u(l.width, 0.0);
+  double norm = 0;
+  for (size_t g = 0; g < l.cells; g++) {
+    u[2 * g] = sum[g] / std::sqrt(count[g]);  // sqrt(n) m
+    u[2 * g + 1] = std::sqrt(squares[g]);
+    norm += u[2 * g] * u[2 * g] + u[2 * g + 1] * u[2 * g + 1];
+  }
+  const double scale = norm > 0 ? 1.0 / std::sqrt(norm) : 0.0;
+  for (size_t k = 0; k < l.width; k++) out[k] = (float)(u[k] * scale);
+}
+
+float cellBound(const float *a, const float *b, size_t width) {
+  CellLanes s0 = {}, s1 = {};
+  size_t k = 0;
+  for (; k + 2 * kCellLanes <= width; k += 2 * kCellLanes) {
+    CellLanes a0, a1, b0, b1;
+    std::memcpy(&a0, a + k, sizeof a0);
+    std::memcpy(&a1, a + k + kCellLanes, sizeof a1);
+    std::memcpy(&b0, b + k, sizeof b0);
+    std::memcpy(&b1, b + k + kCellLanes, sizeof b1);
+    s0 += a0 * b0;
+    s1 += a1 * b1;
+  }
+  for (; k < width; k += kCellLanes) {
+    CellLanes a0, b0;
+    std::memcpy(&a0, a + k, sizeof a0);
+    std::memcpy(&b0, b + k, sizeof b0);
+    s0 += a0 * b0;
+  }
+  const CellLanes s = s0 + s1;
+  return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+// The correlation matcher's prepared centres: centred once, with their
+// bound vectors (those of the first centre's dimension, as a rule all).
+struct CorrelationCentres {
+  std::vector<CentredVector> centred;
+  CellLayout layout;
+  std::vector<float> bounds;  // centre k's at k * layout.width
+};
+
+CorrelationCentres correlationCentres(const std::vector<FeatureValues> &centres) {
+  CorrelationCentres c;
+  c.centred.reserve(centres.size());
+  for (const FeatureValues &v : centres) c.centred.push_back(centred(v));
+  c.layout = cellLayout(centres.empty() ? 0 : centres[0].size());
+  c.bounds.assign(centres.size() * c.layout.width, 0.0f);
+  for (size_t k = 0; k < centres.size(); k++)
+    if (centres[k].size() == c.layout.dimension && c.layout.dimension > 0)
+      cellBoundVector(c.layout, c.centred[k].values, &c.bounds[k * c.layout.width]);
+  return c;
+}
+
+// Features [0, n) correlated with every centre of their dimension. A pair
+// whose bound lies clearly below R cannot reach it: the float product of
+// two unit vectors of `width` values is within width * 2^-23 of the exact
+// one, far below the margin, and the correlation itself is worked out only
+// for the pairs the bound lets through, in centredCorrelation's arithmetic.
+void matchByCorrelation(const FeatureValues *features, size_t n,
+                        const std::vector<FeatureValues> &centres, const CorrelationCentres &cc,
+                        float R, std::vector<ClusterMatch> *out) {
+  const CellLayout &l = cc.layout;
+  const float margin = 1e-6f * (float)(l.width + 10);
+  const bool bounded = l.dimension > 0 && R - margin > 0;
+  std::vector<float> own(l.width);
+  for (size_t i = 0; i < n; i++) {
+    const CentredVector f = centred(features[i]);
+    const bool boundedHere = bounded && features[i].size() == l.dimension;
+    if (boundedHere) cellBoundVector(l, f.values, own.data());
+    for (size_t k = 0; k < centres.size(); k++) {
+      if (centres[k].size() != features[i].size()) continue;
+      if (boundedHere && centres[k].size() == l.dimension &&
+          cellBound(own.data(), &cc.bounds[k * l.width], l.width) < R - margin)
+        continue;
+      const float sim = centredCorrelation(f, cc.centred[k]);
+      if (sim >= R) out[i].push_back(ClusterMatch{(int)k, sim});
     }
-  });
-  return matches;
+  }
 }
 
 // exp(-SSD / Q) when it reaches R, otherwise any value below R. The sum only
@@ -353,41 +384,84 @@ void centresWithinBound(const CentreNorms &c, const float *norms, float slack, f
 
 }  // namespace
 
-MatchList matchToCodebook(const std::vector<FeatureValues> &features,
-                          const std::vector<FeatureValues> &centres, int featureType, float R,
-                          float q) {
-  MatchList matches(features.size());
-  // Patch features by correlation, centring each vector once.
-  if (featureType == kFeatPatch) return matchByCorrelation(features, centres, R);
-  // Each feature's matches on their own, the features spread over the cores.
-  const float clearlyBelow = R > 0 ? (float)(std::log((double)R) - 1e-3) : -INFINITY;
-  for (const FeatureValues &f : features) requireAddressable(f.data(), f.size() * sizeof(float));
+struct CodebookMatcher::Prepared {
+  const std::vector<FeatureValues> &centres;
+  int featureType;
+  float R, q;
+  float clearlyBelow = -INFINITY;
+  CorrelationCentres correlation;  // Patch features
+  CentreNorms norms;               // the other types
+  Prepared(const std::vector<FeatureValues> &c, int type, float r, float qq)
+      : centres(c), featureType(type), R(r), q(qq) {}
+};
+
+CodebookMatcher::CodebookMatcher(const std::vector<FeatureValues> &centres, int featureType,
+                                 float R, float q)
+    : p(new Prepared(centres, featureType, R, q)) {
+  if (featureType == kFeatPatch) {
+    // Patch features by correlation, centring each vector once.
+    p->correlation = correlationCentres(centres);
+    return;
+  }
+  p->clearlyBelow = R > 0 ? (float)(std::log((double)R) - 1e-3) : -INFINITY;
   for (const FeatureValues &c : centres) requireAddressable(c.data(), c.size() * sizeof(float));
   // The block norms of the centres of the first centre's dimension (all of
   // them, as a rule): a feature of that dimension meets only the centres
   // the norms' bound lets through, in their order.
-  const CentreNorms norms = centreNorms(centres, centres.empty() ? 0 : centres[0].size());
-  parallelFor(features.size(), [&](size_t i) {
-    const float Q = (float)features[i].size() * q;
+  p->norms = centreNorms(centres, centres.empty() ? 0 : centres[0].size());
+}
+
+CodebookMatcher::~CodebookMatcher() = default;
+
+void CodebookMatcher::match(const FeatureValues *features, size_t n,
+                            std::vector<ClusterMatch> *out) const {
+  const std::vector<FeatureValues> &centres = p->centres;
+  if (p->featureType == kFeatPatch) {
+    matchByCorrelation(features, n, centres, p->correlation, p->R, out);
+    return;
+  }
+  const float R = p->R, clearlyBelow = p->clearlyBelow;
+  const CentreNorms &norms = p->norms;
+  for (size_t i = 0; i < n; i++) {
+    const FeatureValues &feature = features[i];
+    requireAddressable(feature.data(), feature.size() * sizeof(float));
+    const float Q = (float)feature.size() * p->q;
     const float beyond = Q > 0 ? farApartFrom(Q, clearlyBelow) : INFINITY;
     auto compare = [&](size_t k) {
       // Most pairs lie far apart: a quick bound turns them away first.
-      if (Q > 0 && farApart(features[i], centres[k], Q, clearlyBelow, beyond)) return;
-      const float sim = ssdSimilarityFrom(features[i], centres[k], Q, R, clearlyBelow);
-      if (sim >= R) matches[i].push_back(ClusterMatch{(int)k, sim});
+      if (Q > 0 && farApart(feature, centres[k], Q, clearlyBelow, beyond)) return;
+      const float sim = ssdSimilarityFrom(feature, centres[k], Q, R, clearlyBelow);
+      if (sim >= R) out[i].push_back(ClusterMatch{(int)k, sim});
     };
-    if (Q > 0 && norms.dimension > 0 && features[i].size() == norms.dimension) {
+    if (Q > 0 && norms.dimension > 0 && feature.size() == norms.dimension) {
       thread_local std::vector<float> own;
       thread_local std::vector<uint32_t> within;
       float slack = 0;
       own.resize(norms.blocks);
-      blockNorms(features[i], norms.blocks, own.data(), slack);
+      blockNorms(feature, norms.blocks, own.data(), slack);
       centresWithinBound(norms, own.data(), slack, beyond, within);
       for (uint32_t k : within) compare(norms.index[k]);
-      return;
+      continue;
     }
     for (size_t k = 0; k < centres.size(); k++)
-      if (centres[k].size() == features[i].size()) compare(k);
-  }, 16);
+      if (centres[k].size() == feature.size()) compare(k);
+  }
+}
+
+MatchList CodebookMatcher::matchAll(const std::vector<FeatureValues> &features) const {
+  MatchList matches(features.size());
+  // Features are independent: spread over the cores, Patch features a
+  // tile at a time, the others in chunks of their own.
+  const size_t chunk = p->featureType == kFeatPatch ? 4 : 1;
+  parallelFor((features.size() + chunk - 1) / chunk, [&](size_t c) {
+    const size_t from = c * chunk, to = std::min(features.size(), from + chunk);
+    match(features.data() + from, to - from, matches.data() + from);
+  }, p->featureType == kFeatPatch ? 1 : 16);
   return matches;
+}
+
+MatchList matchToCodebook(const std::vector<FeatureValues> &features,
+                          const std::vector<FeatureValues> &centres, int featureType, float R,
+                          float q) {
+  return CodebookMatcher(centres, featureType, R, q).matchAll(features);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "ImageContent/imageContent.h"
 #include "ImageContent/parallelFor.h"
+#include "recognition/outside/model/codebook.h"
 #include "recognition/outside/model/quietOutput.h"
 #include "recognition/outside/model/regionSampler.h"
 #include "descriptors/descriptorLoops.h"
@@ -221,13 +223,25 @@ void keepInsideImage(int width, int height, FeatureList &list) {
   list.swap(kept);
 }
 
+// What takes a list's records as they are described (extractCueMatched):
+// start is told the list's length first; take gets the records of a few
+// regions (their indices in the list) on the describing thread, deletes
+// them and leaves their lists empty. The regions' own records (and the
+// values of their orientation pass) are not read again and lose their
+// values once copied.
+struct RecordSink {
+  std::function<void(size_t regions)> start;
+  std::function<void(const size_t *regions, size_t n, std::vector<FeatureList> &described)> take;
+};
+
 // computeDescriptors' work spread over the threads: the regions in blocks,
 // each block on its own patch, the records kept in the list's order. A large
 // region is sampled from a window of the image as wide as eight times its
 // scale (and smoothed in copies of it): those are described only as many at
 // once as fit in a memory budget, so that the peak memory does not grow with
 // the thread count.
-void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRoutine routine) {
+void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRoutine routine,
+                     const RecordSink *sink = nullptr) {
   constexpr double kLargeWindowBytes = 16e6, kLargeBudget = 192e6;
   constexpr double kCopiesPerWindow = 4;  // the window, its smoothed copy, the filter's work
   auto windowBytes = [](const CornerDescriptor *r) {
@@ -245,8 +259,14 @@ void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRout
     }
   auto describeOne = [&](size_t i, ImageContent &patch, CornerDescriptor &work) {
     work.copy(list[i]);
+    if (sink) {  // the work copy holds what the routine reads
+      delete[] list[i]->vec;
+      list[i]->vec = nullptr;
+      list[i]->size = 0;
+    }
     computeDescriptor(image, &patch, routine, &work, described[i]);
   };
+  if (sink) sink->start(list.size());
   auto prepare = [] {
     preparePatchMask();
     initPatchMask(kCuePatchSize);
@@ -259,8 +279,13 @@ void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRout
     prepare();
     CornerDescriptor work;
     ImageContent patch(kCuePatchSize, kCuePatchSize);
+    size_t taken[kBlock], n = 0;
     for (size_t i = b * kBlock; i < std::min(list.size(), (b + 1) * kBlock); i++)
-      if (list[i] && !(windowBytes(list[i]) > kLargeWindowBytes)) describeOne(i, patch, work);
+      if (list[i] && !(windowBytes(list[i]) > kLargeWindowBytes)) {
+        describeOne(i, patch, work);
+        taken[n++] = i;
+      }
+    if (sink && n > 0) sink->take(taken, n, described);
   });
   const size_t lanes = std::min(large.size(), (size_t)std::max(1.0, kLargeBudget / std::max(largest, 1.0)));
   parallelFor(lanes, [&](size_t lane) {
@@ -268,7 +293,10 @@ void describeRegions(ImageContent *image, FeatureList &list, PatchDescriptorRout
     prepare();
     CornerDescriptor work;
     ImageContent patch(kCuePatchSize, kCuePatchSize);
-    for (size_t k = lane; k < large.size(); k += lanes) describeOne(large[k], patch, work);
+    for (size_t k = lane; k < large.size(); k += lanes) {
+      describeOne(large[k], patch, work);
+      if (sink) sink->take(&large[k], 1, described);
+    }
   });
   list.clear();
   for (FeatureList &one : described) list.insert(list.end(), one.begin(), one.end());
@@ -315,7 +343,8 @@ float detectorThreshold(const CueValues &cue, float responseFactor) {
 void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
                        float responseFactor, float minScale, float maxScale,
                        float regionThreshold, FeatureList &list,
-                       const DenseGridSettings &grid = DenseGridSettings()) {
+                       const DenseGridSettings &grid = DenseGridSettings(),
+                       const RecordSink *sink = nullptr) {
   // featcraft's threshold is reached at responseFactor
   // kFeatcraftResponseFactor; the affine extractors search below it. The
   // Laplace extractors and SURF search at regionThreshold (laplaceThreshold
@@ -383,7 +412,7 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
   oriented.swap(list);
   for (CornerDescriptor *r : oriented)
     if (r && r->cornerScale >= minScale && r->cornerScale <= maxScale) list.push_back(r);
-  describeRegions(image, list, routine);
+  describeRegions(image, list, routine, sink);
   deleteAll(oriented);
 }
 
@@ -635,6 +664,42 @@ int featureDimension(int feature) {
   return n;
 }
 
+namespace {
+
+// The cue's regions of the image, described, the fine octave's after the
+// image's own (sink: the image's own regions' records, as describeRegions
+// takes them).
+void detectCueRegions(ImageContent *image, const FloatPlane &grey, const CueValues &cue,
+                      float responseFactor, bool fineOctave, FeatureList &list,
+                      const RecordSink *sink = nullptr) {
+  const bool fine = fineOctave && searchesFineOctave(cue) &&
+                    (double)grey.width * grey.height <= kFineOctaveMaxPixels;
+  // The image's own regions and the fine octave's are found side by side
+  // (each spreads its own work over the threads too, and their serial
+  // stretches overlap), then taken in that order.
+  FeatureList fineList;
+  parallelFor(fine ? 2 : 1, [&](size_t part) {
+    QuietOutput quietPart;
+    preparePatchMask();
+    if (part == 0)
+      detectAndDescribe(image, cue.extractor, patchRoutine(cue.feature), responseFactor,
+                        cue.minScale, cue.maxScale, detectorThreshold(cue, responseFactor), list,
+                        sceneGrid(cue, fineOctave), sink);
+    else
+      addFineOctave(grey, cue, responseFactor, fineList);
+  });
+  list.insert(list.end(), fineList.begin(), fineList.end());
+}
+
+// Whether the cue keeps a described record: its scale in the cue's range,
+// its values finite.
+bool keptRecord(const CornerDescriptor *r, const CueValues &cue) {
+  return r && r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale &&
+         finiteValues(*r);
+}
+
+}  // namespace
+
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
                 CueExtraction &out, std::string &error, float responseFactor,
                 bool fineOctave) {
@@ -646,31 +711,11 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   preparePatchMask();
   std::unique_ptr<ImageContent> image = toImage(grey);
   FeatureList list;
-  const bool fine = fineOctave && searchesFineOctave(cue) &&
-                    (double)grey.width * grey.height <= kFineOctaveMaxPixels;
-  // The image's own regions and the fine octave's are found side by side
-  // (each spreads its own work over the threads too, and their serial
-  // stretches overlap), then taken in that order.
-  FeatureList fineList;
-  parallelFor(fine ? 2 : 1, [&](size_t part) {
-    QuietOutput quietPart;
-    preparePatchMask();
-    if (part == 0)
-      detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
-                        cue.minScale, cue.maxScale, detectorThreshold(cue, responseFactor), list,
-                        sceneGrid(cue, fineOctave));
-    else
-      addFineOctave(grey, cue, responseFactor, fineList);
-  });
-  list.insert(list.end(), fineList.begin(), fineList.end());
+  detectCueRegions(image.get(), grey, cue, responseFactor, fineOctave, list);
   // The regions kept, then their points and features copied out on all
   // threads (the fine octave gives tens of thousands).
   std::vector<char> keep(list.size(), 0);
-  parallelFor(list.size(), [&](size_t i) {
-    const CornerDescriptor *r = list[i];
-    keep[i] = r && r->cornerScale >= cue.minScale && r->cornerScale <= cue.maxScale &&
-              finiteValues(*r);
-  }, 256);
+  parallelFor(list.size(), [&](size_t i) { keep[i] = keptRecord(list[i], cue); }, 256);
   std::vector<CornerDescriptor *> kept;
   for (size_t i = 0; i < list.size(); i++)
     if (keep[i]) kept.push_back(list[i]);
@@ -702,6 +747,103 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     }, 16);
   }
   deleteAllSideBySide(list);
+  return true;
+}
+
+namespace {
+
+// Kept records' points, and their values scaled to unit length and matched
+// to the codebook, each record's values freed once copied.
+void matchRecords(CornerDescriptor *const *records, size_t n, const CodebookMatcher &matcher,
+                  InterestPoint *points, std::vector<ClusterMatch> *matches) {
+  std::vector<FeatureValues> features(n);
+  for (size_t i = 0; i < n; i++) {
+    CornerDescriptor &r = *records[i];
+    points[i] = pointOf(r);
+    features[i].assign(r.vec, r.vec + r.size);
+    delete[] r.vec;
+    r.vec = nullptr;
+    r.size = 0;
+  }
+  normalizeFeatureValues(features);
+  matcher.match(features.data(), n, matches);
+}
+
+}  // namespace
+
+bool extractCueMatched(const FloatPlane &grey, const CueValues &cue, bool mirrored,
+                       const CodebookMatcher &matcher, std::vector<InterestPoint> &points,
+                       MatchList &matches, std::string &error, float responseFactor,
+                       bool fineOctave) {
+  points.clear();
+  matches.clear();
+  if (!checkTypes(cue, error)) return false;
+  if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
+
+  QuietOutput quiet;
+  preparePatchMask();
+  const FloatPlane plane = mirrored ? mirrorPlane(grey) : FloatPlane();
+  const FloatPlane &searched = mirrored ? plane : grey;
+  std::unique_ptr<ImageContent> image = toImage(searched);
+  // What each region of the described list gave, its records matched and
+  // gone as soon as a block of regions is described.
+  struct Taken {
+    std::vector<InterestPoint> points;
+    MatchList matches;
+  };
+  std::vector<Taken> taken;
+  RecordSink sink;
+  sink.start = [&](size_t regions) { taken.assign(regions, Taken()); };
+  sink.take = [&](const size_t *regions, size_t n, std::vector<FeatureList> &described) {
+    std::vector<CornerDescriptor *> records;
+    std::vector<size_t> owner;
+    for (size_t k = 0; k < n; k++)
+      for (CornerDescriptor *r : described[regions[k]])
+        if (keptRecord(r, cue)) {
+          records.push_back(r);
+          owner.push_back(regions[k]);
+        }
+    std::vector<InterestPoint> blockPoints(records.size());
+    MatchList blockMatches(records.size());
+    matchRecords(records.data(), records.size(), matcher, blockPoints.data(),
+                 blockMatches.data());
+    for (size_t i = 0; i < records.size(); i++) {
+      taken[owner[i]].points.push_back(blockPoints[i]);
+      taken[owner[i]].matches.push_back(std::move(blockMatches[i]));
+    }
+    for (size_t k = 0; k < n; k++) deleteAll(described[regions[k]]);
+  };
+  FeatureList list;
+  detectCueRegions(image.get(), searched, cue, responseFactor, fineOctave, list, &sink);
+  // The records no sink took (the affine extractors describe as they find;
+  // the fine octave), matched a block at a time on all threads.
+  std::vector<CornerDescriptor *> kept;
+  for (CornerDescriptor *r : list)
+    if (keptRecord(r, cue)) kept.push_back(r);
+  size_t count = kept.size();
+  for (const Taken &t : taken) count += t.points.size();
+  points.reserve(count);
+  matches.reserve(count);
+  for (Taken &t : taken) {
+    points.insert(points.end(), t.points.begin(), t.points.end());
+    std::move(t.matches.begin(), t.matches.end(), std::back_inserter(matches));
+  }
+  std::vector<Taken>().swap(taken);
+  const size_t first = points.size();
+  points.resize(count);
+  matches.resize(count);
+  const size_t kBlock = 64;
+  parallelFor((kept.size() + kBlock - 1) / kBlock, [&](size_t b) {
+    const size_t from = b * kBlock, to = std::min(kept.size(), from + kBlock);
+    matchRecords(kept.data() + from, to - from, matcher, points.data() + first + from,
+                 matches.data() + first + from);
+  });
+  deleteAllSideBySide(list);
+  if (mirrored)
+    for (InterestPoint &p : points) {
+      p.x = grey.width - 1 - p.x;
+      p.angle = (float)(M_PI - p.angle);
+    }
   return true;
 }
 
@@ -787,8 +929,13 @@ bool sameImage(const ImageDescriptions &d, const FloatPlane &grey) {
 // thread holds on to one image only (so that an image series does not hold
 // on to its earlier images); threads working on the same image find each
 // other's through the list of the images some thread still holds.
-std::shared_ptr<ImageDescriptions> descriptionsOf(const FloatPlane &grey) {
+std::shared_ptr<ImageDescriptions> &heldDescriptions() {
   thread_local std::shared_ptr<ImageDescriptions> kept;
+  return kept;
+}
+
+std::shared_ptr<ImageDescriptions> descriptionsOf(const FloatPlane &grey) {
+  std::shared_ptr<ImageDescriptions> &kept = heldDescriptions();
   if (kept && sameImage(*kept, grey)) return kept;
   kept.reset();  // the earlier image's descriptions may go before the next are made
   static std::mutex listLock;
@@ -850,14 +997,19 @@ void prepareLoopPatchMask() {
 
 }  // namespace
 
-bool describePoints(const FloatPlane &grey, const CueValues &cue,
-                    const std::vector<InterestPoint> &points, std::vector<int> &kept,
-                    std::vector<FeatureValues> &features, std::string &error) {
-  kept.clear();
-  features.clear();
-  if (!checkTypes(cue, error)) return false;
-  if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
+namespace {
 
+const size_t kPlacesPerPoint = 5;
+
+// The places of the points (describePoints) and their features: point i's
+// places are placeOf[i * kPlacesPerPoint ...], in order.
+struct DescribedPlaces {
+  std::vector<PlaceValues> values;
+  std::vector<size_t> placeOf;
+};
+
+void describePlaces(const FloatPlane &grey, const CueValues &cue,
+                    const std::vector<InterestPoint> &points, DescribedPlaces &out) {
   QuietOutput quiet;
   preparePatchMask();
   const std::shared_ptr<ImageDescriptions> image = descriptionsOf(grey);
@@ -873,9 +1025,10 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
     PlaceKey key;
     PlaceValues values;
   };
-  const size_t kPlaces = 5;
+  const size_t kPlaces = kPlacesPerPoint;
   std::vector<Place> places;
-  std::vector<size_t> placeOf(points.size() * kPlaces);
+  std::vector<size_t> &placeOf = out.placeOf;
+  placeOf.assign(points.size() * kPlaces, 0);
   {
     std::map<PlaceKey, size_t> placeIndex;
     for (size_t i = 0; i < points.size(); i++) {
@@ -948,12 +1101,30 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
       image->order.pop_front();
     }
   }
+  out.values.resize(places.size());
+  for (size_t p = 0; p < places.size(); p++) out.values[p] = std::move(places[p].values);
+}
+
+}  // namespace
+
+bool describePoints(const FloatPlane &grey, const CueValues &cue,
+                    const std::vector<InterestPoint> &points, std::vector<int> &kept,
+                    std::vector<FeatureValues> &features, std::string &error) {
+  kept.clear();
+  features.clear();
+  if (!checkTypes(cue, error)) return false;
+  if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
+  DescribedPlaces described;
+  describePlaces(grey, cue, points, described);
+  const std::vector<PlaceValues> &places = described.values;
+  const std::vector<size_t> &placeOf = described.placeOf;
+  const size_t kPlaces = kPlacesPerPoint;
   // Every point's features, its places in order, in the points' order
   // (copied side by side).
   std::vector<size_t> first(points.size() + 1, 0);
   for (size_t i = 0; i < points.size(); i++) {
     size_t n = 0;
-    for (size_t s = 0; s < kPlaces; s++) n += places[placeOf[i * kPlaces + s]].values.count;
+    for (size_t s = 0; s < kPlaces; s++) n += places[placeOf[i * kPlaces + s]].count;
     first[i + 1] = first[i] + n;
   }
   kept.resize(first.back());
@@ -961,12 +1132,36 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
   parallelFor(points.size(), [&](size_t i) {
     size_t at = first[i];
     for (size_t s = 0; s < kPlaces; s++) {
-      const PlaceValues &v = places[placeOf[i * kPlaces + s]].values;
+      const PlaceValues &v = places[placeOf[i * kPlaces + s]];
       for (uint32_t k = 0; k < v.count; k++) {
         const std::pair<uint32_t, uint32_t> &feature = v.block->features[v.first + k];
         const float *from = v.block->values.data() + feature.first;
         kept[at] = (int)i;
         features[at++].assign(from, from + feature.second);
+      }
+    }
+  }, 64);
+  return true;
+}
+
+void forgetDescribedImage() { heldDescriptions().reset(); }
+
+bool describePointsEach(const FloatPlane &grey, const CueValues &cue,
+                        const std::vector<InterestPoint> &points,
+                        const std::function<void(size_t, const float *, size_t)> &take,
+                        std::string &error) {
+  if (!checkTypes(cue, error)) return false;
+  if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
+  DescribedPlaces described;
+  describePlaces(grey, cue, points, described);
+  const std::vector<PlaceValues> &places = described.values;
+  const std::vector<size_t> &placeOf = described.placeOf;
+  parallelFor(points.size(), [&](size_t i) {
+    for (size_t s = 0; s < kPlacesPerPoint; s++) {
+      const PlaceValues &v = places[placeOf[i * kPlacesPerPoint + s]];
+      for (uint32_t k = 0; k < v.count; k++) {
+        const std::pair<uint32_t, uint32_t> &feature = v.block->features[v.first + k];
+        take(i, v.block->values.data() + feature.first, feature.second);
       }
     }
   }, 64);

@@ -4,6 +4,7 @@
 // Interest regions and their features for one cue, from the project's own
 // scale-space detectors and descriptors. Grey images hold values 0..255.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,20 @@ bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtract
 bool describePoints(const FloatPlane &grey, const CueValues &cue,
                     const std::vector<InterestPoint> &points, std::vector<int> &kept,
                     std::vector<FeatureValues> &features, std::string &error);
+
+// The same regions described alike, without copying the features out:
+// take(point, values, count) is called for each feature of each point, a
+// point's features in describePoints' order from one thread, different
+// points on different threads at once.
+bool describePointsEach(const FloatPlane &grey, const CueValues &cue,
+                        const std::vector<InterestPoint> &points,
+                        const std::function<void(size_t, const float *, size_t)> &take,
+                        std::string &error);
+
+// describePoints keeps the descriptions of the image a thread described
+// last (tens of megabytes), for its next call on that image: the calling
+// thread lets go of them (they go once no other thread holds them).
+void forgetDescribedImage();
 
 // The image mirrored left to right.
 FloatPlane mirrorPlane(const FloatPlane &plane);

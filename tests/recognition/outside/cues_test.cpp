@@ -371,6 +371,101 @@ TEST(Cues, ThreadsDescribingOneImageAtOnceGetWhatOneGetsAlone) {
   }
 }
 
+// Matching the features as they are described (make-detector's runs on a
+// busy photo) must give the points and matches of an extraction whose
+// features are all kept, scaled to unit length and matched at once: the
+// extractors whose records are taken as they are described, one that
+// describes as it finds (HesAff), regions with several orientations
+// (uniform), the fine octave and the mirror image.
+TEST(Cues, MatchedAsDescribedGivesTheMatchesOfTheKeptFeatures) {
+  FloatPlane image;
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(kHappyFish, image, error)) << error;
+  const struct {
+    int extractor, feature;
+    bool mirrored, fineOctave;
+    float R;
+  } cases[] = {{kExtHarHesLap, kFeatPatch, false, false, 0.9f},
+               {kExtEdgeLap, kFeatPatch, false, false, 0.9f},
+               {kExtUniform, kFeatPatch, true, false, 0.8f},
+               {kExtHesAff, kFeatPatch, false, false, 0.9f},
+               {kExtHesLap, kFeatSIFT, false, true, 0.6f},
+               {kExtMSER, kFeatSIFT, true, false, 0.6f}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(kExtractorNames[c.extractor]) + "/" + kFeatureNames[c.feature] +
+                 (c.mirrored ? " mirrored" : ""));
+    CueValues cue = cueOf(c.extractor, c.feature);
+    cue.simThreshold = c.R;
+    cue.ssdNormalizer = 0.004f;
+    CueExtraction all;
+    ASSERT_TRUE(c.mirrored ? extractCueMirrored(image, cue, all, error, 1.0f, c.fineOctave)
+                           : extractCue(image, cue, false, all, error, 1.0f, c.fineOctave))
+        << error;
+    normalizeFeatureValues(all.features);
+    ASSERT_GT(all.features.size(), 40u);
+    // Every seventh feature a centre: each of those matches itself, others
+    // match some and miss others.
+    std::vector<FeatureValues> centres;
+    for (size_t i = 0; i < all.features.size(); i += 7) centres.push_back(all.features[i]);
+    const MatchList expected =
+        matchToCodebook(all.features, centres, cue.feature, cue.simThreshold, cue.ssdNormalizer);
+    const CodebookMatcher matcher(centres, cue.feature, cue.simThreshold, cue.ssdNormalizer);
+    std::vector<InterestPoint> points;
+    MatchList matches;
+    ASSERT_TRUE(extractCueMatched(image, cue, c.mirrored, matcher, points, matches, error, 1.0f,
+                                  c.fineOctave))
+        << error;
+    ASSERT_EQ(points.size(), all.points.size());
+    ASSERT_EQ(matches.size(), expected.size());
+    size_t matched = 0;
+    for (size_t i = 0; i < points.size(); i++) {
+      const InterestPoint &a = points[i], &b = all.points[i];
+      EXPECT_TRUE(a.x == b.x && a.y == b.y && a.scale == b.scale && a.angle == b.angle &&
+                  a.l1 == b.l1 && a.l2 == b.l2)
+          << i;
+      ASSERT_EQ(matches[i].size(), expected[i].size()) << i;
+      for (size_t k = 0; k < matches[i].size(); k++) {
+        EXPECT_EQ(matches[i][k].cluster, expected[i][k].cluster);
+        EXPECT_EQ(matches[i][k].similarity, expected[i][k].similarity);
+      }
+      matched += matches[i].empty() ? 0 : 1;
+    }
+    EXPECT_GT(matched, centres.size());
+  }
+}
+
+// Features handed over one by one are those describePoints copies out, in
+// its order for every point.
+TEST(Cues, DescribedFeaturesHandedOverAreThoseCopiedOut) {
+  const FloatPlane image = fish();
+  std::vector<InterestPoint> points;
+  for (int i = 0; i < 30; i++) {
+    const float scale = 2.5f + 0.3f * (float)(i % 7);
+    points.push_back(InterestPoint{20 + 3 * i, 30 + (i % 4) * 8, scale, 1, 0, scale, scale});
+  }
+  points.push_back(InterestPoint{-500, 40, 4.0f, 1, 0, 3, 3});
+  for (const CueValues &cue : {cueOf(kExtHarHesLap, kFeatPatch), cueOf(kExtHesAff, kFeatSIFT)}) {
+    SCOPED_TRACE(cue.extractor);
+    std::string error;
+    std::vector<int> kept;
+    std::vector<FeatureValues> features;
+    ASSERT_TRUE(describePoints(image, cue, points, kept, features, error)) << error;
+    std::vector<std::vector<FeatureValues>> copied(points.size()), handed(points.size());
+    for (size_t f = 0; f < kept.size(); f++) copied[(size_t)kept[f]].push_back(features[f]);
+    ASSERT_TRUE(describePointsEach(
+        image, cue, points,
+        [&](size_t p, const float *values, size_t n) {
+          handed[p].push_back(FeatureValues(values, values + n));
+        },
+        error))
+        << error;
+    EXPECT_GT(kept.size(), points.size());
+    EXPECT_EQ(handed, copied);
+    EXPECT_FALSE(describePointsEach(image, cueOf(99, kFeatSIFT), points,
+                                    [](size_t, const float *, size_t) {}, error));
+  }
+}
+
 TEST(GreyPlanes, RescaleKeepsAConstantAndFailsCleanly) {
   FloatPlane p(10, 8, 100.0f);
   const FloatPlane half = rescalePlane(p, 0.5f), big = rescalePlane(p, 1.5f);
@@ -521,6 +616,58 @@ TEST(Cues, CodebookMatchingListsWhatEachPairGives) {
     };
     EXPECT_TRUE(listsCentre0(R)) << i;
     EXPECT_FALSE(listsCentre0(std::nextafter(R, 2.0f))) << i;
+  }
+}
+
+// Patches vary smoothly, so the bound from their cells' means and
+// remainders lies close to the correlation and turns most pairs away:
+// smooth 31 x 31 patches (a few waves and a little noise) near, around and
+// far from the centres, and a few of another length, must be listed as
+// comparing every pair gives, and a pair at the threshold itself is listed
+// while a float step above it is not.
+TEST(Cues, PatchMatchingOfSmoothPatchesListsWhatEachPairGives) {
+  std::mt19937 random(5);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+  const int side = 31;
+  auto smooth = [&] {
+    FeatureValues v((size_t)(side * side), 0.0f);
+    for (int wave = 0; wave < 4; wave++) {
+      const float fx = 0.3f * uniform(random), fy = 0.3f * uniform(random);
+      const float phase = 6.28f * uniform(random), amplitude = noise(random);
+      for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++)
+          v[(size_t)(y * side + x)] += amplitude * std::cos(fx * x + fy * y + phase);
+    }
+    for (float &f : v) f += 0.05f * noise(random);
+    return v;
+  };
+  std::vector<FeatureValues> centres;
+  for (int k = 0; k < 48; k++) centres.push_back(smooth());
+  centres[5] = FeatureValues(side * side, 2.0f);  // flat: no correlation
+  std::vector<FeatureValues> features;
+  for (const FeatureValues &c : centres)
+    for (float mix : {0.1f, 0.4f, 0.7f, 1.0f}) {
+      const FeatureValues other = smooth();
+      FeatureValues f = c;
+      for (size_t i = 0; i < f.size(); i++) f[i] = (1 - mix) * c[i] + mix * other[i];
+      features.push_back(f);
+    }
+  features.push_back(FeatureValues(100, 1.0f));
+  expectEveryPairsMatches(features, centres,
+                          {MatchCase{kFeatPatch, 0.9f, 0}, MatchCase{kFeatPatch, 0.7f, 0},
+                           MatchCase{kFeatPatch, 0.98f, 0}, MatchCase{kFeatPatch, 1e-5f, 0}});
+  for (size_t i : {0u, 1u, 5u, 9u}) {
+    const float R = featureSimilarity(features[i], centres[i / 4], kFeatPatch, 0);
+    ASSERT_GT(R, 0.0f) << i;
+    auto listsCentre = [&](float threshold) {
+      const MatchList m = matchToCodebook({features[i]}, centres, kFeatPatch, threshold, 0);
+      for (const ClusterMatch &c : m[0])
+        if (c.cluster == (int)(i / 4)) return true;
+      return false;
+    };
+    EXPECT_TRUE(listsCentre(R)) << i;
+    EXPECT_FALSE(listsCentre(std::nextafter(R, 2.0f))) << i;
   }
 }
 
