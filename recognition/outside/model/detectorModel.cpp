@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <locale>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
