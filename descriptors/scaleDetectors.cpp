@@ -64,13 +64,14 @@ void multi_scale_hesaff(ImageContent *image, FeatureList &list, float threshold,
   computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, list, routine, noangle);
 }
 
-void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
-                             PatchDescriptorRoutine routine, int iterations, float scaleBelow) {
-  Pyramid pyramid(image, step);
-  LevelImages determinants, traces;
-  computeHessians(pyramid, determinants, traces);
-  FeatureList found, fine;
-  scanDeterminants(pyramid, determinants, traces.all(), found, threshold);
+namespace {
+
+// The regions found below scaleBelow (the others deleted), shape-adapted on
+// the selection images where iterations > 1, described and appended to list.
+void adaptFineRegions(Pyramid &pyramid, const std::vector<ImageContent *> &selection,
+                      FeatureList &found, float scaleBelow, PatchDescriptorRoutine routine,
+                      int iterations, FeatureList &list) {
+  FeatureList fine;
   for (CornerDescriptor *r : found) {
     if (r && r->cornerScale < scaleBelow)
       fine.push_back(r);
@@ -78,9 +79,21 @@ void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float thres
       delete r;
   }
   if (iterations > 1)
-    findAffineRegion(pyramid.levels.all(), traces.all(), pyramid.scales, fine, iterations);
+    findAffineRegion(pyramid.levels.all(), selection, pyramid.scales, fine, iterations);
   computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, fine, routine, 0);
   list.insert(list.end(), fine.begin(), fine.end());
+}
+
+}  // namespace
+
+void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
+                             PatchDescriptorRoutine routine, int iterations, float scaleBelow) {
+  Pyramid pyramid(image, step);
+  LevelImages determinants, traces;
+  computeHessians(pyramid, determinants, traces);
+  FeatureList found;
+  scanDeterminants(pyramid, determinants, traces.all(), found, threshold);
+  adaptFineRegions(pyramid, traces.all(), found, scaleBelow, routine, iterations, list);
 }
 
 void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
@@ -88,19 +101,10 @@ void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float thres
   Pyramid pyramid(image, step);
   LevelImages laplacians;
   computeLaplacians(pyramid, laplacians);
-  FeatureList found, fine;
+  FeatureList found;
   scanHarrisLevels(pyramid, HarrisKernels::SixTap, laplacians.all(), found, threshold,
                    iterations == 0 ? 0 : 1);
-  for (CornerDescriptor *r : found) {
-    if (r && r->cornerScale < scaleBelow)
-      fine.push_back(r);
-    else
-      delete r;
-  }
-  if (iterations > 1)
-    findAffineRegion(pyramid.levels.all(), laplacians.all(), pyramid.scales, fine, iterations);
-  computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, fine, routine, 0);
-  list.insert(list.end(), fine.begin(), fine.end());
+  adaptFineRegions(pyramid, laplacians.all(), found, scaleBelow, routine, iterations, list);
 }
 
 void multi_scale_harhes(ImageContent *image, FeatureList &list, float threshold, float step,

@@ -1105,6 +1105,17 @@ void describePlaces(const FloatPlane &grey, const CueValues &cue,
   for (size_t p = 0; p < places.size(); p++) out.values[p] = std::move(places[p].values);
 }
 
+// The points' places described (none for an image too small to describe);
+// false for a cue whose types cannot be described.
+bool describePointPlaces(const FloatPlane &grey, const CueValues &cue,
+                         const std::vector<InterestPoint> &points, DescribedPlaces &described,
+                         std::string &error) {
+  if (!checkTypes(cue, error)) return false;
+  if (grey.width >= kMinImageSide && grey.height >= kMinImageSide)
+    describePlaces(grey, cue, points, described);
+  return true;
+}
+
 }  // namespace
 
 bool describePoints(const FloatPlane &grey, const CueValues &cue,
@@ -1112,10 +1123,9 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
                     std::vector<FeatureValues> &features, std::string &error) {
   kept.clear();
   features.clear();
-  if (!checkTypes(cue, error)) return false;
-  if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
   DescribedPlaces described;
-  describePlaces(grey, cue, points, described);
+  if (!describePointPlaces(grey, cue, points, described, error)) return false;
+  if (described.placeOf.empty()) return true;
   const std::vector<PlaceValues> &places = described.values;
   const std::vector<size_t> &placeOf = described.placeOf;
   const size_t kPlaces = kPlacesPerPoint;
@@ -1150,10 +1160,9 @@ bool describePointsEach(const FloatPlane &grey, const CueValues &cue,
                         const std::vector<InterestPoint> &points,
                         const std::function<void(size_t, const float *, size_t)> &take,
                         std::string &error) {
-  if (!checkTypes(cue, error)) return false;
-  if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
   DescribedPlaces described;
-  describePlaces(grey, cue, points, described);
+  if (!describePointPlaces(grey, cue, points, described, error)) return false;
+  if (described.placeOf.empty()) return true;
   const std::vector<PlaceValues> &places = described.values;
   const std::vector<size_t> &placeOf = described.placeOf;
   parallelFor(points.size(), [&](size_t i) {
