@@ -77,10 +77,12 @@ const SiftPair kSiftPairs[] = {
     // found on other facades and on a house, which gather many votes that
     // explain little of the facade. Their stronger true hypotheses explain
     // little per vote too (a fish's many votes on its own scales): the
-    // savings-per-vote check judges only the weak ones.
+    // savings-per-vote check judges only the weak ones. HarHesLap keeps the
+    // default sparse share: a small butterfly found from few votes over its
+    // box lay under HesLap's.
     {kExtHesLap, 0.002f, {0.005f, 0.03f}, true, {0.04f, 0, 0, 0, 0, 0.75f, 0, false, true, 0.06f},
      true, true},
-    {kExtHarHesLap, 0.002f, {0.005f, 0.03f}, true, {0.04f, 0, 0, 0, 0, 0.75f, 0, true, true, 0.05f},
+    {kExtHarHesLap, 0.002f, {0.005f, 0.02f}, true, {0, 0, 0, 0, 0, 0.75f, 0, true, true, 0.05f},
      false, true},
     // MSER's false hypotheses were a few nested regions at one spot. A blur
     // merges or loses its small regions: learnt also from the shrunk views
