@@ -67,16 +67,26 @@ VoteIndex::VoteIndex(const std::vector<VotePlace> &votes, double cell, double sl
                     boxOf(v.x, m_minX, m_cell, m_nx));
   };
   // Every vote's box worked out on the cores (a vote that is not finite
-  // gets none), then counted and placed in the votes' order.
+  // gets none), then counted and placed in the votes' order. A space too
+  // large for copied entries, whose index keeps only vote numbers to save
+  // memory, works each box out again in both passes instead of holding them.
   const uint32_t kNoBox = UINT32_MAX;
-  std::vector<uint32_t> boxOfVote(votes.size());
-  parallelFor(blocks, [&](size_t k) {
-    for (size_t i = k * kBlock; i < std::min(votes.size(), (k + 1) * kBlock); i++)
-      boxOfVote[i] = finite(votes[i]) ? (uint32_t)box(votes[i]) : kNoBox;
-  });
+  const bool boxesHeld = votes.size() <= maxCopiedVotes;
+  std::vector<uint32_t> boxOfVote(boxesHeld ? votes.size() : 0);
+  if (boxesHeld)
+    parallelFor(blocks, [&](size_t k) {
+      for (size_t i = k * kBlock; i < std::min(votes.size(), (k + 1) * kBlock); i++)
+        boxOfVote[i] = finite(votes[i]) ? (uint32_t)box(votes[i]) : kNoBox;
+    });
+  auto boxAt = [&](size_t k) {
+    if (boxesHeld) return boxOfVote[k];
+    return finite(votes[k]) ? (uint32_t)box(votes[k]) : kNoBox;
+  };
   m_start.assign(boxes + 1, 0);
-  for (uint32_t b : boxOfVote)
+  for (size_t k = 0; k < votes.size(); k++) {
+    const uint32_t b = boxAt(k);
     if (b != kNoBox) m_start[b + 1]++;
+  }
   for (size_t b = 0; b < boxes; b++) m_start[b + 1] += m_start[b];
   const bool copied = m_start[boxes] <= maxCopiedVotes;
   if (copied)
@@ -85,9 +95,10 @@ VoteIndex::VoteIndex(const std::vector<VotePlace> &votes, double cell, double sl
     m_numbers.resize(m_start[boxes]);
   std::vector<uint32_t> next(m_start.begin(), m_start.end() - 1);
   for (size_t k = 0; k < votes.size(); k++) {
-    if (boxOfVote[k] == kNoBox) continue;
+    const uint32_t b = boxAt(k);
+    if (b == kNoBox) continue;
     const VotePlace &v = votes[k];
-    const uint32_t at = next[boxOfVote[k]]++;
+    const uint32_t at = next[b]++;
     if (copied)
       m_entries[at] = Entry{v.x, v.y, v.scale, (uint32_t)k};
     else
