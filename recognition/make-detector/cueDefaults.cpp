@@ -122,17 +122,19 @@ const SiftPair kSiftPairs[] = {
     // the minimum savings exceed the own score (make-detector lowers the own
     // score instead): the facade's detector on other facades stays below.
     {kExtUniform, 0.004f, {0.005f, 1.5f}, false, {0.6f, 0.3f, 0, 0, 0, 0, 0, true}},
-    // The DoG regions since they are described in the image's frame; LDoG
-    // with the fine octave in scenes (cueExtraction.cpp). Their regions come
-    // at pyramid levels 1.5 apart, and an object's inner part also votes
-    // for it a level smaller, where it stands: such hypotheses nested in a
+    // The DoG regions since they are described in the image's frame, with
+    // the fine octave in scenes (cueExtraction.cpp). Their regions come at
+    // pyramid levels 1.5 apart, and an object's inner part also votes for
+    // it a level smaller, where it stands: such hypotheses nested in a
     // stronger one are dropped. The whole object a level off its scale
-    // still votes for itself there: LDoG's hypotheses take the scale of the
-    // pose fitted to their features. A blur loses the small DoG regions of a
-    // small object: LDoG learns from the shrunk views blurred too (not from
+    // still votes for itself there: hypotheses take the scale of the pose
+    // fitted to their features. A blur loses the small DoG regions of a
+    // small object: both learn from the shrunk views blurred too (not from
     // the turned and shrunk views, whose copies lifted clutter as much).
+    // eDoG's edge points match as LDoG's do once learnt so; its narrow
+    // share dates from before and is kept.
     {kExtLDoG, 0.004f, {0.005f, 0.4f}, false, {0, 0, 0, 0, 0, 0, 1, true}, false, false, true},
-    {kExtEDoG, 0.004f, {0.05f, 0.3f}, false, {0, 0.0075f, 0, 0, 0, 0, 1}},
+    {kExtEDoG, 0.004f, {0.005f, 0.5f}, false, {0, 0.0075f, 0, 0, 0, 0, 1, true}, false, false, true},
     // EdgeLap's false hypotheses among look-alikes were fur-like edges
     // matching two codebook entries in two places of the box; its true
     // objects take three places or more. Most of its misses were too few

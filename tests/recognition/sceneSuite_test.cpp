@@ -602,6 +602,17 @@ TEST(SceneSuite, AFacadeAmongLookAlikesIsListedAtItsScaleByTheEdogCue) {
                                       {"-cue", "eDoG/SIFT"});
 }
 
+// The circuit board and the facade at 0.42 of their photos' size, blurred:
+// the eDoG/SIFT cue matched a tenth of a small board's regions while it
+// learnt from the sharp photo alone, and their detail lies below the DoG
+// pyramid's finest searched level. Learnt also from the shrunk views
+// blurred, with scenes searched enlarged twice too and the fitted pose's
+// scale, each is listed once over its truth box, and nothing else.
+TEST(SceneSuite, ASmallBoardAndFacadeAreFoundOnceByTheEdogCue) {
+  objectsFoundOnce({"board", "building"}, 8, {"board-fruits.jpg", "building-home.jpg"}, 0.5f,
+                   false, {"-cue", "eDoG/SIFT"}, "blurred by 1.1");
+}
+
 // The facade at 0.94 of its photo's size and the painting at 1.08: the
 // Harris/SIFT cue listed each at scale 0.8, the nearest of the scales its
 // fixed-scale regions reach from three training scales, with boxes short of

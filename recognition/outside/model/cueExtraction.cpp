@@ -487,14 +487,14 @@ DenseGridSettings sceneGrid(const CueValues &cue, bool scene) {
 
 // The cues whose scenes are also searched enlarged (addFineOctave):
 // Hessian-affine with every feature type, and Harris-affine, the Laplace
-// extractors, SURF and LDoG with SIFT, where the finer regions found more
-// objects within the same false positives (Harris-affine's small objects
-// showed no matched region at all without them; Harris-Laplace and
-// Harris-Hessian-Laplace only once they learnt from blurred views as well;
-// with MSER, eDoG and the fixed-scale Harris they did not: MSER's small
-// blobs and Harris' finest corners voted for clutter more than for small
-// objects; the other feature types keep the shares calibrated without
-// them).
+// extractors, SURF and both DoG extractors with SIFT, where the finer
+// regions found more objects within the same false positives
+// (Harris-affine's small objects showed no matched region at all without
+// them; Harris-Laplace, Harris-Hessian-Laplace and eDoG only once they
+// learnt from blurred views as well; with MSER and the fixed-scale Harris
+// they did not: MSER's small blobs and Harris' finest corners voted for
+// clutter more than for small objects; the other feature types keep the
+// shares calibrated without them).
 bool searchesFineOctave(const CueValues &cue) {
   switch (cue.extractor) {
     case kExtHesAff:
@@ -505,6 +505,7 @@ bool searchesFineOctave(const CueValues &cue) {
     case kExtHarHesLap:
     case kExtSURF:
     case kExtLDoG:
+    case kExtEDoG:
       return cue.feature == kFeatSIFT;
     default:
       return false;

@@ -43,9 +43,9 @@ int featureDimension(int feature);
 // Hessian-Laplace with SIFT searches at that threshold too; the other Laplace
 // extractors at featcraft's.
 // With fineOctave, Hessian-affine (and Harris-affine, the Laplace
-// extractors, SURF and LDoG with SIFT) also searches an image of up to a
-// megapixel enlarged twice for regions finer than its pyramid's finest
-// scale: an object seen at half its photo's size or less shows its photo's
+// extractors, SURF and the DoG extractors with SIFT) also searches an image
+// of up to a megapixel enlarged twice for regions finer than its pyramid's
+// finest scale: an object seen at half its photo's size or less shows its photo's
 // detail there. Scenes are searched so; the photo is learnt and searched for
 // its own scores without it (its own finest regions stand for the scenes'
 // fine ones).
