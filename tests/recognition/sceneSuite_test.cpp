@@ -707,7 +707,7 @@ TEST(SceneSuite, ASmallBlurredBoardIsFoundOnceByTheMserCue) {
 // MSER regions in its truth box matched the MSER/SIFT cue's codebook while
 // the cue kept only regions stable over 5 grey levels. Stable over 3, its
 // detector lists the baboon once over its truth box.
-TEST(SceneSuite, ATiltedBlurredBaboonIsFoundOnceByTheMserCue) {
+TEST(SceneSuite, ATiltedBaboonIsFoundOnceByTheMserCue) {
   objectsFoundOnce({"baboon"}, 8, {"baboon-home.jpg"}, 0.6f, false, {"-cue", "MSER/SIFT"});
 }
 
