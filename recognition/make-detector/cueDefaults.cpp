@@ -86,8 +86,9 @@ const SiftPair kSiftPairs[] = {
      false, true},
     // MSER's false hypotheses were a few nested regions at one spot. A blur
     // merges or loses its small regions: learnt also from the shrunk views
-    // blurred, it finds more small objects.
-    {kExtMSER, 0.004f, {0.01f, 0.012f}, true, {0, 0, 2}, false, false, true},
+    // blurred, it finds more small objects, and more again since it keeps
+    // their regions at a smaller stability margin (cueExtraction.cpp).
+    {kExtMSER, 0.004f, {0.0075f, 0.012f}, true, {0, 0, 2}, false, false, true},
     {kExtMSER2, 0.004f, {0.015f, 0.008f}, true, {0.04f}},
     // SURF's hypotheses of one to three features on other things are as
     // common as its true ones, but a true object of few features still

@@ -714,6 +714,14 @@ TEST(SceneSuite, ASmallBlurredBoardIsFoundOnceByTheMserCue) {
                    "blurred by 1.1");
 }
 
+// The baboon at 0.58 of its photo's size, tilted 40 degrees: none of the 26
+// MSER regions in its truth box matched the MSER/SIFT cue's codebook while
+// the cue kept only regions stable over 5 grey levels. Stable over 3, its
+// detector lists the baboon once over its truth box.
+TEST(SceneSuite, ATiltedBaboonIsFoundOnceByTheMserCue) {
+  objectsFoundOnce({"baboon"}, 8, {"baboon-home.jpg"}, 0.6f, false, {"-cue", "MSER/SIFT"});
+}
+
 // The fish at 0.44 and 0.56 of its photo's size, turned 19 and 7 degrees,
 // tilted 24 and 36 and partly covered: none of the Harris-affine regions in
 // their truth boxes matched the HarAff/SIFT cue's codebook while scenes

@@ -336,13 +336,27 @@ float detectorThreshold(const CueValues &cue, float responseFactor) {
   return cue.extractor == kExtSURF ? surfThreshold(cue) : laplaceThreshold(cue, responseFactor);
 }
 
+// MSER's settings: MSER2's looser stability, or MSER's, which with SIFT
+// measures a region's stability over 3 grey levels instead of 5. A small or
+// blurred object's regions have soft edges that grow by more than the
+// largest variation over 5 levels, and so were lost; its detectors learn
+// those regions from the shrunk views blurred. Over 3 levels they are kept,
+// and the codebook matched more of them.
+const int kMserSiftDelta = 3;
+MserSettings cueMserSettings(const CueValues &cue) {
+  if (cue.extractor == kExtMSER2) return mser2CueSettings();
+  MserSettings s = mserCueSettings();
+  if (cue.extractor == kExtMSER && cue.feature == kFeatSIFT) s.delta = kMserSiftDelta;
+  return s;
+}
+
 // Regions of the extractor, described by the routine. The affine detectors
 // describe on their normalised patches directly, as featcraft does; the
 // Laplace detectors first orient their regions on gradient patches, then
 // every region is described on its own normalised patch.
 void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
                        float responseFactor, float minScale, float maxScale,
-                       float regionThreshold, FeatureList &list,
+                       float regionThreshold, const MserSettings &mserSettings, FeatureList &list,
                        const DenseGridSettings &grid = DenseGridSettings(),
                        const RecordSink *sink = nullptr) {
   // featcraft's threshold is reached at responseFactor
@@ -391,10 +405,8 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
       dogRecordsInImageFrame(list);
       break;
     case kExtMSER:
-      mser(image, list, mserCueSettings());
-      break;
     case kExtMSER2:
-      mser(image, list, mser2CueSettings());
+      mser(image, list, mserSettings);
       break;
     case kExtSURF: {
       SurfSettings surf;
@@ -545,7 +557,7 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     // Oriented by its own Haar responses as it is found; only the regions
     // below the bound are described.
     detectAndDescribe(image.get(), cue.extractor, patchRoutine(cue.feature), responseFactor,
-                      f * cue.minScale, f * below, surfThreshold(cue), fine);
+                      f * cue.minScale, f * below, surfThreshold(cue), cueMserSettings(cue), fine);
   } else if (cue.extractor == kExtLDoG || cue.extractor == kExtEDoG) {
     // The DoG points come oriented; only those below the bound are
     // described.
@@ -684,7 +696,8 @@ void detectCueRegions(ImageContent *image, const FloatPlane &grey, const CueValu
     preparePatchMask();
     if (part == 0)
       detectAndDescribe(image, cue.extractor, patchRoutine(cue.feature), responseFactor,
-                        cue.minScale, cue.maxScale, detectorThreshold(cue, responseFactor), list,
+                        cue.minScale, cue.maxScale, detectorThreshold(cue, responseFactor),
+                        cueMserSettings(cue), list,
                         sceneGrid(cue, fineOctave), sink);
     else
       addFineOctave(grey, cue, responseFactor, fineList);
