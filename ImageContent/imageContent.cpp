@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/mman.h>
+
 bool ImageContent::writersUseFloat2char2 = false;
 
 namespace {
@@ -20,6 +22,18 @@ unsigned char floatToByte(float value) {
   if (!(value > -32769.0f && value < 32768.0f)) return 0;
   int truncated = (int)value;
   return (unsigned char)(truncated & 0xFF);
+}
+
+void adviseHugePages(void *block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  const uintptr_t kHuge = (uintptr_t)2 << 20;
+  const uintptr_t from = ((uintptr_t)block + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t to = ((uintptr_t)block + bytes) & ~(kHuge - 1);
+  if (to > from) madvise((void *)from, to - from, MADV_HUGEPAGE);  // a hint: failure is harmless
+#else
+  (void)block;
+  (void)bytes;
+#endif
 }
 
 bool ImageContent::isGreyFloat(const ImageContent *image) {
