@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include <sys/mman.h>
@@ -24,17 +26,23 @@ unsigned char floatToByte(float value) {
   return (unsigned char)(truncated & 0xFF);
 }
 
-void adviseHugePages(void *block, size_t bytes) {
+void *allocatePlaneBlock(size_t bytes) {
+  const size_t kHuge = (size_t)2 << 20;
+  void *block = nullptr;
+  if (bytes < kHuge / 2) {
+    block = std::malloc(bytes);
+  } else {
+    const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+    if (posix_memalign(&block, kHuge, whole) != 0) block = nullptr;
 #ifdef MADV_HUGEPAGE
-  const uintptr_t kHuge = (uintptr_t)2 << 20;
-  const uintptr_t from = ((uintptr_t)block + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t to = ((uintptr_t)block + bytes) & ~(kHuge - 1);
-  if (to > from) madvise((void *)from, to - from, MADV_HUGEPAGE);  // a hint: failure is harmless
-#else
-  (void)block;
-  (void)bytes;
+    if (block) madvise(block, whole, MADV_HUGEPAGE);  // a hint: failure is harmless
 #endif
+  }
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
 }
+
+void freePlaneBlock(void *block) { std::free(block); }
 
 bool ImageContent::isGreyFloat(const ImageContent *image) {
   return image != nullptr &&
