@@ -6,12 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
-
-#include <sys/mman.h>
 
 bool ImageContent::writersUseFloat2char2 = false;
 
@@ -25,24 +21,6 @@ unsigned char floatToByte(float value) {
   int truncated = (int)value;
   return (unsigned char)(truncated & 0xFF);
 }
-
-void *allocatePlaneBlock(size_t bytes) {
-  const size_t kHuge = (size_t)2 << 20;
-  void *block = nullptr;
-  if (bytes < kHuge / 2) {
-    block = std::malloc(bytes);
-  } else {
-    const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
-    if (posix_memalign(&block, kHuge, whole) != 0) block = nullptr;
-#ifdef MADV_HUGEPAGE
-    if (block) madvise(block, whole, MADV_HUGEPAGE);  // a hint: failure is harmless
-#endif
-  }
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-void freePlaneBlock(void *block) { std::free(block); }
 
 bool ImageContent::isGreyFloat(const ImageContent *image) {
   return image != nullptr &&
