@@ -8,6 +8,12 @@
 // of a tool (runToolMain); the peak memory stays what the run needs at once.
 // Every worker thread gets a heap of its own (two heaps in all under an
 // address-space limit).
+// Blocks of 1 MB and more (image planes, feature, pair and vote arrays)
+// then take whole 2 MB pages on 2 MB boundaries that the system is asked to
+// back with huge pages (not under an address-space limit, nor in sanitizer
+// builds): every fresh small page costs a fault, on some virtual machines
+// tens of microseconds, several times the cost of filtering the page; a
+// huge page costs one fault for 512 of them.
 void keepFreedMemory();
 
 // The threads share two heaps from now on (threads that have allocated

@@ -2,6 +2,7 @@
 // the object they agree with.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "recognition/outside/model/detectorModel.h"
 
@@ -58,6 +59,19 @@ class NearPairs : public PosePairSource {
     m_cue = m_feature = m_match = 0;
     m_atStart = true;
   }
+  // Every pair in one vector with room for `bound` of them (at least as
+  // many as there are), made in place rather than run by run and copied.
+  std::vector<PoseCorrespondence> all(size_t bound) {
+    rewind();
+    m_whole = false;
+    m_run.clear();
+    m_run.reserve(bound);
+    m_runLimit = SIZE_MAX;
+    size_t count = 0;
+    next(count);
+    m_runLimit = kRun;
+    return std::move(m_run);
+  }
   const PoseCorrespondence *next(size_t &count) override {
     // Pairs that all fit in one run (most hypotheses') are made once and
     // given again on every pass.
@@ -75,20 +89,20 @@ class NearPairs : public PosePairSource {
         m_mirrored ? m_model.matchesMirrored : m_model.matches;
     const size_t cues = std::min({m_model.cueVSMs.size(), allPoints.size(), allMatches.size(),
                                   m_model.settings.cues.size()});
-    // Whole matches go into a run, so that it may pass kRun by a cluster's
+    // Whole matches go into a run, so that it may pass its limit by a cluster's
     // occurrences.
-    for (; m_cue < cues && m_run.size() < kRun; m_cue++, m_feature = 0) {
+    for (; m_cue < cues && m_run.size() < m_runLimit; m_cue++, m_feature = 0) {
       const OccurrenceTable &occ = m_model.cueVSMs[m_cue].m_occurrences;
       const std::vector<InterestPoint> &pts = allPoints[m_cue];
       const MatchList &ml = allMatches[m_cue];
-      for (; m_feature < pts.size() && m_feature < ml.size() && m_run.size() < kRun;
+      for (; m_feature < pts.size() && m_feature < ml.size() && m_run.size() < m_runLimit;
            m_feature++, m_match = 0) {
         const InterestPoint &p = pts[m_feature];
         if (std::fabs((float)(p.x - m_hypo.x)) > m_reach ||
             std::fabs((float)(p.y - m_hypo.y)) > m_reach)
           continue;
         const std::vector<ClusterMatch> &matches = ml[m_feature];
-        for (; m_match < matches.size() && m_run.size() < kRun; m_match++) {
+        for (; m_match < matches.size() && m_run.size() < m_runLimit; m_match++) {
           const ClusterMatch &m = matches[m_match];
           if (m.cluster < 0 || m.cluster >= occ.numClusters()) continue;
           const std::vector<Occurrence> &list = occ.clusters[(size_t)m.cluster];
@@ -111,9 +125,10 @@ class NearPairs : public PosePairSource {
 
  private:
   static constexpr size_t kRun = size_t(1) << 18;
-  // The run made; `all` when it holds every pair.
-  const PoseCorrespondence *done(size_t &count, bool all) {
-    m_whole = all;
+  size_t m_runLimit = kRun;  // a run ends with the match that reaches this many pairs
+  // The run made; `whole` when it holds every pair.
+  const PoseCorrespondence *done(size_t &count, bool whole) {
+    m_whole = whole;
     count = m_run.size();
     return m_run.data();
   }
@@ -132,15 +147,10 @@ class NearPairs : public PosePairSource {
 std::vector<PoseCorrespondence> DetectorModel::poseCorrespondences(const Hypothesis &hypo,
                                                                    float reach, float expFactor,
                                                                    bool mirrored) const {
-  std::vector<PoseCorrespondence> pairs;
   // Room for all of them at once, not by repeated doubling, which held up to
   // three times their size at its peak.
-  pairs.reserve(posePairBound(hypo, reach, mirrored));
   NearPairs source(*this, hypo, reach, expFactor, mirrored);
-  size_t count = 0;
-  for (const PoseCorrespondence *run = source.next(count); count > 0; run = source.next(count))
-    pairs.insert(pairs.end(), run, run + count);
-  return pairs;
+  return source.all(posePairBound(hypo, reach, mirrored));
 }
 
 ObjectPose DetectorModel::refinePose(Hypothesis &h) const {

@@ -833,11 +833,21 @@ std::vector<Hypothesis> VSM::doMDLSelection(const std::vector<Hypothesis> &hypos
     const int si = indices[i];
     if (si < 0 || si >= (int)segs.size()) return;
     const Segmentation &s = segs[(size_t)si];
+    auto inside = [&](int x, int y) {
+      const int fx = s.x0 + x, fy = s.y0 + y;
+      return fx >= 0 && fy >= 0 && fx < w && fy < h && s.seg.at(x, y) > 0;
+    };
+    // Counted first, so that the lists are made at their size rather than
+    // grown by doubling (fresh memory every time).
+    size_t count = 0;
+    for (int y = 0; y < s.seg.height; y++)
+      for (int x = 0; x < s.seg.width; x++) count += inside(x, y);
+    pixels[i].at.reserve(count);
+    pixels[i].pfig.reserve(count);
     for (int y = 0; y < s.seg.height; y++)
       for (int x = 0; x < s.seg.width; x++) {
-        const int fx = s.x0 + x, fy = s.y0 + y;
-        if (fx < 0 || fy < 0 || fx >= w || fy >= h || !(s.seg.at(x, y) > 0)) continue;
-        pixels[i].at.push_back((size_t)fy * w + fx);
+        if (!inside(x, y)) continue;
+        pixels[i].at.push_back((size_t)(s.y0 + y) * w + (size_t)(s.x0 + x));
         pixels[i].pfig.push_back(s.pfig.at(x, y));
       }
     firstScores[i] = scoreOf(i);
