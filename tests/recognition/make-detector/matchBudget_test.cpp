@@ -147,7 +147,7 @@ TEST(MatchBudget, MatchedAsDescribedKeepsWhatAllAtOnceKeeps) {
     cue.minScale = 0;
     cue.maxScale = 1e6f;
     cue.simThreshold = 0.7f;
-    cue.ssdNormalizer = 0.004f;
+    cue.ssdNormalizer = 0.05f;  // many matches a feature, as a busy photo's
     CueExtraction all;
     ASSERT_TRUE(extractCue(image, cue, false, all, error, 1.0f, true)) << error;
     normalizeFeatureValues(all.features);
