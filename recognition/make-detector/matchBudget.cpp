@@ -16,6 +16,22 @@ bool stronger(const ClusterMatch &a, const ClusterMatch &b) {
   return a.similarity != b.similarity ? a.similarity > b.similarity : a.cluster < b.cluster;
 }
 
+// Adds the votes of a feature's r-th strongest match to atRank[r] (sorted:
+// scratch).
+void addVotesOf(const std::vector<ClusterMatch> &list,
+                const std::vector<size_t> &occurrencesPerCluster, std::vector<size_t> &atRank,
+                std::vector<ClusterMatch> &sorted) {
+  sorted = list;
+  std::sort(sorted.begin(), sorted.end(), stronger);
+  if (atRank.size() < sorted.size()) atRank.resize(sorted.size(), 0);
+  for (size_t r = 0; r < sorted.size(); r++) atRank[r] += votesOf(sorted[r], occurrencesPerCluster);
+}
+
+void addCounts(const std::vector<size_t> &counts, std::vector<size_t> &atRank) {
+  if (atRank.size() < counts.size()) atRank.resize(counts.size(), 0);
+  for (size_t r = 0; r < counts.size(); r++) atRank[r] += counts[r];
+}
+
 // Adds the votes of every feature's r-th strongest match in [from, to) to
 // atRank[r], summed block by block (whole numbers: the same in any order).
 void addVotesByRank(const MatchList &matches, size_t from, size_t to,
@@ -24,19 +40,11 @@ void addVotesByRank(const MatchList &matches, size_t from, size_t to,
   const size_t nBlocks = (to - from + kBlock - 1) / kBlock;
   std::vector<std::vector<size_t>> blockVotes(nBlocks);
   parallelFor(nBlocks, [&](size_t b) {
-    std::vector<size_t> &own = blockVotes[b];
     std::vector<ClusterMatch> sorted;
-    for (size_t i = from + b * kBlock; i < std::min(to, from + (b + 1) * kBlock); i++) {
-      sorted = matches[i];
-      std::sort(sorted.begin(), sorted.end(), stronger);
-      if (own.size() < sorted.size()) own.resize(sorted.size(), 0);
-      for (size_t r = 0; r < sorted.size(); r++) own[r] += votesOf(sorted[r], occurrencesPerCluster);
-    }
+    for (size_t i = from + b * kBlock; i < std::min(to, from + (b + 1) * kBlock); i++)
+      addVotesOf(matches[i], occurrencesPerCluster, blockVotes[b], sorted);
   });
-  for (const std::vector<size_t> &v : blockVotes) {
-    if (atRank.size() < v.size()) atRank.resize(v.size(), 0);
-    for (size_t r = 0; r < v.size(); r++) atRank[r] += v[r];
-  }
+  for (const std::vector<size_t> &v : blockVotes) addCounts(v, atRank);
 }
 
 // The largest count of matches a feature whose votes stay within the
@@ -50,20 +58,22 @@ size_t countWithin(const std::vector<size_t> &atRank, size_t budget) {
   return k == atRank.size() ? 0 : std::max<size_t>(k, 1);
 }
 
+// The feature's k strongest matches, in their order.
+void keepStrongestOf(std::vector<ClusterMatch> &list, size_t k) {
+  if (list.size() <= k) return;
+  std::vector<ClusterMatch> sorted = list;
+  std::nth_element(sorted.begin(), sorted.begin() + (std::ptrdiff_t)(k - 1), sorted.end(), stronger);
+  const ClusterMatch weakest = sorted[k - 1];
+  std::vector<ClusterMatch> kept;
+  kept.reserve(k);
+  for (const ClusterMatch &m : list)
+    if (!stronger(weakest, m)) kept.push_back(m);
+  list.swap(kept);
+}
+
 // Each feature's k strongest matches, in their order.
 void keepStrongest(MatchList &matches, size_t k) {
-  parallelFor(matches.size(), [&](size_t i) {
-    std::vector<ClusterMatch> &list = matches[i];
-    if (list.size() <= k) return;
-    std::vector<ClusterMatch> sorted = list;
-    std::nth_element(sorted.begin(), sorted.begin() + (std::ptrdiff_t)(k - 1), sorted.end(), stronger);
-    const ClusterMatch weakest = sorted[k - 1];
-    std::vector<ClusterMatch> kept;
-    kept.reserve(k);
-    for (const ClusterMatch &m : list)
-      if (!stronger(weakest, m)) kept.push_back(m);
-    list.swap(kept);
-  }, 64);
+  parallelFor(matches.size(), [&](size_t i) { keepStrongestOf(matches[i], k); }, 64);
 }
 
 }  // namespace
@@ -73,6 +83,32 @@ size_t keepStrongestMatches(MatchList &matches, const std::vector<size_t> &occur
   std::vector<size_t> atRank;
   addVotesByRank(matches, 0, matches.size(), occurrencesPerCluster, atRank);
   const size_t k = countWithin(atRank, budget);
+  if (k > 0) keepStrongest(matches, k);
+  return k;
+}
+
+MatchBudget::MatchBudget(const std::vector<size_t> &occurrencesPerCluster, size_t budget)
+    : m_occurrences(occurrencesPerCluster), m_budget(budget) {}
+
+void MatchBudget::add(std::vector<ClusterMatch> *lists, size_t n) {
+  std::vector<size_t> counts;
+  std::vector<ClusterMatch> sorted;
+  for (size_t i = 0; i < n; i++) addVotesOf(lists[i], m_occurrences, counts, sorted);
+  size_t k;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    addCounts(counts, m_atRank);
+    k = countWithin(m_atRank, m_budget);
+  }
+  // The votes by rank only grow with more features, so the count the
+  // features so far allow bounds the final one: the matches beyond it are
+  // never kept.
+  if (k > 0)
+    for (size_t i = 0; i < n; i++) keepStrongestOf(lists[i], k);
+}
+
+size_t MatchBudget::finish(MatchList &matches) const {
+  const size_t k = countWithin(m_atRank, m_budget);
   if (k > 0) keepStrongest(matches, k);
   return k;
 }

@@ -4,6 +4,7 @@
 // A bound on the votes make-detector's runs on its own photo cast.
 
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "recognition/outside/model/codebook.h"
@@ -17,6 +18,29 @@
 // nothing was dropped.
 size_t keepStrongestMatches(MatchList &matches, const std::vector<size_t> &occurrencesPerCluster,
                             size_t budget);
+
+// keepStrongestMatches for matches that come a block of features at a
+// time, from any thread and in any order (as a photo's features are
+// described): each block's votes are counted by rank, and its matches
+// beyond the count the features so far allow go at once, as the final
+// count can only be lower. finish then keeps the final count of every
+// feature: what keepStrongestMatches of all the matches at once keeps.
+class MatchBudget {
+ public:
+  // occurrencesPerCluster is read, not copied: it must outlive the budget.
+  MatchBudget(const std::vector<size_t> &occurrencesPerCluster, size_t budget);
+  // The matches of n features (lists[0, n)), as matched.
+  void add(std::vector<ClusterMatch> *lists, size_t n);
+  // All the features' matches (those add saw, in any order): returns k as
+  // keepStrongestMatches does.
+  size_t finish(MatchList &matches) const;
+
+ private:
+  const std::vector<size_t> &m_occurrences;
+  const size_t m_budget;
+  std::mutex m_lock;
+  std::vector<size_t> m_atRank;  // votes by rank of the features so far
+};
 
 // matchToCodebook, then keepStrongestMatches, with the same result: the
 // features are matched block by block and the matches the budget can no

@@ -334,20 +334,23 @@ struct KeptExtraction {
   MatchList matches;
 };
 
-// Whether the kept matches are those of this codebook and match settings.
+// Whether the kept matches are those of this codebook, match settings and
+// vote budget (occurrences: per cluster, empty without a budget).
 bool sameMatching(const KeptExtraction &k, const CueValues &cue,
-                  const std::vector<FeatureValues> *centres) {
+                  const std::vector<FeatureValues> *centres, const std::vector<size_t> &occurrences) {
   return k.matched && centres && k.feature == cue.feature &&
          k.simThreshold == cue.simThreshold && k.ssdNormalizer == cue.ssdNormalizer &&
-         k.centres == *centres;
+         k.occurrences == occurrences && k.centres == *centres;
 }
 
 // centres: the codebook the features are matched to (null: none), which an
-// extraction that kept only its matches must have been matched to.
+// extraction that kept only its matches must have been matched to, within
+// the same vote budget.
 bool sameExtraction(const KeptExtraction &k, const FloatPlane &grey, const CueValues &cue,
                     bool mirrored, float responseFactor, bool fineOctave,
-                    const std::vector<FeatureValues> *centres) {
-  if (!k.featuresKept && !sameMatching(k, cue, centres)) return false;
+                    const std::vector<FeatureValues> *centres,
+                    const std::vector<size_t> &occurrences) {
+  if (!k.featuresKept && !sameMatching(k, cue, centres, occurrences)) return false;
   return k.mirrored == mirrored && k.responseFactor == responseFactor &&
          k.fineOctave == fineOctave && k.cue.extractor == cue.extractor &&
          k.cue.feature == cue.feature && k.cue.minScale == cue.minScale &&
@@ -364,13 +367,17 @@ std::vector<KeptExtraction> &keptExtractions() {
 // the index of the kept extraction, -1 on failure. Given a codebook's
 // centres, the features are matched to them as they are described and not
 // kept (a busy photo's "Patch" features, 4 kB each, took hundreds of
-// megabytes held together); the matches are the same.
+// megabytes held together); the matches are the same. With the
+// occurrences per cluster of a vote budget (budgetOccurrences) the matches
+// keep within it as they come.
 int normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirrored,
                          float responseFactor, bool fineOctave,
-                         const std::vector<FeatureValues> *centres, std::string &error) {
+                         const std::vector<FeatureValues> *centres,
+                         const std::vector<size_t> &occurrences, std::string &error) {
   std::vector<KeptExtraction> &kept = keptExtractions();
   for (size_t i = 0; i < kept.size(); i++)
-    if (sameExtraction(kept[i], grey, cue, mirrored, responseFactor, fineOctave, centres))
+    if (sameExtraction(kept[i], grey, cue, mirrored, responseFactor, fineOctave, centres,
+                       occurrences))
       return (int)i;
   // An extraction of this image and side with other settings is not asked
   // for again (the own-photo runs search a narrower scale range than the
@@ -386,9 +393,16 @@ int normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirr
   CueExtraction ex;
   if (centres) {
     const CodebookMatcher matcher(*centres, cue.feature, cue.simThreshold, cue.ssdNormalizer);
+    MatchBudget budget(occurrences, kPatch3OwnPhotoVotes);
+    const MatchedBlock keepWithinBudget = [&](std::vector<ClusterMatch> *lists, size_t n) {
+      budget.add(lists, n);
+    };
     if (!extractCueMatched(grey, cue, mirrored, matcher, ex.points, k.matches, error,
-                           responseFactor, fineOctave))
+                           responseFactor, fineOctave,
+                           occurrences.empty() ? MatchedBlock() : keepWithinBudget))
       return -1;
+    if (!occurrences.empty()) budget.finish(k.matches);
+    k.occurrences = occurrences;
     k.featuresKept = false;
     k.matched = true;
     k.centres = *centres;
@@ -412,8 +426,19 @@ int normalisedExtraction(const FloatPlane &grey, const CueValues &cue, bool mirr
   return (int)kept.size() - 1;
 }
 
+// A "Patch3" cue's matches keep within the vote budget, which depends on
+// the occurrences per cluster of cue j: those, or none for another cue.
+std::vector<size_t> budgetOccurrences(const DetectorModel &model, size_t j) {
+  std::vector<size_t> occurrences;
+  if (model.settings.cues[j].feature == kFeatPatch3 && j < model.cueVSMs.size())
+    for (const std::vector<Occurrence> &list : model.cueVSMs[j].m_occurrences.clusters)
+      occurrences.push_back(list.size());
+  return occurrences;
+}
+
 // The kept extraction's points and matches into cue j of the model, the
-// matches made again only for another codebook or other match settings.
+// matches made again only for another codebook, other match settings or
+// another budget.
 void useExtraction(DetectorModel &model, size_t j, KeptExtraction &k, bool mirrored) {
   (mirrored ? model.pointsMirrored : model.points)[j] = k.ex.points;
   if (j >= model.codebooks.size() || model.codebooks[j].isNull()) {
@@ -422,14 +447,10 @@ void useExtraction(DetectorModel &model, size_t j, KeptExtraction &k, bool mirro
   }
   const CueValues &c = model.settings.cues[j];
   const std::vector<FeatureValues> &centres = model.codebooks[j]->centres;
-  // A "Patch3" cue's matches keep within the vote budget, which depends on
-  // the occurrences per cluster: they are made again when those change.
-  std::vector<size_t> occurrences;
-  if (c.feature == kFeatPatch3 && j < model.cueVSMs.size())
-    for (const std::vector<Occurrence> &list : model.cueVSMs[j].m_occurrences.clusters)
-      occurrences.push_back(list.size());
-  // Features not kept were matched to these centres: sameExtraction saw to it.
-  if (!sameMatching(k, c, &centres) || k.occurrences != occurrences) {
+  const std::vector<size_t> occurrences = budgetOccurrences(model, j);
+  // Features not kept were matched to these centres within this budget:
+  // sameExtraction saw to it.
+  if (!sameMatching(k, c, &centres, occurrences)) {
     k.matches = c.feature == kFeatPatch3
                     ? matchWithinBudget(k.ex.features, centres, c.feature, c.simThreshold,
                                         c.ssdNormalizer, occurrences, kPatch3OwnPhotoVotes)
@@ -458,15 +479,12 @@ bool detectInPlane(DetectorModel &model, const FloatPlane &grey, std::vector<Hyp
   model.matchesMirrored.assign(n, {});
   for (size_t j = 0; j < n; j++)
     for (int side = 0; side < (model.settings.det.flipped ? 2 : 1); side++) {
-      // A "Patch3" cue's features are kept: they are matched within the
-      // vote budget once its occurrences are known (useExtraction).
       const std::vector<FeatureValues> *centres =
-          j < model.codebooks.size() && !model.codebooks[j].isNull() &&
-                  model.settings.cues[j].feature != kFeatPatch3
+          j < model.codebooks.size() && !model.codebooks[j].isNull()
               ? &model.codebooks[j]->centres
               : nullptr;
       const int k = normalisedExtraction(grey, model.settings.cues[j], side == 1, responseFactor,
-                                         fineOctave, centres, error);
+                                         fineOctave, centres, budgetOccurrences(model, j), error);
       if (k < 0) return false;
       useExtraction(model, j, keptExtractions()[(size_t)k], side == 1);
     }

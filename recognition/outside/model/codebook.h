@@ -6,6 +6,7 @@
 // features to the centres.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,15 +194,20 @@ class CodebookMatcher {
   std::unique_ptr<Prepared> p;
 };
 
+// Takes the matches of a block of features (lists[0, n)) as soon as they
+// are made, on the thread that made them, and may drop some of them.
+typedef std::function<void(std::vector<ClusterMatch> *lists, size_t n)> MatchedBlock;
+
 // extractCue (mirrored: extractCueMirrored) without keeping the features:
 // each block of them is scaled to unit length (as the codebook's features
 // are) and matched as soon as it is described, and its values go. points
 // and matches (matches[i]: those of points[i]) come out as extractCue's
-// points and matchToCodebook of its normalised features would.
+// points and matchToCodebook of its normalised features would, each block's
+// matches handed to `matched` (when given) before they are kept.
 bool extractCueMatched(const FloatPlane &grey, const CueValues &cue, bool mirrored,
                        const CodebookMatcher &matcher, std::vector<InterestPoint> &points,
                        MatchList &matches, std::string &error, float responseFactor = 1.0f,
-                       bool fineOctave = false);
+                       bool fineOctave = false, const MatchedBlock &matched = MatchedBlock());
 
 // The weight of one vote: pow(sim, -1 / (ln R * e)) * weight / normaliser,
 // cut to maxWeight.

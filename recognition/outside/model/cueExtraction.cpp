@@ -767,9 +767,11 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
 namespace {
 
 // Kept records' points, and their values scaled to unit length and matched
-// to the codebook, each record's values freed once copied.
+// to the codebook (the matches handed to `matched`), each record's values
+// freed once copied.
 void matchRecords(CornerDescriptor *const *records, size_t n, const CodebookMatcher &matcher,
-                  InterestPoint *points, std::vector<ClusterMatch> *matches) {
+                  const MatchedBlock &matched, InterestPoint *points,
+                  std::vector<ClusterMatch> *matches) {
   std::vector<FeatureValues> features(n);
   for (size_t i = 0; i < n; i++) {
     CornerDescriptor &r = *records[i];
@@ -781,6 +783,7 @@ void matchRecords(CornerDescriptor *const *records, size_t n, const CodebookMatc
   }
   normalizeFeatureValues(features);
   matcher.match(features.data(), n, matches);
+  if (matched) matched(matches, n);
 }
 
 }  // namespace
@@ -788,7 +791,7 @@ void matchRecords(CornerDescriptor *const *records, size_t n, const CodebookMatc
 bool extractCueMatched(const FloatPlane &grey, const CueValues &cue, bool mirrored,
                        const CodebookMatcher &matcher, std::vector<InterestPoint> &points,
                        MatchList &matches, std::string &error, float responseFactor,
-                       bool fineOctave) {
+                       bool fineOctave, const MatchedBlock &matched) {
   points.clear();
   matches.clear();
   if (!checkTypes(cue, error)) return false;
@@ -819,7 +822,7 @@ bool extractCueMatched(const FloatPlane &grey, const CueValues &cue, bool mirror
         }
     std::vector<InterestPoint> blockPoints(records.size());
     MatchList blockMatches(records.size());
-    matchRecords(records.data(), records.size(), matcher, blockPoints.data(),
+    matchRecords(records.data(), records.size(), matcher, matched, blockPoints.data(),
                  blockMatches.data());
     for (size_t i = 0; i < records.size(); i++) {
       taken[owner[i]].points.push_back(blockPoints[i]);
@@ -849,7 +852,7 @@ bool extractCueMatched(const FloatPlane &grey, const CueValues &cue, bool mirror
   const size_t kBlock = 64;
   parallelFor((kept.size() + kBlock - 1) / kBlock, [&](size_t b) {
     const size_t from = b * kBlock, to = std::min(kept.size(), from + kBlock);
-    matchRecords(kept.data() + from, to - from, matcher, points.data() + first + from,
+    matchRecords(kept.data() + from, to - from, matcher, matched, points.data() + first + from,
                  matches.data() + first + from);
   });
   deleteAllSideBySide(list);

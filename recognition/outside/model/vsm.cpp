@@ -305,7 +305,9 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       float x = (maxima[m].bx + 0.5f) * m_binSize, y = (maxima[m].by + 0.5f) * m_binSize;
       float sc = m_lo + (maxima[m].s + 0.5f) * step;
       double score = 0;
-      std::vector<uint32_t> near;
+      // The kernel's votes, each step's in place of the last one's: a
+      // large object's kernel holds millions.
+      std::vector<uint32_t> &near = r.inside;
       std::vector<uint64_t> marks;
       for (int it = 0; it < kMaxShiftIterations; it++) {
         const float rxy = spatialRadius(m_reco, m_binSize, sc), rs = scaleRadius(m_reco, sc);
@@ -319,7 +321,6 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
           sy += w * vote.y;
           ss += w * vote.scale;
         }
-        r.inside.swap(near);
         score = sw;
         if (!(sw > 0)) break;
         const float nx = (float)(sx / sw), ny = (float)(sy / sw), ns = (float)(ss / sw);
@@ -334,7 +335,12 @@ std::vector<Hypothesis> VSM::findHypotheses(float threshold,
       r.y = y;
       r.sc = sc;
       r.score = score;
-      if (!(score >= threshold)) r.inside = std::vector<uint32_t>();
+      // A kept kernel's votes stay until the search ends: without the room
+      // their list grew into.
+      if (!(score >= threshold))
+        r.inside = std::vector<uint32_t>();
+      else
+        r.inside.shrink_to_fit();
     });
     for (Search &r : searches) {
       const float x = r.x, y = r.y, sc = r.sc;

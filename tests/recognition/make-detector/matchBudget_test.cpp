@@ -5,6 +5,7 @@
 #include <random>
 
 #include "recognition/make-detector/matchBudget.h"
+#include "recognition/outside/model/greyPlane.h"
 #include "recognition/outside/model/recoSettings.h"
 
 namespace {
@@ -121,6 +122,61 @@ TEST(MatchBudget, MatchingInBlocksKeepsWhatMatchingAllAtOnceKeeps) {
       ASSERT_EQ(got.size(), expected.size());
       for (size_t i = 0; i < got.size(); i++) {
         ASSERT_EQ(got[i].size(), expected[i].size()) << "budget " << budget << ", block " << block;
+        for (size_t m = 0; m < got[i].size(); m++) {
+          EXPECT_EQ(got[i][m].cluster, expected[i][m].cluster);
+          EXPECT_EQ(got[i][m].similarity, expected[i][m].similarity);
+        }
+      }
+    }
+  }
+}
+
+// A photo's features matched as they are described, blocks of them on
+// every thread in any order, keep within the budget what all of them
+// matched at once and then bounded keep.
+TEST(MatchBudget, MatchedAsDescribedKeepsWhatAllAtOnceKeeps) {
+  FloatPlane image;
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(TEST_DATA_DIR "/HappyFish.png", image, error)) << error;
+  // Regions described in blocks as found (Laplace) and after (affine).
+  for (int extractor : {kExtHesLap, kExtHesAff}) {
+    SCOPED_TRACE(kExtractorNames[extractor]);
+    CueValues cue;
+    cue.extractor = extractor;
+    cue.feature = kFeatPatch3;
+    cue.minScale = 0;
+    cue.maxScale = 1e6f;
+    cue.simThreshold = 0.7f;
+    cue.ssdNormalizer = 0.05f;  // many matches a feature, as a busy photo's
+    CueExtraction all;
+    ASSERT_TRUE(extractCue(image, cue, false, all, error, 1.0f, true)) << error;
+    normalizeFeatureValues(all.features);
+    ASSERT_GT(all.features.size(), 200u);
+    std::vector<FeatureValues> centres;
+    for (size_t i = 0; i < all.features.size(); i += 5) centres.push_back(all.features[i]);
+    std::mt19937 random(5);
+    std::vector<size_t> occurrences(centres.size());
+    for (size_t &n : occurrences) n = 1 + random() % 6;
+    const MatchList unbounded =
+        matchToCodebook(all.features, centres, cue.feature, cue.simThreshold, cue.ssdNormalizer);
+    const size_t votes = votesOf(unbounded, occurrences);
+    ASSERT_GT(votes, 5 * all.features.size());
+    const CodebookMatcher matcher(centres, cue.feature, cue.simThreshold, cue.ssdNormalizer);
+    for (size_t budget : {votes, votes / 4, (size_t)1}) {
+      MatchList expected = unbounded;
+      const size_t k = keepStrongestMatches(expected, occurrences, budget);
+      MatchBudget bound(occurrences, budget);
+      std::vector<InterestPoint> points;
+      MatchList got;
+      ASSERT_TRUE(extractCueMatched(image, cue, false, matcher, points, got, error, 1.0f, true,
+                                    [&](std::vector<ClusterMatch> *lists, size_t n) {
+                                      bound.add(lists, n);
+                                    }))
+          << error;
+      EXPECT_EQ(bound.finish(got), k) << "budget " << budget;
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t i = 0; i < got.size(); i++) {
+        ASSERT_EQ(got[i].size(), expected[i].size()) << "budget " << budget << ", feature " << i;
         for (size_t m = 0; m < got[i].size(); m++) {
           EXPECT_EQ(got[i][m].cluster, expected[i][m].cluster);
           EXPECT_EQ(got[i][m].similarity, expected[i][m].similarity);
