@@ -122,7 +122,14 @@ const SiftPair kSiftPairs[] = {
     // also gives a true object a larger MDL score than its own photo's, so
     // the minimum savings exceed the own score (make-detector lowers the own
     // score instead): the facade's detector on other facades stays below.
-    {kExtUniform, 0.004f, {0.005f, 1.5f}, false, {0.6f, 0.3f, 0, 0, 0, 0, 0, true}},
+    // A grid region does not follow a scene's blur, which smooths its patch:
+    // a small object seen through it showed few regions that matched (a
+    // fish at 0.45 of its size, blurred by 1.5, 9% of them). Learnt also from
+    // the shrunk views blurred, small blurred objects match more of theirs;
+    // the photo blurred at its own size was left out, as its coarse regions
+    // raised the facade's detector on clutter.
+    {kExtUniform, 0.004f, {0.005f, 2.0f}, false, {0.6f, 0.3f, 0, 0, 0, 0, 0, true},
+     false, false, true},
     // The DoG regions since they are described in the image's frame, with
     // the fine octave in scenes (cueExtraction.cpp). Their regions come at
     // pyramid levels 1.5 apart, and an object's inner part also votes for

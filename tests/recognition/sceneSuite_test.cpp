@@ -443,6 +443,16 @@ TEST(SceneSuite, FacadesBetweenTheGridScalesAreListedAtTheirSizeByTheUniformCue)
       {"-cue", "uniform/SIFT"});
 }
 
+// The fish at 0.64 of its photo's size, tilted 40 degrees and a fifth
+// covered, among look-alikes: the uniform/SIFT cue listed nothing over it
+// even with every hypothesis listed, as few of its grid regions matched a
+// codebook learnt from the sharp photo. Learnt also from the shrunk views
+// blurred, its detector lists it once over its truth box, and nothing else.
+TEST(SceneSuite, ASmallBlurredFishAmongLookAlikesIsFoundOnceByTheUniformCue) {
+  smallObjectAmongLookAlikesFoundOnce("fish", {"like-fish-stuff.jpg"}, 0.7f,
+                                      {"-cue", "uniform/SIFT"});
+}
+
 // The same with the SURF/SIFT cue, which also listed a second baboon on a
 // look-alike in like-baboon-smarties: three features whose occurrences
 // cover a few per cent of the baboon. Judged by the share of the object
