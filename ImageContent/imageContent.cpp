@@ -291,12 +291,12 @@ void ImageContent::crop(ImageContent *src, int x, int y) {
   long r1 = H <= h / 2 + y ? H - y0 : h;
   c1 = std::min(c1, w);
   r1 = std::min(r1, h);
+  if (c1 <= c0) return;
+  // Row by row, each a block copy.
   for (long r = r0; r < r1; r++) {
-    for (long c = c0; c < c1; c++) {
-      if (buftype == kGreyFloats)
-        fel[r][c] = src->fel[y0 + r][x0 + c];
-      else
-        bel[r][c] = src->bel[y0 + r][x0 + c];
-    }
+    if (buftype == kGreyFloats)
+      std::memmove(&fel[r][c0], &src->fel[y0 + r][x0 + c0], (size_t)(c1 - c0) * sizeof(float));
+    else
+      std::memmove(&bel[r][c0], &src->bel[y0 + r][x0 + c0], (size_t)(c1 - c0));
   }
 }

@@ -94,12 +94,16 @@ const KernelUse kSteerableUses[kRawSteerable] = {
 
 // The weights of the fourteen kernels for every pixel of a patch size that
 // lies under the kernels, pixel by pixel in row order, sixteen doubles a
-// pixel (the last two 0), as the vector sums read them.
+// pixel (the last two 0), as the vector sums read them, and each row's
+// largest weight magnitude of every lane.
 struct SteerableWeights {
   int firstRow, endRow, firstCol, endCol;
-  std::vector<double> weights;
+  std::vector<double> weights, largest;
   const double *row(int r) const {
     return weights.data() + (long)(r - firstRow) * (endCol - firstCol) * kSteerableLanes;
+  }
+  const double *largestOfRow(int r) const {
+    return largest.data() + (long)(r - firstRow) * kSteerableLanes;
   }
 };
 
@@ -112,15 +116,19 @@ SteerableWeights makeSteerableWeights(int rows, int cols) {
   w.endCol = std::max(w.firstCol, std::min(cols, KERNEL_SIDE - colShift));
   w.weights.assign((size_t)(w.endRow - w.firstRow) * (w.endCol - w.firstCol) * kSteerableLanes,
                    0.0);
+  w.largest.assign((size_t)(w.endRow - w.firstRow) * kSteerableLanes, 0.0);
   double *out = w.weights.data();
-  for (int r = w.firstRow; r < w.endRow; ++r)
+  for (int r = w.firstRow; r < w.endRow; ++r) {
+    double *largest = w.largest.data() + (size_t)(r - w.firstRow) * kSteerableLanes;
     for (int c = w.firstCol; c < w.endCol; ++c, out += kSteerableLanes) {
       const int kr = r + rowShift, kc = c + colShift;
       for (int u = 0; u < kRawSteerable; ++u) {
         const KernelUse &use = kSteerableUses[u];
         out[u] = use.transposed ? use.kernel[kc][kr] : use.kernel[kr][kc];
+        largest[u] = std::max(largest[u], std::fabs(out[u]));
       }
     }
+  }
   return w;
 }
 
@@ -158,7 +166,8 @@ void rawSteerable(ImageContent *patch, float *v) {
   float sums[kSteerableLanes] = {};
   for (int u = kRawSteerable; u < kSteerableLanes; ++u) sums[u] = 1.0f;
   for (int r = w.firstRow; r < w.endRow; ++r)
-    steerableSumsAvx2(&patch->fel[r][w.firstCol], w.row(r), w.endCol - w.firstCol, sums);
+    steerableSumsAvx2(&patch->fel[r][w.firstCol], w.row(r), w.largestOfRow(r),
+                      w.endCol - w.firstCol, sums);
   for (int u = 0; u < kRawSteerable; ++u) v[u] = sums[u];
 }
 

@@ -6,6 +6,10 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "ImageContent/vectorPaths.h"
 
 namespace {
@@ -25,77 +29,58 @@ bool sseRoundsToNearestWithSubnormals() {
   return ((csr >> 13) & 3) == 0 && (csr & (1u << 15)) == 0 && (csr & (1u << 6)) == 0;
 }
 
-__attribute__((target("avx2,fma"))) inline __m256d absolute(__m256d x) {
-  return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+// The check's constants, on the bit pattern of a step's double result y
+// (see steerableSums_avx2.h): y plus half a float's last place and
+// kMargin units of y's last place; the bits kept as the float nearest y; the
+// bits tested (the exponent, and the bits of the margin's window).
+const long long kMargin = 1LL << 15;
+const long long kUp = (1LL << 28) + kMargin;
+const long long kKept = ~((1LL << 29) - 1);
+const long long kWindow = (1LL << 29) - 2 * kMargin;
+const long long kExponent = 0x7ff0000000000000LL;
+
+// The same test as the vector loop's for one lane: y's bits moved by kUp
+// leave a bit of the window set, and their exponent lies above the floor's.
+bool clearStep(double y, double floor) {
+  unsigned long long bits, floorBits;
+  std::memcpy(&bits, &y, sizeof bits);
+  std::memcpy(&floorBits, &floor, sizeof floorBits);
+  const unsigned long long moved = bits + kUp;
+  return (moved & kWindow) != 0 && (moved & kExponent) > (floorBits & kExponent);
 }
 
-// One step of four lanes, and what the check needs.
-struct FourSteps {
-  __m256d y;        // fma(value, weight, sum)
-  __m256d nearest;  // the float nearest y, as a double (see below)
-  __m256d slack;    // below zero where y is clear of every float midpoint
-  __m256d binade;   // 2^e of y's binade
-};
-
-__attribute__((target("avx2,fma"))) inline FourSteps stepOfFour(__m256d value, __m256d weight,
-                                                               __m256d sum) {
-  FourSteps step;
-  step.y = _mm256_fmadd_pd(value, weight, sum);
-  // y rounded to a float's 24 bits on its bit pattern: half a float's last
-  // place added to the magnitude, the 29 bits below it cleared. A tie goes
-  // away from zero, which the check never lets through; out of the checked
-  // range the result is not used. Shorter than converting to float and
-  // back, and on every sum's chain of dependent steps.
-  const __m256i roundBit = _mm256_set1_epi64x(1LL << 28);
-  const __m256i keptBits = _mm256_set1_epi64x(~((1LL << 29) - 1));
-  step.nearest = _mm256_castsi256_pd(
-      _mm256_and_si256(_mm256_add_epi64(_mm256_castpd_si256(step.y), roundBit), keptBits));
-  const __m256d r = absolute(_mm256_sub_pd(step.y, step.nearest));
-  // The exponent bits alone: 0 for zero and subnormals, infinity for
-  // infinities and NaN.
-  step.binade =
-      _mm256_and_pd(step.y, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000LL)));
-  // |r| + 2^-51 2^e + 2^-62 |s| - 2^-24 2^e.
-  step.slack = _mm256_fmadd_pd(absolute(sum), _mm256_set1_pd(0x1p-62),
-                               _mm256_fmadd_pd(step.binade, _mm256_set1_pd(0x1p-51 - 0x1p-24), r));
-  return step;
+double keptBits(double y) {
+  unsigned long long bits;
+  std::memcpy(&bits, &y, sizeof bits);
+  bits = (bits + kUp) & kKept;
+  std::memcpy(&y, &bits, sizeof y);
+  return y;
 }
 
-__attribute__((target("avx2,fma"))) inline __m256d inRange(__m256d low, __m256d high) {
-  return _mm256_and_pd(_mm256_cmp_pd(low, _mm256_set1_pd(0x1p-125), _CMP_GE_OQ),
-                       _mm256_cmp_pd(high, _mm256_set1_pd(0x1p126), _CMP_LE_OQ));
-}
-
-// The lanes of a step taken as they stand: clear of the midpoints and in
-// range, or y and s both zero (their bits together a zero).
-__attribute__((target("avx2,fma"))) inline int takenLanes(const FourSteps &step, __m256d sum) {
-  const __m256d clear =
-      _mm256_and_pd(_mm256_cmp_pd(step.slack, _mm256_setzero_pd(), _CMP_LT_OQ),
-                    inRange(step.binade, step.binade));
-  const __m256d bothZero =
-      _mm256_cmp_pd(_mm256_or_pd(step.y, sum), _mm256_setzero_pd(), _CMP_EQ_OQ);
-  return _mm256_movemask_pd(_mm256_or_pd(clear, bothZero));
-}
-
-// The lanes of one group of four that the quick test did not take, redone
-// the extended way from their previous sums; returns how many.
-__attribute__((target("avx2,fma"), noinline)) int redoLanes(__m256d value, const double *weights,
-                                                           float pixel, __m256d sum,
-                                                           __m256d *next) {
-  const FourSteps step = stepOfFour(value, _mm256_loadu_pd(weights), sum);
-  const int mask = takenLanes(step, sum);
-  if (mask == 0xf) return 0;
-  float before[4], after[4];
-  _mm_storeu_ps(before, _mm256_cvtpd_ps(sum));
-  _mm_storeu_ps(after, _mm256_cvtpd_ps(*next));
-  int redone = 0;
-  for (int l = 0; l < 4; ++l)
-    if (!(mask & (1 << l))) {
-      after[l] = extendedStep(before[l], pixel, weights[l]);
-      ++redone;
-    }
-  *next = _mm256_cvtps_pd(_mm_loadu_ps(after));
-  return redone;
+// The largest magnitude of `count` floats; false when one is not finite.
+__attribute__((target("avx2"))) bool largestMagnitude(const float *values, int count,
+                                                      float *largest) {
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 finiteEnd = _mm256_set1_ps(INFINITY);
+  __m256 most = _mm256_setzero_ps(), finite = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256 v = _mm256_and_ps(_mm256_loadu_ps(values + i), magnitude);
+    finite = _mm256_and_ps(finite, _mm256_cmp_ps(v, finiteEnd, _CMP_LT_OQ));
+    most = _mm256_max_ps(most, v);
+  }
+  float lanes[8];
+  _mm256_storeu_ps(lanes, most);
+  bool allFinite = _mm256_movemask_ps(finite) == 0xff;
+  float m = 0.0f;
+  for (int l = 0; l < 8; ++l) m = std::max(m, lanes[l]);
+  for (; i < count; ++i) {
+    const float v = std::fabs(values[i]);
+    allFinite = allFinite && v < INFINITY;
+    m = std::max(m, v);
+  }
+  *largest = m;
+  return allFinite;
 }
 
 }  // namespace
@@ -107,8 +92,45 @@ bool steerableSumsVectorReady() {
 }
 
 __attribute__((target("avx2,fma"))) long steerableSumsAvx2(const float *values,
-                                                           const double *weights, int count,
-                                                           float *sums) {
+                                                           const double *weights,
+                                                           const double *largestWeights,
+                                                           int count, float *sums) {
+  // Every sum, pixel value and product far inside the float range: the
+  // first sums and count times the largest product at most 2^100, so that
+  // no sum of the call reaches 2^102. Otherwise the extended steps.
+  float largestValue;
+  bool bounded = count <= (1 << 20) && largestMagnitude(values, count, &largestValue) &&
+                 largestValue <= 0x1p100f;
+  for (int u = 0; u < kSteerableLanes && bounded; ++u)
+    bounded = std::fabs(sums[u]) <= 0x1p100f && largestWeights[u] >= 0 &&
+              (double)count * largestValue * largestWeights[u] <= 0x1p100;
+  if (!bounded) {
+    for (int i = 0; i < count; ++i)
+      for (int u = 0; u < kSteerableLanes; ++u)
+        sums[u] = extendedStep(sums[u], values[i], weights[(long)i * kSteerableLanes + u]);
+    return (long)count * kSteerableLanes;
+  }
+  // Each lane's floor: half the least power of two a result must reach,
+  // 2^(ilogb(P) - 25) for P the largest product, and at least 2^-126.
+  alignas(32) double floors[kSteerableLanes];
+  for (int g = 0; g < kSteerableLanes; g += 4) {
+    const __m256d product = _mm256_mul_pd(_mm256_set1_pd(largestValue),
+                                          _mm256_loadu_pd(largestWeights + g));
+    const __m256i binade =
+        _mm256_and_si256(_mm256_castpd_si256(product), _mm256_set1_epi64x(kExponent));
+    const __m256d floor =
+        _mm256_castsi256_pd(_mm256_sub_epi64(binade, _mm256_set1_epi64x(25LL << 52)));
+    // A product below 2^-1022 gives a negative floor, which the maximum drops.
+    _mm256_store_pd(floors + g, _mm256_max_pd(floor, _mm256_set1_pd(0x1p-126)));
+  }
+  const __m256i up = _mm256_set1_epi64x(kUp), kept = _mm256_set1_epi64x(kKept);
+  const __m256i tested = _mm256_set1_epi64x(kExponent | kWindow);
+  // The 16-bit words that hold the window (1) and the exponent (3).
+  const __m256i testedWords = _mm256_set1_epi64x(0xffff0000ffff0000LL);
+  const __m256i f0 = _mm256_castpd_si256(_mm256_load_pd(floors));
+  const __m256i f1 = _mm256_castpd_si256(_mm256_load_pd(floors + 4));
+  const __m256i f2 = _mm256_castpd_si256(_mm256_load_pd(floors + 8));
+  const __m256i f3 = _mm256_castpd_si256(_mm256_load_pd(floors + 12));
   long redone = 0;
   // The four groups' sums stay in registers from pixel to pixel.
   __m256d s0 = _mm256_cvtps_pd(_mm_loadu_ps(sums));
@@ -118,27 +140,53 @@ __attribute__((target("avx2,fma"))) long steerableSumsAvx2(const float *values,
   for (int i = 0; i < count; ++i) {
     const __m256d v = _mm256_set1_pd((double)values[i]);
     const double *k = weights + (long)i * kSteerableLanes;
-    const FourSteps a = stepOfFour(v, _mm256_loadu_pd(k), s0);
-    const FourSteps b = stepOfFour(v, _mm256_loadu_pd(k + 4), s1);
-    const FourSteps c = stepOfFour(v, _mm256_loadu_pd(k + 8), s2);
-    const FourSteps d = stepOfFour(v, _mm256_loadu_pd(k + 12), s3);
-    // All sixteen lanes at once: the largest slack, the smallest and the
-    // largest binade (never NaN).
-    const __m256d slack =
-        _mm256_max_pd(_mm256_max_pd(a.slack, b.slack), _mm256_max_pd(c.slack, d.slack));
-    const __m256d low =
-        _mm256_min_pd(_mm256_min_pd(a.binade, b.binade), _mm256_min_pd(c.binade, d.binade));
-    const __m256d high =
-        _mm256_max_pd(_mm256_max_pd(a.binade, b.binade), _mm256_max_pd(c.binade, d.binade));
-    const __m256d all =
-        _mm256_and_pd(_mm256_cmp_pd(slack, _mm256_setzero_pd(), _CMP_LT_OQ), inRange(low, high));
-    __m256d n0 = a.nearest, n1 = b.nearest, n2 = c.nearest, n3 = d.nearest;
-    if (__builtin_expect(_mm256_movemask_pd(all) != 0xf, 0)) {
-      // Lane by lane.
-      redone += redoLanes(v, k, values[i], s0, &n0);
-      redone += redoLanes(v, k + 4, values[i], s1, &n1);
-      redone += redoLanes(v, k + 8, values[i], s2, &n2);
-      redone += redoLanes(v, k + 12, values[i], s3, &n3);
+    const __m256d y0 = _mm256_fmadd_pd(v, _mm256_loadu_pd(k), s0);
+    const __m256d y1 = _mm256_fmadd_pd(v, _mm256_loadu_pd(k + 4), s1);
+    const __m256d y2 = _mm256_fmadd_pd(v, _mm256_loadu_pd(k + 8), s2);
+    const __m256d y3 = _mm256_fmadd_pd(v, _mm256_loadu_pd(k + 12), s3);
+    const __m256i w0 = _mm256_add_epi64(_mm256_castpd_si256(y0), up);
+    const __m256i w1 = _mm256_add_epi64(_mm256_castpd_si256(y1), up);
+    const __m256i w2 = _mm256_add_epi64(_mm256_castpd_si256(y2), up);
+    const __m256i w3 = _mm256_add_epi64(_mm256_castpd_si256(y3), up);
+    // Per lane, the window's word is zero when y lies near a midpoint, and
+    // the exponent's word, less the floor's with saturation, when y lies
+    // below the floor; one zero word of the sixteen lanes sends the pixel
+    // the slow way.
+    const __m256i t0 = _mm256_subs_epu16(_mm256_and_si256(w0, tested), f0);
+    const __m256i t1 = _mm256_subs_epu16(_mm256_and_si256(w1, tested), f1);
+    const __m256i t2 = _mm256_subs_epu16(_mm256_and_si256(w2, tested), f2);
+    const __m256i t3 = _mm256_subs_epu16(_mm256_and_si256(w3, tested), f3);
+    const __m256i least = _mm256_min_epu16(_mm256_min_epu16(t0, t1), _mm256_min_epu16(t2, t3));
+    __m256d n0 = _mm256_castsi256_pd(_mm256_and_si256(w0, kept));
+    __m256d n1 = _mm256_castsi256_pd(_mm256_and_si256(w1, kept));
+    __m256d n2 = _mm256_castsi256_pd(_mm256_and_si256(w2, kept));
+    __m256d n3 = _mm256_castsi256_pd(_mm256_and_si256(w3, kept));
+    if (__builtin_expect(
+            !_mm256_testz_si256(_mm256_cmpeq_epi16(least, _mm256_setzero_si256()), testedWords),
+            0)) {
+      // Lane by lane: the clear ones as they stand, the others the extended
+      // way from their previous sums.
+      alignas(32) double before[kSteerableLanes], result[kSteerableLanes];
+      _mm256_store_pd(before, s0);
+      _mm256_store_pd(before + 4, s1);
+      _mm256_store_pd(before + 8, s2);
+      _mm256_store_pd(before + 12, s3);
+      _mm256_store_pd(result, y0);
+      _mm256_store_pd(result + 4, y1);
+      _mm256_store_pd(result + 8, y2);
+      _mm256_store_pd(result + 12, y3);
+      for (int u = 0; u < kSteerableLanes; ++u) {
+        if (clearStep(result[u], floors[u])) {
+          result[u] = keptBits(result[u]);
+        } else {
+          result[u] = extendedStep((float)before[u], values[i], k[u]);
+          ++redone;
+        }
+      }
+      n0 = _mm256_load_pd(result);
+      n1 = _mm256_load_pd(result + 4);
+      n2 = _mm256_load_pd(result + 8);
+      n3 = _mm256_load_pd(result + 12);
     }
     s0 = n0;
     s1 = n1;

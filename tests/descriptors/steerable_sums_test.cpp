@@ -43,7 +43,14 @@ long expectExtendedSums(const std::vector<float> &values, const std::vector<doub
   for (int i = 0; i < count; ++i)
     for (int u = 0; u < kSteerableLanes; ++u)
       expected[u] = extendedStep(expected[u], values[i], weights[(size_t)i * kSteerableLanes + u]);
-  const long redone = steerableSumsAvx2(values.data(), weights.data(), count, got);
+  // Each lane's largest weight magnitude (NaN when a weight is NaN).
+  double largest[kSteerableLanes] = {};
+  for (int i = 0; i < count; ++i)
+    for (int u = 0; u < kSteerableLanes; ++u) {
+      const double k = std::fabs(weights[(size_t)i * kSteerableLanes + u]);
+      if (!(k <= largest[u])) largest[u] = k;
+    }
+  const long redone = steerableSumsAvx2(values.data(), weights.data(), largest, count, got);
   for (int u = 0; u < kSteerableLanes; ++u)
     EXPECT_EQ(bitsOf(expected[u]), bitsOf(got[u]))
         << "lane " << u << " from " << start[u] << ": expected " << expected[u] << ", got "
@@ -68,8 +75,9 @@ class SteerableSums : public testing::Test {
 
 // One step per lane, every lane from its own sum, towards a float midpoint
 // M = halfway between a float a and the next: the weight is (M - s) / v
-// moved by -7 .. +8 units in its last place, so that the exact sum falls on
-// M, within the extended format's last bits of it, and a little farther.
+// moved by -3 .. +4 units in its last place, so that the exact sum falls on
+// M or within the extended format's last bits of it, or moved far enough
+// that most of those steps are clear of every midpoint.
 TEST_F(SteerableSums, StepsOnAndNextToFloatMidpoints) {
   long redone = 0, lanes = 0;
   for (int round = 0; round < 4000; ++round) {
@@ -93,13 +101,15 @@ TEST_F(SteerableSums, StepsOnAndNextToFloatMidpoints) {
     const double next = (double)std::nextafter(a, a < 0 ? -INFINITY : INFINITY);
     const double midpoint = ((double)a + next) / 2;
     const double k0 = (midpoint - (double)s) / (double)v;
+    // Half the lanes within a few units of k0, the other half 2^18 to
+    // 2^21 units away.
     for (int u = 0; u < kSteerableLanes; ++u) {
       start[u] = s;
-      double k = k0;
-      const int steps = u - 7;
-      for (int j = 0; j < std::abs(steps); ++j)
-        k = std::nextafter(k, steps > 0 ? INFINITY : -INFINITY);
-      weights[(size_t)u] = k;
+      const int64_t steps = u < 8 ? u - 3 : (int64_t)(u - 6) * (u % 2 ? 1 : -1) << 18;
+      int64_t bits;
+      std::memcpy(&bits, &k0, sizeof bits);
+      bits += steps;
+      std::memcpy(&weights[(size_t)u], &bits, sizeof bits);
     }
     redone += expectExtendedSums({v}, weights, start);
     lanes += kSteerableLanes;
@@ -224,8 +234,11 @@ TEST_F(SteerableSums, PatchLikeChainsRarelyFallBack) {
     for (int i = 0; i < count; i += 7) values[(size_t)i] = chain % 2 ? 0.0f : -0.0f;
     for (size_t i = 0; i < weights.size(); ++i)
       weights[i] = (i % kSteerableLanes) >= 14 ? 0.0 : std::ldexp(uniform(-1, 1), -anyOf(20));
-    const float zeros[kSteerableLanes] = {};
-    redone += expectExtendedSums(values, weights, zeros);
+    // Fourteen sums from zero, the two spare lanes at 1 (as the descriptor
+    // runs them).
+    float start[kSteerableLanes] = {};
+    start[14] = start[15] = 1.0f;
+    redone += expectExtendedSums(values, weights, start);
     steps += (long)count * 14;
     if (HasFailure()) return;
   }

@@ -14,10 +14,10 @@
 //   orientation of its normalised patch.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "descriptors/pipeline.h"
@@ -67,9 +67,19 @@ class RegionSampler {
   // gradient window it reads (level, column, row): neighbouring and shifted
   // regions often read the same one, which is then worked out once. Split
   // in shards, each with its own lock, so that threads seldom wait.
+  // Hashed rather than ordered: a lookup in a tree of many windows waited
+  // on a cache miss at every level.
+  struct WindowHash {
+    size_t operator()(const std::tuple<int, int, int> &key) const {
+      uint64_t h = (uint32_t)std::get<0>(key);
+      h = h * 0x9e3779b97f4a7c15ull + (uint32_t)std::get<1>(key);
+      h = h * 0x9e3779b97f4a7c15ull + (uint32_t)std::get<2>(key);
+      return (size_t)(h ^ (h >> 29));
+    }
+  };
   struct OrientationShard {
     std::mutex lock;
-    std::map<std::tuple<int, int, int>, std::vector<float>> angles;
+    std::unordered_map<std::tuple<int, int, int>, std::vector<float>, WindowHash> angles;
   };
   static const size_t kOrientationShards = 64;
   OrientationShard m_orientationCache[kOrientationShards];
