@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "recognition/make-detector/matchBudget.h"
 #include "recognition/outside/model/greyPlane.h"
@@ -24,6 +25,18 @@ MatchList smallMatches() {
           {{0, 0.72f}, {1, 0.72f}, {2, 0.99f}, {3, 0.71f}}};
 }
 const std::vector<size_t> kOccurrences = {1, 2, 3, 4};
+
+// The same clusters with the same similarities, feature by feature.
+void expectSameMatches(const MatchList &got, const MatchList &expected, const std::string &what) {
+  ASSERT_EQ(got.size(), expected.size()) << what;
+  for (size_t i = 0; i < got.size(); i++) {
+    ASSERT_EQ(got[i].size(), expected[i].size()) << what << ", feature " << i;
+    for (size_t m = 0; m < got[i].size(); m++) {
+      EXPECT_EQ(got[i][m].cluster, expected[i][m].cluster);
+      EXPECT_EQ(got[i][m].similarity, expected[i][m].similarity);
+    }
+  }
+}
 
 struct BudgetCase {
   size_t budget;
@@ -119,14 +132,8 @@ TEST(MatchBudget, MatchingInBlocksKeepsWhatMatchingAllAtOnceKeeps) {
     for (size_t block : {(size_t)64, (size_t)333, (size_t)8192}) {
       const MatchList got = matchWithinBudget(features, centres, kFeatPatch3, 0.7f, 0.5f,
                                               occurrences, budget, block);
-      ASSERT_EQ(got.size(), expected.size());
-      for (size_t i = 0; i < got.size(); i++) {
-        ASSERT_EQ(got[i].size(), expected[i].size()) << "budget " << budget << ", block " << block;
-        for (size_t m = 0; m < got[i].size(); m++) {
-          EXPECT_EQ(got[i][m].cluster, expected[i][m].cluster);
-          EXPECT_EQ(got[i][m].similarity, expected[i][m].similarity);
-        }
-      }
+      ASSERT_NO_FATAL_FAILURE(expectSameMatches(
+          got, expected, "budget " + std::to_string(budget) + ", block " + std::to_string(block)));
     }
   }
 }
@@ -174,14 +181,7 @@ TEST(MatchBudget, MatchedAsDescribedKeepsWhatAllAtOnceKeeps) {
                                     }))
           << error;
       EXPECT_EQ(bound.finish(got), k) << "budget " << budget;
-      ASSERT_EQ(got.size(), expected.size());
-      for (size_t i = 0; i < got.size(); i++) {
-        ASSERT_EQ(got[i].size(), expected[i].size()) << "budget " << budget << ", feature " << i;
-        for (size_t m = 0; m < got[i].size(); m++) {
-          EXPECT_EQ(got[i][m].cluster, expected[i][m].cluster);
-          EXPECT_EQ(got[i][m].similarity, expected[i][m].similarity);
-        }
-      }
+      ASSERT_NO_FATAL_FAILURE(expectSameMatches(got, expected, "budget " + std::to_string(budget)));
     }
   }
 }
