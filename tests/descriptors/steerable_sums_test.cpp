@@ -105,7 +105,8 @@ TEST_F(SteerableSums, StepsOnAndNextToFloatMidpoints) {
     // 2^21 units away.
     for (int u = 0; u < kSteerableLanes; ++u) {
       start[u] = s;
-      const int64_t steps = u < 8 ? u - 3 : (int64_t)(u - 6) * (u % 2 ? 1 : -1) << 18;
+      const int64_t far = (int64_t)(u - 6) * (int64_t(1) << 18);
+      const int64_t steps = u < 8 ? u - 3 : (u % 2 ? far : -far);
       int64_t bits;
       std::memcpy(&bits, &k0, sizeof bits);
       bits += steps;
