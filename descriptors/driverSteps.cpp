@@ -10,8 +10,8 @@
 #include "gauss_iir/fixed_kernels.h"
 #include "descriptors/descriptorLoops.h"
 
-Pyramid::Pyramid(ImageContent *image, float step) {
-  buildPyramid(image, levels.vec(), scales, step);
+Pyramid::Pyramid(ImageContent *image, float step, size_t maxLevels) {
+  buildPyramid(image, levels.vec(), scales, step, maxLevels);
 }
 
 void computeLaplacians(const Pyramid &pyramid, LevelImages &laplacians) {

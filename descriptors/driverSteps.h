@@ -12,11 +12,12 @@
 #include "features/corner.h"
 #include "detectors/levelImages.h"
 
-// The pyramid of the image with its scales.
+// The pyramid of the image with its scales (its first maxLevels levels when
+// that is above 0).
 struct Pyramid {
   LevelImages levels;
   std::vector<float> scales;
-  Pyramid(ImageContent *image, float step);
+  Pyramid(ImageContent *image, float step, size_t maxLevels = 0);
   size_t size() const { return levels.size(); }
 };
 

@@ -88,7 +88,8 @@ void adaptFineRegions(Pyramid &pyramid, const std::vector<ImageContent *> &selec
 
 void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
                              PatchDescriptorRoutine routine, int iterations, float scaleBelow) {
-  Pyramid pyramid(image, step);
+  // The coarser levels give only regions of scaleBelow or more.
+  Pyramid pyramid(image, step, levelsForRegionsBelow(step, scaleBelow));
   LevelImages determinants, traces;
   computeHessians(pyramid, determinants, traces);
   FeatureList found;
@@ -98,7 +99,7 @@ void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float thres
 
 void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
                              PatchDescriptorRoutine routine, int iterations, float scaleBelow) {
-  Pyramid pyramid(image, step);
+  Pyramid pyramid(image, step, levelsForRegionsBelow(step, scaleBelow));
   LevelImages laplacians;
   computeLaplacians(pyramid, laplacians);
   FeatureList found;

@@ -36,9 +36,10 @@ void multi_scale_haraff(ImageContent *image, FeatureList &list, float threshold,
 void multi_scale_hesaff(ImageContent *image, FeatureList &list, float threshold, float step,
                         PatchDescriptorRoutine routine, int iterations, int noangle);
 // Hessian-affine regions whose scale lies below scaleBelow only, appended
-// to list: the coarser ones are neither adapted nor described (for a fine
-// search of an enlarged image, whose coarse regions the image itself
-// gives). Adaptation and description keep a region's scale.
+// to list: the coarser ones are neither adapted nor described, and the
+// pyramid stops at the levels they alone would come from (for a fine search
+// of an enlarged image, whose coarse regions the image itself gives).
+// Adaptation and description keep a region's scale.
 void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
                              PatchDescriptorRoutine routine, int iterations, float scaleBelow);
 // Harris-affine regions whose scale lies below scaleBelow only, as

@@ -35,18 +35,20 @@ bool levelHasImage(const std::vector<ImageContent *> &images, size_t level) {
 
 // Reach of the Laplacian window the scanners pass to getLapMax2.
 const unsigned kBelow = 2, kAbove = 7;
+// A region's scale over the scale of its Laplacian peak (scaleSelectedRecord).
+const float kRegionPerPeakScale = 2;
 
 }  // namespace
 
 void buildPyramid(ImageContent *image, std::vector<ImageContent *> &levels,
-                  std::vector<float> &scales, float step) {
+                  std::vector<float> &scales, float step, size_t maxLevels) {
   if (!ImageContent::isGreyFloat(image)) return;
   const size_t first = levels.size();
   long w = image->x(), h = image->y();
   levels.push_back(new ImageContent((uint)h, (uint)w));
   scales.push_back(1.0f);
   if (std::isfinite(step) && step > 1) {
-    while (w > 12 && h > 12) {
+    while (w > 12 && h > 12 && (maxLevels == 0 || levels.size() - first < maxLevels)) {
       const long nw = nextSide(w, step), nh = nextSide(h, step);
       // A step so close to 1 that no side shrinks would never end; a huge
       // one would leave no pixel.
@@ -123,6 +125,20 @@ void GradOriImages2(ImageContent *image, ImageContent *dx, ImageContent *dy,
   if (!withOrientation) return;
   float *o = orientation->fel[0];
   for (uint i = 0; i < n; i++) o[i] = std::atan2(gy[i], gx[i]);
+}
+
+size_t levelsForRegionsBelow(float step, float regionScale) {
+  if (!std::isfinite(step) || !(step > 1)) return 0;
+  // A peak at level i lies above the scale of level i - 1 (its vertex is at
+  // most half a level off), so the peaks of regions finer than regionScale
+  // lie at levels up to the first level j with kRegionPerPeakScale times
+  // its scale at or above regionScale. Finding a peak at j reads the
+  // Laplacians up to j + 2; the levels scanned up to j + 2 can take it (their
+  // window starts kBelow levels below them), and the scanners skip the last
+  // level.
+  size_t j = 0;
+  for (float scale = 1; kRegionPerPeakScale * scale < regionScale; scale *= step) j++;
+  return j + kBelow + 2;
 }
 
 const LaplacianPeakRule kFeatcraftPeakRule = {5, 10, false, true};
@@ -236,8 +252,8 @@ void scanHarrisLevelRows(ImageContent *response, ImageContent *xx, ImageContent 
         x = (c + dx) * f;
         y = (r + dy) * f;
       }
-      CornerDescriptor *rec =
-          scaleSelectedRecord(laplacians, scales, level, x, y, v, 2, type, counts);
+      CornerDescriptor *rec = scaleSelectedRecord(laplacians, scales, level, x, y, v,
+                                                  kRegionPerPeakScale, type, counts);
       if (!rec) continue;
       if (withShape) {
         float a = xx->fel[r][c], b = xy->fel[r][c], cc = yy->fel[r][c], e1, e2;

@@ -24,9 +24,16 @@ class ImageContent;
 // resampled by step^2. An input with a side of 12 or less gives level 0
 // only; a null or empty input, or a step that is not a finite number above
 // 1, gives nothing. Level making also stops when no side would shrink or a
-// side would become 0.
+// side would become 0, and after maxLevels levels when that is above 0 (the
+// levels made are those of the whole pyramid).
 void buildPyramid(ImageContent *image, std::vector<ImageContent *> &levels,
-                  std::vector<float> &scales, float step);
+                  std::vector<float> &scales, float step, size_t maxLevels = 0);
+
+// The levels of a pyramid of this step that the Laplacian scale selection
+// of scanHarrisLevelRows reads for every region finer than regionScale: its
+// regions from the further levels are all of regionScale or more (0: every
+// level, for a step that is not a finite number above 1).
+size_t levelsForRegionsBelow(float step, float regionScale);
 
 // From x and y derivatives (float images of one size): xx, xy, yy = the
 // smoothSqrt-smoothed products dx dx, dx dy, dy dy, and the Harris response
