@@ -6,8 +6,9 @@
 
 FloatPlane toPlane(const GrayImage &image) {
   FloatPlane p(image.width(), image.height());
-  for (int y = 0; y < p.height; y++)
-    for (int x = 0; x < p.width; x++) p.at(x, y) = image(x, y);
+  parallelFor((size_t)p.height, [&](size_t y) {
+    for (int x = 0; x < p.width; x++) p.at(x, (int)y) = image(x, (int)y);
+  }, 16);
   return p;
 }
 
