@@ -993,8 +993,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
         if (ownVSM.holds(v)) out.push_back(v);
       });
     });
-    for (const std::vector<HoughVote> &votes : made)
-      for (const HoughVote &v : votes) ownVSM.addVote(v);
+    ownVSM.addVotes(made);
     first = last;
   }
   if (verbose)

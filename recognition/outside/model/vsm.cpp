@@ -121,9 +121,43 @@ void VSM::addVote(const HoughVote &vote) {
   if (b < 0 || m_places.size() >= kMaxVotes) return;
   m_bins[(size_t)b] += vote.getWeight();
   m_places.push_back(VotePlace{vote.x(), vote.y(), vote.scale(), vote.getWeight()});
+  m_occurrenceOf.push_back(vote.getOccurrenceIdx());
+  keepSource(vote, m_places.size());
+}
+
+void VSM::addVotes(const std::vector<std::vector<HoughVote>> &lists) {
+  // What addVote does vote after vote, in three parts side by side, each
+  // over all votes in their order: the bins' sums, the places and
+  // occurrences, the sources.
+  const size_t before = m_places.size();
+  const size_t room = before < kMaxVotes ? kMaxVotes - before : 0;
+  // visit(vote, its bin, the votes kept with it) for every vote kept.
+  auto forEachKept = [&](auto &&visit) {
+    size_t n = 0;
+    for (const std::vector<HoughVote> &votes : lists)
+      for (const HoughVote &v : votes) {
+        const long b = binIndex(v);
+        if (b < 0) continue;
+        if (n == room) return;
+        visit(v, b, before + ++n);
+      }
+  };
+  parallelFor(3, [&](size_t part) {
+    if (part == 0)
+      forEachKept([&](const HoughVote &v, long b, size_t) { m_bins[(size_t)b] += v.getWeight(); });
+    else if (part == 1)
+      forEachKept([&](const HoughVote &v, long, size_t) {
+        m_places.push_back(VotePlace{v.x(), v.y(), v.scale(), v.getWeight()});
+        m_occurrenceOf.push_back(v.getOccurrenceIdx());
+      });
+    else
+      forEachKept([&](const HoughVote &v, long, size_t votes) { keepSource(v, votes); });
+  });
+}
+
+void VSM::keepSource(const HoughVote &vote, size_t votes) {
   const VoteSource source{vote.value(), vote.getFeatureIdx(), vote.getClusterIdx(), vote.getTag(),
                           vote.getCueIdx()};
-  m_occurrenceOf.push_back(vote.getOccurrenceIdx());
   if (m_sourcePerVote) {
     m_sources.push_back(source);
     return;
@@ -135,10 +169,10 @@ void VSM::addVote(const HoughVote &vote) {
     // Votes that share their sources little (clusters of one or two
     // occurrences) keep one source a vote instead, without the numbers:
     // their rest then takes 24 bytes, no more than it would shared.
-    if (m_sources.size() == m_sources.capacity() && m_places.size() >= kLeastVotesToJudge &&
-        m_sources.size() * kVotesPerSharedSource > m_places.size()) {
+    if (m_sources.size() == m_sources.capacity() && votes >= kLeastVotesToJudge &&
+        m_sources.size() * kVotesPerSharedSource > votes) {
       std::vector<VoteSource> perVote;
-      perVote.reserve(std::max(m_reservedVotes, m_places.size()));
+      perVote.reserve(std::max(m_reservedVotes, votes));
       for (uint32_t k : m_sourceOf) perVote.push_back(m_sources[k]);
       perVote.push_back(source);
       m_sources.swap(perVote);

@@ -42,6 +42,8 @@ class VSM {
   }
   // Votes that are not finite or fall outside the space are dropped.
   void addVote(const HoughVote &vote);
+  // addVote of every vote of the lists, in their order.
+  void addVotes(const std::vector<std::vector<HoughVote>> &lists);
   // Whether addVote keeps the vote.
   bool holds(const HoughVote &vote) const { return binIndex(vote) >= 0; }
   // Room for n more votes.
@@ -160,6 +162,8 @@ class VSM {
   bool m_sourcePerVote = false;
   size_t m_reservedVotes = 0;
   const VoteSource &sourceOf(size_t k) const;
+  // The source of a vote kept as the votes-th vote.
+  void keepSource(const HoughVote &vote, size_t votes);
   // The learnt object figure: cells of kFigureCell pixels at scale 1, the
   // object centre at (halfX, halfY); its figure area in pixels and the mean
   // figure mass of one occurrence's region.

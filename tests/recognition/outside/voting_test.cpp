@@ -64,40 +64,69 @@ TEST(Voting, MeanShiftFindsTheVotedCentre) {
 TEST(Voting, KeptVotesComeBackAsTheyWereAdded) {
   // Votes sharing side, feature, cluster, tag and cue in runs of `run`,
   // each field changing on its own; every fifth vote lies outside the
-  // space. The last case shares in runs first, then not at all.
+  // space. The last case shares in runs first, then not at all. The votes
+  // go in one by one, then in lists of several lengths at once (addVotes),
+  // which gives the same votes and the same hypotheses.
   struct Case {
     int votes, run, sharedUntil;
   };
   for (const Case &c : {Case{40, 3, 40}, Case{20000, 8, 20000}, Case{20000, 8, 6000}}) {
-    VSM vsm;
-    vsm.setRecoParams(smallObject());
-    vsm.createVotingSpace(200, 100, 10, 0.45f, 2.05f, 17, false);
-    std::vector<HoughVote> kept;
-    for (int i = 0; i < c.votes; i++) {
-      const int m = i < c.sharedUntil ? i / c.run : i;
-      const HoughVote v(i % 5 == 4 ? 250.0f : 10.0f + (i * 7) % 180, 30.0f + i % 7,
-                        0.5f + 0.01f * (i % 100), 0.1f * (i % 3 + 1), (m / 3) % 2 ? -1.0f : 1.0f,
-                        m / 2, m, i % 4 == 3 ? 1000 + i : i, (m / 5) % 2 ? -2 : 0, m / 7);
-      vsm.addVote(v);
-      if (vsm.holds(v)) kept.push_back(v);
+    std::vector<HoughVote> all, kept;
+    std::vector<Hypothesis> oneByOne;
+    for (bool inLists : {false, true}) {
+      VSM vsm;
+      vsm.setRecoParams(smallObject());
+      vsm.createVotingSpace(200, 100, 10, 0.45f, 2.05f, 17, false);
+      if (!inLists) {
+        for (int i = 0; i < c.votes; i++) {
+          const int m = i < c.sharedUntil ? i / c.run : i;
+          const HoughVote v(i % 5 == 4 ? 250.0f : 10.0f + (i * 7) % 180, 30.0f + i % 7,
+                            0.5f + 0.01f * (i % 100), 0.1f * (i % 3 + 1),
+                            (m / 3) % 2 ? -1.0f : 1.0f, m / 2, m, i % 4 == 3 ? 1000 + i : i,
+                            (m / 5) % 2 ? -2 : 0, m / 7);
+          all.push_back(v);
+          vsm.addVote(v);
+          if (vsm.holds(v)) kept.push_back(v);
+        }
+      } else {
+        std::vector<std::vector<HoughVote>> lists;
+        for (size_t from = 0, n = 1; from < all.size(); from += n, n = n * 3 + 1)
+          lists.emplace_back(all.begin() + (long)from,
+                             all.begin() + (long)std::min(all.size(), from + n));
+        vsm.addVotes(lists);
+      }
+      ASSERT_EQ(vsm.voteCount(), kept.size());
+      ASSERT_EQ(kept.size(), (size_t)(c.votes / 5 * 4));
+      for (size_t k = 0; k < kept.size(); k++) {
+        const HoughVote got = vsm.vote(k), &want = kept[k];
+        ASSERT_EQ(got.x(), want.x()) << k;
+        ASSERT_EQ(got.y(), want.y()) << k;
+        ASSERT_EQ(got.scale(), want.scale()) << k;
+        ASSERT_EQ(got.getWeight(), want.getWeight()) << k;
+        ASSERT_EQ(got.value(), want.value()) << k;
+        ASSERT_EQ(got.getFeatureIdx(), want.getFeatureIdx()) << k;
+        ASSERT_EQ(got.getClusterIdx(), want.getClusterIdx()) << k;
+        ASSERT_EQ(got.getOccurrenceIdx(), want.getOccurrenceIdx()) << k;
+        ASSERT_EQ(got.getTag(), want.getTag()) << k;
+        ASSERT_EQ(got.getCueIdx(), want.getCueIdx()) << k;
+      }
+      std::vector<std::vector<uint32_t>> support;
+      const std::vector<Hypothesis> hypos = vsm.findHypotheses(0.5f, support);
+      if (!inLists) {
+        EXPECT_FALSE(hypos.empty());
+        oneByOne = hypos;
+      } else {
+        ASSERT_EQ(hypos.size(), oneByOne.size());
+        for (size_t h = 0; h < hypos.size(); h++) {
+          EXPECT_EQ(hypos[h].x, oneByOne[h].x) << h;
+          EXPECT_EQ(hypos[h].y, oneByOne[h].y) << h;
+          EXPECT_EQ(hypos[h].dScore, oneByOne[h].dScore) << h;
+          EXPECT_EQ(hypos[h].dScale, oneByOne[h].dScale) << h;
+        }
+      }
+      vsm.dropVotes();
+      EXPECT_EQ(vsm.voteCount(), 0u);
     }
-    ASSERT_EQ(vsm.voteCount(), kept.size());
-    ASSERT_EQ(kept.size(), (size_t)(c.votes / 5 * 4));
-    for (size_t k = 0; k < kept.size(); k++) {
-      const HoughVote got = vsm.vote(k), &want = kept[k];
-      ASSERT_EQ(got.x(), want.x()) << k;
-      ASSERT_EQ(got.y(), want.y()) << k;
-      ASSERT_EQ(got.scale(), want.scale()) << k;
-      ASSERT_EQ(got.getWeight(), want.getWeight()) << k;
-      ASSERT_EQ(got.value(), want.value()) << k;
-      ASSERT_EQ(got.getFeatureIdx(), want.getFeatureIdx()) << k;
-      ASSERT_EQ(got.getClusterIdx(), want.getClusterIdx()) << k;
-      ASSERT_EQ(got.getOccurrenceIdx(), want.getOccurrenceIdx()) << k;
-      ASSERT_EQ(got.getTag(), want.getTag()) << k;
-      ASSERT_EQ(got.getCueIdx(), want.getCueIdx()) << k;
-    }
-    vsm.dropVotes();
-    EXPECT_EQ(vsm.voteCount(), 0u);
   }
 }
 

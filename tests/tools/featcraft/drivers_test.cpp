@@ -263,6 +263,41 @@ TEST_F(PhotoDrivers, NoAngleGivesOneRecordPerAffineRegion) {
   }
 }
 
+// The fine searches make only the pyramid levels that can give a region
+// below their bound: their records are those of the whole pyramid's regions
+// below it, in the same order.
+TEST_F(PhotoDrivers, FineSearchesKeepTheWholePyramidsRegionsBelowTheirBound) {
+  using Driver = void (*)(ImageContent *, FeatureList &, float, float, PatchDescriptorRoutine,
+                          int, int);
+  using FineDriver = void (*)(ImageContent *, FeatureList &, float, float,
+                              PatchDescriptorRoutine, int, float);
+  const std::pair<Driver, FineDriver> drivers[] = {{multi_scale_hesaff, multi_scale_hesaff_fine},
+                                                   {multi_scale_haraff, multi_scale_haraff_fine}};
+  for (const auto &d : drivers)
+    for (float below : {3.0f, 5.2f}) {
+      List whole, fine;
+      quietly([&] {
+        d.first(photo_, whole.records, 500, 1.2f, recordPatchSlopes, 16, 0);
+        d.second(photo_, fine.records, 500, 1.2f, recordPatchSlopes, 16, below);
+      });
+      std::vector<const CornerDescriptor *> kept;
+      for (const CornerDescriptor *r : whole.records)
+        if (r->cornerScale < below) kept.push_back(r);
+      ASSERT_GT(kept.size(), 3u) << below;
+      ASSERT_LT(kept.size(), whole.size()) << below;
+      ASSERT_EQ(fine.size(), kept.size()) << below;
+      for (size_t i = 0; i < kept.size(); i++) {
+        EXPECT_EQ(fine[i]->x, kept[i]->x);
+        EXPECT_EQ(fine[i]->y, kept[i]->y);
+        EXPECT_EQ(fine[i]->cornerScale, kept[i]->cornerScale);
+        EXPECT_EQ(fine[i]->mi11, kept[i]->mi11);
+        EXPECT_EQ(fine[i]->angle, kept[i]->angle);
+        ASSERT_EQ(fine[i]->size, kept[i]->size);
+        for (int k = 0; k < fine[i]->size; k++) EXPECT_EQ(fine[i]->vec[k], kept[i]->vec[k]);
+      }
+    }
+}
+
 // Without the flag every region gets one record per dominant orientation.
 TEST_F(PhotoDrivers, OrientationsMultiplyTheRecords) {
   List with, without;
