@@ -1173,6 +1173,15 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
 
 void forgetDescribedImage() { heldDescriptions().reset(); }
 
+std::shared_ptr<void> prepareDescribing(const FloatPlane &grey, const CueValues &cue) {
+  std::string error;
+  if (!checkTypes(cue, error) || grey.width < kMinImageSide || grey.height < kMinImageSide)
+    return nullptr;
+  const std::shared_ptr<ImageDescriptions> image = descriptionsOf(grey);
+  cueDescriptionsOf(*image, cue);
+  return image;
+}
+
 bool describePointsEach(const FloatPlane &grey, const CueValues &cue,
                         const std::vector<InterestPoint> &points,
                         const std::function<void(size_t, const float *, size_t)> &take,
