@@ -1116,17 +1116,14 @@ void describePlaces(const FloatPlane &grey, const CueValues &cue,
     }
     block->values.assign(values.begin(), values.end());
     for (size_t f = from; f < to; f++) places[fresh[f]].values.block = block;
-    // Kept for the image block by block, while the other blocks are still
-    // being described: kept all at once, the places of a call held up its
-    // end (and the image's lock) for milliseconds.
+  });
+  {
     std::lock_guard<std::mutex> lock(image->lock);
-    for (size_t f = from; f < to; f++) {
-      const Place &place = places[fresh[f]];
-      if (known.described.emplace(place.key, place.values).second) {
-        image->bytes += bytesOf(place.values);
-        image->order.push_back({&known, place.key});
+    for (size_t p : fresh)
+      if (known.described.emplace(places[p].key, places[p].values).second) {
+        image->bytes += bytesOf(places[p].values);
+        image->order.push_back({&known, places[p].key});
       }
-    }
     // This call holds its own places: the oldest may go.
     while (image->bytes > kKeptDescriptionBytes && !image->order.empty()) {
       CueDescriptions &owner = *image->order.front().first;
@@ -1135,7 +1132,7 @@ void describePlaces(const FloatPlane &grey, const CueValues &cue,
       owner.described.erase(found);
       image->order.pop_front();
     }
-  });
+  }
   out.values.resize(places.size());
   for (size_t p = 0; p < places.size(); p++) out.values[p] = std::move(places[p].values);
 }
