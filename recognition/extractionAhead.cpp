@@ -11,6 +11,7 @@
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/io/imageReading.h"
+#include "recognition/outside/model/cueExtraction.h"
 #include "recognition/outside/model/detectorModel.h"
 #include "recognition/outside/model/planeConversion.h"
 #include "recognition/redevad.h"
@@ -34,6 +35,10 @@ struct Ahead {
   QString imageFile;
   bool betterGrey = true;
   std::vector<AheadJob> jobs;  // fixed before the thread starts
+  // The cues of the resampling detectors, whose describing is prepared
+  // meanwhile (fixed before the thread starts), and what keeps it.
+  std::vector<CueValues> resampled;
+  std::vector<std::shared_ptr<void>> prepared;
   std::thread worker;
   std::mutex lock;  // guards everything below and the jobs' outcomes
   std::condition_variable changed;
@@ -81,7 +86,17 @@ void extractAhead(Ahead &a) {
     for (AheadJob &job : a.jobs) finish(job, false, {});
     return;
   }
-  parallelFor(a.jobs.size(), [&](size_t j) {
+  a.prepared.resize(a.resampled.size());
+  parallelFor(a.jobs.size() + a.resampled.size(), [&](size_t j) {
+    if (j >= a.jobs.size()) {
+      const size_t k = j - a.jobs.size();
+      try {
+        a.prepared[k] = prepareDescribing(grey, a.resampled[k]);
+      } catch (...) {
+        // out of memory: the resampling makes it when it needs it
+      }
+      return;
+    }
     AheadJob &job = a.jobs[j];
     try {
       finish(job, true, FeatureCue::extract(grey, job.cue, job.mirrored, false));
@@ -102,6 +117,12 @@ ExtractionAhead::ExtractionAhead(const QString &imageFile, const QStringList &de
     DetectorFile file;
     std::string error;
     if (!readDetectorFile(name.toStdString(), file, error)) return;
+    for (const CueValues &cue : file.cues) {
+      bool skip = !file.reco.resample;
+      for (const CueValues &r : ahead->resampled)
+        skip = skip || (r.extractor == cue.extractor && r.feature == cue.feature);
+      if (!skip) ahead->resampled.push_back(cue);
+    }
     for (const CueValues &cue : file.cues)
       for (bool mirrored : {false, true}) {
         if (mirrored && !file.det.flipped) continue;

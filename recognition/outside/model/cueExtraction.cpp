@@ -12,6 +12,7 @@
 #include <memory_resource>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "ImageContent/imageContent.h"
@@ -886,6 +887,19 @@ namespace {
 
 using PlaceKey = RegionSampler::PlaceKey;
 
+// Places are looked up by hashing: an image's hypotheses look up and add
+// tens of thousands of them, under the image's lock, and walking a tree
+// for each held up the other hypotheses.
+struct PlaceKeyHash {
+  size_t operator()(const PlaceKey &k) const {
+    uint64_t h = (uint64_t)(uint32_t)std::get<0>(k) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ std::get<1>(k)) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ std::get<2>(k)) * 0x165667B19E3779F9ull;
+    h = (h ^ std::get<3>(k)) * 0x9E3779B97F4A7C15ull;
+    return (size_t)(h ^ (h >> 29));
+  }
+};
+
 // The features of a block of places described together, in one buffer: an
 // image's described places run to tens of thousands, and freed one feature
 // at a time they held up the end of a run (the thread that let go of the
@@ -909,7 +923,7 @@ struct CueDescriptions {
   // The map's nodes (tens of thousands) come from a pool of its own, given
   // back with it at once rather than one by one.
   std::pmr::unsynchronized_pool_resource nodes;
-  std::pmr::map<PlaceKey, PlaceValues> described{&nodes};  // under the image's lock
+  std::pmr::unordered_map<PlaceKey, PlaceValues, PlaceKeyHash> described{&nodes};  // under the image's lock
 };
 
 // Every cue's descriptions of one image, shared by the threads that
@@ -1047,7 +1061,8 @@ void describePlaces(const FloatPlane &grey, const CueValues &cue,
   std::vector<size_t> &placeOf = out.placeOf;
   placeOf.assign(points.size() * kPlaces, 0);
   {
-    std::map<PlaceKey, size_t> placeIndex;
+    std::unordered_map<PlaceKey, size_t, PlaceKeyHash> placeIndex;
+    placeIndex.reserve(points.size() * kPlaces);
     for (size_t i = 0; i < points.size(); i++) {
       const float x = (float)points[i].x, y = (float)points[i].y, scale = points[i].scale;
       const float h = 0.5f * scale;
@@ -1172,6 +1187,15 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
 }
 
 void forgetDescribedImage() { heldDescriptions().reset(); }
+
+std::shared_ptr<void> prepareDescribing(const FloatPlane &grey, const CueValues &cue) {
+  std::string error;
+  if (!checkTypes(cue, error) || grey.width < kMinImageSide || grey.height < kMinImageSide)
+    return nullptr;
+  const std::shared_ptr<ImageDescriptions> image = descriptionsOf(grey);
+  cueDescriptionsOf(*image, cue);
+  return image;
+}
 
 bool describePointsEach(const FloatPlane &grey, const CueValues &cue,
                         const std::vector<InterestPoint> &points,

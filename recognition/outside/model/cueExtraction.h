@@ -5,6 +5,7 @@
 // scale-space detectors and descriptors. Grey images hold values 0..255.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,13 @@ bool describePointsEach(const FloatPlane &grey, const CueValues &cue,
 // last (tens of megabytes), for its next call on that image: the calling
 // thread lets go of them (they go once no other thread holds them).
 void forgetDescribedImage();
+
+// Makes what describing regions of the image with the cue needs (the copy
+// of the image, the cue's sampler and its pyramid) before any region is
+// described: describePoints on an equal plane then finds it made instead of
+// making it while the other threads wait. The handle keeps it; nothing
+// (null) for a cue or an image that cannot be described.
+std::shared_ptr<void> prepareDescribing(const FloatPlane &grey, const CueValues &cue);
 
 // The image mirrored left to right.
 FloatPlane mirrorPlane(const FloatPlane &plane);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <memory>
 #include <thread>
 
 #include "features/featureFiles.h"
@@ -369,6 +370,39 @@ TEST(Cues, ThreadsDescribingOneImageAtOnceGetWhatOneGetsAlone) {
     EXPECT_GT(described, points.size() / 2);
     for (size_t t = 0; t < kThreads; t++) EXPECT_EQ(got[t], alone) << t;
   }
+}
+
+// A headless run prepares the describing of its image (copy, sampler,
+// pyramid) in another thread, from a plane equal to the run's: the run's
+// threads must then get what a thread that prepared nothing gets.
+TEST(Cues, DescribingPreparedByAnotherThreadGivesWhatDescribingAloneGives) {
+  const FloatPlane image = fish();
+  std::vector<InterestPoint> points;
+  for (int i = 0; i < 16; i++) {
+    const float scale = 2.5f + 0.5f * (float)(i % 5);
+    points.push_back(InterestPoint{30 + 4 * i, 40 + (i % 4) * 5, scale, 1, 0, scale, scale});
+  }
+  for (const CueValues &cue : {cueOf(kExtHesAff, kFeatSIFT), cueOf(kExtHesLap, kFeatPatch)}) {
+    SCOPED_TRACE(cue.extractor);
+    std::string error;
+    std::vector<int> kept, keptPrepared;
+    std::vector<FeatureValues> features, featuresPrepared;
+    std::thread([&] {
+      EXPECT_TRUE(describePoints(image, cue, points, kept, features, error)) << error;
+    }).join();
+    std::shared_ptr<void> prepared;
+    std::thread([&] { prepared = prepareDescribing(image, cue); }).join();
+    ASSERT_TRUE(prepared);
+    const FloatPlane equal = image;  // another plane of the same pixels
+    std::thread([&] {
+      EXPECT_TRUE(describePoints(equal, cue, points, keptPrepared, featuresPrepared, error))
+          << error;
+    }).join();
+    ASSERT_FALSE(features.empty());
+    EXPECT_EQ(keptPrepared, kept);
+    EXPECT_EQ(featuresPrepared, features);
+  }
+  EXPECT_FALSE(prepareDescribing(FloatPlane(8, 8), cueOf(kExtHesAff, kFeatSIFT)));
 }
 
 // Matching the features as they are described (make-detector's runs on a
