@@ -454,14 +454,14 @@ TEST(SceneSuite, ASmallBlurredFishAmongLookAlikesIsFoundOnceByTheUniformCue) {
 }
 
 // The uniform/SIFT cue with the facade's detector beside the board's and the
-// butterfly's: the facade's detector listed clutter of board-stuff (a
-// hypothesis of 126 grid regions, none of them where one pose of the facade
-// puts its occurrences), and the butterfly at 0.85 of its size among
-// look-alikes stayed below the minimum savings that kept such clutter out.
-// Hypotheses whose supporting features mostly disagree with the pose fitted
-// to their object are now dropped, and the cue learns every blurred view
-// under lower minimum savings: each object is listed once over its truth
-// box, and nothing else.
+// butterfly's. Learnt also from the photo blurred at its own size, the
+// detectors match small blurred objects better, and the facade's lists
+// clutter as strongly: on board-stuff 128 grid regions of which a fifth
+// agree with one pose of the facade, on like-butterfly-rubberwhale1 166 of
+// which none, both above the minimum savings that lets the butterfly there
+// (0.85 of its size) through. Hypotheses of which fewer than 35% of the
+// supporting features agree with the pose fitted to their object are
+// dropped: each object is listed once over its truth box, and nothing else.
 TEST(SceneSuite, ClutterOutOfPoseIsDroppedAndAButterflyFoundByTheUniformCue) {
   const std::string dir = scratchDir();
   const std::vector<std::string> scenes{"board-stuff.jpg", "like-butterfly-rubberwhale1.jpg"};
