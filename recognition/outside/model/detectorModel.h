@@ -53,11 +53,10 @@ std::string directoryOf(const std::string &fileName);
 
 // How a hypothesis' supporting votes lay out the object (supportLayout):
 // its distinct supporting features and those that agree with the object's
-// pose, their vote weights, and the share of the grid cells of the learnt
-// box (those holding an occurrence) that the agreeing votes' occurrences lie in.
+// pose, and the share of the grid cells of the learnt box (those holding an
+// occurrence) that the agreeing votes' occurrences lie in.
 struct SupportLayout {
   size_t features = 0, agreeing = 0;
-  float weight = 0, agreeingWeight = 0;
   float covered = 0;
 };
 

@@ -57,7 +57,6 @@ SupportLayout DetectorModel::supportLayout(const Hypothesis &h,
       continue;
     const std::pair<int, int> feature{(int)cue * 2 + mirrored, f};
     all.insert(feature);
-    out.weight += v.getWeight();
     const InterestPoint &p = pts[cue][(size_t)f];
     const Occurrence &oc = occ.clusters[(size_t)c][(size_t)o];
     const float dx = mirrored ? -oc.dx : oc.dx;
@@ -68,7 +67,6 @@ SupportLayout DetectorModel::supportLayout(const Hypothesis &h,
           1.5f * s >= pose.scale))
       continue;
     agreeing.insert(feature);
-    out.agreeingWeight += v.getWeight();
     const int i = layoutCell(oc.dx, r.objWidth, grid), j = layoutCell(oc.dy, r.objHeight, grid);
     if (i >= 0 && j >= 0) cells[(size_t)j * grid + i] = 1;
   }
