@@ -60,7 +60,10 @@ const ExtractorDefaults kExtractor[kNumExtractorNames] = {
 // whether hypotheses take the scale of their fitted pose (fittedScale) and
 // whether the savings per vote are checked again in the MDL selection
 // (selectedSavingsPerVote) and the MDL share under which those checks judge
-// a hypothesis (savingsPerVoteBelow; 0: every one).
+// a hypothesis (savingsPerVoteBelow; 0: every one), and the layout rules:
+// the least share of a hypothesis' supporting features that agree with the
+// pose fitted to its object and the least share of the object's coarse grid
+// their occurrences cover (DetectorModel::layoutAgrees; 0: no check).
 struct SiftPair {
   int extractor;
   float ssdNormalizer;
@@ -125,11 +128,15 @@ const SiftPair kSiftPairs[] = {
     // A grid region does not follow a scene's blur, which smooths its patch:
     // a small object seen through it showed few regions that matched (a
     // fish at 0.45 of its size, blurred by 1.5, 9% of them). Learnt also from
-    // the shrunk views blurred, small blurred objects match more of theirs;
-    // the photo blurred at its own size was left out, as its coarse regions
-    // raised the facade's detector on clutter.
-    {kExtUniform, 0.004f, {0.005f, 2.0f}, false, {0.6f, 0.3f, 0, 0, 0, 0, 0, true},
-     false, false, true},
+    // the shrunk views blurred, small blurred objects match more of theirs.
+    // The photo blurred at its own size adds regions that match small
+    // blurred objects, but also raised the facade's detector on fur-like and
+    // window-like clutter as high as the weak true objects. That clutter's
+    // grid regions match the facade here and there: few of them agree with
+    // one pose of it, where a true object's mostly do. A hypothesis of which
+    // fewer than 35% agree is dropped, which lets the minimum savings fall.
+    {kExtUniform, 0.004f, {0.005f, 1.5f}, false,
+     {0.6f, 0.3f, 0, 0, 0, 0, 0, true, false, 0, 0.35f}, false, true, true},
     // The DoG regions since they are described in the image's frame, with
     // the fine octave in scenes (cueExtraction.cpp). Their regions come at
     // pyramid levels 1.5 apart, and an object's inner part also votes for
@@ -148,8 +155,12 @@ const SiftPair kSiftPairs[] = {
     // objects take three places or more. Most of its misses were too few
     // matches: learnt also from the turned, shrunk and blurred views it
     // matches more of small, turned and blurred objects, and the places
-    // rule keeps what those views raise on clutter out.
-    {kExtEdgeLap, 0.004f, {0.005f, 0.06f}, true, {0, 0, 3}, false, true},
+    // rule keeps what those views raise on clutter out. The baboon's
+    // detector on one spot of a house's wall agreed with its pose there but
+    // in one or two cells of its 4 x 4 grid: a hypothesis whose agreeing
+    // support covers less than a fifth of the grid is dropped.
+    {kExtEdgeLap, 0.004f, {0.005f, 0.06f}, true, {0, 0, 3, 0, 0, 0, 0, false, false, 0, 0, 0.2f},
+     false, true},
     // Harris-affine searches scenes with the fine octave too
     // (cueExtraction.cpp): its small objects' regions lie below its
     // pyramid's finest scale. The finer regions also let parts of the board

@@ -453,6 +453,37 @@ TEST(SceneSuite, ASmallBlurredFishAmongLookAlikesIsFoundOnceByTheUniformCue) {
                                       {"-cue", "uniform/SIFT"});
 }
 
+// The uniform/SIFT cue with the facade's detector beside the board's and the
+// butterfly's. Learnt also from the photo blurred at its own size, the
+// detectors match small blurred objects better, and the facade's lists
+// clutter as strongly: on board-stuff 128 grid regions of which a fifth
+// agree with one pose of the facade, on like-butterfly-rubberwhale1 166 of
+// which none, both above the minimum savings that lets the butterfly there
+// (0.85 of its size) through. Hypotheses of which fewer than 35% of the
+// supporting features agree with the pose fitted to their object are
+// dropped: each object is listed once over its truth box, and nothing else.
+TEST(SceneSuite, ClutterOutOfPoseIsDroppedAndAButterflyFoundByTheUniformCue) {
+  const std::string dir = scratchDir();
+  const std::vector<std::string> scenes{"board-stuff.jpg", "like-butterfly-rubberwhale1.jpg"};
+  const ToolRun suite = runTool(kSceneSuite, dir,
+                                {kPhotos, "suite", "-objects", "board,building,butterfly",
+                                 "-backgrounds", "0", "-lookalikes", "4", "-scenes",
+                                 joined(scenes)});
+  ASSERT_EQ(suite.status, 0) << suite.output;
+  const std::vector<std::string> objects{"board", "building", "butterfly"};
+  std::vector<std::string> args{"-nw"};
+  for (const std::string &o : objects) {
+    std::vector<std::string> makeArgs{"-i", "suite/objects/" + o + ".png", "-o", o + ".det",
+                                      "-cue", "uniform/SIFT"};
+    if (fileExists(dir + "/suite/objects/" + o + "-mask.png"))
+      makeArgs.insert(makeArgs.end(), {"-mask", "suite/objects/" + o + "-mask.png"});
+    const ToolRun make = runTool(kMakeDetector, dir, makeArgs);
+    ASSERT_EQ(make.status, 0) << make.output;
+    args.insert(args.end(), {"-det", o + ".det"});
+  }
+  listedOnceOverTheTruth(dir, args, objects, scenes, 1.1f);
+}
+
 // The same with the SURF/SIFT cue, which also listed a second baboon on a
 // look-alike in like-baboon-smarties: three features whose occurrences
 // cover a few per cent of the baboon. Judged by the share of the object

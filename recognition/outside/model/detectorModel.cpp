@@ -235,6 +235,8 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.optionalFlag("fitted_scale", f.reco.fittedScale) &&
             kv.optionalFlag("savings_vote_selected", f.reco.selectedSavingsPerVote) &&
             kv.optionalNumber("savings_vote_below", f.reco.savingsPerVoteBelow, ValueRange{0, 10}) &&
+            kv.optionalNumber("layout_share", f.reco.layoutShare, ValueRange{0, 1}) &&
+            kv.optionalNumber("layout_cover", f.reco.layoutCover, ValueRange{0, 1}) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -318,6 +320,8 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
     out << "savings_vote_selected=1\n";
   if (f.reco.savingsPerVoteBelow > 0 && f.reco.savingsPerVoteShare > 0 && f.reco.ownMDL > 0)
     out << "savings_vote_below=" << floatText(f.reco.savingsPerVoteBelow) << "\n";
+  if (f.reco.layoutShare > 0) out << "layout_share=" << floatText(f.reco.layoutShare) << "\n";
+  if (f.reco.layoutCover > 0) out << "layout_cover=" << floatText(f.reco.layoutCover) << "\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];
@@ -1043,8 +1047,18 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   for (size_t h = 0; h < hypos.size(); h++)
     if (!scored || scored(hypos[h])) wanted.push_back(h);
   std::vector<ObjectPose> poses(hypos.size());
-  auto pose = [&](size_t h) { poses[h] = refinePose(hypos[h]); };
+  // Hypotheses whose support does not lay out the object in one pose are
+  // dropped unsegmented (the detector's layout rules; none without them).
+  std::vector<char> misfit(hypos.size(), 0);
+  const std::vector<char> learntCells =
+      r.layoutCover > 0 ? learntLayoutCells(kLayoutGrid) : std::vector<char>();
+  auto pose = [&](size_t h) {
+    ObjectPose fitted;
+    poses[h] = refinePose(hypos[h], &fitted);
+    misfit[h] = !layoutAgrees(hypos[h], support[h], fitted, learntCells);
+  };
   auto segment = [&](size_t h) {
+    if (misfit[h]) return;
     const ObjectPose &pose = poses[h];
     Segmentation seg = segmentHypothesis(hypos[h], support[h], width, height, pose);
     // A cue whose regions come at a few fixed scales votes only for a few
@@ -1156,6 +1170,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
   } else if (!segmented) {
     for (size_t h : wanted) segment(h);
   }
+  dropMisfits(hypos, segs, misfit);
   dropLowSavingsPerVote(hypos, segs, scored);
   if (verbose)
     for (const Hypothesis &h : hypos) printHypothesisMDL(h);

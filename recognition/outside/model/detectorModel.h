@@ -51,6 +51,15 @@ bool detectorNameFits(const std::string &text, const char *what, std::string &er
 // The directory part of a file name, with its final "/" ("" when none).
 std::string directoryOf(const std::string &fileName);
 
+// How a hypothesis' supporting votes lay out the object (supportLayout):
+// its distinct supporting features and those that agree with the object's
+// pose, and the share of the grid cells of the learnt box (those holding an
+// occurrence) that the agreeing votes' occurrences lie in.
+struct SupportLayout {
+  size_t features = 0, agreeing = 0;
+  float covered = 0;
+};
+
 typedef std::map<std::string, SharedContainer<Codebook>> CodebookCache;
 typedef std::map<std::string, SharedContainer<MatchList>> MatchCache;
 
@@ -200,13 +209,35 @@ class DetectorModel {
   // and the hypothesis left as it is, when no pose fits, fewer than
   // kMinPoseFeatures distinct features agree with it or no more than with
   // the upright pose.
-  ObjectPose refinePose(Hypothesis &h) const;
+  // With `fitted`, the fitted pose goes there even where it is not taken
+  // (relative to the hypothesis' centre as it comes back).
+  ObjectPose refinePose(Hypothesis &h, ObjectPose *fitted = nullptr) const;
   // Pose pairs of a hypothesis held at once (28 bytes each); beyond, read in runs.
   static constexpr size_t kHeldPosePairs = size_t(2) << 20;
   static constexpr int kMinPoseFeatures = 4;
   // Gives the hypothesis its fitted pose's scale and the box of that scale
   // around its centre (the detector's fittedScale rule).
   void takePoseScale(Hypothesis &h, const ObjectPose &pose) const;
+
+  // The layout of a hypothesis' supporting votes in a pose of its object,
+  // on a grid x grid grid over the learnt box whose cells learntCells
+  // (learntLayoutCells) marks.
+  SupportLayout supportLayout(const Hypothesis &h, const std::vector<HoughVote> &votes,
+                              const ObjectPose &pose, const std::vector<char> &learntCells,
+                              int grid) const;
+  std::vector<char> learntLayoutCells(int grid) const;
+  static int layoutCell(float offset, int size, int grid);
+  static constexpr float kLayoutTolerance = 0.05f, kLayoutMinTolerance = 3.0f;
+  static constexpr int kLayoutGrid = 4;
+  // Whether the hypothesis' support passes the detector's layout rules
+  // (layoutShare, layoutCover) in the fitted pose; always without them.
+  // learntCells: learntLayoutCells(kLayoutGrid) where layoutCover is set.
+  bool layoutAgrees(const Hypothesis &h, const std::vector<HoughVote> &votes,
+                    const ObjectPose &fitted, const std::vector<char> &learntCells) const;
+  // Drops the hypotheses marked in `misfit` (and their segmentations, where
+  // segs holds one per hypothesis).
+  static void dropMisfits(std::vector<Hypothesis> &hypos, std::vector<Segmentation> &segs,
+                          const std::vector<char> &misfit);
 
   // The combined segmentation of one hypothesis from its votes, the
   // object's figure laid in the given pose.

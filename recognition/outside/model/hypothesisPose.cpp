@@ -153,7 +153,7 @@ std::vector<PoseCorrespondence> DetectorModel::poseCorrespondences(const Hypothe
   return source.all(posePairBound(hypo, reach, mirrored));
 }
 
-ObjectPose DetectorModel::refinePose(Hypothesis &h) const {
+ObjectPose DetectorModel::refinePose(Hypothesis &h, ObjectPose *fitted) const {
   const RecoValues &r = settings.reco;
   const float reach = (float)std::max(r.objWidth, r.objHeight) * h.dScale;
   // Up to kHeldPosePairs pairs are made once and held; more (a busy image
@@ -171,6 +171,7 @@ ObjectPose DetectorModel::refinePose(Hypothesis &h) const {
   // (one feature agrees with several of its occurrences at once); one that
   // no more features agree with than with the upright pose tells nothing
   // the votes did not.
+  if (fitted) *fitted = pose.upright ? uprightPose(h) : pose;
   if (pose.upright || pose.agreeingFeatures < kMinPoseFeatures ||
       pose.agreeingFeatures <= pose.uprightFeatures)
     return uprightPose(h);
@@ -184,5 +185,6 @@ ObjectPose DetectorModel::refinePose(Hypothesis &h) const {
   h.y = y;
   h.nBoxX1 = h.x - h.nBoxWidth / 2;
   h.nBoxY1 = h.y - h.nBoxHeight / 2;
+  if (fitted) *fitted = pose;
   return pose;
 }

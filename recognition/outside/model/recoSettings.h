@@ -69,6 +69,10 @@ struct SupportRules {
   float savingsPerVoteBelow = 0.0f;  // the savings-per-vote checks judge only hypotheses
                                  //   whose MDL score is below this share of the own
                                  //   photo's (0: every hypothesis)
+  float layoutShare = 0.0f;      // least share of a hypothesis' distinct supporting features
+                                 //   that agree with the pose fitted to its object (0: no check)
+  float layoutCover = 0.0f;      // least share of the learnt box's cells (a coarse grid)
+                                 //   that the agreeing votes' occurrences lie in (0: no check)
 };
 
 // Recognition parameters of one detector (its recognition panel, and the

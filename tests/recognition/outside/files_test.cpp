@@ -241,6 +241,8 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_FALSE(a.settings.reco.fittedScale);
   EXPECT_FALSE(a.settings.reco.selectedSavingsPerVote);
   EXPECT_EQ(a.settings.reco.savingsPerVoteBelow, 0.0f);
+  EXPECT_EQ(a.settings.reco.layoutShare, 0.0f);
+  EXPECT_EQ(a.settings.reco.layoutCover, 0.0f);
   a.settings.reco.ownMDL = 100000.0f;
   a.settings.reco.selectedSavingsPerVote = true;
   a.settings.reco.savingsPerVoteBelow = 0.06f;  // written only with the share  // written only with the check it serves
@@ -248,7 +250,7 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   for (const char *key : {"own_score", "sparse_share", "narrow_share", "narrow_features",
                           "least_features", "support_parts", "own_mdl", "savings_vote_share",
                           "nested_smaller", "fitted_scale", "savings_vote_selected",
-                          "savings_vote_below"})
+                          "savings_vote_below", "layout_share", "layout_cover"})
     EXPECT_EQ(readFile(dir + "/unknown.det").find(key), std::string::npos) << key;
   a.settings.reco.ownScore = 152.55919f;
   a.settings.reco.sparseShare = 0.04f;
@@ -260,6 +262,8 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   a.settings.reco.nestedSmaller = 1;
   a.settings.reco.fittedScale = true;
   a.settings.reco.selectedSavingsPerVote = true;
+  a.settings.reco.layoutShare = 0.35f;
+  a.settings.reco.layoutCover = 0.2f;
   ASSERT_TRUE(a.save(dir + "/again.det", error)) << error;
   ASSERT_TRUE(b.load(dir + "/again.det", error)) << error;
   EXPECT_EQ(b.settings.reco.threshold, 1.0f / 3.0f);
@@ -276,6 +280,8 @@ TEST(DetectorFiles, SaveLoadRoundTrip) {
   EXPECT_TRUE(b.settings.reco.fittedScale);
   EXPECT_TRUE(b.settings.reco.selectedSavingsPerVote);
   EXPECT_EQ(b.settings.reco.savingsPerVoteBelow, 0.06f);
+  EXPECT_EQ(b.settings.reco.layoutShare, 0.35f);
+  EXPECT_EQ(b.settings.reco.layoutCover, 0.2f);
   // A height that could not be read back is not written.
   a.settings.det.realHeight = 0.0f;
   EXPECT_FALSE(a.save(dir + "/zero.det", error));
