@@ -354,6 +354,22 @@ void listedOnceOverTheTruth(const std::string &dir, const std::vector<std::strin
   }
 }
 
+// make-detector on each of `objects` of the suite in `dir` (with its mask
+// where the suite has one) and `makeOptions`; appends "-det OBJECT.det" for
+// each to `args`.
+void learnDetectors(const std::string &dir, const std::vector<std::string> &objects,
+                    const std::vector<std::string> &makeOptions, std::vector<std::string> &args) {
+  for (const std::string &o : objects) {
+    std::vector<std::string> makeArgs{"-i", "suite/objects/" + o + ".png", "-o", o + ".det"};
+    if (fileExists(dir + "/suite/objects/" + o + "-mask.png"))
+      makeArgs.insert(makeArgs.end(), {"-mask", "suite/objects/" + o + "-mask.png"});
+    makeArgs.insert(makeArgs.end(), makeOptions.begin(), makeOptions.end());
+    const ToolRun make = runTool(kMakeDetector, dir, makeArgs);
+    ASSERT_EQ(make.status, 0) << make.output;
+    args.insert(args.end(), {"-det", o + ".det"});
+  }
+}
+
 // The named scenes of the slice of the suite with `per` scales of each
 // object (the others are not made), a detector of
 // each (learnt with its mask where `masked`, and `makeOptions`), and revovav
@@ -413,14 +429,10 @@ void smallObjectAmongLookAlikesFoundOnce(const std::string &object,
                                  "-backgrounds", "0", "-lookalikes", "4", "-scenes",
                                  joined(scenes)});
   ASSERT_EQ(suite.status, 0) << suite.output;
-  std::vector<std::string> makeArgs{"-i", "suite/objects/" + object + ".png", "-o",
-                                    object + ".det"};
-  if (fileExists(dir + "/suite/objects/" + object + "-mask.png"))
-    makeArgs.insert(makeArgs.end(), {"-mask", "suite/objects/" + object + "-mask.png"});
-  makeArgs.insert(makeArgs.end(), makeOptions.begin(), makeOptions.end());
-  const ToolRun make = runTool(kMakeDetector, dir, makeArgs);
-  ASSERT_EQ(make.status, 0) << make.output;
-  listedOnceOverTheTruth(dir, {"-nw", "-det", object + ".det"}, {object}, scenes, below);
+  std::vector<std::string> args{"-nw"};
+  learnDetectors(dir, {object}, makeOptions, args);
+  if (::testing::Test::HasFatalFailure()) return;
+  listedOnceOverTheTruth(dir, args, {object}, scenes, below);
 }
 
 void smallBaboonAmongLookAlikesFoundOnce(const std::vector<std::string> &makeOptions) {
@@ -472,15 +484,8 @@ TEST(SceneSuite, ClutterOutOfPoseIsDroppedAndAButterflyFoundByTheUniformCue) {
   ASSERT_EQ(suite.status, 0) << suite.output;
   const std::vector<std::string> objects{"board", "building", "butterfly"};
   std::vector<std::string> args{"-nw"};
-  for (const std::string &o : objects) {
-    std::vector<std::string> makeArgs{"-i", "suite/objects/" + o + ".png", "-o", o + ".det",
-                                      "-cue", "uniform/SIFT"};
-    if (fileExists(dir + "/suite/objects/" + o + "-mask.png"))
-      makeArgs.insert(makeArgs.end(), {"-mask", "suite/objects/" + o + "-mask.png"});
-    const ToolRun make = runTool(kMakeDetector, dir, makeArgs);
-    ASSERT_EQ(make.status, 0) << make.output;
-    args.insert(args.end(), {"-det", o + ".det"});
-  }
+  learnDetectors(dir, objects, {"-cue", "uniform/SIFT"}, args);
+  if (::testing::Test::HasFatalFailure()) return;
   listedOnceOverTheTruth(dir, args, objects, scenes, 1.1f);
 }
 
@@ -716,15 +721,8 @@ TEST(SceneSuite, ABoardAmongLookAlikesIsFoundAndNoFacadeByTheHesLapCue) {
   ASSERT_EQ(suite.status, 0) << suite.output;
   const std::vector<std::string> objects{"board", "building"};
   std::vector<std::string> args{"-nw"};
-  for (const std::string &o : objects) {
-    std::vector<std::string> makeArgs{"-i", "suite/objects/" + o + ".png", "-o", o + ".det",
-                                      "-cue", "HesLap/SIFT"};
-    if (fileExists(dir + "/suite/objects/" + o + "-mask.png"))
-      makeArgs.insert(makeArgs.end(), {"-mask", "suite/objects/" + o + "-mask.png"});
-    const ToolRun make = runTool(kMakeDetector, dir, makeArgs);
-    ASSERT_EQ(make.status, 0) << make.output;
-    args.insert(args.end(), {"-det", o + ".det"});
-  }
+  learnDetectors(dir, objects, {"-cue", "HesLap/SIFT"}, args);
+  if (::testing::Test::HasFatalFailure()) return;
   listedOnceOverTheTruth(dir, args, objects, {"like-board-rubberwhale1.jpg"}, 0.6f);
   args.insert(args.end(), {"-img", "suite/scenes/like-fish-stuff.jpg"});
   const ToolRun r = runTool(kRevovav, dir, args);

@@ -240,6 +240,17 @@ TEST(Cues, DescribingGivenRegionsSaysWhichWereKept) {
   EXPECT_NE(error.find("not available"), std::string::npos);
 }
 
+// describePoints in a thread of its own, which never described anything
+// before: what it keeps per thread cannot reach the result.
+void describeInNewThread(const FloatPlane &image, const CueValues &cue,
+                         const std::vector<InterestPoint> &points, std::vector<int> &kept,
+                         std::vector<FeatureValues> &features) {
+  std::thread([&] {
+    std::string error;
+    EXPECT_TRUE(describePoints(image, cue, points, kept, features, error)) << error;
+  }).join();
+}
+
 // An image's region descriptions are kept per cue while other cues are
 // described: what comes back must be what a thread that never described
 // anything makes.
@@ -296,18 +307,14 @@ TEST(Cues, RegionsSharingPlacesGetWhatEachGetsAlone) {
     SCOPED_TRACE(cue.extractor);
     std::vector<int> kept, keptAlone;
     std::vector<FeatureValues> features, featuresAlone;
-    std::string error;
-    std::thread([&] {
-      EXPECT_TRUE(describePoints(image, cue, points, kept, features, error)) << error;
-    }).join();
-    for (size_t i = 0; i < points.size(); i++)
-      std::thread([&] {
-        std::vector<int> k;
-        std::vector<FeatureValues> f;
-        EXPECT_TRUE(describePoints(image, cue, {points[i]}, k, f, error)) << error;
-        for (size_t n = 0; n < f.size(); n++) keptAlone.push_back((int)i);
-        featuresAlone.insert(featuresAlone.end(), f.begin(), f.end());
-      }).join();
+    describeInNewThread(image, cue, points, kept, features);
+    for (size_t i = 0; i < points.size(); i++) {
+      std::vector<int> k;
+      std::vector<FeatureValues> f;
+      describeInNewThread(image, cue, {points[i]}, k, f);
+      for (size_t n = 0; n < f.size(); n++) keptAlone.push_back((int)i);
+      featuresAlone.insert(featuresAlone.end(), f.begin(), f.end());
+    }
     ASSERT_FALSE(features.empty());
     EXPECT_EQ(kept, keptAlone);
     EXPECT_EQ(features, featuresAlone);
@@ -327,15 +334,14 @@ TEST(Cues, ThreadsDescribingOneImageAtOnceGetWhatOneGetsAlone) {
   }
   for (const CueValues &cue : {cueOf(kExtHesAff, kFeatSIFT), cueOf(kExtHesLap, kFeatPatch)}) {
     SCOPED_TRACE(cue.extractor);
-    std::string error;
     // Per point, what a thread that never described anything gets.
     std::vector<std::vector<FeatureValues>> alone(points.size());
-    std::thread([&] {
+    {
       std::vector<int> kept;
       std::vector<FeatureValues> features;
-      EXPECT_TRUE(describePoints(image, cue, points, kept, features, error)) << error;
+      describeInNewThread(image, cue, points, kept, features);
       for (size_t f = 0; f < kept.size(); f++) alone[(size_t)kept[f]].push_back(features[f]);
-    }).join();
+    }
     const size_t kThreads = 4;
     std::vector<std::vector<std::vector<FeatureValues>>> got(kThreads);
     std::vector<std::thread> threads;
@@ -384,20 +390,14 @@ TEST(Cues, DescribingPreparedByAnotherThreadGivesWhatDescribingAloneGives) {
   }
   for (const CueValues &cue : {cueOf(kExtHesAff, kFeatSIFT), cueOf(kExtHesLap, kFeatPatch)}) {
     SCOPED_TRACE(cue.extractor);
-    std::string error;
     std::vector<int> kept, keptPrepared;
     std::vector<FeatureValues> features, featuresPrepared;
-    std::thread([&] {
-      EXPECT_TRUE(describePoints(image, cue, points, kept, features, error)) << error;
-    }).join();
+    describeInNewThread(image, cue, points, kept, features);
     std::shared_ptr<void> prepared;
     std::thread([&] { prepared = prepareDescribing(image, cue); }).join();
     ASSERT_TRUE(prepared);
     const FloatPlane equal = image;  // another plane of the same pixels
-    std::thread([&] {
-      EXPECT_TRUE(describePoints(equal, cue, points, keptPrepared, featuresPrepared, error))
-          << error;
-    }).join();
+    describeInNewThread(equal, cue, points, keptPrepared, featuresPrepared);
     ASSERT_FALSE(features.empty());
     EXPECT_EQ(keptPrepared, kept);
     EXPECT_EQ(featuresPrepared, features);
