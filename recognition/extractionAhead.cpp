@@ -99,7 +99,11 @@ void extractAhead(Ahead &a) {
     }
     AheadJob &job = a.jobs[j];
     try {
-      finish(job, true, FeatureCue::extract(grey, job.cue, job.mirrored, false));
+      // The window takes the features at once; the region records are freed
+      // here afterwards, while it matches them.
+      std::shared_ptr<void> records;
+      finish(job, true, FeatureCue::extract(grey, job.cue, job.mirrored, false, &records));
+      records.reset();
     } catch (...) {
       finish(job, false, {});
     }

@@ -137,18 +137,20 @@ void REDEvad::loadImage(QString qsFileName) {
   // Grey image.
   if (m_bGrayConv && !run().m_qimgTest.isNull() && m_bShowTxtDetails)
     reportOut() << "    using better RGB->gray conversion formula..." << std::endl;
-  const OpGrayImage g = testImageGrey(run().m_qimgTest, m_bGrayConv);
-  run().m_qimgSource = g.getQtImage(true);
-  run().m_imgGray = g;
-  sourceView()->loadImage(run().m_qimgSource, run().m_imgGray);
-  sourceView()->display();
-
+  run().m_imgGray = testImageGrey(run().m_qimgTest, m_bGrayConv);
   run().m_imgResultGray = OpGrayImage(run().m_qimgTest.width(), run().m_qimgTest.height());
-  run().m_qimgResult = run().m_imgResultGray.getQtImage(true);
-  resultView()->loadImage(run().m_qimgResult, run().m_imgResultGray);
-  resultView()->display();
-
-  drawGroundPlane();
+  // A run whose results nobody reads (headless, no file: m_bResultsUnread)
+  // never shows or reads the two views, so their images are not made (the
+  // main thread would make them while the extraction has every core).
+  if (!m_bResultsUnread) {
+    run().m_qimgSource = run().m_imgGray.getQtImage(true);
+    sourceView()->loadImage(run().m_qimgSource, run().m_imgGray);
+    sourceView()->display();
+    run().m_qimgResult = run().m_imgResultGray.getQtImage(true);
+    resultView()->loadImage(run().m_qimgResult, run().m_imgResultGray);
+    resultView()->display();
+    drawGroundPlane();
+  }
   if (m_bShowTxtDetails) reportOut() << "  done." << std::endl;
   if (!run().m_qimgTest.isNull())
     action.setResult(QString("%1: %2 x %3 pixels%4.")

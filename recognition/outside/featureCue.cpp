@@ -115,11 +115,12 @@ CueValues FeatureCue::values() const {
 }
 
 FeatureCue::Extraction FeatureCue::extract(const FloatPlane &grey, const CueValues &cue,
-                                           bool mirrored, bool withPatches) {
+                                           bool mirrored, bool withPatches,
+                                           std::shared_ptr<void> *records) {
   Extraction run;
   // Test images: with the finer regions of small objects.
-  run.ok = mirrored ? extractCueMirrored(grey, cue, run.ex, run.error, 1.0f, true)
-                    : extractCue(grey, cue, withPatches, run.ex, run.error, 1.0f, true);
+  run.ok = mirrored ? extractCueMirrored(grey, cue, run.ex, run.error, 1.0f, true, records)
+                    : extractCue(grey, cue, withPatches, run.ex, run.error, 1.0f, true, records);
   return run;
 }
 

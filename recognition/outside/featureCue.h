@@ -109,9 +109,9 @@ class FeatureCue {
     std::string error;
   };
   // Without withPatches the normalised patches (only ever shown) are not
-  // made.
+  // made. With records the region records are left there (extractCue).
   static Extraction extract(const FloatPlane &grey, const CueValues &cue, bool mirrored,
-                            bool withPatches = true);
+                            bool withPatches = true, std::shared_ptr<void> *records = nullptr);
   void takeExtraction(Extraction run, const OpGrayImage &imgGray, const OpGrayImage &imgMap,
                       std::vector<InterestPoint> &vAllPoints, std::vector<InterestPoint> &vPoints,
                       std::vector<OpGrayImage> &vPatches, std::vector<FeatureVector> &vFeatures,

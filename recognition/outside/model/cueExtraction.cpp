@@ -717,7 +717,7 @@ bool keptRecord(const CornerDescriptor *r, const CueValues &cue) {
 
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
                 CueExtraction &out, std::string &error, float responseFactor,
-                bool fineOctave) {
+                bool fineOctave, std::shared_ptr<void> *records) {
   out = CueExtraction();
   if (!checkTypes(cue, error)) return false;
   if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
@@ -760,6 +760,16 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
       QuietOutput quietWorker;
       out.patches[i] = normalisedPatch(image.get(), *kept[i]);
     }, 16);
+  }
+  if (records) {
+    auto *left = new FeatureList;
+    left->swap(list);
+    records->reset(left, [](void *p) {
+      FeatureList *l = static_cast<FeatureList *>(p);
+      deleteAll(*l);
+      delete l;
+    });
+    return true;
   }
   deleteAllSideBySide(list);
   return true;
@@ -873,8 +883,9 @@ FloatPlane mirrorPlane(const FloatPlane &plane) {
 }
 
 bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
-                        std::string &error, float responseFactor, bool fineOctave) {
-  if (!extractCue(mirrorPlane(grey), cue, false, out, error, responseFactor, fineOctave))
+                        std::string &error, float responseFactor, bool fineOctave,
+                        std::shared_ptr<void> *records) {
+  if (!extractCue(mirrorPlane(grey), cue, false, out, error, responseFactor, fineOctave, records))
     return false;
   for (InterestPoint &p : out.points) {
     p.x = grey.width - 1 - p.x;

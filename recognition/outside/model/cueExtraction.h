@@ -52,9 +52,12 @@ int featureDimension(int feature);
 // fine ones).
 // With fineOctave uniform/SIFT also samples the image on a grid half as
 // wide as the photo's.
+// With records the region records behind the features are not freed before
+// the return but handed there: whoever drops the last copy frees them (in
+// its own thread), so that a caller can hand on the features first.
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
                 CueExtraction &out, std::string &error, float responseFactor = 1.0f,
-                bool fineOctave = false);
+                bool fineOctave = false, std::shared_ptr<void> *records = nullptr);
 const float kFeatcraftResponseFactor = 2.0f;
 const float kTrainingResponseFactor = 1.0f;
 
@@ -62,7 +65,7 @@ const float kTrainingResponseFactor = 1.0f;
 // into the image, the features are those of the mirror image.
 bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
                         std::string &error, float responseFactor = 1.0f,
-                        bool fineOctave = false);
+                        bool fineOctave = false, std::shared_ptr<void> *records = nullptr);
 
 // Describes given regions (x, y, scale) as the cue's extractor describes the
 // regions it finds itself (their shape adapted on the image for the affine
