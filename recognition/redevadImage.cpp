@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 
@@ -43,6 +44,7 @@ OpGrayImage testImageGrey(const QImage &image, bool betterConversion) {
   QImage rgb = image;
   if (rgb.format() != QImage::Format_RGB32 && rgb.format() != QImage::Format_ARGB32)
     rgb = rgb.convertToFormat(QImage::Format_RGB32);
+  if (rgb.isNull()) throw std::bad_alloc();  // no memory for the converted copy
   const int w = rgb.width();
   OpGrayImage g(w, rgb.height());
   parallelFor((size_t)rgb.height(), [&](size_t y) {

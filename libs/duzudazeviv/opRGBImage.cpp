@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 // The library's own instance of the colour image template.
 template class ImageData<RGBPixel>;
@@ -16,6 +17,7 @@ void OpRGBImage::copyFrom(const QImage &q) {
   QImage c = q;
   if (c.format() != QImage::Format_RGB32 && c.format() != QImage::Format_ARGB32)
     c = c.convertToFormat(QImage::Format_RGB32);
+  if (c.isNull() && !q.isNull()) throw std::bad_alloc();  // no memory for the copy
   const int w = std::min(width(), c.width());
   const int h = std::min(height(), c.height());
   for (int y = 0; y < h; ++y) {
@@ -29,6 +31,8 @@ void OpRGBImage::copyFrom(const QImage &q) {
 
 void OpRGBImage::getQtImage(QImage &q) const {
   q = QImage(width(), height(), QImage::Format_ARGB32);
+  // Qt gives a null image when it cannot allocate the pixels.
+  if (q.isNull() && width() > 0 && height() > 0) throw std::bad_alloc();
   for (int y = 0; y < height(); ++y) {
     QRgb *line = reinterpret_cast<QRgb *>(q.scanLine(y));
     for (int x = 0; x < width(); ++x) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 OpGrayImage::OpGrayImage(const QImage &q) : GrayImage(q.width(), q.height(), 0.0f) {
@@ -35,6 +36,8 @@ float OpGrayImage::getMax() const {
 
 QImage OpGrayImage::getQtImage(bool stretch) const {
   QImage q(width(), height(), QImage::Format_RGB32);
+  // Qt gives a null image when it cannot allocate the pixels.
+  if (q.isNull() && width() > 0 && height() > 0) throw std::bad_alloc();
   const float lo = getMin(), hi = getMax();
   const bool scale = stretch && hi > lo && std::isfinite(hi - lo);
   for (int y = 0; y < height(); ++y) {
