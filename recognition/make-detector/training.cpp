@@ -134,6 +134,7 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
   // reported) in that order.
   struct Pass {
     bool ok = false;
+    bool skipped = false;  // a view too large to make
     std::string error;
     std::vector<TrainingFeature> features;
   };
@@ -159,6 +160,11 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
       v.scale *= working;
       const ViewMap map = viewMap(v);
       WarpedView warped = warpView(warpSource, object.mask, cx, cy, map);
+      if (warped.image.empty()) {
+        pass.ok = true;
+        pass.skipped = true;
+        return;
+      }
       image = gaussianBlurred(warped.image, v.blur);
       mask = std::move(warped.mask);
       centreX = warped.centreX;
@@ -213,7 +219,10 @@ bool learnCodebook(const TrainingOptions &options, const TrainingObject &object,
             << " degrees, turned " << v.rotationDegrees;
         if (v.blur > 0) log << ", blurred by " << v.blur;
       }
-      log << ": " << passes[k].features.size() << " features on the object" << std::endl;
+      if (passes[k].skipped)
+        log << ": left out, the photo is too thin for this view" << std::endl;
+      else
+        log << ": " << passes[k].features.size() << " features on the object" << std::endl;
     }
     if (found.size() > room) {
       std::vector<TrainingFeature *> thinned;

@@ -9,6 +9,10 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 
+// The most a view's canvas may exceed the warped photo's own area (a 10
+// degree turn of a photo 40 times as wide as high needs about 8 times).
+const double kMaxCanvasGrowth = 8.0;
+
 // A bilinear sample, 0 beyond the plane.
 float boundedSample(const FloatPlane &p, float x, float y) {
   if (x < -0.5f || y < -0.5f || x > p.width - 0.5f || y > p.height - 0.5f) return 0.0f;
@@ -56,6 +60,11 @@ WarpedView warpView(const FloatPlane &image, const FloatPlane &mask, float cx, f
     y0 = k ? std::min(y0, vy) : vy;
     y1 = k ? std::max(y1, vy) : vy;
   }
+  // A turned photo's canvas grows with its aspect ratio: a photo one pixel
+  // high and 60 000 wide turned by 10 degrees would need 600 million pixels.
+  // Such a view holds little more than the photo itself; it is left out.
+  const double canvas = (double)(x1 - x0) * (y1 - y0);
+  if (canvas > kMaxCanvasGrowth * std::fabs(det) * image.width * image.height + 4096.0) return out;
   const int w = std::max(1, (int)std::ceil(x1 - x0)), h = std::max(1, (int)std::ceil(y1 - y0));
   out.centreX = -x0 - 0.5f;
   out.centreY = -y0 - 0.5f;

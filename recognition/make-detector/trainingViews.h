@@ -41,7 +41,8 @@ struct WarpedView {
 // canvas that holds the whole warped photo. Every view pixel averages the
 // bilinear samples of its footprint in the photo (no detail aliases when
 // the map shrinks); the photo's border is continued outside it, the mask is
-// 0 there.
+// 0 there. A canvas over 8 times the warped photo's area (a very thin photo
+// turned) gives an empty view.
 WarpedView warpView(const FloatPlane &image, const FloatPlane &mask, float cx, float cy,
                     const ViewMap &map);
 

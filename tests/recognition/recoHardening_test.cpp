@@ -628,6 +628,23 @@ TEST(RecoHardening, FlatObjectsHaveNoFeatures) {
   EXPECT_FALSE(finalListing(found.output, ok).empty()) << found.output;
 }
 
+// A photo one pixel high and 40 000 wide, turned by 10 degrees, would need
+// a canvas of 280 million pixels: make-detector leaves such views out and
+// ends at once, where it used to run out of memory.
+TEST(RecoHardening, PhotosTooThinToTurnLeaveTheirViewsOut) {
+  const std::string dir = freshCopy("thin_photo");
+  QImage image(40000, 1, QImage::Format_Grayscale8);
+  for (int x = 0; x < image.width(); x++) image.bits()[x] = (uchar)(x * 37 % 256);
+  ASSERT_TRUE(image.save(QString::fromStdString(dir + "/thin.png")));
+  const ToolRun run = runTool(kMakeDetector, dir, {"-i", "thin.png", "-o", "thin.det"});
+  EXPECT_EQ(run.status, 255) << run.output;
+  EXPECT_NE(run.output.find("turned 10: left out, the photo is too thin for this view"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("No features found"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(dir + "/thin.det"));
+}
+
 // Several make-detector runs write one name at once, while revovav reads
 // it: every run ends with a consistent set, the last one stands whole, and
 // no reader ever meets one run's codebook with another's occurrences.
