@@ -50,39 +50,6 @@ void multi_scale_edgelap(ImageContent *image, FeatureList &list, float threshold
   describeOnGradients(pyramid, list, routine, noangle);
 }
 
-void multi_scale_edgelap_fine(ImageContent *image, FeatureList &list, float threshold,
-                              float step, GradientDescriptorRoutine routine, int noangle,
-                              float scaleBelow) {
-  // As multi_scale_edgelap, on the levels finer regions come from; only the
-  // regions below scaleBelow are oriented and described.
-  Pyramid pyramid(image, step, levelsForRegionsBelow(step, scaleBelow));
-  LevelImages laplacians;
-  computeLaplacians(pyramid, laplacians);
-  ScanCounts counts;
-  FeatureList found;
-  for (size_t l = 1; l + 1 < pyramid.size(); l++) {
-    ImageContent *level = pyramid.levels[l];
-    const uint h = level->y(), w = level->x();
-    ImageContent dx(h, w), dy(h, w), magnitude(h, w), edges(h, w);
-    GradOriImages2(level, &dx, &dy, &magnitude, nullptr);
-    edges.set(0.0f);
-    edgeMap(&dx, &dy, &magnitude, &edges, kEdgeLow, kEdgeHigh);
-    scanEdgeLevel(&edges, nullptr, nullptr, nullptr, laplacians.all(), pyramid.scales, (int)l, found,
-                  threshold, 0, counts);
-  }
-  printEdgeLapCounts(counts);
-  laplacians.clear();
-  FeatureList fine;
-  for (CornerDescriptor *r : found) {
-    if (r && r->cornerScale < scaleBelow)
-      fine.push_back(r);
-    else
-      delete r;
-  }
-  describeOnGradients(pyramid, fine, routine, noangle);
-  list.insert(list.end(), fine.begin(), fine.end());
-}
-
 void multi_scale_haraff(ImageContent *image, FeatureList &list, float threshold, float step,
                         PatchDescriptorRoutine routine, int iterations, int noangle) {
   Pyramid pyramid(image, step);

@@ -28,11 +28,6 @@ void multi_scale_heslap(ImageContent *image, FeatureList &list, float threshold,
 // Edge-Laplace: edge maps (thresholds 15 and 30) of every level.
 void multi_scale_edgelap(ImageContent *image, FeatureList &list, float threshold, float step,
                          GradientDescriptorRoutine routine, int noangle);
-// Edge-Laplace regions whose scale lies below scaleBelow only, appended to
-// list, as multi_scale_hesaff_fine: the coarser ones are not oriented.
-void multi_scale_edgelap_fine(ImageContent *image, FeatureList &list, float threshold,
-                              float step, GradientDescriptorRoutine routine, int noangle,
-                              float scaleBelow);
 // Harris-affine: Harris response of the 6-tap derivatives, shape adapted
 // when iterations > 1, described on the affine-normalised patch.
 void multi_scale_haraff(ImageContent *image, FeatureList &list, float threshold, float step,

@@ -159,8 +159,8 @@ const SiftPair kSiftPairs[] = {
     // detector on one spot of a house's wall agreed with its pose there but
     // in one or two cells of its 4 x 4 grid: a hypothesis whose agreeing
     // support covers less than a fifth of the grid is dropped.
-    {kExtEdgeLap, 0.004f, {0.005f, 0.08f}, true,
-     {0, 0, 3, 0, 0, 0, 0, false, false, 0, 0, 0.25f, 0.4f}, false, true},
+    {kExtEdgeLap, 0.004f, {0.005f, 0.06f}, true, {0, 0, 3, 0, 0, 0, 0, false, false, 0, 0, 0.2f},
+     false, true},
     // Harris-affine searches scenes with the fine octave too
     // (cueExtraction.cpp): its small objects' regions lie below its
     // pyramid's finest scale. The finer regions also let parts of the board

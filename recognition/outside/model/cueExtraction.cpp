@@ -519,7 +519,6 @@ bool searchesFineOctave(const CueValues &cue) {
     case kExtSURF:
     case kExtLDoG:
     case kExtEDoG:
-    case kExtEdgeLap:
       return cue.feature == kFeatSIFT;
     default:
       return false;
@@ -580,16 +579,6 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     fine = wanted;
     describeRegions(image.get(), fine, patchRoutine(cue.feature));  // new records in fine
     deleteAll(wanted);
-  } else if (cue.extractor == kExtEdgeLap) {
-    // Edge-Laplace at its own threshold (not the Laplace extractors'
-    // detectors); only the regions below the bound are oriented.
-    FeatureList oriented;
-    multi_scale_edgelap_fine(image.get(), oriented, kEdgeLapThreshold, kPyramidStep,
-                             computeSiftGrad, 0, f * below);
-    for (CornerDescriptor *r : oriented)
-      if (r && r->cornerScale >= f * cue.minScale) fine.push_back(r);
-    describeRegions(image.get(), fine, patchRoutine(cue.feature));  // new records in fine
-    deleteAll(oriented);
   } else {
     // The Laplace extractors: only the regions below the bound are oriented
     // and described, at the cue's threshold, as in detectAndDescribe.

@@ -237,7 +237,6 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.optionalNumber("savings_vote_below", f.reco.savingsPerVoteBelow, ValueRange{0, 10}) &&
             kv.optionalNumber("layout_share", f.reco.layoutShare, ValueRange{0, 1}) &&
             kv.optionalNumber("layout_cover", f.reco.layoutCover, ValueRange{0, 1}) &&
-            kv.optionalNumber("layout_weight_share", f.reco.layoutWeightShare, ValueRange{0, 1}) &&
             kv.integer("cues", numCues, 1, kMaxCues);
   if (ok && f.reco.scaleMin > f.reco.scaleMax)
     ok = kv.failAt("scale_max", "below the minimum scale");
@@ -323,8 +322,6 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
     out << "savings_vote_below=" << floatText(f.reco.savingsPerVoteBelow) << "\n";
   if (f.reco.layoutShare > 0) out << "layout_share=" << floatText(f.reco.layoutShare) << "\n";
   if (f.reco.layoutCover > 0) out << "layout_cover=" << floatText(f.reco.layoutCover) << "\n";
-  if (f.reco.layoutWeightShare > 0)
-    out << "layout_weight_share=" << floatText(f.reco.layoutWeightShare) << "\n";
   out << "cues=" << f.cues.size() << "\n";
   for (size_t i = 0; i < f.cues.size(); i++) {
     const CueValues &c = f.cues[i];

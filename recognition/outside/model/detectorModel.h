@@ -58,7 +58,6 @@ std::string directoryOf(const std::string &fileName);
 struct SupportLayout {
   size_t features = 0, agreeing = 0;
   float covered = 0;
-  float weight = 0, agreeingWeight = 0;  // vote weights, all and agreeing
 };
 
 typedef std::map<std::string, SharedContainer<Codebook>> CodebookCache;
@@ -231,8 +230,7 @@ class DetectorModel {
   static constexpr float kLayoutTolerance = 0.05f, kLayoutMinTolerance = 3.0f;
   static constexpr int kLayoutGrid = 4;
   // Whether the hypothesis' support passes the detector's layout rules
-  // (layoutShare, layoutCover, layoutWeightShare) in the fitted
-  // pose; always without them.
+  // (layoutShare, layoutCover) in the fitted pose; always without them.
   // learntCells: learntLayoutCells(kLayoutGrid) where layoutCover is set.
   bool layoutAgrees(const Hypothesis &h, const std::vector<HoughVote> &votes,
                     const ObjectPose &fitted, const std::vector<char> &learntCells) const;

@@ -73,8 +73,6 @@ struct SupportRules {
                                  //   that agree with the pose fitted to its object (0: no check)
   float layoutCover = 0.0f;      // least share of the learnt box's cells (a coarse grid)
                                  //   that the agreeing votes' occurrences lie in (0: no check)
-  float layoutWeightShare = 0.0f;  // least share of a hypothesis' vote weight that agrees
-                                 //   with the pose fitted to its object (0: no check)
 };
 
 // Recognition parameters of one detector (its recognition panel, and the

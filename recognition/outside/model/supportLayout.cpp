@@ -57,7 +57,6 @@ SupportLayout DetectorModel::supportLayout(const Hypothesis &h,
       continue;
     const std::pair<int, int> feature{(int)cue * 2 + mirrored, f};
     all.insert(feature);
-    out.weight += v.getWeight();
     const InterestPoint &p = pts[cue][(size_t)f];
     const Occurrence &oc = occ.clusters[(size_t)c][(size_t)o];
     const float dx = mirrored ? -oc.dx : oc.dx;
@@ -68,7 +67,6 @@ SupportLayout DetectorModel::supportLayout(const Hypothesis &h,
           1.5f * s >= pose.scale))
       continue;
     agreeing.insert(feature);
-    out.agreeingWeight += v.getWeight();
     const int i = layoutCell(oc.dx, r.objWidth, grid), j = layoutCell(oc.dy, r.objHeight, grid);
     if (i >= 0 && j >= 0) cells[(size_t)j * grid + i] = 1;
   }
@@ -92,16 +90,10 @@ bool DetectorModel::layoutAgrees(const Hypothesis &h, const std::vector<HoughVot
   // few of them agree with any one pose, and those that do lie in a few
   // places of it. A true object's matches, even few, mostly agree.
   const RecoValues &r = settings.reco;
-  if (!(r.layoutShare > 0) && !(r.layoutCover > 0) && !(r.layoutWeightShare > 0)) return true;
+  if (!(r.layoutShare > 0) && !(r.layoutCover > 0)) return true;
   const SupportLayout layout = supportLayout(h, votes, fitted, learntCells, kLayoutGrid);
   if (r.layoutShare > 0 && layout.features > 0 &&
       (float)layout.agreeing < r.layoutShare * (float)layout.features)
-    return false;
-  // The vote score counted over the agreeing votes only: clutter's many
-  // weak matches that fall together at one centre without agreeing on a
-  // pose make up much of its score.
-  if (r.layoutWeightShare > 0 && layout.weight > 0 &&
-      layout.agreeingWeight < r.layoutWeightShare * layout.weight)
     return false;
   return !(r.layoutCover > 0 && layout.covered < r.layoutCover);
 }
