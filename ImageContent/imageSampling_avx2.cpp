@@ -18,9 +18,11 @@ namespace {
 // once instead of each waiting behind its own position arithmetic.
 const long batchColumns = 64;
 
-// The row's full groups of four columns. With allInside every position is
-// known to be inside the plane: the range tests and the masking of outside
-// lanes (which would change nothing) are left out.
+// The row's groups of four columns (width at least 4), the last one ending
+// at the row's end: each column is sampled on its own, so the columns it
+// shares with the group before get the same values again. With allInside
+// every position is known to be inside the plane: the range tests and the
+// masking of outside lanes (which would change nothing) are left out.
 // Unchecked as sampleGroupsUnchecked, which it is inlined into: also the
 // scope marks of its local arrays are left out, which an unchecked frame
 // would never clear.
@@ -35,12 +37,13 @@ __attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline long sa
   alignas(32) __m256d insideOf[batchColumns / 4], dxOf[batchColumns / 4], dyOf[batchColumns / 4];
   alignas(16) int at[batchColumns];
   int maskOf[batchColumns / 4];
+  const long lastGroup = width - 4;
   long col = 0;
-  while (col + 4 <= width) {
-    const long groups = std::min(batchColumns, width - col) / 4;
+  while (col < width) {
+    const long groups = (std::min(batchColumns, width - col) + 3) / 4;
     // Positions: range test, pixel offset and fractions of each group.
     for (long g = 0; g < groups; g++) {
-      const long c = col + 4 * g;
+      const long c = std::min(col + 4 * g, lastGroup);
       __m256d X = _mm256_add_pd(_mm256_loadu_pd(rowX + c), vbi);
       __m256d Y = _mm256_add_pd(_mm256_loadu_pd(rowY + c), vdi);
       if (!allInside) {
@@ -67,7 +70,7 @@ __attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline long sa
     }
     // Pixels: the bilinear blend of each group.
     for (long g = 0; g < groups; g++) {
-      float *o = out + col + 4 * g;
+      float *o = out + std::min(col + 4 * g, lastGroup);
       if (!allInside && maskOf[g] == 0) {
         _mm_storeu_ps(o, _mm_setzero_ps());
         continue;
@@ -93,7 +96,7 @@ __attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline long sa
     }
     col += 4 * groups;
   }
-  return col;
+  return width;
 }
 
 // The groups of a row, unchecked under AddressSanitizer: sampleRowAvx2
@@ -168,19 +171,9 @@ __attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int strid
 #if defined(__SANITIZE_ADDRESS__)
   checkSampledRow(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
 #endif
-  // The last one to three columns as one more group of four ending at the
-  // row's end: each column is sampled on its own, so the columns it shares
-  // with the group before get the same values again.
-  const long tail = width - 4;
-  if (allInside) {
-    if (sampleGroupsUnchecked<true>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out,
-                                    width) < width)
-      sampleGroupsUnchecked<true>(plane, stride, rowX + tail, rowY + tail, bi, di, lastCol,
-                                  lastRow, out + tail, 4);
-  } else if (sampleGroupsUnchecked<false>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow,
-                                          out, width) < width) {
-    sampleGroupsUnchecked<false>(plane, stride, rowX + tail, rowY + tail, bi, di, lastCol, lastRow,
-                                 out + tail, 4);
-  }
+  if (allInside)
+    sampleGroupsUnchecked<true>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
+  else
+    sampleGroupsUnchecked<false>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
   return width;
 }
