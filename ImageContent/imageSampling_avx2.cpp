@@ -23,7 +23,7 @@ const long batchColumns = 64;
 // shares with the group before get the same values again. With allInside
 // every position is known to be inside the plane: the range tests and the
 // masking of outside lanes (which would change nothing) are left out.
-// Unchecked as sampleGroupsUnchecked, which it is inlined into: also the
+// Unchecked as sampleRowsUnchecked, which it is inlined into: also the
 // scope marks of its local arrays are left out, which an unchecked frame
 // would never clear.
 template <bool allInside>
@@ -99,15 +99,6 @@ __attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline long sa
   return width;
 }
 
-// The groups of a row, unchecked under AddressSanitizer: sampleRowAvx2
-// checks first what they read and write (checkSampledRow).
-template <bool allInside>
-__attribute__((target("avx2"))) UNCHECKED_ROW_LOOP long sampleGroupsUnchecked(
-    const float *plane, int stride, const double *rowX, const double *rowY, double bi, double di,
-    double lastCol, double lastRow, float *out, long width) {
-  return sampleGroups<allInside>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 // What the groups of a row touch, checked once: its positions and output,
 // the first two pixels of the plane's first two rows (which lanes outside
@@ -148,32 +139,51 @@ void checkSampledRow(const float *plane, int stride, const double *rowX, const d
 // The sampling's range test of one coordinate: 0 <= p < last (false for NaN).
 inline bool insideRange(double p, double last) { return p >= 0 && p < last; }
 
+// The rows, unchecked under AddressSanitizer: sampleRowsAvx2 checks first
+// what each row reads and writes (checkSampledRow). One call for all rows
+// of a patch: patches are small (19 columns in the affine adaptation) and
+// a call per row cost as much as a fifth of the row's groups.
+__attribute__((target("avx2"))) UNCHECKED_ROW_LOOP void sampleRowsUnchecked(
+    const float *plane, int stride, const double *rowX, const double *rowY, float b, float d,
+    long centreRow, double lastCol, double lastRow, float *const *out, long rows, long width) {
+  const long last = width - 1;
+  for (long r = 0; r < rows; r++) {
+    const long i = r - centreRow;
+    const double bi = (double)b * i, di = (double)d * i;
+    // rowX and rowY are x + a j and y + c j for consecutive j: a rounded
+    // product and a rounded sum, both monotone in j (rounding keeps order),
+    // so the positions (one more rounded sum) are monotone along the row,
+    // which lies inside the plane when both its ends do.
+    const bool allInside =
+        insideRange(rowX[0] + bi, lastCol) && insideRange(rowX[last] + bi, lastCol) &&
+        insideRange(rowY[0] + di, lastRow) && insideRange(rowY[last] + di, lastRow);
+    if (allInside)
+      sampleGroups<true>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out[r], width);
+    else
+      sampleGroups<false>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out[r], width);
+  }
+}
+
 }  // namespace
 
-// One output row of the affine sampling, four pixels per step with AVX2.
-// Each lane does exactly the double operations of the scalar loop (range
-// test, truncation, the same products and sums in the same order, one
-// rounding to float), so the results are bit for bit the same. `plane` is
-// the source plane of row stride `stride`; returns the first column not done.
-__attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int stride,
-                                                   const double *rowX, const double *rowY,
-                                                   double bi, double di, double lastCol,
-                                                   double lastRow, float *out, long width) {
-  if (width < 4) return 0;
-  // rowX and rowY are x + a j and y + c j for consecutive j: a rounded
-  // product and a rounded sum, both monotone in j (rounding keeps order), so
-  // the positions (one more rounded sum) are monotone along the row, which
-  // lies inside the plane when both its ends do.
-  const long last = width - 1;
-  const bool allInside =
-      insideRange(rowX[0] + bi, lastCol) && insideRange(rowX[last] + bi, lastCol) &&
-      insideRange(rowY[0] + di, lastRow) && insideRange(rowY[last] + di, lastRow);
+// Rows of the affine sampling, four pixels per step with AVX2. Each lane
+// does exactly the double operations of the scalar loop (range test,
+// truncation, the same products and sums in the same order, one rounding to
+// float), so the results are bit for bit the same.
+__attribute__((target("avx2"))) bool sampleRowsAvx2(const float *plane, int stride,
+                                                    const double *rowX, const double *rowY,
+                                                    float b, float d, long centreRow,
+                                                    double lastCol, double lastRow,
+                                                    float *const *out, long rows, long width) {
+  if (width < 4) return false;
 #if defined(__SANITIZE_ADDRESS__)
-  checkSampledRow(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
+  for (long r = 0; r < rows; r++) {
+    const long i = r - centreRow;
+    checkSampledRow(plane, stride, rowX, rowY, (double)b * i, (double)d * i, lastCol, lastRow,
+                    out[r], width);
+  }
 #endif
-  if (allInside)
-    sampleGroupsUnchecked<true>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
-  else
-    sampleGroupsUnchecked<false>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
-  return width;
+  sampleRowsUnchecked(plane, stride, rowX, rowY, b, d, centreRow, lastCol, lastRow, out, rows,
+                      width);
+  return true;
 }
