@@ -27,7 +27,7 @@ const long batchColumns = 64;
 // scope marks of its local arrays are left out, which an unchecked frame
 // would never clear.
 template <bool allInside>
-__attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline long sampleGroups(
+__attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline void sampleGroups(
     const float *plane, int stride, const double *rowX, const double *rowY, double bi, double di,
     double lastCol, double lastRow, float *out, long width) {
   const __m256d vbi = _mm256_set1_pd(bi), vdi = _mm256_set1_pd(di);
@@ -96,7 +96,6 @@ __attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline long sa
     }
     col += 4 * groups;
   }
-  return width;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
