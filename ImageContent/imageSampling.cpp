@@ -36,15 +36,14 @@ void ImageContent::interpolate(ImageContent *src, float x, float y, float a, flo
   }
   // The vector path indexes the source plane with 32-bit offsets.
   const bool vector = vectorPathsEnabled() && (double)src->x() * src->y() < 2e9;
+  if (vector && sampleRowsAvx2(p[0], (int)src->x(), rowX.data(), rowY.data(), b, d, hy, lastCol,
+                               lastRow, fel, (long)y_size, (long)x_size))
+    return;
   for (long r = 0; r < (long)y_size; r++) {
     long i = r - hy;
     const double bi = (double)b * i, di = (double)d * i;
     float *out = fel[r];
-    long start = 0;
-    if (vector)
-      start = sampleRowAvx2(p[0], (int)src->x(), rowX.data(), rowY.data(), bi, di, lastCol,
-                            lastRow, out, (long)x_size);
-    for (long col = start; col < (long)x_size; col++) {
+    for (long col = 0; col < (long)x_size; col++) {
       double X = rowX[col] + bi;
       double Y = rowY[col] + di;
       // floor(X) in [0, W-2] exactly when 0 <= X < W-1; NaN fails both tests.

@@ -18,14 +18,16 @@ namespace {
 // once instead of each waiting behind its own position arithmetic.
 const long batchColumns = 64;
 
-// The row's full groups of four columns. With allInside every position is
-// known to be inside the plane: the range tests and the masking of outside
-// lanes (which would change nothing) are left out.
-// Unchecked as sampleGroupsUnchecked, which it is inlined into: also the
+// The row's groups of four columns (width at least 4), the last one ending
+// at the row's end: each column is sampled on its own, so the columns it
+// shares with the group before get the same values again. With allInside
+// every position is known to be inside the plane: the range tests and the
+// masking of outside lanes (which would change nothing) are left out.
+// Unchecked as sampleRowsUnchecked, which it is inlined into: also the
 // scope marks of its local arrays are left out, which an unchecked frame
 // would never clear.
 template <bool allInside>
-__attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline long sampleGroups(
+__attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline void sampleGroups(
     const float *plane, int stride, const double *rowX, const double *rowY, double bi, double di,
     double lastCol, double lastRow, float *out, long width) {
   const __m256d vbi = _mm256_set1_pd(bi), vdi = _mm256_set1_pd(di);
@@ -35,12 +37,13 @@ __attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline long sa
   alignas(32) __m256d insideOf[batchColumns / 4], dxOf[batchColumns / 4], dyOf[batchColumns / 4];
   alignas(16) int at[batchColumns];
   int maskOf[batchColumns / 4];
+  const long lastGroup = width - 4;
   long col = 0;
-  while (col + 4 <= width) {
-    const long groups = std::min(batchColumns, width - col) / 4;
+  while (col < width) {
+    const long groups = (std::min(batchColumns, width - col) + 3) / 4;
     // Positions: range test, pixel offset and fractions of each group.
     for (long g = 0; g < groups; g++) {
-      const long c = col + 4 * g;
+      const long c = std::min(col + 4 * g, lastGroup);
       __m256d X = _mm256_add_pd(_mm256_loadu_pd(rowX + c), vbi);
       __m256d Y = _mm256_add_pd(_mm256_loadu_pd(rowY + c), vdi);
       if (!allInside) {
@@ -67,7 +70,7 @@ __attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline long sa
     }
     // Pixels: the bilinear blend of each group.
     for (long g = 0; g < groups; g++) {
-      float *o = out + col + 4 * g;
+      float *o = out + std::min(col + 4 * g, lastGroup);
       if (!allInside && maskOf[g] == 0) {
         _mm_storeu_ps(o, _mm_setzero_ps());
         continue;
@@ -93,16 +96,6 @@ __attribute__((target("avx2"), always_inline)) UNCHECKED_ROW_LOOP inline long sa
     }
     col += 4 * groups;
   }
-  return col;
-}
-
-// The groups of a row, unchecked under AddressSanitizer: sampleRowAvx2
-// checks first what they read and write (checkSampledRow).
-template <bool allInside>
-__attribute__((target("avx2"))) UNCHECKED_ROW_LOOP long sampleGroupsUnchecked(
-    const float *plane, int stride, const double *rowX, const double *rowY, double bi, double di,
-    double lastCol, double lastRow, float *out, long width) {
-  return sampleGroups<allInside>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -145,42 +138,51 @@ void checkSampledRow(const float *plane, int stride, const double *rowX, const d
 // The sampling's range test of one coordinate: 0 <= p < last (false for NaN).
 inline bool insideRange(double p, double last) { return p >= 0 && p < last; }
 
+// The rows, unchecked under AddressSanitizer: sampleRowsAvx2 checks first
+// what each row reads and writes (checkSampledRow). One call for all rows
+// of a patch: patches are small (19 columns in the affine adaptation) and
+// a call per row cost as much as a fifth of the row's groups.
+__attribute__((target("avx2"))) UNCHECKED_ROW_LOOP void sampleRowsUnchecked(
+    const float *plane, int stride, const double *rowX, const double *rowY, float b, float d,
+    long centreRow, double lastCol, double lastRow, float *const *out, long rows, long width) {
+  const long last = width - 1;
+  for (long r = 0; r < rows; r++) {
+    const long i = r - centreRow;
+    const double bi = (double)b * i, di = (double)d * i;
+    // rowX and rowY are x + a j and y + c j for consecutive j: a rounded
+    // product and a rounded sum, both monotone in j (rounding keeps order),
+    // so the positions (one more rounded sum) are monotone along the row,
+    // which lies inside the plane when both its ends do.
+    const bool allInside =
+        insideRange(rowX[0] + bi, lastCol) && insideRange(rowX[last] + bi, lastCol) &&
+        insideRange(rowY[0] + di, lastRow) && insideRange(rowY[last] + di, lastRow);
+    if (allInside)
+      sampleGroups<true>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out[r], width);
+    else
+      sampleGroups<false>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out[r], width);
+  }
+}
+
 }  // namespace
 
-// One output row of the affine sampling, four pixels per step with AVX2.
-// Each lane does exactly the double operations of the scalar loop (range
-// test, truncation, the same products and sums in the same order, one
-// rounding to float), so the results are bit for bit the same. `plane` is
-// the source plane of row stride `stride`; returns the first column not done.
-__attribute__((target("avx2"))) long sampleRowAvx2(const float *plane, int stride,
-                                                   const double *rowX, const double *rowY,
-                                                   double bi, double di, double lastCol,
-                                                   double lastRow, float *out, long width) {
-  if (width < 4) return 0;
-  // rowX and rowY are x + a j and y + c j for consecutive j: a rounded
-  // product and a rounded sum, both monotone in j (rounding keeps order), so
-  // the positions (one more rounded sum) are monotone along the row, which
-  // lies inside the plane when both its ends do.
-  const long last = width - 1;
-  const bool allInside =
-      insideRange(rowX[0] + bi, lastCol) && insideRange(rowX[last] + bi, lastCol) &&
-      insideRange(rowY[0] + di, lastRow) && insideRange(rowY[last] + di, lastRow);
+// Rows of the affine sampling, four pixels per step with AVX2. Each lane
+// does exactly the double operations of the scalar loop (range test,
+// truncation, the same products and sums in the same order, one rounding to
+// float), so the results are bit for bit the same.
+__attribute__((target("avx2"))) bool sampleRowsAvx2(const float *plane, int stride,
+                                                    const double *rowX, const double *rowY,
+                                                    float b, float d, long centreRow,
+                                                    double lastCol, double lastRow,
+                                                    float *const *out, long rows, long width) {
+  if (width < 4) return false;
 #if defined(__SANITIZE_ADDRESS__)
-  checkSampledRow(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out, width);
-#endif
-  // The last one to three columns as one more group of four ending at the
-  // row's end: each column is sampled on its own, so the columns it shares
-  // with the group before get the same values again.
-  const long tail = width - 4;
-  if (allInside) {
-    if (sampleGroupsUnchecked<true>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow, out,
-                                    width) < width)
-      sampleGroupsUnchecked<true>(plane, stride, rowX + tail, rowY + tail, bi, di, lastCol,
-                                  lastRow, out + tail, 4);
-  } else if (sampleGroupsUnchecked<false>(plane, stride, rowX, rowY, bi, di, lastCol, lastRow,
-                                          out, width) < width) {
-    sampleGroupsUnchecked<false>(plane, stride, rowX + tail, rowY + tail, bi, di, lastCol, lastRow,
-                                 out + tail, 4);
+  for (long r = 0; r < rows; r++) {
+    const long i = r - centreRow;
+    checkSampledRow(plane, stride, rowX, rowY, (double)b * i, (double)d * i, lastCol, lastRow,
+                    out[r], width);
   }
-  return width;
+#endif
+  sampleRowsUnchecked(plane, stride, rowX, rowY, b, d, centreRow, lastCol, lastRow, out, rows,
+                      width);
+  return true;
 }

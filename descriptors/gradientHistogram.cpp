@@ -234,11 +234,12 @@ void gradientHistogram(float *hist, ImageContent *magnitude, ImageContent *orien
   // marks a pixel that adds nothing.
   thread_local std::vector<float> weights, orientations, positions;
   const int count = (int)places.size();
-  weights.assign(places.size(), 0.0f);
+  weights.resize(places.size());  // every entry written below
   orientations.resize(places.size());  // counts only where the weight is not 0
   positions.resize(places.size());
   for (int k = 0; k < count; ++k) {
     const GridPlace &p = places[k];
+    weights[k] = 0.0f;
     const float maskValue = mask[p.row][p.col];
     if (maskValue == 0.0f) continue;
     const float weight = magnitude->fel[p.row][p.col] * maskValue;

@@ -8,6 +8,7 @@
 #include "ImageContent/imageContent.h"
 #include "ImageContent/vectorPaths.h"
 #include "features/corner.h"
+#include "features/maskedGradients_avx2.h"
 #include "features/orientationBins_avx2.h"
 #include "features/patchMask.h"
 #include "gauss_iir/fixed_kernels.h"
@@ -86,14 +87,16 @@ void GradOriImagesUnderMask(ImageContent *patch, ImageContent *magnitude,
   const int maskRows = patch_mask ? (int)patch_mask->y() : 0;
   const int maskCols = patch_mask ? std::min((int)patch_mask->x(), w) : 0;
   std::vector<float> gx(w), gy(w);
+  const bool vector = vectorPathsEnabled();
   for (int r = 0; r < h; r++) {
     if (r > 0 && r < h - 1 && w > 2) {
       // Interior rows: plain central differences between the end columns.
       const float *above = p[r - 1], *row = p[r], *below = p[r + 1];
-      for (int c = 1; c < w - 1; c++) {
-        gx[c] = row[c + 1] - row[c - 1];
-        gy[c] = below[c] - above[c];
-      }
+      if (!vector || !centralDifferencesAvx2(above, row, below, gx.data(), gy.data(), w))
+        for (int c = 1; c < w - 1; c++) {
+          gx[c] = row[c + 1] - row[c - 1];
+          gy[c] = below[c] - above[c];
+        }
       patchGradient(p, w, h, r, 0, gx[0], gy[0]);
       patchGradient(p, w, h, r, w - 1, gx[w - 1], gy[w - 1]);
     } else {
@@ -110,8 +113,8 @@ void GradOriImagesUnderMask(ImageContent *patch, ImageContent *magnitude,
     while (end > first && !(mask[end - 1] > 0)) end--;
     for (int c = 0; c < first; c++) ori[c] = 0.0f;
     arcTangents(gy.data() + first, gx.data() + first, ori + first, end - first);
-    // Written as a selection so that the compiler vectorises it.
-    for (int c = first; c < end; c++) ori[c] = mask[c] > 0 ? ori[c] : 0.0f;
+    if (!vector || !keepUnderMaskAvx2(ori, mask, first, end))
+      for (int c = first; c < end; c++) ori[c] = mask[c] > 0 ? ori[c] : 0.0f;
     for (int c = end; c < w; c++) ori[c] = 0.0f;
   }
 }

@@ -664,6 +664,10 @@ bool gradientProductQuads6(ImageContent *image, float *quads) {
   if (h == 0 || w == 0 || h > kSmallSide || w > kSmallSide) return false;
   SmallPlane dx, dy;
   smallGradients6(image->fel[0], h, w, dx, dy);
+  if (vectorPathsEnabled() && w >= 8) {
+    productQuadsAvx2(dx.data, dy.data, dx.stride, h, w, quads);
+    return true;
+  }
   requireAddressable(quads, (size_t)h * w * 4 * sizeof(float));
   productQuads(dx, dy, h, w, quads);
   return true;

@@ -191,3 +191,49 @@ __attribute__((target("avx2"))) void transposeBlocksAvx2(const float *from, int 
   requireAddressable(to, ((blockCols - 1) * toStride + blockRows) * sizeof(float));
   transposeBlocks(from, rows, cols, to, toStride);
 }
+
+namespace {
+
+// The rows of productQuadsAvx2, unchecked under AddressSanitizer: its caller
+// checks the planes and the quadruples once (checkedRows.h).
+__attribute__((target("avx2"))) UNCHECKED_ROW_LOOP void productQuadRows(const float *dx,
+                                                                        const float *dy, int stride,
+                                                                        int h, int w, float *quads) {
+  const __m256 zero = _mm256_setzero_ps();
+  for (int y = 0; y < h; y++) {
+    const float *ix = dx + (size_t)y * stride, *iy = dy + (size_t)y * stride;
+    float *row = quads + (size_t)y * w * 4;
+    // Eight pixels a step; the last step ends at the row's end, writing the
+    // pixels it shares with the step before again, to the same values.
+    for (int x = 0; x < w; x += 8) {
+      const int at = x + 8 <= w ? x : w - 8;
+      const __m256 gx = _mm256_loadu_ps(ix + at), gy = _mm256_loadu_ps(iy + at);
+      const __m256 xx = _mm256_mul_ps(gx, gx), xy = _mm256_mul_ps(gx, gy),
+                   yy = _mm256_mul_ps(gy, gy);
+      // Per 128-bit half: pixels 0 1 from the low unpacks, 2 3 from the high.
+      const __m256 lo0 = _mm256_unpacklo_ps(xx, xy), lo1 = _mm256_unpacklo_ps(yy, zero);
+      const __m256 hi0 = _mm256_unpackhi_ps(xx, xy), hi1 = _mm256_unpackhi_ps(yy, zero);
+      const __m256 p0 = _mm256_shuffle_ps(lo0, lo1, _MM_SHUFFLE(1, 0, 1, 0));  // pixels 0, 4
+      const __m256 p1 = _mm256_shuffle_ps(lo0, lo1, _MM_SHUFFLE(3, 2, 3, 2));  // 1, 5
+      const __m256 p2 = _mm256_shuffle_ps(hi0, hi1, _MM_SHUFFLE(1, 0, 1, 0));  // 2, 6
+      const __m256 p3 = _mm256_shuffle_ps(hi0, hi1, _MM_SHUFFLE(3, 2, 3, 2));  // 3, 7
+      float *q = row + (size_t)at * 4;
+      _mm256_storeu_ps(q, _mm256_permute2f128_ps(p0, p1, 0x20));
+      _mm256_storeu_ps(q + 8, _mm256_permute2f128_ps(p2, p3, 0x20));
+      _mm256_storeu_ps(q + 16, _mm256_permute2f128_ps(p0, p1, 0x31));
+      _mm256_storeu_ps(q + 24, _mm256_permute2f128_ps(p2, p3, 0x31));
+    }
+  }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void productQuadsAvx2(const float *dx, const float *dy, int stride,
+                                                     int h, int w, float *quads) {
+  if (h <= 0 || w < 8) return;
+  const size_t extent = ((size_t)(h - 1) * stride + w) * sizeof(float);
+  requireAddressable(dx, extent);
+  requireAddressable(dy, extent);
+  requireAddressable(quads, (size_t)h * w * 4 * sizeof(float));
+  productQuadRows(dx, dy, stride, h, w, quads);
+}

@@ -40,4 +40,10 @@ __attribute__((target("avx2"))) void smallPlanePassAvx2(const float *in, float *
 __attribute__((target("avx2"))) void transposeBlocksAvx2(const float *from, int rows, int cols,
                                                         float *to, int toStride);
 
+// The gradient products of h rows of w (at least 8) pixels, rows `stride`
+// floats apart in dx and dy, as quadruples (dx dx, dx dy, dy dy, 0) in row
+// order, w per row: the same float products as one pixel at a time.
+__attribute__((target("avx2"))) void productQuadsAvx2(const float *dx, const float *dy, int stride,
+                                                     int h, int w, float *quads);
+
 #endif
