@@ -163,7 +163,7 @@ const SiftPair kSiftPairs[] = {
     // (cueExtraction.cpp), which keeps dim objects' regions and leaves
     // fur-like clutter out of scenes: the lower minimum savings then list
     // the weak true objects it kept.
-    {kExtEdgeLap, 0.004f, {0.005f, 0.015f}, true, {0, 0, 3, 0, 0, 0, 0, false, false, 0, 0, 0.2f},
+    {kExtEdgeLap, 0.004f, {0.005f, 0.02f}, true, {0, 0, 3, 0, 0, 0, 0, false, false, 0, 0, 0.2f},
      false, true},
     // Harris-affine searches scenes with the fine octave too
     // (cueExtraction.cpp): its small objects' regions lie below its
