@@ -158,8 +158,12 @@ const SiftPair kSiftPairs[] = {
     // rule keeps what those views raise on clutter out. The baboon's
     // detector on one spot of a house's wall agreed with its pose there but
     // in one or two cells of its 4 x 4 grid: a hypothesis whose agreeing
-    // support covers less than a fifth of the grid is dropped.
-    {kExtEdgeLap, 0.004f, {0.005f, 0.06f}, true, {0, 0, 3, 0, 0, 0, 0, false, false, 0, 0, 0.2f},
+    // support covers less than a fifth of the grid is dropped. Its regions'
+    // Laplacian peaks are judged against their edge's strength
+    // (cueExtraction.cpp), which keeps dim objects' regions and leaves
+    // fur-like clutter out of scenes: the lower minimum savings then list
+    // the weak true objects it kept.
+    {kExtEdgeLap, 0.004f, {0.005f, 0.02f}, true, {0, 0, 3, 0, 0, 0, 0, false, false, 0, 0, 0.2f},
      false, true},
     // Harris-affine searches scenes with the fine octave too
     // (cueExtraction.cpp): its small objects' regions lie below its
