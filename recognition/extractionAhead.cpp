@@ -29,6 +29,9 @@ struct AheadJob {
   bool mirrored = false;
   bool done = false, ok = false, taken = false;
   FeatureCue::Extraction result;
+  // The codebook offered for the cue, and the matches made with it.
+  std::shared_ptr<const CodebookMatcher> matcher;
+  std::shared_ptr<MatchesAlong> along = std::make_shared<MatchesAlong>();
 };
 
 struct Ahead {
@@ -102,7 +105,12 @@ void extractAhead(Ahead &a) {
       // The window takes the features at once; the region records are freed
       // here afterwards, while it matches them.
       std::shared_ptr<void> records;
-      finish(job, true, FeatureCue::extract(grey, job.cue, job.mirrored, false, &records));
+      job.along->matcher = [&a, &job] {
+        std::lock_guard<std::mutex> lock(a.lock);
+        return job.matcher;
+      };
+      finish(job, true,
+             FeatureCue::extract(grey, job.cue, job.mirrored, false, &records, job.along.get()));
       records.reset();
     } catch (...) {
       finish(job, false, {});
@@ -161,7 +169,8 @@ ExtractionAhead::~ExtractionAhead() {
 }
 
 bool takeExtractionAhead(const FloatPlane &grey, const CueValues &cue, bool mirrored,
-                         bool withPatches, FeatureCue::Extraction &out) {
+                         bool withPatches, FeatureCue::Extraction &out,
+                         std::shared_ptr<MatchesAlong> *along) {
   if (withPatches) return false;
   std::lock_guard<std::mutex> aheadLock(g_aheadLock);
   if (!g_ahead) return false;
@@ -177,7 +186,32 @@ bool takeExtractionAhead(const FloatPlane &grey, const CueValues &cue, bool mirr
     job.taken = true;
     if (!job.ok) return false;
     out = std::move(job.result);
+    if (along && job.along->used) *along = job.along;
     return true;
   }
   return false;
+}
+
+void offerCodebookAhead(const CueValues &cue, const SharedContainer<Codebook> &codebook) {
+  if (codebook.isNull()) return;
+  std::lock_guard<std::mutex> aheadLock(g_aheadLock);
+  if (!g_ahead) return;
+  Ahead &a = *g_ahead;
+  std::shared_ptr<const CodebookMatcher> matcher;
+  for (AheadJob &job : a.jobs) {
+    if (!sameScales(job.cue, cue)) continue;
+    {
+      std::lock_guard<std::mutex> lock(a.lock);
+      if (job.matcher || job.done) continue;
+    }
+    if (!matcher) {
+      // The matcher reads the centres: it keeps the codebook.
+      const SharedContainer<Codebook> kept = codebook;
+      matcher = std::shared_ptr<const CodebookMatcher>(
+          new CodebookMatcher(kept->centres, cue.feature, cue.simThreshold, cue.ssdNormalizer),
+          [kept](const CodebookMatcher *m) { delete m; });
+    }
+    std::lock_guard<std::mutex> lock(a.lock);
+    job.matcher = matcher;
+  }
 }

@@ -12,7 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "recognition/outside/featureCue.h"
+#include "recognition/outside/model/codebook.h"
+#include "recognition/outside/model/sharedContainer.h"
 #include "recognition/outside/model/recoTypes.h"
 #include "recognition/outside/model/recoSettings.h"
 
@@ -36,7 +40,17 @@ class ExtractionAhead {
 // alone, when none was made ahead from a plane equal to `grey`, of that
 // cue's extractor, feature and scales and without patches, or when it
 // failed (out of memory); each is taken once.
+// along: the features' matches made with them, when a codebook was offered
+// in time (null otherwise).
 bool takeExtractionAhead(const FloatPlane &grey, const CueValues &cue, bool mirrored,
-                         bool withPatches, FeatureCue::Extraction &out);
+                         bool withPatches, FeatureCue::Extraction &out,
+                         std::shared_ptr<MatchesAlong> *along = nullptr);
+
+// The codebook a loaded detector matches the cue's features to: the
+// extraction made ahead of that cue (extractor, feature, scales) matches
+// its features to it as they come, with the cue's similarity threshold and
+// normaliser, if it is the first offered for that cue. The detector uses
+// those matches only where its codebook and values are still these.
+void offerCodebookAhead(const CueValues &cue, const SharedContainer<Codebook> &codebook);
 
 #endif

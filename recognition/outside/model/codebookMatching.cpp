@@ -448,6 +448,11 @@ void CodebookMatcher::match(const FeatureValues *features, size_t n,
   }
 }
 
+bool CodebookMatcher::sameAs(const std::vector<FeatureValues> &centres, int featureType, float R,
+                             float q) const {
+  return &p->centres == &centres && p->featureType == featureType && p->R == R && p->q == q;
+}
+
 MatchList CodebookMatcher::matchAll(const std::vector<FeatureValues> &features) const {
   MatchList matches(features.size());
   // Features are independent: spread over the cores, Patch features a

@@ -683,9 +683,13 @@ namespace {
 // The cue's regions of the image, described, the fine octave's after the
 // image's own (sink: the image's own regions' records, as describeRegions
 // takes them).
+// ownDone, when given, gets the image's own regions as soon as they are
+// described, on the thread that found them, while the fine octave may still
+// be searched.
 void detectCueRegions(ImageContent *image, const FloatPlane &grey, const CueValues &cue,
                       float responseFactor, bool fineOctave, FeatureList &list,
-                      const RecordSink *sink = nullptr) {
+                      const RecordSink *sink = nullptr,
+                      const std::function<void(const FeatureList &)> &ownDone = {}) {
   const bool fine = fineOctave && searchesFineOctave(cue) &&
                     (double)grey.width * grey.height <= kFineOctaveMaxPixels;
   // The image's own regions and the fine octave's are found side by side
@@ -695,12 +699,13 @@ void detectCueRegions(ImageContent *image, const FloatPlane &grey, const CueValu
   parallelFor(fine ? 2 : 1, [&](size_t part) {
     QuietOutput quietPart;
     preparePatchMask();
-    if (part == 0)
+    if (part == 0) {
       detectAndDescribe(image, cue.extractor, patchRoutine(cue.feature), responseFactor,
                         cue.minScale, cue.maxScale, detectorThreshold(cue, responseFactor),
                         cueMserSettings(cue), list,
                         sceneGrid(cue, fineOctave), sink);
-    else
+      if (ownDone) ownDone(list);
+    } else
       addFineOctave(grey, cue, responseFactor, fineList);
   });
   list.insert(list.end(), fineList.begin(), fineList.end());
@@ -713,12 +718,35 @@ bool keptRecord(const CornerDescriptor *r, const CueValues &cue) {
          finiteValues(*r);
 }
 
+// The features values(0) .. values(n - 1) (each a pointer and a length)
+// scaled to unit length, as the window scales its features, and matched into
+// matches[0, n), in blocks on all threads.
+template <class Values>
+void matchAlong(const CodebookMatcher &matcher, size_t n, Values values,
+                std::vector<ClusterMatch> *matches) {
+  const size_t kBlock = 64;
+  parallelFor((n + kBlock - 1) / kBlock, [&](size_t b) {
+    const size_t from = b * kBlock, to = std::min(n, from + kBlock);
+    std::vector<FeatureValues> features(to - from);
+    for (size_t i = from; i < to; i++) {
+      const std::pair<const float *, size_t> v = values(i);
+      features[i - from].assign(v.first, v.first + v.second);
+    }
+    normalizeFeatureValues(features);
+    matcher.match(features.data(), to - from, matches + from);
+  });
+}
+
 }  // namespace
 
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
                 CueExtraction &out, std::string &error, float responseFactor,
-                bool fineOctave, std::shared_ptr<void> *records) {
+                bool fineOctave, std::shared_ptr<void> *records, MatchesAlong *along) {
   out = CueExtraction();
+  if (along) {
+    along->used.reset();
+    along->matches.clear();
+  }
   if (!checkTypes(cue, error)) return false;
   if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
 
@@ -726,7 +754,25 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   preparePatchMask();
   std::unique_ptr<ImageContent> image = toImage(grey);
   FeatureList list;
-  detectCueRegions(image.get(), grey, cue, responseFactor, fineOctave, list);
+  // With a matcher at hand the image's own features (the first of those
+  // kept) are matched while the fine octave is searched.
+  size_t matchedEarly = 0;
+  auto matchOwn = [&](const FeatureList &own) {
+    std::shared_ptr<const CodebookMatcher> matcher = along->matcher ? along->matcher() : nullptr;
+    if (!matcher) return;
+    std::vector<const CornerDescriptor *> kept;
+    for (const CornerDescriptor *r : own)
+      if (keptRecord(r, cue)) kept.push_back(r);
+    along->matches.assign(kept.size(), {});
+    matchAlong(*matcher, kept.size(), [&](size_t i) {
+      return std::pair<const float *, size_t>(kept[i]->vec, (size_t)kept[i]->size);
+    }, along->matches.data());
+    along->used = matcher;
+    matchedEarly = kept.size();
+  };
+  detectCueRegions(image.get(), grey, cue, responseFactor, fineOctave, list, nullptr,
+                   along ? std::function<void(const FeatureList &)>(matchOwn)
+                         : std::function<void(const FeatureList &)>());
   // The regions kept, then their points and features copied out on all
   // threads (the fine octave gives tens of thousands).
   std::vector<char> keep(list.size(), 0);
@@ -753,6 +799,15 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     r.vec = nullptr;
     r.size = 0;
   }, 256);
+  // The rest matched (all of them when no matcher was at hand before).
+  if (along && !along->used && along->matcher) along->used = along->matcher();
+  if (along && along->used) {
+    along->matches.resize(kept.size());
+    matchAlong(*along->used, kept.size() - matchedEarly, [&](size_t i) {
+      const FeatureValues &f = out.features[matchedEarly + i];
+      return std::pair<const float *, size_t>(f.data(), f.size());
+    }, along->matches.data() + matchedEarly);
+  }
   // Each region's patch is sampled on its own, on all threads.
   if (withPatches) {
     out.patches.resize(kept.size());
@@ -884,8 +939,9 @@ FloatPlane mirrorPlane(const FloatPlane &plane) {
 
 bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
                         std::string &error, float responseFactor, bool fineOctave,
-                        std::shared_ptr<void> *records) {
-  if (!extractCue(mirrorPlane(grey), cue, false, out, error, responseFactor, fineOctave, records))
+                        std::shared_ptr<void> *records, MatchesAlong *along) {
+  if (!extractCue(mirrorPlane(grey), cue, false, out, error, responseFactor, fineOctave, records,
+                  along))
     return false;
   for (InterestPoint &p : out.points) {
     p.x = grey.width - 1 - p.x;
