@@ -29,7 +29,9 @@ struct AheadJob {
   bool mirrored = false;
   bool done = false, ok = false, taken = false;
   FeatureCue::Extraction result;
-  // The codebook offered for the cue, and the matches made with it.
+  // The codebook the detector file names for the cue (read meanwhile), and
+  // the matches made with it.
+  std::string codebookFile;
   std::shared_ptr<const CodebookMatcher> matcher;
   std::shared_ptr<MatchesAlong> along = std::make_shared<MatchesAlong>();
 };
@@ -90,7 +92,27 @@ void extractAhead(Ahead &a) {
     return;
   }
   a.prepared.resize(a.resampled.size());
-  parallelFor(a.jobs.size() + a.resampled.size(), [&](size_t j) {
+  const size_t tasks = a.jobs.size() + a.resampled.size();
+  parallelFor(tasks + a.jobs.size(), [&](size_t j) {
+    if (j >= tasks) {
+      // The job's codebook, read while its features are extracted: they are
+      // matched to it as they come (from the image's own regions on).
+      AheadJob &job = a.jobs[j - tasks];
+      try {
+        auto book = std::make_shared<Codebook>();
+        std::string error;
+        if (!book->load(job.codebookFile, error, featureDimension(job.cue.feature))) return;
+        std::shared_ptr<const CodebookMatcher> matcher(
+            new CodebookMatcher(book->centres, job.cue.feature, job.cue.simThreshold,
+                                job.cue.ssdNormalizer),
+            [book](const CodebookMatcher *m) { delete m; });  // it reads the centres
+        std::lock_guard<std::mutex> lock(a.lock);
+        job.matcher = matcher;
+      } catch (...) {
+        // out of memory: the detector matches the features itself
+      }
+      return;
+    }
     if (j >= a.jobs.size()) {
       const size_t k = j - a.jobs.size();
       try {
@@ -145,6 +167,7 @@ ExtractionAhead::ExtractionAhead(const QString &imageFile, const QStringList &de
         ahead->jobs.emplace_back();
         ahead->jobs.back().cue = cue;
         ahead->jobs.back().mirrored = mirrored;
+        ahead->jobs.back().codebookFile = besides(name.toStdString(), cue.codebookFile);
       }
   }
   if (ahead->jobs.empty()) return;
@@ -190,28 +213,4 @@ bool takeExtractionAhead(const FloatPlane &grey, const CueValues &cue, bool mirr
     return true;
   }
   return false;
-}
-
-void offerCodebookAhead(const CueValues &cue, const SharedContainer<Codebook> &codebook) {
-  if (codebook.isNull()) return;
-  std::lock_guard<std::mutex> aheadLock(g_aheadLock);
-  if (!g_ahead) return;
-  Ahead &a = *g_ahead;
-  std::shared_ptr<const CodebookMatcher> matcher;
-  for (AheadJob &job : a.jobs) {
-    if (!sameScales(job.cue, cue)) continue;
-    {
-      std::lock_guard<std::mutex> lock(a.lock);
-      if (job.matcher || job.done) continue;
-    }
-    if (!matcher) {
-      // The matcher reads the centres: it keeps the codebook.
-      const SharedContainer<Codebook> kept = codebook;
-      matcher = std::shared_ptr<const CodebookMatcher>(
-          new CodebookMatcher(kept->centres, cue.feature, cue.simThreshold, cue.ssdNormalizer),
-          [kept](const CodebookMatcher *m) { delete m; });
-    }
-    std::lock_guard<std::mutex> lock(a.lock);
-    job.matcher = matcher;
-  }
 }

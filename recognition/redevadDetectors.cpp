@@ -11,7 +11,6 @@
 #include "ImageContent/report.h"
 
 #include "recognition/constants.h"
-#include "recognition/extractionAhead.h"
 #include "recognition/outside/widgets/fileDialogs.h"
 #include "recognition/windowAction.h"
 
@@ -101,10 +100,6 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
   } else if (!det.loadDetector(latin1(sDetFile), bVerbose)) {
     removeLastDetector();
   } else {
-    // An extraction made ahead can match its features to the codebooks.
-    const DetectorModel &model = det->model();
-    for (size_t j = 0; j < model.settings.cues.size() && j < model.codebooks.size(); j++)
-      offerCodebookAhead(model.settings.cues[j], model.codebooks[j]);
     const DetectorGUI *g = det.params();
     action.setResult(QString("Detector %1 loaded: %2/%3.")
                          .arg(nNewIdx + 1)

@@ -188,8 +188,8 @@ class CodebookMatcher {
   void match(const FeatureValues *features, size_t n, std::vector<ClusterMatch> *out) const;
   // Every feature's matches, the features spread over the cores.
   MatchList matchAll(const std::vector<FeatureValues> &features) const;
-  // Whether it matches as matchToCodebook with these (the very same
-  // centres, not an equal copy) does.
+  // Whether it matches as matchToCodebook with these (centres of the same
+  // values, bit for bit) does.
   bool sameAs(const std::vector<FeatureValues> &centres, int featureType, float R, float q) const;
 
  private:

@@ -367,12 +367,10 @@ std::string directoryOf(const std::string &fileName) {
   return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
 }
 
-namespace {
 std::string besides(const std::string &detectorFile, const std::string &name) {
   if (!name.empty() && name[0] == '/') return name;
   return directoryOf(detectorFile) + name;
 }
-}  // namespace
 
 namespace {
 

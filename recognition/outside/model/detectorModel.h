@@ -50,6 +50,9 @@ bool detectorNameFits(const std::string &text, const char *what, std::string &er
 
 // The directory part of a file name, with its final "/" ("" when none).
 std::string directoryOf(const std::string &fileName);
+// A file named in a detector file: relative to the detector's directory
+// unless absolute.
+std::string besides(const std::string &detectorFile, const std::string &name);
 
 // How a hypothesis' supporting votes lay out the object (supportLayout):
 // its distinct supporting features and those that agree with the object's
