@@ -11,6 +11,7 @@
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/io/imageReading.h"
+#include "recognition/outside/model/codebook.h"
 #include "recognition/outside/model/cueExtraction.h"
 #include "recognition/outside/model/detectorModel.h"
 #include "recognition/outside/model/planeConversion.h"

@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "recognition/outside/featureCue.h"
-#include "recognition/outside/model/codebook.h"
 #include "recognition/outside/model/recoTypes.h"
 #include "recognition/outside/model/recoSettings.h"
 

@@ -59,7 +59,8 @@ void REDEvad::collectPatches(bool process) {
   });
   size_t next = 0;
   auto keepAlong = [&](size_t t, unsigned k, size_t features) {
-    if (along[t] && features == extracted[t]) run().m_mMatchesAlong[{k, tasks[t].second}] = along[t];
+    if (along[t] && features == extracted[t])
+      run().m_mMatchesAlong[{k, tasks[t].second}] = along[t];
   };
   for (unsigned k = 0; k < m_nNumCues; k++) {
     const FeatureCue &c = m_vCues[k];
