@@ -88,6 +88,13 @@ void computeScaleDescriptors(const std::vector<ImageContent *> &magnitudes,
 void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
                               const std::vector<float> &scales, FeatureList &list,
                               PatchDescriptorRoutine routine, int noangle) {
+  computeAffineDescriptors(levels, scales, list, routine, noangle, DescribedBlock());
+}
+
+void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
+                              const std::vector<float> &scales, FeatureList &list,
+                              PatchDescriptorRoutine routine, int noangle,
+                              const DescribedBlock &done) {
   initPatchMask(kLoopPatchSize);
   // Each region is described on its own: blocks of regions spread over the
   // threads, each with the caller's mask, a patch of its own and its lines
@@ -105,6 +112,7 @@ void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
     ImageContent patch(kLoopPatchSize, kLoopPatchSize);
     for (size_t i = b * kBlock; i < std::min(list.size(), (b + 1) * kBlock); i++)
       describeAffineRegion(levels, scales, list, i, routine, noangle, patch, described[b]);
+    if (done) done(b, blocks, described[b]);
   });
   FeatureList out;
   for (size_t b = 0; b < blocks; b++) {

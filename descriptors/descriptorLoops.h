@@ -7,6 +7,7 @@
 // records 0, 100, 200, ...; then the number of described records and a line
 // end. The patch mask is prepared for 31 x 31 patches.
 
+#include <functional>
 #include <vector>
 
 #include "descriptors/pipeline.h"
@@ -31,6 +32,16 @@ void computeScaleDescriptors(const std::vector<ImageContent *> &magnitudes,
 void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
                               const std::vector<float> &scales, FeatureList &list,
                               PatchDescriptorRoutine routine, int noangle);
+// The same, handing each block of regions' records (in the list's order,
+// block `block` of `blocks`) to `described` as soon as the block is
+// described, on the thread that described it (several blocks at once). The
+// records are those the list will hold; `described` must not change them.
+typedef std::function<void(size_t block, size_t blocks, const FeatureList &records)>
+    DescribedBlock;
+void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
+                              const std::vector<float> &scales, FeatureList &list,
+                              PatchDescriptorRoutine routine, int noangle,
+                              const DescribedBlock &described);
 
 // Patch side of the loops and the patch scale of the affine loop.
 const int kLoopPatchSize = 31;

@@ -70,7 +70,7 @@ namespace {
 // the selection images where iterations > 1, described and appended to list.
 void adaptFineRegions(Pyramid &pyramid, const std::vector<ImageContent *> &selection,
                       FeatureList &found, float scaleBelow, PatchDescriptorRoutine routine,
-                      int iterations, FeatureList &list) {
+                      int iterations, FeatureList &list, const DescribedBlock &described) {
   FeatureList fine;
   for (CornerDescriptor *r : found) {
     if (r && r->cornerScale < scaleBelow)
@@ -80,7 +80,7 @@ void adaptFineRegions(Pyramid &pyramid, const std::vector<ImageContent *> &selec
   }
   if (iterations > 1)
     findAffineRegion(pyramid.levels.all(), selection, pyramid.scales, fine, iterations);
-  computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, fine, routine, 0);
+  computeAffineDescriptors(pyramid.levels.all(), pyramid.scales, fine, routine, 0, described);
   list.insert(list.end(), fine.begin(), fine.end());
 }
 
@@ -88,24 +88,39 @@ void adaptFineRegions(Pyramid &pyramid, const std::vector<ImageContent *> &selec
 
 void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
                              PatchDescriptorRoutine routine, int iterations, float scaleBelow) {
+  multi_scale_hesaff_fine(image, list, threshold, step, routine, iterations, scaleBelow,
+                          DescribedBlock());
+}
+
+void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
+                             PatchDescriptorRoutine routine, int iterations, float scaleBelow,
+                             const DescribedBlock &described) {
   // The coarser levels give only regions of scaleBelow or more.
   Pyramid pyramid(image, step, levelsForRegionsBelow(step, scaleBelow));
   LevelImages determinants, traces;
   computeHessians(pyramid, determinants, traces);
   FeatureList found;
   scanDeterminants(pyramid, determinants, traces.all(), found, threshold);
-  adaptFineRegions(pyramid, traces.all(), found, scaleBelow, routine, iterations, list);
+  adaptFineRegions(pyramid, traces.all(), found, scaleBelow, routine, iterations, list, described);
 }
 
 void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
                              PatchDescriptorRoutine routine, int iterations, float scaleBelow) {
+  multi_scale_haraff_fine(image, list, threshold, step, routine, iterations, scaleBelow,
+                          DescribedBlock());
+}
+
+void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
+                             PatchDescriptorRoutine routine, int iterations, float scaleBelow,
+                             const DescribedBlock &described) {
   Pyramid pyramid(image, step, levelsForRegionsBelow(step, scaleBelow));
   LevelImages laplacians;
   computeLaplacians(pyramid, laplacians);
   FeatureList found;
   scanHarrisLevels(pyramid, HarrisKernels::SixTap, laplacians.all(), found, threshold,
                    iterations == 0 ? 0 : 1);
-  adaptFineRegions(pyramid, laplacians.all(), found, scaleBelow, routine, iterations, list);
+  adaptFineRegions(pyramid, laplacians.all(), found, scaleBelow, routine, iterations, list,
+                   described);
 }
 
 void multi_scale_harhes(ImageContent *image, FeatureList &list, float threshold, float step,

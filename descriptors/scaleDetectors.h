@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "descriptors/descriptorLoops.h"
 #include "descriptors/pipeline.h"
 #include "features/corner.h"
 
@@ -46,6 +47,14 @@ void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float thres
 // multi_scale_hesaff_fine.
 void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
                              PatchDescriptorRoutine routine, int iterations, float scaleBelow);
+// Both, handing each block of described records to `described` as it is
+// described (computeAffineDescriptors).
+void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
+                             PatchDescriptorRoutine routine, int iterations, float scaleBelow,
+                             const DescribedBlock &described);
+void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
+                             PatchDescriptorRoutine routine, int iterations, float scaleBelow,
+                             const DescribedBlock &described);
 // Harris-Hessian-Laplace: the Hessian regions, then the Harris regions (both
 // with the Hessian trace for scale selection) in one list. `unused` is not
 // read.

@@ -11,6 +11,7 @@
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/io/imageReading.h"
+#include "recognition/outside/model/codebook.h"
 #include "recognition/outside/model/cueExtraction.h"
 #include "recognition/outside/model/detectorModel.h"
 #include "recognition/outside/model/planeConversion.h"
@@ -29,6 +30,11 @@ struct AheadJob {
   bool mirrored = false;
   bool done = false, ok = false, taken = false;
   FeatureCue::Extraction result;
+  // The codebook the detector file names for the cue (read meanwhile), and
+  // the matches made with it.
+  std::string codebookFile;
+  std::shared_ptr<const CodebookMatcher> matcher;
+  std::shared_ptr<MatchesAlong> along = std::make_shared<MatchesAlong>();
 };
 
 struct Ahead {
@@ -87,7 +93,27 @@ void extractAhead(Ahead &a) {
     return;
   }
   a.prepared.resize(a.resampled.size());
-  parallelFor(a.jobs.size() + a.resampled.size(), [&](size_t j) {
+  const size_t tasks = a.jobs.size() + a.resampled.size();
+  parallelFor(tasks + a.jobs.size(), [&](size_t j) {
+    if (j >= tasks) {
+      // The job's codebook, read while its features are extracted: they are
+      // matched to it as they come (from the image's own regions on).
+      AheadJob &job = a.jobs[j - tasks];
+      try {
+        auto book = std::make_shared<Codebook>();
+        std::string error;
+        if (!book->load(job.codebookFile, error, featureDimension(job.cue.feature))) return;
+        std::shared_ptr<const CodebookMatcher> matcher(
+            new CodebookMatcher(book->centres, job.cue.feature, job.cue.simThreshold,
+                                job.cue.ssdNormalizer),
+            [book](const CodebookMatcher *m) { delete m; });  // it reads the centres
+        std::lock_guard<std::mutex> lock(a.lock);
+        job.matcher = matcher;
+      } catch (...) {
+        // out of memory: the detector matches the features itself
+      }
+      return;
+    }
     if (j >= a.jobs.size()) {
       const size_t k = j - a.jobs.size();
       try {
@@ -102,7 +128,12 @@ void extractAhead(Ahead &a) {
       // The window takes the features at once; the region records are freed
       // here afterwards, while it matches them.
       std::shared_ptr<void> records;
-      finish(job, true, FeatureCue::extract(grey, job.cue, job.mirrored, false, &records));
+      job.along->matcher = [&a, &job] {
+        std::lock_guard<std::mutex> lock(a.lock);
+        return job.matcher;
+      };
+      finish(job, true,
+             FeatureCue::extract(grey, job.cue, job.mirrored, false, &records, job.along.get()));
       records.reset();
     } catch (...) {
       finish(job, false, {});
@@ -137,6 +168,7 @@ ExtractionAhead::ExtractionAhead(const QString &imageFile, const QStringList &de
         ahead->jobs.emplace_back();
         ahead->jobs.back().cue = cue;
         ahead->jobs.back().mirrored = mirrored;
+        ahead->jobs.back().codebookFile = besides(name.toStdString(), cue.codebookFile);
       }
   }
   if (ahead->jobs.empty()) return;
@@ -161,7 +193,8 @@ ExtractionAhead::~ExtractionAhead() {
 }
 
 bool takeExtractionAhead(const FloatPlane &grey, const CueValues &cue, bool mirrored,
-                         bool withPatches, FeatureCue::Extraction &out) {
+                         bool withPatches, FeatureCue::Extraction &out,
+                         std::shared_ptr<MatchesAlong> *along) {
   if (withPatches) return false;
   std::lock_guard<std::mutex> aheadLock(g_aheadLock);
   if (!g_ahead) return false;
@@ -177,6 +210,7 @@ bool takeExtractionAhead(const FloatPlane &grey, const CueValues &cue, bool mirr
     job.taken = true;
     if (!job.ok) return false;
     out = std::move(job.result);
+    if (along && job.along->used) *along = job.along;
     return true;
   }
   return false;

@@ -7,10 +7,14 @@
 // image the window will make of the test image. The window's extraction
 // then takes a result made ahead wherever plane and cue are those it would
 // extract from (FeatureCue::extract gives the same result whoever calls
-// it), and extracts itself otherwise.
+// it), and extracts itself otherwise. Meanwhile the thread reads the
+// codebook the detector file names for each cue and matches the features to
+// it as they are described; a detector whose codebook and values are those
+// takes the matches instead of matching the features itself.
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "recognition/outside/featureCue.h"
 #include "recognition/outside/model/recoTypes.h"
@@ -36,7 +40,10 @@ class ExtractionAhead {
 // alone, when none was made ahead from a plane equal to `grey`, of that
 // cue's extractor, feature and scales and without patches, or when it
 // failed (out of memory); each is taken once.
+// along: the features' matches made with them to the codebook the
+// detector file names for the cue (null when none were made).
 bool takeExtractionAhead(const FloatPlane &grey, const CueValues &cue, bool mirrored,
-                         bool withPatches, FeatureCue::Extraction &out);
+                         bool withPatches, FeatureCue::Extraction &out,
+                         std::shared_ptr<MatchesAlong> *along = nullptr);
 
 #endif

@@ -48,6 +48,9 @@ struct ImageRun {
   std::vector<std::vector<FeatureVector>> m_vvFeaturesMirrored;
   std::map<std::string, SharedContainer<MatchingInfo>> m_mMatchInfoCache1;
   std::map<std::string, SharedContainer<MatchingInfo>> m_mMatchInfoCache2;
+  // The matches made with the features extracted ahead, per cue and side
+  // (mirrored or not), while a detector may take them.
+  std::map<std::pair<unsigned, bool>, std::shared_ptr<MatchesAlong>> m_mMatchesAlong;
 
   // ---- Selection and results ----
   VSM m_vsm;  // the voting space of the MDL selection

@@ -43,22 +43,36 @@ void REDEvad::collectPatches(bool process) {
   const bool withPatches = run().m_bMakePatches;
   // Those made ahead of the run (ExtractionAhead) are taken as they are.
   std::vector<size_t> left;
+  std::vector<std::shared_ptr<MatchesAlong>> along(tasks.size());
   for (size_t t = 0; t < tasks.size(); t++)
-    if (!takeExtractionAhead(grey, cues[tasks[t].first], tasks[t].second, withPatches, runs[t]))
+    if (!takeExtractionAhead(grey, cues[tasks[t].first], tasks[t].second, withPatches, runs[t],
+                             &along[t]))
       left.push_back(t);
+  // Matches made ahead stand for features none of which the foreground map
+  // drops.
+  std::vector<size_t> extracted(tasks.size());
+  for (size_t t = 0; t < tasks.size(); t++) extracted[t] = runs[t].ex.features.size();
+  run().m_mMatchesAlong.clear();
   parallelFor(left.size(), [&](size_t l) {
     const size_t t = left[l];
     runs[t] = FeatureCue::extract(grey, cues[tasks[t].first], tasks[t].second, withPatches);
   });
   size_t next = 0;
+  auto keepAlong = [&](size_t t, unsigned k, size_t features) {
+    if (along[t] && features == extracted[t])
+      run().m_mMatchesAlong[{k, tasks[t].second}] = along[t];
+  };
   for (unsigned k = 0; k < m_nNumCues; k++) {
     const FeatureCue &c = m_vCues[k];
     const FeatureGUI *p = c.params();
-    c.takeExtraction(std::move(runs[next++]), run().m_imgGray, run().m_imgSegMap, run().m_vPoints, run().m_vvPoints[k],
+    c.takeExtraction(std::move(runs[next]), run().m_imgGray, run().m_imgSegMap, run().m_vPoints, run().m_vvPoints[k],
                      run().m_vPatches, run().m_vvFeatures[k], m_bShowTxtDetails);
-    if (m_vbCueFlipped[k])
-      c.takeMirroredExtraction(std::move(runs[next++]), run().m_imgGray, run().m_imgSegMap,
+    keepAlong(next++, k, run().m_vvFeatures[k].size());
+    if (m_vbCueFlipped[k]) {
+      c.takeMirroredExtraction(std::move(runs[next]), run().m_imgGray, run().m_imgSegMap,
                                run().m_vvPointsMirrored[k], run().m_vvFeaturesMirrored[k]);
+      keepAlong(next++, k, run().m_vvFeaturesMirrored[k].size());
+    }
     run().m_vPoints = run().m_vvPoints[k];
     if (m_bShowIntPts) {
       if (m_bShowTxtDetails) reportOut() << "  Drawing interest points..." << std::endl;
@@ -82,10 +96,16 @@ void REDEvad::compareFeatures() {
       const int k = m_vvDetCueIdx[i][j];
       d->m_vvPoints[j] = run().m_vvPoints[(size_t)k];
       if (flipped) d->m_vvPointsMirrored[j] = run().m_vvPointsMirrored[(size_t)k];
-      d.compareFeatures((int)j, run().m_vvFeatures[(size_t)k], false);
-      if (flipped) d.compareFeaturesLeft((int)j, run().m_vvFeaturesMirrored[(size_t)k], false);
+      auto along = [&](bool mirrored) {
+        auto found = run().m_mMatchesAlong.find({(unsigned)k, mirrored});
+        return found == run().m_mMatchesAlong.end() ? nullptr : found->second.get();
+      };
+      d.compareFeatures((int)j, run().m_vvFeatures[(size_t)k], false, along(false));
+      if (flipped)
+        d.compareFeaturesLeft((int)j, run().m_vvFeaturesMirrored[(size_t)k], false, along(true));
     }
   }
+  run().m_mMatchesAlong.clear();
   if (m_bShowTxtDetails)
     reportOut() << "Image size is: (" << run().m_imgResultGray.width() << "," << run().m_imgResultGray.height()
                 << ")" << std::endl;

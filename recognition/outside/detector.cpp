@@ -244,14 +244,19 @@ void DetectorObject::clearDetector() {
   adoptModel(false);
 }
 
-void DetectorObject::compareFeatures(int nCue, const std::vector<FeatureVector> &features, bool) {
+void DetectorObject::compareFeatures(int nCue, const std::vector<FeatureVector> &features, bool,
+                                     MatchesAlong *along) {
   syncFromPanels();
+  if (along && m_model.takeMatchesAlong(nCue, *along, features.size(), false, m_pMatchInfoCache1))
+    return;
   m_model.compareFeatures(nCue, toValueLists(features), false, m_pMatchInfoCache1);
 }
 
 void DetectorObject::compareFeaturesLeft(int nCue, const std::vector<FeatureVector> &features,
-                                         bool) {
+                                         bool, MatchesAlong *along) {
   syncFromPanels();
+  if (along && m_model.takeMatchesAlong(nCue, *along, features.size(), true, m_pMatchInfoCache2))
+    return;
   m_model.compareFeatures(nCue, toValueLists(features), true, m_pMatchInfoCache2);
 }
 

@@ -114,9 +114,13 @@ class DetectorObject : public QObject {
   bool saveDetector(const std::string &fileName, bool verbose);
 
   // Matches the features of cue nCue of the test image (or of its mirror
-  // image) to the cue's codebook; the result stays in the detector.
-  void compareFeatures(int nCue, const std::vector<FeatureVector> &features, bool);
-  void compareFeaturesLeft(int nCue, const std::vector<FeatureVector> &features, bool);
+  // image) to the cue's codebook; the result stays in the detector. along:
+  // the features' matches made as they were extracted, taken instead where
+  // they were made with this cue's codebook and values.
+  void compareFeatures(int nCue, const std::vector<FeatureVector> &features, bool,
+                       MatchesAlong *along = nullptr);
+  void compareFeaturesLeft(int nCue, const std::vector<FeatureVector> &features, bool,
+                           MatchesAlong *along = nullptr);
 
   // Votes, finds the hypotheses and gives each its segmentation. With
   // bDisplayVS the voting space is sent as a picture (sigDisplayResultImg:
@@ -183,11 +187,13 @@ class Detector {
     return m_obj->loadDetector(fileName, verbose);
   }
   void setCalibration(const Calibration &c) { m_obj->setCalibration(c); }
-  void compareFeatures(int nCue, const std::vector<FeatureVector> &f, bool b) {
-    m_obj->compareFeatures(nCue, f, b);
+  void compareFeatures(int nCue, const std::vector<FeatureVector> &f, bool b,
+                       MatchesAlong *along = nullptr) {
+    m_obj->compareFeatures(nCue, f, b, along);
   }
-  void compareFeaturesLeft(int nCue, const std::vector<FeatureVector> &f, bool b) {
-    m_obj->compareFeaturesLeft(nCue, f, b);
+  void compareFeaturesLeft(int nCue, const std::vector<FeatureVector> &f, bool b,
+                           MatchesAlong *along = nullptr) {
+    m_obj->compareFeaturesLeft(nCue, f, b, along);
   }
   void processTestImg(int width, int height, int binSize, std::vector<Hypothesis> &hypos,
                       std::vector<Segmentation> &segs, bool bDisplayVS, bool b,

@@ -116,11 +116,13 @@ CueValues FeatureCue::values() const {
 
 FeatureCue::Extraction FeatureCue::extract(const FloatPlane &grey, const CueValues &cue,
                                            bool mirrored, bool withPatches,
-                                           std::shared_ptr<void> *records) {
+                                           std::shared_ptr<void> *records,
+                                           MatchesAlong *along) {
   Extraction run;
   // Test images: with the finer regions of small objects.
-  run.ok = mirrored ? extractCueMirrored(grey, cue, run.ex, run.error, 1.0f, true, records)
-                    : extractCue(grey, cue, withPatches, run.ex, run.error, 1.0f, true, records);
+  run.ok = mirrored
+               ? extractCueMirrored(grey, cue, run.ex, run.error, 1.0f, true, records, along)
+               : extractCue(grey, cue, withPatches, run.ex, run.error, 1.0f, true, records, along);
   return run;
 }
 

@@ -110,8 +110,10 @@ class FeatureCue {
   };
   // Without withPatches the normalised patches (only ever shown) are not
   // made. With records the region records are left there (extractCue).
+  // With along the features are matched as they come too (extractCue).
   static Extraction extract(const FloatPlane &grey, const CueValues &cue, bool mirrored,
-                            bool withPatches = true, std::shared_ptr<void> *records = nullptr);
+                            bool withPatches = true, std::shared_ptr<void> *records = nullptr,
+                            MatchesAlong *along = nullptr);
   void takeExtraction(Extraction run, const OpGrayImage &imgGray, const OpGrayImage &imgMap,
                       std::vector<InterestPoint> &vAllPoints, std::vector<InterestPoint> &vPoints,
                       std::vector<OpGrayImage> &vPatches, std::vector<FeatureVector> &vFeatures,

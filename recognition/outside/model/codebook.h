@@ -188,10 +188,25 @@ class CodebookMatcher {
   void match(const FeatureValues *features, size_t n, std::vector<ClusterMatch> *out) const;
   // Every feature's matches, the features spread over the cores.
   MatchList matchAll(const std::vector<FeatureValues> &features) const;
+  // Whether it matches as matchToCodebook with these (centres of the same
+  // values, bit for bit) does.
+  bool sameAs(const std::vector<FeatureValues> &centres, int featureType, float R, float q) const;
 
  private:
   struct Prepared;
   std::unique_ptr<Prepared> p;
+};
+
+// A cue's features matched while they are extracted (extractCue's
+// `along`): matches[i] are those matchToCodebook gives features[i] scaled
+// to unit length, when `used` is not null.
+struct MatchesAlong {
+  // Gives the matcher to use, or none yet: asked once the image's own
+  // regions are described (their features are matched while the fine
+  // octave is searched), and at the end if it gave none before.
+  std::function<std::shared_ptr<const CodebookMatcher>()> matcher;
+  std::shared_ptr<const CodebookMatcher> used;
+  MatchList matches;
 };
 
 // Takes the matches of a block of features (lists[0, n)) as soon as they

@@ -448,6 +448,18 @@ void CodebookMatcher::match(const FeatureValues *features, size_t n,
   }
 }
 
+bool CodebookMatcher::sameAs(const std::vector<FeatureValues> &centres, int featureType, float R,
+                             float q) const {
+  if (p->featureType != featureType || !(p->R == R) || !(p->q == q)) return false;
+  if (&p->centres == &centres) return true;
+  if (p->centres.size() != centres.size()) return false;
+  for (size_t k = 0; k < centres.size(); k++)
+    if (p->centres[k].size() != centres[k].size() ||
+        std::memcmp(p->centres[k].data(), centres[k].data(), centres[k].size() * sizeof(float)))
+      return false;
+  return true;
+}
+
 MatchList CodebookMatcher::matchAll(const std::vector<FeatureValues> &features) const {
   MatchList matches(features.size());
   // Features are independent: spread over the cores, Patch features a

@@ -611,9 +611,11 @@ float fineOctaveBelow(int extractor) {
 
 // The cue's regions of the enlarged image that are finer than its own
 // pyramid finds, mapped into the image (their shape and descriptors do not
-// change with the image's size), appended to list.
+// change with the image's size), appended to list. The affine extractors
+// hand each block of described records to `described` as it is described
+// (their scales and places not yet mapped).
 void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseFactor,
-                   FeatureList &list) {
+                   FeatureList &list, const DescribedBlock &described = DescribedBlock()) {
   const float f = kFineOctaveFactor;
   const float below = fineOctaveBelow(cue.extractor);
   std::unique_ptr<ImageContent> image = toImage(enlarged(grey, f));
@@ -622,9 +624,12 @@ void addFineOctave(const FloatPlane &grey, const CueValues &cue, float responseF
     // Adaptation and description keep a region's scale: only the regions
     // below the bound are adapted and described.
     const float threshold = kDetectorThreshold * responseFactor / kFeatcraftResponseFactor;
-    (cue.extractor == kExtHesAff ? multi_scale_hesaff_fine : multi_scale_haraff_fine)(
-        image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature), kAffineIterations,
-        f * kFineOctaveBelow);
+    if (cue.extractor == kExtHesAff)
+      multi_scale_hesaff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
+                              kAffineIterations, f * kFineOctaveBelow, described);
+    else
+      multi_scale_haraff_fine(image.get(), fine, threshold, kPyramidStep, patchRoutine(cue.feature),
+                              kAffineIterations, f * kFineOctaveBelow, described);
   } else if (cue.extractor == kExtSURF) {
     // Oriented by its own Haar responses as it is found; only the regions
     // below the bound are described.
@@ -762,9 +767,15 @@ EdgePeaks edgePeaksOf(const CueValues &cue, bool scene) {
 // The cue's regions of the image, described, the fine octave's after the
 // image's own (sink: the image's own regions' records, as describeRegions
 // takes them).
+// ownDone, when given, gets the image's own regions as soon as they are
+// described, on the thread that found them, while the fine octave may still
+// be searched; fineDescribed the fine octave's blocks of records as
+// addFineOctave hands them.
 void detectCueRegions(ImageContent *image, const FloatPlane &grey, const CueValues &cue,
                       float responseFactor, bool fineOctave, FeatureList &list,
-                      const RecordSink *sink = nullptr) {
+                      const RecordSink *sink = nullptr,
+                      const std::function<void(const FeatureList &)> &ownDone = {},
+                      const DescribedBlock &fineDescribed = DescribedBlock()) {
   const bool fine = fineOctave && searchesFineOctave(cue) &&
                     (double)grey.width * grey.height <= kFineOctaveMaxPixels;
   // The image's own regions and the fine octave's are found side by side
@@ -774,14 +785,15 @@ void detectCueRegions(ImageContent *image, const FloatPlane &grey, const CueValu
   parallelFor(fine ? 2 : 1, [&](size_t part) {
     QuietOutput quietPart;
     preparePatchMask();
-    if (part == 0)
+    if (part == 0) {
       detectAndDescribe(image, cue.extractor, patchRoutine(cue.feature), responseFactor,
                         cue.minScale, cue.maxScale, detectorThreshold(cue, responseFactor),
                         cueMserSettings(cue), list,
                         sceneGrid(cue, fineOctave), sink,
                         edgePeaksOf(cue, fineOctave));
-    else
-      addFineOctave(grey, cue, responseFactor, fineList);
+      if (ownDone) ownDone(list);
+    } else
+      addFineOctave(grey, cue, responseFactor, fineList, fineDescribed);
   });
   list.insert(list.end(), fineList.begin(), fineList.end());
 }
@@ -793,12 +805,44 @@ bool keptRecord(const CornerDescriptor *r, const CueValues &cue) {
          finiteValues(*r);
 }
 
+// Whether a described record of the enlarged image is kept: mapped into the
+// image by addFineOctave (its scale below the bound) and then by keptRecord.
+bool keptFineRecord(const CornerDescriptor *r, const CueValues &cue) {
+  if (!r) return false;
+  const float scale = r->cornerScale / kFineOctaveFactor;
+  return scale < fineOctaveBelow(cue.extractor) && scale >= cue.minScale &&
+         scale <= cue.maxScale && finiteValues(*r);
+}
+
+// The features values(0) .. values(n - 1) (each a pointer and a length)
+// scaled to unit length, as the window scales its features, and matched into
+// matches[0, n), in blocks on all threads.
+template <class Values>
+void matchAlong(const CodebookMatcher &matcher, size_t n, Values values,
+                std::vector<ClusterMatch> *matches) {
+  const size_t kBlock = 64;
+  parallelFor((n + kBlock - 1) / kBlock, [&](size_t b) {
+    const size_t from = b * kBlock, to = std::min(n, from + kBlock);
+    std::vector<FeatureValues> features(to - from);
+    for (size_t i = from; i < to; i++) {
+      const std::pair<const float *, size_t> v = values(i);
+      features[i - from].assign(v.first, v.first + v.second);
+    }
+    normalizeFeatureValues(features);
+    matcher.match(features.data(), to - from, matches + from);
+  });
+}
+
 }  // namespace
 
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
                 CueExtraction &out, std::string &error, float responseFactor,
-                bool fineOctave, std::shared_ptr<void> *records) {
+                bool fineOctave, std::shared_ptr<void> *records, MatchesAlong *along) {
   out = CueExtraction();
+  if (along) {
+    along->used.reset();
+    along->matches.clear();
+  }
   if (!checkTypes(cue, error)) return false;
   if (grey.width < kMinImageSide || grey.height < kMinImageSide) return true;
 
@@ -806,7 +850,51 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
   preparePatchMask();
   std::unique_ptr<ImageContent> image = toImage(grey);
   FeatureList list;
-  detectCueRegions(image.get(), grey, cue, responseFactor, fineOctave, list);
+  // With a matcher at hand the image's own features (the first of those
+  // kept) are matched while the fine octave is searched.
+  size_t matchedEarly = 0;
+  auto matchOwn = [&](const FeatureList &own) {
+    std::shared_ptr<const CodebookMatcher> matcher = along->matcher ? along->matcher() : nullptr;
+    if (!matcher) return;
+    std::vector<const CornerDescriptor *> kept;
+    for (const CornerDescriptor *r : own)
+      if (keptRecord(r, cue)) kept.push_back(r);
+    along->matches.assign(kept.size(), {});
+    matchAlong(*matcher, kept.size(), [&](size_t i) {
+      return std::pair<const float *, size_t>(kept[i]->vec, (size_t)kept[i]->size);
+    }, along->matches.data());
+    along->used = matcher;
+    matchedEarly = kept.size();
+  };
+  // The fine octave's, where its extractor hands them over, a block at a
+  // time as they are described.
+  // Every block's kept records counted, and matched by the matcher at hand
+  // then (none: matched with the rest below).
+  struct FineBlock {
+    size_t kept = 0;
+    std::shared_ptr<const CodebookMatcher> matcher;
+    MatchList matches;
+  };
+  std::once_flag fineSized;
+  std::vector<FineBlock> fine;
+  auto matchFine = [&](size_t block, size_t blocks, const FeatureList &records) {
+    std::call_once(fineSized, [&] { fine.resize(blocks); });
+    std::vector<const CornerDescriptor *> kept;
+    for (const CornerDescriptor *r : records)
+      if (keptFineRecord(r, cue)) kept.push_back(r);
+    FineBlock &b = fine[block];
+    b.kept = kept.size();
+    b.matcher = along->matcher ? along->matcher() : nullptr;
+    if (!b.matcher) return;
+    b.matches.resize(kept.size());
+    matchAlong(*b.matcher, kept.size(), [&](size_t i) {
+      return std::pair<const float *, size_t>(kept[i]->vec, (size_t)kept[i]->size);
+    }, b.matches.data());
+  };
+  detectCueRegions(image.get(), grey, cue, responseFactor, fineOctave, list, nullptr,
+                   along ? std::function<void(const FeatureList &)>(matchOwn)
+                         : std::function<void(const FeatureList &)>(),
+                   along ? DescribedBlock(matchFine) : DescribedBlock());
   // The regions kept, then their points and features copied out on all
   // threads (the fine octave gives tens of thousands).
   std::vector<char> keep(list.size(), 0);
@@ -833,6 +921,33 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     r.vec = nullptr;
     r.size = 0;
   }, 256);
+  // The rest matched (all of them when no matcher was at hand before): the
+  // fine octave's blocks (which follow the image's own features) where one
+  // was not matched by the matcher the own features were.
+  if (along && !along->used && along->matcher) along->used = along->matcher();
+  if (along && along->used) {
+    auto matchRange = [&](size_t from, size_t to) {
+      matchAlong(*along->used, to - from, [&](size_t i) {
+        const FeatureValues &f = out.features[from + i];
+        return std::pair<const float *, size_t>(f.data(), f.size());
+      }, along->matches.data() + from);
+    };
+    size_t count = matchedEarly;
+    for (const FineBlock &b : fine) count += b.kept;
+    along->matches.resize(kept.size());
+    if (matchedEarly == 0 || count != kept.size()) {
+      matchRange(matchedEarly, kept.size());
+    } else {
+      size_t at = matchedEarly;
+      for (FineBlock &b : fine) {
+        if (b.matcher == along->used)
+          std::move(b.matches.begin(), b.matches.end(), along->matches.begin() + at);
+        else
+          matchRange(at, at + b.kept);
+        at += b.kept;
+      }
+    }
+  }
   // Each region's patch is sampled on its own, on all threads.
   if (withPatches) {
     out.patches.resize(kept.size());
@@ -964,8 +1079,9 @@ FloatPlane mirrorPlane(const FloatPlane &plane) {
 
 bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
                         std::string &error, float responseFactor, bool fineOctave,
-                        std::shared_ptr<void> *records) {
-  if (!extractCue(mirrorPlane(grey), cue, false, out, error, responseFactor, fineOctave, records))
+                        std::shared_ptr<void> *records, MatchesAlong *along) {
+  if (!extractCue(mirrorPlane(grey), cue, false, out, error, responseFactor, fineOctave, records,
+                  along))
     return false;
   for (InterestPoint &p : out.points) {
     p.x = grey.width - 1 - p.x;

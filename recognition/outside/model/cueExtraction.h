@@ -13,6 +13,7 @@
 #include "recognition/outside/model/recoTypes.h"
 
 typedef std::vector<float> FeatureValues;
+struct MatchesAlong;
 
 struct CueExtraction {
   std::vector<InterestPoint> points;
@@ -55,9 +56,12 @@ int featureDimension(int feature);
 // With records the region records behind the features are not freed before
 // the return but handed there: whoever drops the last copy frees them (in
 // its own thread), so that a caller can hand on the features first.
+// With along the features are also matched to a codebook as they come, when
+// its matcher gives one (codebook.h).
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
                 CueExtraction &out, std::string &error, float responseFactor = 1.0f,
-                bool fineOctave = false, std::shared_ptr<void> *records = nullptr);
+                bool fineOctave = false, std::shared_ptr<void> *records = nullptr,
+                MatchesAlong *along = nullptr);
 const float kFeatcraftResponseFactor = 2.0f;
 const float kTrainingResponseFactor = 1.0f;
 
@@ -65,7 +69,8 @@ const float kTrainingResponseFactor = 1.0f;
 // into the image, the features are those of the mirror image.
 bool extractCueMirrored(const FloatPlane &grey, const CueValues &cue, CueExtraction &out,
                         std::string &error, float responseFactor = 1.0f,
-                        bool fineOctave = false, std::shared_ptr<void> *records = nullptr);
+                        bool fineOctave = false, std::shared_ptr<void> *records = nullptr,
+                        MatchesAlong *along = nullptr);
 
 // Describes given regions (x, y, scale) as the cue's extractor describes the
 // regions it finds itself (their shape adapted on the image for the affine

@@ -367,12 +367,10 @@ std::string directoryOf(const std::string &fileName) {
   return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
 }
 
-namespace {
 std::string besides(const std::string &detectorFile, const std::string &name) {
   if (!name.empty() && name[0] == '/') return name;
   return directoryOf(detectorFile) + name;
 }
-}  // namespace
 
 namespace {
 
@@ -593,6 +591,17 @@ bool detectorNameFits(const std::string &text, const char *what, std::string &er
   return true;
 }
 
+std::string DetectorModel::matchKey(int cue, size_t features) const {
+  const CueValues &c = settings.cues[(size_t)cue];
+  std::ostringstream key;
+  // Detectors that share a codebook file share the matches of a cue.
+  const std::string book =
+      (size_t)cue < codebookPaths.size() ? codebookPaths[(size_t)cue] : c.codebookFile;
+  key << book << "|" << c.feature << "|" << floatText(c.simThreshold) << "|"
+      << floatText(c.ssdNormalizer) << "|" << features;
+  return key.str();
+}
+
 void DetectorModel::compareFeatures(int cue, const std::vector<FeatureValues> &features,
                                     bool mirrored, MatchCache *cache) {
   if (cue < 0 || cue >= numCues() || cue >= (int)codebooks.size() || codebooks[cue].isNull())
@@ -600,19 +609,35 @@ void DetectorModel::compareFeatures(int cue, const std::vector<FeatureValues> &f
   const CueValues &c = settings.cues[(size_t)cue];
   std::vector<MatchList> &target = mirrored ? matchesMirrored : matches;
   target.resize(settings.cues.size());
-  std::ostringstream key;
-  // Detectors that share a codebook file share the matches of a cue.
-  const std::string book =
-      (size_t)cue < codebookPaths.size() ? codebookPaths[(size_t)cue] : c.codebookFile;
-  key << book << "|" << c.feature << "|" << floatText(c.simThreshold) << "|"
-      << floatText(c.ssdNormalizer) << "|" << features.size();
-  if (cache && cache->count(key.str())) {
-    target[(size_t)cue] = *(*cache)[key.str()];
+  const std::string key = matchKey(cue, features.size());
+  if (cache && cache->count(key)) {
+    target[(size_t)cue] = *(*cache)[key];
     return;
   }
   target[(size_t)cue] =
       matchToCodebook(features, codebooks[cue]->centres, c.feature, c.simThreshold, c.ssdNormalizer);
-  if (cache) (*cache)[key.str()] = SharedContainer<MatchList>(target[(size_t)cue]);
+  if (cache) (*cache)[key] = SharedContainer<MatchList>(target[(size_t)cue]);
+}
+
+bool DetectorModel::takeMatchesAlong(int cue, MatchesAlong &along, size_t count, bool mirrored,
+                                     MatchCache *cache) {
+  if (cue < 0 || cue >= numCues() || cue >= (int)codebooks.size() || codebooks[cue].isNull())
+    return false;
+  const CueValues &c = settings.cues[(size_t)cue];
+  if (!along.used || along.matches.size() != count ||
+      !along.used->sameAs(codebooks[cue]->centres, c.feature, c.simThreshold, c.ssdNormalizer))
+    return false;
+  std::vector<MatchList> &target = mirrored ? matchesMirrored : matches;
+  target.resize(settings.cues.size());
+  const std::string key = matchKey(cue, count);
+  if (cache && cache->count(key)) {
+    target[(size_t)cue] = *(*cache)[key];
+    return true;
+  }
+  target[(size_t)cue] = std::move(along.matches);
+  along.used.reset();
+  if (cache) (*cache)[key] = SharedContainer<MatchList>(target[(size_t)cue]);
+  return true;
 }
 
 Segmentation DetectorModel::segmentHypothesis(const Hypothesis &h,

@@ -50,6 +50,9 @@ bool detectorNameFits(const std::string &text, const char *what, std::string &er
 
 // The directory part of a file name, with its final "/" ("" when none).
 std::string directoryOf(const std::string &fileName);
+// A file named in a detector file: relative to the detector's directory
+// unless absolute.
+std::string besides(const std::string &detectorFile, const std::string &name);
 
 // How a hypothesis' supporting votes lay out the object (supportLayout):
 // its distinct supporting features and those that agree with the object's
@@ -115,6 +118,13 @@ class DetectorModel {
   // the cue's codebook; cached by codebook file when a cache is given.
   void compareFeatures(int cue, const std::vector<FeatureValues> &features, bool mirrored,
                        MatchCache *cache = nullptr);
+  // The same with the matches made as the features were extracted, when
+  // they were made with this cue's codebook and values for `count`
+  // features: they are moved out of along. False, nothing done, otherwise.
+  bool takeMatchesAlong(int cue, MatchesAlong &along, size_t count, bool mirrored,
+                        MatchCache *cache = nullptr);
+  // The key of a cue's matches of `features` features in a match cache.
+  std::string matchKey(int cue, size_t features) const;
 
   // Votes with every cue's matches, finds the hypotheses of at least t_S
   // and gives each its segmentation (cues combined by the detector's

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -403,6 +404,71 @@ TEST(Cues, DescribingPreparedByAnotherThreadGivesWhatDescribingAloneGives) {
     EXPECT_EQ(featuresPrepared, features);
   }
   EXPECT_FALSE(prepareDescribing(FloatPlane(8, 8), cueOf(kExtHesAff, kFeatSIFT)));
+}
+
+// A headless run's extraction made ahead matches its features as they come:
+// the image's own once they are described, the fine octave's a block at a
+// time (affine extractors) or at the end. Its matches must be those of the
+// features it gives, scaled to unit length and matched at once, also when the
+// matcher gives none to some askings (those features matched at the end).
+TEST(Cues, MatchedAlongTheExtractionGivesTheMatchesOfItsFeatures) {
+  FloatPlane image;
+  std::string error;
+  ASSERT_TRUE(loadGreyPlane(kHappyFish, image, error)) << error;
+  const struct {
+    int extractor, feature;
+    bool mirrored;
+    int from, to;  // the matcher gives none to its askings from .. to - 1
+  } cases[] = {{kExtHesAff, kFeatSIFT, false, 0, 0}, {kExtHarAff, kFeatSIFT, true, 0, 0},
+               {kExtHesAff, kFeatSIFT, false, 0, 1}, {kExtHesAff, kFeatSIFT, false, 1, 20},
+               {kExtHesLap, kFeatSIFT, false, 0, 0}, {kExtHesAff, kFeatPatch, false, 0, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(kExtractorNames[c.extractor]) + "/" + kFeatureNames[c.feature] +
+                 (c.mirrored ? " mirrored" : "") + " none " + std::to_string(c.from) + ".." +
+                 std::to_string(c.to));
+    CueValues cue = cueOf(c.extractor, c.feature);
+    cue.simThreshold = c.feature == kFeatPatch ? 0.9f : 0.6f;
+    cue.ssdNormalizer = 0.004f;
+    CueExtraction plain;
+    ASSERT_TRUE(c.mirrored ? extractCueMirrored(image, cue, plain, error, 1.0f, true)
+                           : extractCue(image, cue, false, plain, error, 1.0f, true))
+        << error;
+    std::vector<FeatureValues> unit = plain.features;
+    normalizeFeatureValues(unit);
+    ASSERT_GT(unit.size(), 40u);
+    std::vector<FeatureValues> centres;
+    for (size_t i = 0; i < unit.size(); i += 7) centres.push_back(unit[i]);
+    const MatchList expected =
+        matchToCodebook(unit, centres, cue.feature, cue.simThreshold, cue.ssdNormalizer);
+    auto matcher = std::make_shared<const CodebookMatcher>(centres, cue.feature, cue.simThreshold,
+                                                           cue.ssdNormalizer);
+    std::atomic<int> asked{0};
+    MatchesAlong along;
+    along.matcher = [&]() -> std::shared_ptr<const CodebookMatcher> {
+      const int n = asked++;
+      return n >= c.from && n < c.to ? nullptr : matcher;
+    };
+    CueExtraction ex;
+    ASSERT_TRUE(c.mirrored
+                    ? extractCueMirrored(image, cue, ex, error, 1.0f, true, nullptr, &along)
+                    : extractCue(image, cue, false, ex, error, 1.0f, true, nullptr, &along))
+        << error;
+    EXPECT_EQ(ex.features, plain.features);
+    ASSERT_EQ(along.used, matcher);
+    ASSERT_EQ(along.matches.size(), expected.size());
+    size_t matched = 0;
+    for (size_t i = 0; i < expected.size(); i++) {
+      ASSERT_EQ(along.matches[i].size(), expected[i].size()) << i;
+      for (size_t k = 0; k < expected[i].size(); k++) {
+        EXPECT_EQ(along.matches[i][k].cluster, expected[i][k].cluster);
+        EXPECT_EQ(along.matches[i][k].similarity, expected[i][k].similarity);
+      }
+      matched += expected[i].empty() ? 0 : 1;
+    }
+    EXPECT_GT(matched, centres.size());
+    EXPECT_TRUE(matcher->sameAs(std::vector<FeatureValues>(centres), cue.feature,
+                                cue.simThreshold, cue.ssdNormalizer));
+  }
 }
 
 // Matching the features as they are described (make-detector's runs on a
