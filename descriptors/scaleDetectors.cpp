@@ -29,7 +29,8 @@ void multi_scale_heslap(ImageContent *image, FeatureList &list, float threshold,
 }
 
 void multi_scale_edgelap(ImageContent *image, FeatureList &list, float threshold, float step,
-                         GradientDescriptorRoutine routine, int noangle) {
+                         GradientDescriptorRoutine routine, int noangle,
+                         const EdgePeakRule *edgePeaks) {
   Pyramid pyramid(image, step);
   LevelImages laplacians;
   computeLaplacians(pyramid, laplacians);
@@ -43,7 +44,7 @@ void multi_scale_edgelap(ImageContent *image, FeatureList &list, float threshold
     edges.set(0.0f);
     edgeMap(&dx, &dy, &magnitude, &edges, kEdgeLow, kEdgeHigh);
     scanEdgeLevel(&edges, nullptr, nullptr, nullptr, laplacians.all(), pyramid.scales, (int)l, list,
-                  threshold, 0, counts);
+                  threshold, 0, counts, edgePeaks);
   }
   printEdgeLapCounts(counts);
   laplacians.clear();

@@ -15,6 +15,8 @@
 #include "descriptors/pipeline.h"
 #include "features/corner.h"
 
+struct EdgePeakRule;
+
 class ImageContent;
 
 // Harris-Laplace: Harris response from the plain differences, Laplacian
@@ -26,9 +28,11 @@ void multi_scale_harlap(ImageContent *image, FeatureList &list, float threshold,
 // Hessian-Laplace: Hessian determinant, scale from the Hessian trace.
 void multi_scale_heslap(ImageContent *image, FeatureList &list, float threshold, float step,
                         GradientDescriptorRoutine routine, int iterations, int noangle);
-// Edge-Laplace: edge maps (thresholds 15 and 30) of every level.
+// Edge-Laplace: edge maps (thresholds 15 and 30) of every level; the
+// Laplacian peaks judged by edgePeaks where given (scanEdgeLevel).
 void multi_scale_edgelap(ImageContent *image, FeatureList &list, float threshold, float step,
-                         GradientDescriptorRoutine routine, int noangle);
+                         GradientDescriptorRoutine routine, int noangle,
+                         const EdgePeakRule *edgePeaks = nullptr);
 // Harris-affine: Harris response of the 6-tap derivatives, shape adapted
 // when iterations > 1, described on the affine-normalised patch.
 void multi_scale_haraff(ImageContent *image, FeatureList &list, float threshold, float step,

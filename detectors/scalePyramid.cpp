@@ -202,10 +202,11 @@ namespace {
 CornerDescriptor *scaleSelectedRecord(const std::vector<ImageContent *> &laplacians,
                                       const std::vector<float> &scales, int level, float x,
                                       float y, float v, float scaleFactor, int type,
-                                      ScanCounts &counts) {
+                                      ScanCounts &counts,
+                                      const LaplacianPeakRule &rule = kFeatcraftPeakRule) {
   float s = 0;
   int e = 0;
-  const int m = getLapMax2(laplacians, scales, level, kBelow, kAbove, x, y, s, e);
+  const int m = findLaplacianPeak(laplacians, scales, level, kBelow, kAbove, x, y, rule, s, e);
   if (m <= 0) {
     counts.rejected++;
     return nullptr;
@@ -272,7 +273,8 @@ void scanHarrisLevelRows(ImageContent *response, ImageContent *xx, ImageContent 
 
 void scanEdgeLevel(ImageContent *edges, ImageContent *xx, ImageContent *xy, ImageContent *yy,
                    const std::vector<ImageContent *> &laplacians, const std::vector<float> &scales,
-                   int level, FeatureList &list, float threshold, int type, ScanCounts &counts) {
+                   int level, FeatureList &list, float threshold, int type, ScanCounts &counts,
+                   const EdgePeakRule *edgePeaks) {
   if (!ImageContent::isGreyFloat(edges) || level < 0 || (size_t)level >= scales.size()) return;
   const bool withShape = type == 1 && ImageContent::sameSizeGreyFloat(edges, xx) &&
                          ImageContent::sameSizeGreyFloat(edges, xy) &&
@@ -285,8 +287,12 @@ void scanEdgeLevel(ImageContent *edges, ImageContent *xx, ImageContent *xy, Imag
       const float v = E[r][c];
       if (!(v > threshold)) continue;
       const float x = c * f, y = r * f;
+      LaplacianPeakRule rule = kFeatcraftPeakRule;
+      if (edgePeaks)
+        rule.minMagnitude =
+            std::max(edgePeaks->floor, std::min(edgePeaks->cap, edgePeaks->perGradient * v));
       CornerDescriptor *rec =
-          scaleSelectedRecord(laplacians, scales, level, x, y, v, 1, type, counts);
+          scaleSelectedRecord(laplacians, scales, level, x, y, v, 1, type, counts, rule);
       if (!rec) continue;
       if (withShape) {
         float a = xx->fel[r][c], b = xy->fel[r][c], cc = yy->fel[r][c], e1, e2;

@@ -130,14 +130,23 @@ void scanHarrisLevelRows(ImageContent *response, ImageContent *xx, ImageContent 
                          ImageContent *yy, const std::vector<ImageContent *> &laplacians,
                          const std::vector<float> &scales, int level, FeatureList &list,
                          float threshold, int type, ScanCounts &counts, int rowFrom, int rowTo);
+// A Laplacian peak judged against the edge it lies on: a candidate of edge
+// value g needs a peak above perGradient * g, at least floor and at most cap.
+struct EdgePeakRule {
+  float floor, perGradient, cap;
+};
+
 // The same for an edge image: every pixel above the threshold is a
 // candidate, placed on the level's pixel grid, with cornerness the edge
 // value and cornerScale the selected scale (not doubled). Type 1 computes
 // the moment matrix's normalised eigenvalue factors e1, e2 into
-// featureA = e2 and featureB = e1 / e2, keeping the identity shape.
+// featureA = e2 and featureB = e1 / e2, keeping the identity shape. The
+// Laplacian peak must exceed featcraft's 10, or with edgePeaks the edge's
+// own bound.
 void scanEdgeLevel(ImageContent *edges, ImageContent *xx, ImageContent *xy, ImageContent *yy,
                    const std::vector<ImageContent *> &laplacians, const std::vector<float> &scales,
-                   int level, FeatureList &list, float threshold, int type, ScanCounts &counts);
+                   int level, FeatureList &list, float threshold, int type, ScanCounts &counts,
+                   const EdgePeakRule *edgePeaks = nullptr);
 
 // The count lines of the two scanners:
 // "<list size> cgood <a> cbad <r> all <a+r>" and "cgood <a> cbad <r> all <a+r>".

@@ -24,7 +24,6 @@
 #include "descriptors/descriptorLoops.h"
 #include "descriptors/descriptors.h"
 #include "descriptors/driverSteps.h"
-#include "descriptors/edgeMap.h"
 #include "descriptors/pipeline.h"
 #include "detectors/surf.h"
 #include "detectors/denseGrid.h"
@@ -357,65 +356,17 @@ MserSettings cueMserSettings(const CueValues &cue) {
 // EdgeLap with SIFT measures an edge point's Laplacian peak over scales
 // against the edge's own strength rather than against featcraft's fixed 10
 // grey levels: a candidate of gradient magnitude g (on its pyramid level)
-// needs a peak above perGradient * g, at least floor and at most cap. Both
-// the peak and the gradient scale with the object's contrast, so a dim
-// object keeps the regions it shows at full contrast (at contrast 0.75
-// featcraft's minimum lost most of them), while a weak peak on a strong
-// edge, as fur gives, is left out. A smooth outline gives such peaks too
+// needs a peak above perGradient * g, at least floor and at most cap
+// (EdgePeakRule). Both the peak and the gradient scale with the object's
+// contrast, so a dim object keeps the regions it shows at full contrast (at
+// contrast 0.75 featcraft's minimum lost most of them), while a weak peak on
+// a strong edge, as fur gives, is left out. A smooth outline gives such peaks too
 // (the fish's, 10 to 15 grey levels on strong edges): the photo keeps every
 // peak above cap, so the codebook still holds them, while scenes judge
 // every peak against its edge, which kept the fur-like clutter the
 // baboon's detector collected out of the scenes.
-struct EdgePeakRule {
-  float floor, perGradient, cap;
-};
 const EdgePeakRule kEdgeLapPhotoPeaks = {3.0f, 0.25f, 15.0f};
 const EdgePeakRule kEdgeLapScenePeaks = {3.0f, 0.22f, std::numeric_limits<float>::max()};
-const float kEdgeLow = 15, kEdgeHigh = 30;  // featcraft's edge maps
-const unsigned kPeakBelow = 2, kPeakAbove = 7;  // its Laplacian window
-
-// Edge-Laplace regions as multi_scale_edgelap finds them, with the peak
-// rule above, oriented and described with SIFT's gradient routine.
-void detectEdgeLapRelative(ImageContent *image, FeatureList &list, const EdgePeakRule &peaks) {
-  Pyramid pyramid(image, kPyramidStep);
-  LevelImages laplacians;
-  computeLaplacians(pyramid, laplacians);
-  LaplacianPeakRule rule = kFeatcraftPeakRule;
-  for (size_t l = 1; l + 1 < pyramid.size(); l++) {
-    ImageContent *level = pyramid.levels[l];
-    const uint h = level->y(), w = level->x();
-    ImageContent dx(h, w), dy(h, w), magnitude(h, w), edges(h, w);
-    GradOriImages2(level, &dx, &dy, &magnitude, nullptr);
-    edges.set(0.0f);
-    edgeMap(&dx, &dy, &magnitude, &edges, kEdgeLow, kEdgeHigh);
-    const float f = pyramid.scales[l];
-    float **E = edges.fel;
-    for (int r = 5; r + 5 < (int)h; r++) {
-      for (int c = 5; c + 5 < (int)w; c++) {
-        const float g = E[r][c];
-        if (!(g > kEdgeLapThreshold)) continue;
-        const float x = c * f, y = r * f;
-        rule.minMagnitude = std::max(peaks.floor, std::min(peaks.cap, peaks.perGradient * g));
-        float s = 0;
-        int e = 0;
-        const int m = findLaplacianPeak(laplacians.all(), pyramid.scales, (int)l, kPeakBelow,
-                                        kPeakAbove, x, y, rule, s, e);
-        if (m <= 0) continue;
-        CornerDescriptor *rec = new CornerDescriptor(x, y, g, s);
-        rec->extremum_type = e;
-        rec->lapLevel = m;
-        rec->pyrLevel = (int)l;
-        list.push_back(rec);
-      }
-    }
-  }
-  laplacians.clear();
-  describeOnGradients(pyramid, list, computeSiftGrad, 0);
-}
-
-// Which of those rules the cue's EdgeLap regions take: none (featcraft's),
-// the photo's or the scenes'.
-enum class EdgePeaks { Featcraft, Photo, Scene };
 
 // Regions of the extractor, described by the routine. The affine detectors
 // describe on their normalised patches directly, as featcraft does; the
@@ -426,7 +377,7 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
                        float regionThreshold, const MserSettings &mserSettings, FeatureList &list,
                        const DenseGridSettings &grid = DenseGridSettings(),
                        const RecordSink *sink = nullptr,
-                       EdgePeaks edgePeaks = EdgePeaks::Featcraft) {
+                       const EdgePeakRule *edgePeaks = nullptr) {
   // featcraft's threshold is reached at responseFactor
   // kFeatcraftResponseFactor; the affine extractors search below it. The
   // Laplace extractors and SURF search at regionThreshold (laplaceThreshold
@@ -452,11 +403,8 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
       multi_scale_harhes(image, list, threshold, kPyramidStep, computeSiftGrad, 0, 0);
       break;
     case kExtEdgeLap:
-      if (edgePeaks != EdgePeaks::Featcraft)
-        detectEdgeLapRelative(
-            image, list, edgePeaks == EdgePeaks::Scene ? kEdgeLapScenePeaks : kEdgeLapPhotoPeaks);
-      else
-        multi_scale_edgelap(image, list, kEdgeLapThreshold, kPyramidStep, computeSiftGrad, 0);
+      multi_scale_edgelap(image, list, kEdgeLapThreshold, kPyramidStep, computeSiftGrad, 0,
+                          edgePeaks);
       break;
     // Regions without an angle get their dominant orientation(s) from the
     // descriptor pipeline; the DoG points come with theirs.
@@ -759,9 +707,9 @@ namespace {
 // EdgeLap with SIFT takes the relative peak rules (scene: a scene's regions,
 // searched with the fine octave where the cue has one); every other cue
 // featcraft's.
-EdgePeaks edgePeaksOf(const CueValues &cue, bool scene) {
-  if (cue.extractor != kExtEdgeLap || cue.feature != kFeatSIFT) return EdgePeaks::Featcraft;
-  return scene ? EdgePeaks::Scene : EdgePeaks::Photo;
+const EdgePeakRule *edgePeaksOf(const CueValues &cue, bool scene) {
+  if (cue.extractor != kExtEdgeLap || cue.feature != kFeatSIFT) return nullptr;
+  return scene ? &kEdgeLapScenePeaks : &kEdgeLapPhotoPeaks;
 }
 
 // The cue's regions of the image, described, the fine octave's after the
