@@ -410,7 +410,9 @@ TEST(Cues, DescribingPreparedByAnotherThreadGivesWhatDescribingAloneGives) {
 // the image's own once they are described, the fine octave's a block at a
 // time (affine extractors) or at the end. Its matches must be those of the
 // features it gives, scaled to unit length and matched at once, also when the
-// matcher gives none to some askings (those features matched at the end).
+// matcher gives none to the first askings, as before the codebook is read
+// (those features matched at the end). The image's own regions and the fine
+// octave's blocks ask in either order.
 TEST(Cues, MatchedAlongTheExtractionGivesTheMatchesOfItsFeatures) {
   FloatPlane image;
   std::string error;
@@ -420,7 +422,7 @@ TEST(Cues, MatchedAlongTheExtractionGivesTheMatchesOfItsFeatures) {
     bool mirrored;
     int from, to;  // the matcher gives none to its askings from .. to - 1
   } cases[] = {{kExtHesAff, kFeatSIFT, false, 0, 0}, {kExtHarAff, kFeatSIFT, true, 0, 0},
-               {kExtHesAff, kFeatSIFT, false, 0, 1}, {kExtHesAff, kFeatSIFT, false, 1, 20},
+               {kExtHesAff, kFeatSIFT, false, 0, 1}, {kExtHesAff, kFeatSIFT, false, 0, 3},
                {kExtHesLap, kFeatSIFT, false, 0, 0}, {kExtHesAff, kFeatPatch, false, 0, 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(kExtractorNames[c.extractor]) + "/" + kFeatureNames[c.feature] +
