@@ -87,12 +87,6 @@ void computeScaleDescriptors(const std::vector<ImageContent *> &magnitudes,
 
 void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
                               const std::vector<float> &scales, FeatureList &list,
-                              PatchDescriptorRoutine routine, int noangle) {
-  computeAffineDescriptors(levels, scales, list, routine, noangle, DescribedBlock());
-}
-
-void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
-                              const std::vector<float> &scales, FeatureList &list,
                               PatchDescriptorRoutine routine, int noangle,
                               const DescribedBlock &done) {
   initPatchMask(kLoopPatchSize);

@@ -29,11 +29,8 @@ void computeScaleDescriptors(const std::vector<ImageContent *> &magnitudes,
 // the patch scale 4.58 (in that level's pixels) into a 31 x 31 patch and
 // described once per dominant orientation; with the no-angle flag once, at
 // angle 0. Records whose level has no image are dropped.
-void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
-                              const std::vector<float> &scales, FeatureList &list,
-                              PatchDescriptorRoutine routine, int noangle);
-// The same, handing each block of regions' records (in the list's order,
-// block `block` of `blocks`) to `described` as soon as the block is
+// Where given, each block of regions' records (in the list's order, block
+// `block` of `blocks`) goes to `described` as soon as the block is
 // described, on the thread that described it (several blocks at once). The
 // records are those the list will hold; `described` must not change them.
 typedef std::function<void(size_t block, size_t blocks, const FeatureList &records)>
@@ -41,7 +38,7 @@ typedef std::function<void(size_t block, size_t blocks, const FeatureList &recor
 void computeAffineDescriptors(const std::vector<ImageContent *> &levels,
                               const std::vector<float> &scales, FeatureList &list,
                               PatchDescriptorRoutine routine, int noangle,
-                              const DescribedBlock &described);
+                              const DescribedBlock &described = DescribedBlock());
 
 // Patch side of the loops and the patch scale of the affine loop.
 const int kLoopPatchSize = 31;

@@ -88,12 +88,6 @@ void adaptFineRegions(Pyramid &pyramid, const std::vector<ImageContent *> &selec
 }  // namespace
 
 void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
-                             PatchDescriptorRoutine routine, int iterations, float scaleBelow) {
-  multi_scale_hesaff_fine(image, list, threshold, step, routine, iterations, scaleBelow,
-                          DescribedBlock());
-}
-
-void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
                              PatchDescriptorRoutine routine, int iterations, float scaleBelow,
                              const DescribedBlock &described) {
   // The coarser levels give only regions of scaleBelow or more.
@@ -103,12 +97,6 @@ void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float thres
   FeatureList found;
   scanDeterminants(pyramid, determinants, traces.all(), found, threshold);
   adaptFineRegions(pyramid, traces.all(), found, scaleBelow, routine, iterations, list, described);
-}
-
-void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
-                             PatchDescriptorRoutine routine, int iterations, float scaleBelow) {
-  multi_scale_haraff_fine(image, list, threshold, step, routine, iterations, scaleBelow,
-                          DescribedBlock());
 }
 
 void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,

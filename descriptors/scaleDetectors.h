@@ -44,21 +44,17 @@ void multi_scale_hesaff(ImageContent *image, FeatureList &list, float threshold,
 // to list: the coarser ones are neither adapted nor described, and the
 // pyramid stops at the levels they alone would come from (for a fine search
 // of an enlarged image, whose coarse regions the image itself gives).
-// Adaptation and description keep a region's scale.
+// Adaptation and description keep a region's scale. Where given, each
+// block of described records goes to `described` as it is described
+// (computeAffineDescriptors).
 void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
-                             PatchDescriptorRoutine routine, int iterations, float scaleBelow);
+                             PatchDescriptorRoutine routine, int iterations, float scaleBelow,
+                             const DescribedBlock &described = DescribedBlock());
 // Harris-affine regions whose scale lies below scaleBelow only, as
 // multi_scale_hesaff_fine.
 void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
-                             PatchDescriptorRoutine routine, int iterations, float scaleBelow);
-// Both, handing each block of described records to `described` as it is
-// described (computeAffineDescriptors).
-void multi_scale_hesaff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
                              PatchDescriptorRoutine routine, int iterations, float scaleBelow,
-                             const DescribedBlock &described);
-void multi_scale_haraff_fine(ImageContent *image, FeatureList &list, float threshold, float step,
-                             PatchDescriptorRoutine routine, int iterations, float scaleBelow,
-                             const DescribedBlock &described);
+                             const DescribedBlock &described = DescribedBlock());
 // Harris-Hessian-Laplace: the Hessian regions, then the Harris regions (both
 // with the Hessian trace for scale selection) in one list. `unused` is not
 // read.

@@ -270,7 +270,7 @@ TEST_F(PhotoDrivers, FineSearchesKeepTheWholePyramidsRegionsBelowTheirBound) {
   using Driver = void (*)(ImageContent *, FeatureList &, float, float, PatchDescriptorRoutine,
                           int, int);
   using FineDriver = void (*)(ImageContent *, FeatureList &, float, float,
-                              PatchDescriptorRoutine, int, float);
+                              PatchDescriptorRoutine, int, float, const DescribedBlock &);
   const std::pair<Driver, FineDriver> drivers[] = {{multi_scale_hesaff, multi_scale_hesaff_fine},
                                                    {multi_scale_haraff, multi_scale_haraff_fine}};
   for (const auto &d : drivers)
@@ -278,7 +278,7 @@ TEST_F(PhotoDrivers, FineSearchesKeepTheWholePyramidsRegionsBelowTheirBound) {
       List whole, fine;
       quietly([&] {
         d.first(photo_, whole.records, 500, 1.2f, recordPatchSlopes, 16, 0);
-        d.second(photo_, fine.records, 500, 1.2f, recordPatchSlopes, 16, below);
+        d.second(photo_, fine.records, 500, 1.2f, recordPatchSlopes, 16, below, {});
       });
       std::vector<const CornerDescriptor *> kept;
       for (const CornerDescriptor *r : whole.records)
