@@ -18,7 +18,9 @@
 // OUTDIR/truth.txt, one line per scene:
 //   SCENE OBJECT X0 Y0 X1 Y1 SCALE ROTATION TILT COVERED
 // (box corners inclusive, in pixels; OBJECT "-" and no box for a background
-// alone). Every scene has its own fixed seed, so that a slice (-objects,
+// alone), and OUTDIR/placements.txt, one line per object scene: its name,
+// the photo-to-scene homography row by row, the object's brightness and
+// contrast factors and the scene's blur (for diagnostics, vote-dump). Every scene has its own fixed seed, so that a slice (-objects,
 // -per, -backgrounds) holds the same scenes as the whole suite. With
 // -scenes, only the named scenes of the slice are made and listed.
 #include <QColor>
@@ -180,6 +182,10 @@ QImage blur(const QImage &img, double sigma) {
 struct Truth {
   int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   double scale = 0, rotation = 0, tilt = 0, covered = 0;
+  // Where the object photo's pixels went (photo to scene) and its lighting,
+  // for diagnostics that compare the photo's regions with the scene's.
+  Matrix3 photoToScene{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double brightness = 1, contrast = 1;
 };
 
 bool overlaps(const Truth &a, double x0, double y0, double x1, double y1) {
@@ -199,6 +205,8 @@ Truth pasteObject(QImage &scene, const QImage &object, const QImage &mask, Rando
   const double axis = rnd.uniform(0, kPi);
   const double brightness = rnd.uniform(1 - kMaxLighting, 1 + kMaxLighting);
   const double contrast = rnd.uniform(1 - kMaxLighting, 1 + kMaxLighting);
+  t.brightness = brightness;
+  t.contrast = contrast;
 
   // The object resampled to its size in the scene first, so that shrinking
   // it does not alias; the homography then only turns and tilts it.
@@ -234,6 +242,8 @@ Truth pasteObject(QImage &scene, const QImage &object, const QImage &mask, Rando
   H = placement(w / 2.0, h / 2.0, t.tilt * kPi / 180, axis, focal, t.rotation * kPi / 180, tx,
                 ty);
   const Matrix3 back = inverse(H);
+  t.photoToScene = multiply(H, Matrix3{(double)w / object.width(), 0, 0, 0,
+                                       (double)h / object.height(), 0, 0, 0, 1});
 
   const int X0 = std::max(0, (int)std::floor(lo[0] + tx) - 1);
   const int X1 = std::min(scene.width() - 1, (int)std::ceil(hi[0] + tx) + 1);
@@ -293,6 +303,12 @@ Truth pasteObject(QImage &scene, const QImage &object, const QImage &mask, Rando
   for (int y = 0; y < ch; y++)
     for (int x = 0; x < cw; x++) scene.setPixel(ox + x, oy + y, piece.pixel(x, y));
   return t;
+}
+
+void writePlacement(FILE *file, const std::string &scene, const Truth &t, double blur) {
+  std::fprintf(file, "%s", scene.c_str());
+  for (double h : t.photoToScene) std::fprintf(file, " %.9g", h);
+  std::fprintf(file, " %.4f %.4f %.4f\n", t.brightness, t.contrast, blur);
 }
 
 uint32_t seedOf(const std::string &a, const std::string &b) {
@@ -413,6 +429,16 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::fprintf(truth, "# scene object x0 y0 x1 y1 scale rotation tilt covered\n");
+  // Beside the truth, for diagnostics: each object scene's photo-to-scene
+  // homography (row by row), the object's brightness and contrast and the
+  // scene's blur.
+  FILE *placements = std::fopen((out + "/placements.txt").toLocal8Bit().constData(), "w");
+  if (!placements) {
+    std::cerr << "scene-suite: cannot write '" << out.toStdString() << "/placements.txt'"
+              << std::endl;
+    return 1;
+  }
+  std::fprintf(placements, "# scene h11 h12 h13 h21 h22 h23 h31 h32 h33 brightness contrast blur\n");
   bool ok = true;
   auto wanted = [&](const std::string &scene) {
     return onlyScenes.isEmpty() || onlyScenes.contains(QString::fromStdString(scene));
@@ -464,9 +490,11 @@ int main(int argc, char **argv) {
         return 1;
       }
       const Truth t = pasteObject(scene, object, mask, rnd, scale);
-      scene = blur(scene, rnd.uniform(0, kMaxBlur));
+      const double sigma = rnd.uniform(0, kMaxBlur);
+      scene = blur(scene, sigma);
       const std::string sceneName = name + "-" + bg + ".jpg";
       save(scene, out + "/scenes/" + QString::fromStdString(sceneName), "JPEG", kJpegQuality);
+      writePlacement(placements, sceneName, t, sigma);
       std::fprintf(truth, "%s %s %d %d %d %d %.3f %.1f %.1f %.3f\n", sceneName.c_str(),
                    name.c_str(), t.x0, t.y0, t.x1, t.y1, t.scale, t.rotation, t.tilt, t.covered);
     }
@@ -484,9 +512,11 @@ int main(int argc, char **argv) {
       }
       const Truth t = pasteObject(scene, object, mask, rnd, drawLookalikeScale(rnd));
       pasteLookalikes(scene, lookalikesFor(lookalikes, name, rnd), {t}, rnd);
-      scene = blur(scene, rnd.uniform(0, kMaxBlur));
+      const double sigma = rnd.uniform(0, kMaxBlur);
+      scene = blur(scene, sigma);
       const std::string sceneName = "like-" + name + "-" + bg + ".jpg";
       save(scene, out + "/scenes/" + QString::fromStdString(sceneName), "JPEG", kJpegQuality);
+      writePlacement(placements, sceneName, t, sigma);
       std::fprintf(truth, "%s %s %d %d %d %d %.3f %.1f %.1f %.3f\n", sceneName.c_str(),
                    name.c_str(), t.x0, t.y0, t.x1, t.y1, t.scale, t.rotation, t.tilt, t.covered);
     }
@@ -519,6 +549,7 @@ int main(int argc, char **argv) {
     std::fprintf(truth, "%s -\n", sceneName.c_str());
   }
   ok = std::fclose(truth) == 0 && ok;
+  ok = std::fclose(placements) == 0 && ok;
   if (!ok) return 1;
   QFile::remove(truthFile);
   if (!QFile::rename(truthFile + ".part", truthFile)) {

@@ -9,11 +9,15 @@
 // centre (in object units) and their scales (median and quartiles); the
 // vote mass near the truth against t_S; and the hypotheses centred in the
 // truth box with their scores and ranks. With -probe (below) it measures
-// how well the codebook knows the object's own regions under a given view.
+// how well the codebook knows the object's own regions under a given view;
+// with -pairs (the same view) and -regions (a suite's scenes, placed as
+// SUITEDIR/placements.txt says) whether the photo's regions reappear in the
+// view or scene and are described alike there (comparePairs).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -50,7 +54,15 @@ double quantile(std::vector<double> v, double q) {
 // (default 128, as make-detector's views) or an image file, tiled. Left in
 // front of the photo's own background, a masked object's outline regions
 // would be measured against the photo's backdrop, which no scene shows.
+bool comparePairs(const DetectorModel &m, const FloatPlane &photo, const FloatPlane &mask,
+                  const FloatPlane &scene,
+                  const std::function<void(double, double, double &, double &)> &map, int x0,
+                  int y0, int x1, int y1, std::string &error);
+
+// With -pairs in place of -probe: the photo's regions against the view's
+// (comparePairs) instead of the codebook share.
 int probe(int argc, char **argv) {
+  const bool pairs = std::string(argv[1]) == "-pairs";
   if (argc < 7) return 1;
   std::string error;
   DetectorModel m;
@@ -102,6 +114,8 @@ int probe(int argc, char **argv) {
       }
     v.image = image;
     v.mask = mask;
+    v.centreX += kMargin;
+    v.centreY += kMargin;
   }
   if (sigma > 0.05f) {
     const int r = (int)std::ceil(3 * sigma);
@@ -149,6 +163,25 @@ int probe(int argc, char **argv) {
     for (int y = 0; y < q.height(); y++)
       for (int x = 0; x < q.width(); x++) v.image.at(x, y) = (float)qGray(q.pixel(x, y));
   }
+  if (pairs) {
+    FloatPlane photoMask = mask;
+    for (float &x : photoMask.px) x *= 255.0f;
+    int x0 = v.image.width, y0 = v.image.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < v.image.height; y++)
+      for (int x = 0; x < v.image.width; x++)
+        if (v.mask.at(x, y) > 0.5f)
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    const float cx = photo.width / 2.0f, cy = photo.height / 2.0f;
+    std::printf("%s blur %.1f: ", argv[5], sigma);
+    if (!comparePairs(m, photo, photoMask, v.image, [&](double x, double y, double &u, double &w) {
+          u = v.centreX + map.a11 * (x - cx) + map.a12 * (y - cy);
+          w = v.centreY + map.a21 * (x - cx) + map.a22 * (y - cy);
+        }, x0, y0, x1, y1, error)) {
+      std::cerr << error << std::endl;
+      return 1;
+    }
+    return 0;
+  }
   const CueValues &c = m.settings.cues[0];
   CueExtraction ex;
   if (!extractCue(v.image, c, false, ex, error)) return 1;
@@ -173,8 +206,178 @@ int probe(int argc, char **argv) {
   return 0;
 }
 
+
+// The cue's regions of the photo (as learnt at its own size; mask 0..255)
+// mapped into the scene against the scene's own regions in the box (x0, y0)
+// to (x1, y1): how many reappear (a scene region within a third of the
+// mapped scale, at least 1.5 pixels, and a scale within 1.3), by mapped
+// scale; of those that reappear, how alike the two descriptions are and
+// whether each matches the codebook at R.
+bool comparePairs(const DetectorModel &m, const FloatPlane &photo, const FloatPlane &mask,
+                  const FloatPlane &scene,
+                  const std::function<void(double, double, double &, double &)> &map, int x0,
+                  int y0, int x1, int y1, std::string &error) {
+  const CueValues &c = m.settings.cues[0];
+  // The photo as it is learnt: the masked object on grey 128.
+  FloatPlane learnt = photo;
+  for (size_t i = 0; i < learnt.px.size(); i++) {
+    const float a = std::min(1.0f, std::max(0.0f, mask.px[i] / 255.0f));
+    learnt.px[i] = a * photo.px[i] + (1 - a) * 128.0f;
+  }
+  CueExtraction px, sx;
+  if (!extractCue(learnt, c, false, px, error, kTrainingResponseFactor) ||
+      !extractCue(scene, c, false, sx, error, 1.0f, true)) {
+    return false;
+  }
+  normalizeFeatureValues(px.features);
+  normalizeFeatureValues(sx.features);
+  auto bestOf = [&](const FeatureValues &f) {
+    float b = 0;
+    for (const FeatureValues &centre : m.codebooks[0]->centres)
+      b = std::max(b, featureSimilarity(f, centre, c.feature, (float)f.size() * c.ssdNormalizer));
+    return b;
+  };
+  // Scene regions in the truth box.
+  size_t sceneInBox = 0, sceneMatched = 0;
+  for (size_t j = 0; j < sx.points.size(); j++) {
+    const InterestPoint &q = sx.points[j];
+    if (q.x < x0 || q.x > x1 || q.y < y0 || q.y > y1) continue;
+    sceneInBox++;
+    sceneMatched += bestOf(sx.features[j]) >= c.simThreshold;
+  }
+  std::printf("photo regions %zu, scene regions in the box %zu (%zu match the codebook)\n",
+              px.points.size(), sceneInBox, sceneMatched);
+  // Per mapped-scale bin: photo regions on the object, reappearing, their
+  // descriptions alike (pair similarity >= R), the photo's matching the
+  // codebook, the scene's matching it.
+  const double bins[] = {0, 2, 3, 4.5, 7, 11, 1e9};
+  const int nb = 6;
+  std::vector<size_t> all(nb), seen(nb), alike(nb), photoMatch(nb), sceneMatch(nb), seenPhotoMatch(nb);
+  std::vector<std::vector<double>> pairSim(nb), scaleRatio(nb);
+  for (size_t i = 0; i < px.points.size(); i++) {
+    const InterestPoint &p = px.points[i];
+    if (!(mask.at(p.x, p.y) > 127.5f)) continue;
+    double u, v, u1, v1, u2, v2;
+    map(p.x, p.y, u, v);
+    map(p.x + 1, p.y, u1, v1);
+    map(p.x, p.y + 1, u2, v2);
+    const double k = std::sqrt(std::fabs((u1 - u) * (v2 - v) - (u2 - u) * (v1 - v)));
+    const double s = p.scale * k;
+    if (u < x0 || u > x1 || v < y0 || v > y1) continue;
+    int b = 0;
+    while (b + 1 < nb && s >= bins[b + 1]) b++;
+    all[(size_t)b]++;
+    const bool pm = bestOf(px.features[i]) >= c.simThreshold;
+    photoMatch[(size_t)b] += pm;
+    const double reach = std::max(1.5, s / 3);
+    float best = -1, bestScene = 0;
+    double ratio = 0;
+    for (size_t j = 0; j < sx.points.size(); j++) {
+      const InterestPoint &q = sx.points[j];
+      if (std::hypot(q.x - u, q.y - v) > reach) continue;
+      const double r = q.scale / s;
+      if (r > 1.3 || r < 1 / 1.3) continue;
+      const float sim = featureSimilarity(px.features[i], sx.features[j], c.feature,
+                                          (float)px.features[i].size() * c.ssdNormalizer);
+      if (sim > best) best = sim, ratio = r, bestScene = bestOf(sx.features[j]);
+    }
+    if (best < 0) continue;
+    seen[(size_t)b]++;
+    seenPhotoMatch[(size_t)b] += pm;
+    alike[(size_t)b] += best >= c.simThreshold;
+    sceneMatch[(size_t)b] += bestScene >= c.simThreshold;
+    pairSim[(size_t)b].push_back(best);
+    scaleRatio[(size_t)b].push_back(ratio);
+  }
+  for (int b = 0; b < nb; b++) {
+    if (!all[(size_t)b]) continue;
+    std::printf("  mapped scale %4.1f-%4.1f: photo %4zu (match %3.0f%%), reappear %4zu (%3.0f%%; "
+                "of them photo match %3.0f%%, pair alike %3.0f%%, scene match %3.0f%%; "
+                "pair sim q25/50/75 %.2f %.2f %.2f; scale ratio q50 %.2f)\n",
+                bins[b], std::min(bins[b + 1], 99.0), all[(size_t)b],
+                100.0 * photoMatch[(size_t)b] / all[(size_t)b], seen[(size_t)b],
+                100.0 * seen[(size_t)b] / all[(size_t)b],
+                seen[(size_t)b] ? 100.0 * seenPhotoMatch[(size_t)b] / seen[(size_t)b] : 0.0,
+                seen[(size_t)b] ? 100.0 * alike[(size_t)b] / seen[(size_t)b] : 0.0,
+                seen[(size_t)b] ? 100.0 * sceneMatch[(size_t)b] / seen[(size_t)b] : 0.0,
+                quantile(pairSim[(size_t)b], 0.25), quantile(pairSim[(size_t)b], 0.5),
+                quantile(pairSim[(size_t)b], 0.75), quantile(scaleRatio[(size_t)b], 0.5));
+  }
+  return true;
+}
+
+// vote-dump -regions SUITEDIR DETDIR SCENE...: for each named object scene,
+// the cue's regions of the object's photo (as learnt at its own size) mapped
+// into the scene by the suite's placement (SUITEDIR/placements.txt) against
+// the scene's own regions there: how many reappear (a scene region within a
+// third of the mapped scale, at least 1.5 pixels, and a scale within 1.3),
+// by mapped scale; of those that reappear, how alike the two descriptions
+// are and whether each matches the codebook at R.
+int regions(int argc, char **argv) {
+  if (argc < 5) return 1;
+  const std::string suite = argv[2], dets = argv[3];
+  std::ifstream truthIn(suite + "/truth.txt"), placeIn(suite + "/placements.txt");
+  std::vector<Truth> truths;
+  std::string line;
+  while (std::getline(truthIn, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    Truth t;
+    if (!(s >> t.scene >> t.object) || t.object == "-") continue;
+    s >> t.x0 >> t.y0 >> t.x1 >> t.y1 >> t.scale;
+    truths.push_back(t);
+  }
+  std::vector<std::pair<std::string, std::vector<double>>> places;
+  while (std::getline(placeIn, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    std::string name;
+    std::vector<double> v(12);
+    s >> name;
+    for (double &x : v) s >> x;
+    places.push_back({name, v});
+  }
+  for (int a = 4; a < argc; a++) {
+    const Truth *t = nullptr;
+    for (const Truth &c : truths)
+      if (c.scene == argv[a]) t = &c;
+    const std::vector<double> *H = nullptr;
+    for (const auto &p : places)
+      if (p.first == argv[a]) H = &p.second;
+    if (!t || !H) {
+      std::cerr << argv[a] << ": no truth or placement" << std::endl;
+      continue;
+    }
+    std::string error;
+    DetectorModel m;
+    FloatPlane photo, mask, scene;
+    if (!m.load(dets + "/" + t->object + ".det", error) ||
+        !loadGreyPlane(suite + "/objects/" + t->object + ".png", photo, error) ||
+        !loadGreyPlane(suite + "/scenes/" + t->scene, scene, error)) {
+      std::cerr << error << std::endl;
+      return 1;
+    }
+    if (!loadGreyPlane(suite + "/objects/" + t->object + "-mask.png", mask, error))
+      mask = FloatPlane(photo.width, photo.height, 255.0f);
+    const std::vector<double> &h = *H;
+    std::printf("%s %s scale %.3f contrast %.2f blur %.2f: ", t->scene.c_str(), t->object.c_str(),
+                t->scale, h[10], h[11]);
+    if (!comparePairs(m, photo, mask, scene, [&](double x, double y, double &u, double &v) {
+          const double w = h[6] * x + h[7] * y + h[8];
+          u = (h[0] * x + h[1] * y + h[2]) / w;
+          v = (h[3] * x + h[4] * y + h[5]) / w;
+        }, t->x0, t->y0, t->x1, t->y1, error)) {
+      std::cerr << error << std::endl;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char **argv) {
-  if (argc > 1 && std::string(argv[1]) == "-probe") return probe(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "-regions") return regions(argc, argv);
+  if (argc > 1 && (std::string(argv[1]) == "-probe" || std::string(argv[1]) == "-pairs"))
+    return probe(argc, argv);
   if (argc < 4) {
     std::cerr << "usage: vote-dump SUITEDIR DETDIR SCENE..." << std::endl;
     return 1;
