@@ -368,6 +368,16 @@ MserSettings cueMserSettings(const CueValues &cue) {
 const EdgePeakRule kEdgeLapPhotoPeaks = {3.0f, 0.25f, 15.0f};
 const EdgePeakRule kEdgeLapScenePeaks = {3.0f, 0.22f, std::numeric_limits<float>::max()};
 
+// featcraft's edge-Laplace regions are as large as their Laplacian peak's
+// scale, half the size of the other Laplace detectors' (twice the peak's
+// scale). EdgeLap with SIFT describes its regions at twice the peak's scale
+// too: on so small a window a blur the photo does not show changes the
+// description (the board blurred by 1.4: of the regions that reappear at
+// peak scales 2 to 4.5, 3% to 13% described alike, at R 0.7; measured at
+// twice their scale 64% to 93%), while the wider window still follows the
+// region's scale as the object shrinks.
+const float kEdgeLapSiftRegionPerPeakScale = 2.0f;
+
 // Regions of the extractor, described by the routine. The affine detectors
 // describe on their normalised patches directly, as featcraft does; the
 // Laplace detectors first orient their regions on gradient patches, then
@@ -377,7 +387,8 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
                        float regionThreshold, const MserSettings &mserSettings, FeatureList &list,
                        const DenseGridSettings &grid = DenseGridSettings(),
                        const RecordSink *sink = nullptr,
-                       const EdgePeakRule *edgePeaks = nullptr) {
+                       const EdgePeakRule *edgePeaks = nullptr,
+                       float edgeRegionPerPeakScale = 1.0f) {
   // featcraft's threshold is reached at responseFactor
   // kFeatcraftResponseFactor; the affine extractors search below it. The
   // Laplace extractors and SURF search at regionThreshold (laplaceThreshold
@@ -405,6 +416,8 @@ void detectAndDescribe(ImageContent *image, int extractor, PatchDescriptorRoutin
     case kExtEdgeLap:
       multi_scale_edgelap(image, list, kEdgeLapThreshold, kPyramidStep, computeSiftGrad, 0,
                           edgePeaks);
+      for (CornerDescriptor *r : list)
+        if (r) r->cornerScale *= edgeRegionPerPeakScale;
       break;
     // Regions without an angle get their dominant orientation(s) from the
     // descriptor pipeline; the DoG points come with theirs.
@@ -712,6 +725,13 @@ const EdgePeakRule *edgePeaksOf(const CueValues &cue, bool scene) {
   return scene ? &kEdgeLapScenePeaks : &kEdgeLapPhotoPeaks;
 }
 
+// The size of EdgeLap's regions against their Laplacian peak's scale: twice
+// it with SIFT, featcraft's own for every other cue.
+float edgeRegionPerPeakScaleOf(const CueValues &cue) {
+  return cue.extractor == kExtEdgeLap && cue.feature == kFeatSIFT ? kEdgeLapSiftRegionPerPeakScale
+                                                                  : 1.0f;
+}
+
 // The cue's regions of the image, described, the fine octave's after the
 // image's own (sink: the image's own regions' records, as describeRegions
 // takes them).
@@ -738,7 +758,7 @@ void detectCueRegions(ImageContent *image, const FloatPlane &grey, const CueValu
                         cue.minScale, cue.maxScale, detectorThreshold(cue, responseFactor),
                         cueMserSettings(cue), list,
                         sceneGrid(cue, fineOctave), sink,
-                        edgePeaksOf(cue, fineOctave));
+                        edgePeaksOf(cue, fineOctave), edgeRegionPerPeakScaleOf(cue));
       if (ownDone) ownDone(list);
     } else
       addFineOctave(grey, cue, responseFactor, fineList, fineDescribed);
@@ -1158,7 +1178,8 @@ CueDescriptions &cueDescriptionsOf(ImageDescriptions &image, const CueValues &cu
   // Made outside the lock: another cue's threads need not wait for this
   // pyramid; threads of the same cue wait for it here.
   std::call_once(d->made, [&] {
-    d->sampler.reset(new RegionSampler(image.image.get(), cue.extractor, patchRoutine(cue.feature)));
+    d->sampler.reset(new RegionSampler(image.image.get(), cue.extractor, patchRoutine(cue.feature),
+                                       edgeRegionPerPeakScaleOf(cue)));
   });
   return *d;
 }

@@ -19,7 +19,8 @@ const int kAffineIterations = 16;
 
 }  // namespace
 
-RegionSampler::RegionSampler(ImageContent *image, int extractor, PatchDescriptorRoutine routine)
+RegionSampler::RegionSampler(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
+                             float edgeRegionPerPeakScale)
     : m_image(image), m_levelScalePerRegion(0.5f), m_routine(routine) {
   switch (extractor) {
     case kExtHarLap:
@@ -28,9 +29,10 @@ RegionSampler::RegionSampler(ImageContent *image, int extractor, PatchDescriptor
       m_family = Family::Laplace;
       break;
     case kExtEdgeLap:
-      // Edge-Laplace regions carry the selected scale itself, not twice it.
+      // Edge-Laplace regions carry the selected scale itself, not twice it
+      // (but where the cue sizes them otherwise).
       m_family = Family::Laplace;
-      m_levelScalePerRegion = 1.0f;
+      m_levelScalePerRegion = 1.0f / edgeRegionPerPeakScale;
       break;
     case kExtHarAff:
     case kExtHesAff:

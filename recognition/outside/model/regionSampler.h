@@ -29,8 +29,10 @@ class LevelImages;
 
 class RegionSampler {
  public:
-  // The image (grey float) must outlive the sampler.
-  RegionSampler(ImageContent *image, int extractor, PatchDescriptorRoutine routine);
+  // The image (grey float) must outlive the sampler. Edge-Laplace regions
+  // are edgeRegionPerPeakScale times their Laplacian peak's scale.
+  RegionSampler(ImageContent *image, int extractor, PatchDescriptorRoutine routine,
+                float edgeRegionPerPeakScale = 1.0f);
   ~RegionSampler();
   RegionSampler(const RegionSampler &) = delete;
   RegionSampler &operator=(const RegionSampler &) = delete;
