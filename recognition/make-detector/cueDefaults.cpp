@@ -162,7 +162,9 @@ const SiftPair kSiftPairs[] = {
     // Laplacian peaks are judged against their edge's strength
     // (cueExtraction.cpp), which keeps dim objects' regions and leaves
     // fur-like clutter out of scenes: the lower minimum savings then list
-    // the weak true objects it kept.
+    // the weak true objects it kept. Its regions are described at twice
+    // their peak's scale (cueExtraction.cpp), which a scene's blur changes
+    // far less than featcraft's size: the calibration kept the same shares.
     {kExtEdgeLap, 0.004f, {0.005f, 0.02f}, true, {0, 0, 3, 0, 0, 0, 0, false, false, 0, 0, 0.2f},
      false, true},
     // Harris-affine searches scenes with the fine octave too

@@ -557,6 +557,25 @@ TEST(SceneSuite, SmallTiltedPaintingsAreFoundOnceByTheEdgeLapCue) {
                    false, {"-cue", "EdgeLap/SIFT"});
 }
 
+// The circuit board at 0.78 of its photo's size, tilted 20 degrees, dimmed
+// and blurred by 1.4: the EdgeLap/SIFT cue listed nothing there, not even
+// with every hypothesis listed, while it described its regions as large as
+// their Laplacian peak's scale (of the board's regions found again in the
+// blurred scene, almost none were described alike). Described at twice that
+// scale, the board is listed once over its truth box, and nothing else.
+TEST(SceneSuite, ABlurredBoardIsFoundOnceByTheEdgeLapCue) {
+  objectsFoundOnce({"board"}, 8, {"board-smarties.jpg"}, 0.8f, false, {"-cue", "EdgeLap/SIFT"});
+}
+
+// The fish at 0.47 of its photo's size and at 0.99, tilted 34 and 31
+// degrees (the larger a quarter covered): lost by the EdgeLap/SIFT cue when
+// its peaks were judged against the edges' strength. Its regions described
+// at twice their peak's scale, each is listed once over its truth box.
+TEST(SceneSuite, TiltedFishAreFoundOnceByTheEdgeLapCue) {
+  objectsFoundOnce({"fish"}, 8, {"fish-smarties.jpg", "fish-ela_original.jpg"}, 1.0f, true,
+                   {"-cue", "EdgeLap/SIFT"});
+}
+
 // The fish at 0.99 and 1.26 of its photo's size, tilted 31 and 40 degrees
 // and over a quarter covered: the uniform/SIFT cue had many votes at each
 // but dropped them, their support covering too little of the box for its
