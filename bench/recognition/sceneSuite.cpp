@@ -20,9 +20,10 @@
 // (box corners inclusive, in pixels; OBJECT "-" and no box for a background
 // alone), and OUTDIR/placements.txt, one line per object scene: its name,
 // the photo-to-scene homography row by row, the object's brightness and
-// contrast factors and the scene's blur (for diagnostics, vote-dump). Every scene has its own fixed seed, so that a slice (-objects,
-// -per, -backgrounds) holds the same scenes as the whole suite. With
-// -scenes, only the named scenes of the slice are made and listed.
+// contrast factors and the scene's blur (for diagnostics, vote-dump). Every
+// scene has its own fixed seed, so that a slice (-objects, -per,
+// -backgrounds) holds the same scenes as the whole suite. With -scenes,
+// only the named scenes of the slice are made and listed.
 #include <QColor>
 #include <QDir>
 #include <QFile>

@@ -372,10 +372,10 @@ const EdgePeakRule kEdgeLapScenePeaks = {3.0f, 0.22f, std::numeric_limits<float>
 // scale, half the size of the other Laplace detectors' (twice the peak's
 // scale). EdgeLap with SIFT describes its regions at twice the peak's scale
 // too: on so small a window a blur the photo does not show changes the
-// description (the board blurred by 1.4: of the regions that reappear at
-// peak scales 2 to 4.5, 3% to 13% described alike, at R 0.7; measured at
-// twice their scale 64% to 93%), while the wider window still follows the
-// region's scale as the object shrinks.
+// description (the board blurred by 1.4: of its regions found again at peak
+// scales 2 to 4.5, 3% to 13% were described alike at R 0.7; at twice the
+// scale, those of peak scales 2.25 to 5.5 64% to 93%), while the wider
+// window still follows the region's scale as the object shrinks.
 const float kEdgeLapSiftRegionPerPeakScale = 2.0f;
 
 // Regions of the extractor, described by the routine. The affine detectors
