@@ -1099,6 +1099,18 @@ struct CueDescriptions {
   // back with it at once rather than one by one.
   std::pmr::unsynchronized_pool_resource nodes;
   std::pmr::unordered_map<PlaceKey, PlaceValues, PlaceKeyHash> described{&nodes};  // under the image's lock
+  // Places described since, with their bytes, not yet in `described`: the
+  // next call that looks places up adds them (under the image's lock), so
+  // that the last call of an image does not end by adding tens of
+  // thousands of places that nothing looks up, while the other threads
+  // wait for its features.
+  struct Pending {
+    PlaceKey key;
+    PlaceValues values;
+    size_t bytes;
+  };
+  std::vector<Pending> pending;  // under the image's lock
+  size_t pendingBytes = 0;
 };
 
 // Every cue's descriptions of one image, shared by the threads that
@@ -1112,10 +1124,11 @@ struct CueDescriptions {
 struct ImageDescriptions {
   FloatPlane grey;
   std::unique_ptr<ImageContent> image;
-  std::mutex lock;  // guards cues, order, bytes and every cue's map
+  std::mutex lock;  // guards cues, order, the byte counts and every cue's map and pending places
   std::vector<std::unique_ptr<CueDescriptions>> cues;
   std::deque<std::pair<CueDescriptions *, PlaceKey>> order;  // oldest first
-  size_t bytes = 0;
+  size_t bytes = 0;  // of the places in the cues' maps
+  size_t pendingBytes = 0;  // of the cues' pending places
 };
 const size_t kKeptDescriptionBytes = size_t(64) << 20;
 
@@ -1125,6 +1138,30 @@ size_t bytesOf(const PlaceValues &values) {
     n += sizeof(std::pair<uint32_t, uint32_t>) +
          values.block->features[values.first + k].second * sizeof(float);
   return n;
+}
+
+// Adds the cue's pending places to its map, then lets the places described
+// longest ago go while the image keeps more than its budget. Under the
+// image's lock.
+void addPendingPlaces(ImageDescriptions &image, CueDescriptions &cue) {
+  if (!cue.pending.empty()) {
+    cue.described.reserve(cue.described.size() + cue.pending.size());
+    for (CueDescriptions::Pending &p : cue.pending)
+      if (cue.described.emplace(p.key, std::move(p.values)).second) {
+        image.bytes += p.bytes;
+        image.order.push_back({&cue, p.key});
+      }
+    std::vector<CueDescriptions::Pending>().swap(cue.pending);
+    image.pendingBytes -= cue.pendingBytes;
+    cue.pendingBytes = 0;
+  }
+  while (image.bytes > kKeptDescriptionBytes && !image.order.empty()) {
+    CueDescriptions &owner = *image.order.front().first;
+    const auto found = owner.described.find(image.order.front().second);
+    image.bytes -= bytesOf(found->second);
+    owner.described.erase(found);
+    image.order.pop_front();
+  }
 }
 
 bool sameImage(const ImageDescriptions &d, const FloatPlane &grey) {
@@ -1231,6 +1268,7 @@ void describePlaces(const FloatPlane &grey, const CueValues &cue,
     float x, y, scale;
     PlaceKey key;
     PlaceValues values;
+    size_t bytes;  // what keeping it takes
   };
   const size_t kPlaces = kPlacesPerPoint;
   std::vector<Place> places;
@@ -1247,7 +1285,7 @@ void describePlaces(const FloatPlane &grey, const CueValues &cue,
         const float px = x + shifts[s][0], py = y + shifts[s][1];
         const PlaceKey key = known.sampler->placeKey(px, py, scale);
         const auto at = placeIndex.emplace(key, places.size());
-        if (at.second) places.push_back({px, py, scale, key, PlaceValues()});
+        if (at.second) places.push_back({px, py, scale, key, PlaceValues(), 0});
         placeOf[i * kPlaces + s] = at.first->second;
       }
     }
@@ -1257,6 +1295,7 @@ void describePlaces(const FloatPlane &grey, const CueValues &cue,
   std::vector<size_t> fresh;
   {
     std::lock_guard<std::mutex> lock(image->lock);
+    addPendingPlaces(*image, known);
     for (size_t p = 0; p < places.size(); p++) {
       const auto found = known.described.find(places[p].key);
       if (found != known.described.end())
@@ -1291,23 +1330,24 @@ void describePlaces(const FloatPlane &grey, const CueValues &cue,
       place.values.count = (uint32_t)block->features.size() - place.values.first;
     }
     block->values.assign(values.begin(), values.end());
-    for (size_t f = from; f < to; f++) places[fresh[f]].values.block = block;
+    for (size_t f = from; f < to; f++) {
+      Place &place = places[fresh[f]];
+      place.values.block = block;
+      place.bytes = bytesOf(place.values);
+    }
   });
   {
     std::lock_guard<std::mutex> lock(image->lock);
-    for (size_t p : fresh)
-      if (known.described.emplace(places[p].key, places[p].values).second) {
-        image->bytes += bytesOf(places[p].values);
-        image->order.push_back({&known, places[p].key});
-      }
-    // This call holds its own places: the oldest may go.
-    while (image->bytes > kKeptDescriptionBytes && !image->order.empty()) {
-      CueDescriptions &owner = *image->order.front().first;
-      const auto found = owner.described.find(image->order.front().second);
-      image->bytes -= bytesOf(found->second);
-      owner.described.erase(found);
-      image->order.pop_front();
+    for (size_t p : fresh) {
+      known.pending.push_back({places[p].key, places[p].values, places[p].bytes});
+      known.pendingBytes += places[p].bytes;
+      image->pendingBytes += places[p].bytes;
     }
+    // This call holds its own places; when the image would keep more than
+    // its budget, every cue's pending places are added now, and the oldest
+    // may go.
+    if (image->bytes + image->pendingBytes > kKeptDescriptionBytes)
+      for (const std::unique_ptr<CueDescriptions> &c : image->cues) addPendingPlaces(*image, *c);
   }
   out.values.resize(places.size());
   for (size_t p = 0; p < places.size(); p++) out.values[p] = std::move(places[p].values);
