@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
 #include <string>
 
 namespace {
@@ -57,6 +60,44 @@ TEST(ImageReadAhead, UntakenEndsWithItsOwner) {
   const Outcome fish = readNow(kFish);
   ASSERT_TRUE(fish.read);
   EXPECT_EQ(fish.image.size(), QSize(128, 96));
+}
+
+// PNGs decoded into an image the reader is handed give what Qt's reader
+// gives on its own, pixel and format alike (RGB, with alpha, grey and
+// palette files); a file cut short is refused.
+TEST(ImageReading, PngsGiveWhatQtsReaderGives) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage fish(kFish);
+  ASSERT_FALSE(fish.isNull());
+  QImage alpha = fish.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < alpha.height(); y++)
+    for (int x = 0; x < alpha.width(); x++) {
+      const QRgb c = alpha.pixel(x, y);
+      alpha.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (x * 7 + y * 3) % 256));
+    }
+  const QString rgb = dir.filePath("rgb.png"), rgba = dir.filePath("rgba.png"),
+                grey = dir.filePath("grey.png"), palette = dir.filePath("palette.png");
+  ASSERT_TRUE(fish.convertToFormat(QImage::Format_RGB32).save(rgb));
+  ASSERT_TRUE(alpha.save(rgba));
+  ASSERT_TRUE(fish.convertToFormat(QImage::Format_Grayscale8).save(grey));
+  ASSERT_TRUE(fish.convertToFormat(QImage::Format_Indexed8).save(palette));
+  for (const QString &name : {rgb, rgba, grey, palette}) {
+    SCOPED_TRACE(name.toStdString());
+    const QImage qt = QImageReader(name).read();
+    const Outcome o = readNow(name);
+    ASSERT_TRUE(o.read) << o.error;
+    EXPECT_EQ(o.image.format(), qt.format());
+    EXPECT_EQ(o.image, qt);
+  }
+  QFile whole(rgb);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  QFile cut(dir.filePath("cut.png"));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(bytes.left(bytes.size() / 2));
+  cut.close();
+  EXPECT_FALSE(readNow(cut.fileName()).read);
 }
 
 }  // namespace
