@@ -38,6 +38,22 @@ struct Truth {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0, scale = 1;
 };
 
+// The object scenes of the suite's truth.txt (backgrounds left out).
+std::vector<Truth> readTruths(const std::string &suite) {
+  std::ifstream in(suite + "/truth.txt");
+  std::vector<Truth> truths;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    Truth t;
+    if (!(s >> t.scene >> t.object) || t.object == "-") continue;
+    s >> t.x0 >> t.y0 >> t.x1 >> t.y1 >> t.scale;
+    truths.push_back(t);
+  }
+  return truths;
+}
+
 double quantile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -316,17 +332,9 @@ bool comparePairs(const DetectorModel &m, const FloatPlane &photo, const FloatPl
 int regions(int argc, char **argv) {
   if (argc < 5) return 1;
   const std::string suite = argv[2], dets = argv[3];
-  std::ifstream truthIn(suite + "/truth.txt"), placeIn(suite + "/placements.txt");
-  std::vector<Truth> truths;
+  const std::vector<Truth> truths = readTruths(suite);
+  std::ifstream placeIn(suite + "/placements.txt");
   std::string line;
-  while (std::getline(truthIn, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    Truth t;
-    if (!(s >> t.scene >> t.object) || t.object == "-") continue;
-    s >> t.x0 >> t.y0 >> t.x1 >> t.y1 >> t.scale;
-    truths.push_back(t);
-  }
   std::vector<std::pair<std::string, std::vector<double>>> places;
   while (std::getline(placeIn, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -383,19 +391,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   const std::string suite = argv[1], dets = argv[2];
-  std::vector<Truth> truths;
-  {
-    std::ifstream in(suite + "/truth.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      std::istringstream s(line);
-      Truth t;
-      if (!(s >> t.scene >> t.object) || t.object == "-") continue;
-      s >> t.x0 >> t.y0 >> t.x1 >> t.y1 >> t.scale;
-      truths.push_back(t);
-    }
-  }
+  const std::vector<Truth> truths = readTruths(suite);
   for (int a = 3; a < argc; a++) {
     for (const Truth &t : truths) {
       if (t.scene != argv[a]) continue;
