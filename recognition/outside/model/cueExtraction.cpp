@@ -801,6 +801,15 @@ void matchAlong(const CodebookMatcher &matcher, size_t n, Values values,
   });
 }
 
+// The kept records' features matched into matches[0, kept.size()), as
+// matchAlong matches.
+void matchRecords(const CodebookMatcher &matcher, const std::vector<const CornerDescriptor *> &kept,
+                  std::vector<ClusterMatch> *matches) {
+  matchAlong(matcher, kept.size(), [&](size_t i) {
+    return std::pair<const float *, size_t>(kept[i]->vec, (size_t)kept[i]->size);
+  }, matches);
+}
+
 }  // namespace
 
 bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
@@ -828,9 +837,7 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     for (const CornerDescriptor *r : own)
       if (keptRecord(r, cue)) kept.push_back(r);
     along->matches.assign(kept.size(), {});
-    matchAlong(*matcher, kept.size(), [&](size_t i) {
-      return std::pair<const float *, size_t>(kept[i]->vec, (size_t)kept[i]->size);
-    }, along->matches.data());
+    matchRecords(*matcher, kept, along->matches.data());
     along->used = matcher;
     matchedEarly = kept.size();
   };
@@ -855,9 +862,7 @@ bool extractCue(const FloatPlane &grey, const CueValues &cue, bool withPatches,
     b.matcher = along->matcher ? along->matcher() : nullptr;
     if (!b.matcher) return;
     b.matches.resize(kept.size());
-    matchAlong(*b.matcher, kept.size(), [&](size_t i) {
-      return std::pair<const float *, size_t>(kept[i]->vec, (size_t)kept[i]->size);
-    }, b.matches.data());
+    matchRecords(*b.matcher, kept, b.matches.data());
   };
   detectCueRegions(image.get(), grey, cue, responseFactor, fineOctave, list, nullptr,
                    along ? std::function<void(const FeatureList &)>(matchOwn)
