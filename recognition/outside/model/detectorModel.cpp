@@ -932,7 +932,8 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
                                    std::vector<Hypothesis> &hypos,
                                    std::vector<Segmentation> &segs, bool verbose,
                                    bool keepSegmentations,
-                                   const std::function<bool(const Hypothesis &)> &scored) {
+                                   const std::function<bool(const Hypothesis &)> &scored,
+                                   const std::function<void(const std::vector<Hypothesis> &)> &searched) {
   hypos.clear();
   segs.clear();
   const RecoValues &r = settings.reco;
@@ -1058,6 +1059,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
     }
     hypos.swap(passed);
   }
+  if (searched) searched(hypos);
   if (!keepVotes) {
     ownVSM.dropVotes();
     // What the search freed goes back too: the pose pairs come next.
