@@ -31,11 +31,9 @@
 #include <QWidget>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-class DescribingAhead;
 class ImgDescrList;
 struct ImgDescr;
 struct GroundPlaneResult;
@@ -408,11 +406,6 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
-  // The places the resampling of the detector's hypotheses will describe in
-  // their upright pose, described on the cores the detector's posing and
-  // segmenting leave idle (null when it does not resample).
-  std::unique_ptr<DescribingAhead> describeUprightPlacesAhead(unsigned detector,
-                                                              const std::vector<Hypothesis> &hypos);
   // G, H and D of a hypothesis on the loaded calibration's ground plane,
   // drawn into the source view; fresh vectors without a calibration.
   GroundPlaneResult groundPlaneOf(const Hypothesis &h);

@@ -10,9 +10,7 @@
 
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
-#include "recognition/describingAhead.h"
 #include "recognition/outside/model/cueExtraction.h"
-#include "recognition/outside/model/planeConversion.h"
 #include "recognition/resamplePose.h"
 #include "recognition/runSteps.h"
 
@@ -34,35 +32,7 @@ struct CueSample {
   float V = 0;
 };
 
-float regionFactorOf(const FeatureCue &cue) {
-  return cue.params() ? cue.params()->m_fRegionFactor : cue.values().regionFactor;
-}
-
 }  // namespace
-
-std::unique_ptr<DescribingAhead> REDEvad::describeUprightPlacesAhead(
-    unsigned detector, const std::vector<Hypothesis> &hypos) {
-  const RecoGUI *reco = getRecoParams((int)detector).params();
-  if (!reco || !reco->m_bResample || hypos.empty() || workerThreads() < 2) return nullptr;
-  if (detector >= runDetectors().size()) return nullptr;
-  Detector &d = runDetectors()[detector];
-  const int W = run().m_imgGray.width(), H = run().m_imgGray.height();
-  // The cues' occurrences as the detector votes with them (its own copy is
-  // refreshed only once it is done).
-  const std::vector<VSM> &vsms = d->model().cueVSMs;
-  DescribingAhead::Work work;
-  for (unsigned j = 0; j < d->m_nNumCues && j < vsms.size(); j++) {
-    const FeatureCue &cue = d->m_vCues[j];
-    std::vector<InterestPoint> regions;
-    std::vector<int> clusterIdx, occIdx;
-    for (const Hypothesis &h : hypos)
-      predictRegionsInPose(h, uprightPose(h), vsms[j].m_occurrences, regionFactorOf(cue), W, H,
-                           regions, clusterIdx, occIdx);
-    if (!regions.empty()) work.emplace_back(cue.values(), std::move(regions));
-  }
-  if (work.empty()) return nullptr;
-  return std::unique_ptr<DescribingAhead>(new DescribingAhead(toPlane(run().m_imgGray), std::move(work)));
-}
 
 void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
   const RecoGUI *reco = getRecoParams(hypo.nCategory).params();
@@ -91,7 +61,7 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
     const FeatureCue &cue = d->m_vCues[j];
     const CueValues cueValues = cue.values();
     const int featureType = cue.params() ? cue.params()->m_nFeatureType : cueValues.feature;
-    const float regionFactor = regionFactorOf(cue);
+    const float regionFactor = cue.params() ? cue.params()->m_fRegionFactor : cueValues.regionFactor;
     const OccurrenceTable &occ = d->m_vVSMs[j].m_occurrences;
     std::vector<CueSample> &perPose = samples[j];
     perPose.resize(poses.size());
@@ -102,8 +72,15 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
     std::vector<size_t> vFirst;
     for (size_t b = 0; b < poses.size(); b++) {
       CueSample &s = perPose[b];
-      predictRegionsInPose(hypo, poses[b], occ, regionFactor, W, H, s.points, s.clusterIdx,
-                           s.occIdx);
+      for (int k = 0; k < occ.numClusters(); k++)
+        for (size_t o = 0; o < occ.clusters[(size_t)k].size(); o++) {
+          InterestPoint p;
+          if (!predictRegionInPose(hypo, poses[b], occ.clusters[(size_t)k][o], regionFactor, W, H, p))
+            continue;
+          s.points.push_back(p);
+          s.clusterIdx.push_back(k);
+          s.occIdx.push_back((int)o);
+        }
       vFirst.push_back(vAll.size());
       vAll.insert(vAll.end(), s.points.begin(), s.points.end());
     }

@@ -10,13 +10,11 @@
 #include <ctime>
 #include <iomanip>
 #include <memory>
-#include <new>
 #include <utility>
 #include <sys/resource.h>
 
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
-#include "recognition/describingAhead.h"
 #include "recognition/outside/widgets/qtClusterView.h"
 #include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/runSteps.h"
@@ -122,9 +120,6 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   // step until the selection.
   std::vector<Segmentation> vSegs;
   std::vector<unsigned> vDetIdx;
-  // What the resampling will describe, described while the detectors pose
-  // and segment their hypotheses, kept until the resampling is done.
-  std::vector<std::unique_ptr<DescribingAhead>> describingAhead;
   for (unsigned i = 0; i < m_nNumDetectors; i++) {
     Detector &d = runDetectors()[i];
     if (m_bShowTxtSteps) {
@@ -136,15 +131,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     }
     std::vector<Hypothesis> hypos;
     std::vector<Segmentation> segs;
-    d.processTestImg(W, H, 10, hypos, segs, m_bDisplayVS, false, m_bShowTxtVoting, m_bShowTimings,
-                     [&](const std::vector<Hypothesis> &found) {
-                       try {
-                         if (auto ahead = describeUprightPlacesAhead(i, found))
-                           describingAhead.push_back(std::move(ahead));
-                       } catch (const std::bad_alloc &) {
-                         // the resampling describes everything itself
-                       }
-                     });
+    d.processTestImg(W, H, 10, hypos, segs, m_bDisplayVS, false, m_bShowTxtVoting, m_bShowTimings);
     if (m_bShowTxtDetails)
       reportOut() << "  adding the result hypothesis to the list..." << std::endl
                   << "    #hypos: " << hypos.size() << std::endl
@@ -158,9 +145,6 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
       vDetIdx.push_back(i);
     }
   }
-  // The resampling looks its places up once they are all described (a
-  // place still being described ahead would be described twice).
-  for (const std::unique_ptr<DescribingAhead> &ahead : describingAhead) ahead->wait();
   stamp[3] = takeStamp(inOwnRun());
 
   auto resamplingOn = [&](const Hypothesis &h) {
@@ -226,7 +210,6 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     throw;
   }
   replayLines();
-  describingAhead.clear();
   if (resampled && m_bShowTxtDetails) {
     reportOut() << "=======================================" << std::endl
                 << "Hypothesis scores after resampling:" << std::endl;

@@ -13,12 +13,4 @@
 bool predictRegionInPose(const Hypothesis &hypo, const ObjectPose &pose, const Occurrence &occ,
                          float regionFactor, int W, int H, InterestPoint &region);
 
-// The regions every occurrence of the table predicts under the pose, in the
-// table's order, each with its cluster and occurrence index; those not
-// wholly inside a W x H image are left out. Appended to the lists.
-void predictRegionsInPose(const Hypothesis &hypo, const ObjectPose &pose,
-                          const OccurrenceTable &occ, float regionFactor, int W, int H,
-                          std::vector<InterestPoint> &regions, std::vector<int> &clusterIdx,
-                          std::vector<int> &occIdx);
-
 #endif

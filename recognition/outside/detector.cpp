@@ -263,8 +263,7 @@ void DetectorObject::compareFeaturesLeft(int nCue, const std::vector<FeatureVect
 void DetectorObject::processTestImg(int width, int height, int binSize,
                                     std::vector<Hypothesis> &hypos,
                                     std::vector<Segmentation> &segs, bool bDisplayVS, bool,
-                                    bool bShowVoting, bool,
-                                    const std::function<void(const std::vector<Hypothesis> &)> &found) {
+                                    bool bShowVoting, bool) {
   syncFromPanels();
   const size_t n = m_model.settings.cues.size();
   m_model.points = m_vvPoints;
@@ -273,7 +272,7 @@ void DetectorObject::processTestImg(int width, int height, int binSize,
   m_model.pointsMirrored.resize(n);
   m_model.matches.resize(n);
   m_model.matchesMirrored.resize(n);
-  m_model.processTestImg(width, height, binSize, hypos, segs, bShowVoting, true, nullptr, found);
+  m_model.processTestImg(width, height, binSize, hypos, segs, bShowVoting);
   m_vVSMs = m_model.cueVSMs;
   m_vsm = m_model.ownVSM;
 

@@ -124,12 +124,10 @@ class DetectorObject : public QObject {
 
   // Votes, finds the hypotheses and gives each its segmentation. With
   // bDisplayVS the voting space is sent as a picture (sigDisplayResultImg:
-  // vote density over position, strongest scale, hypotheses marked). found
-  // is told the hypotheses as the search passes them (DetectorModel).
+  // vote density over position, strongest scale, hypotheses marked).
   void processTestImg(int width, int height, int binSize, std::vector<Hypothesis> &hypos,
                       std::vector<Segmentation> &segs, bool bDisplayVS, bool, bool bShowVoting,
-                      bool bShowTimings,
-                      const std::function<void(const std::vector<Hypothesis> &)> &found = nullptr);
+                      bool bShowTimings);
 
   const DetectorModel &model() const { return m_model; }
 
@@ -199,10 +197,9 @@ class Detector {
   }
   void processTestImg(int width, int height, int binSize, std::vector<Hypothesis> &hypos,
                       std::vector<Segmentation> &segs, bool bDisplayVS, bool b,
-                      bool bShowVoting, bool bShowTimings,
-                      const std::function<void(const std::vector<Hypothesis> &)> &found = nullptr) {
+                      bool bShowVoting, bool bShowTimings) {
     m_obj->processTestImg(width, height, binSize, hypos, segs, bDisplayVS, b, bShowVoting,
-                          bShowTimings, found);
+                          bShowTimings);
   }
 
  private:

@@ -1407,15 +1407,6 @@ bool describePoints(const FloatPlane &grey, const CueValues &cue,
   return true;
 }
 
-std::shared_ptr<void> describePointsAhead(const FloatPlane &grey, const CueValues &cue,
-                                          const std::vector<InterestPoint> &points) {
-  DescribedPlaces described;
-  std::string error;
-  if (!describePointPlaces(grey, cue, points, described, error) || described.placeOf.empty())
-    return nullptr;
-  return heldDescriptions();
-}
-
 void forgetDescribedImage() { heldDescriptions().reset(); }
 
 std::shared_ptr<void> prepareDescribing(const FloatPlane &grey, const CueValues &cue) {

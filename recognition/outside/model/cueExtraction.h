@@ -93,13 +93,6 @@ bool describePointsEach(const FloatPlane &grey, const CueValues &cue,
                         const std::function<void(size_t, const float *, size_t)> &take,
                         std::string &error);
 
-// Describes the regions' places into the descriptions the image keeps,
-// copying nothing out, so that a later describePoints of regions at those
-// places finds them made (with the values it would make itself). The handle
-// keeps them (while the image's budget does); null when nothing was made.
-std::shared_ptr<void> describePointsAhead(const FloatPlane &grey, const CueValues &cue,
-                                          const std::vector<InterestPoint> &points);
-
 // describePoints keeps the descriptions of the image a thread described
 // last (tens of megabytes), for its next call on that image: the calling
 // thread lets go of them (they go once no other thread holds them).

@@ -932,8 +932,7 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
                                    std::vector<Hypothesis> &hypos,
                                    std::vector<Segmentation> &segs, bool verbose,
                                    bool keepSegmentations,
-                                   const std::function<bool(const Hypothesis &)> &scored,
-                                   const std::function<void(const std::vector<Hypothesis> &)> &searched) {
+                                   const std::function<bool(const Hypothesis &)> &scored) {
   hypos.clear();
   segs.clear();
   const RecoValues &r = settings.reco;
@@ -1059,7 +1058,6 @@ void DetectorModel::processTestImg(int width, int height, int binSize,
     }
     hypos.swap(passed);
   }
-  if (searched) searched(hypos);
   if (!keepVotes) {
     ownVSM.dropVotes();
     // What the search freed goes back too: the pose pairs come next.

@@ -133,14 +133,10 @@ class DetectorModel {
   // dropped once it has given its score, so that many hypotheses on a
   // large image do not all hold their planes at once). With scored given,
   // only the hypotheses it accepts are segmented; the others keep MDL 0.
-  // searched, when given, is told the hypotheses the search passed before they
-  // are posed and segmented (work that needs only where they lie may start
-  // meanwhile; posing may still change a scale, and segmenting drop some).
   void processTestImg(int width, int height, int binSize, std::vector<Hypothesis> &hypos,
                       std::vector<Segmentation> &segs, bool verbose,
                       bool keepSegmentations = true,
-                      const std::function<bool(const Hypothesis &)> &scored = nullptr,
-                      const std::function<void(const std::vector<Hypothesis> &)> &searched = nullptr);
+                      const std::function<bool(const Hypothesis &)> &scored = nullptr);
 
   // Drops the hypotheses whose supporting features (at least
   // kLocalPatternFeatures of them in the box) all lie in one of the box's
