@@ -6,8 +6,6 @@
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
-#include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 
 #include "recognition/constants.h"
@@ -39,22 +37,8 @@ std::string calibrationFileName(const std::string &sImgName, int nGPFrame) {
 
 OpGrayImage testImageGrey(const QImage &image, bool betterConversion) {
   if (!betterConversion || image.isNull()) return OpGrayImage(image);
-  // The colour values of the 32-bit pixels, as OpRGBImage takes them; the
-  // rows on all threads (the extraction waits for this plane).
-  QImage rgb = image;
-  if (rgb.format() != QImage::Format_RGB32 && rgb.format() != QImage::Format_ARGB32)
-    rgb = rgb.convertToFormat(QImage::Format_RGB32);
-  if (rgb.isNull()) throw std::bad_alloc();  // no memory for the converted copy
-  const int w = rgb.width();
-  OpGrayImage g(w, rgb.height());
-  parallelFor((size_t)rgb.height(), [&](size_t y) {
-    const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine((int)y));
-    for (int x = 0; x < w; x++) {
-      const RGBPixel p((line[x] >> 16) & 255, (line[x] >> 8) & 255, line[x] & 255);
-      g(x, (int)y) = (float)(0.3 * p.r + 0.59 * p.g + 0.11 * p.b);
-    }
-  }, 16);
-  return g;
+  // The better conversion is the colour image's own grey image.
+  return OpGrayImage(OpRGBImage(image).getGrayImage());
 }
 
 void REDEvad::loadImage(QString qsFileName) {

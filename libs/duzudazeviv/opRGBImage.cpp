@@ -20,11 +20,16 @@ void OpRGBImage::copyFrom(const QImage &q) {
   if (c.isNull() && !q.isNull()) throw std::bad_alloc();  // no memory for the copy
   const int w = std::min(width(), c.width());
   const int h = std::min(height(), c.height());
+  if (w <= 0 || h <= 0) return;
+  // One write access gives this image a block of its own when it shares
+  // one; the rows are then filled through the block's pixel array.
+  RGBPixel *pixels = &(*this)(0, 0);
   for (int y = 0; y < h; ++y) {
     const QRgb *line = reinterpret_cast<const QRgb *>(c.constScanLine(y));
+    RGBPixel *row = pixels + static_cast<long long>(y) * width();
     for (int x = 0; x < w; ++x) {
       const QRgb p = line[x];
-      (*this)(x, y) = RGBPixel((p >> 16) & 255, (p >> 8) & 255, p & 255);
+      row[x] = RGBPixel((p >> 16) & 255, (p >> 8) & 255, p & 255);
     }
   }
 }
@@ -46,6 +51,29 @@ QImage OpRGBImage::getQtImage() const {
   QImage q;
   getQtImage(q);
   return q;
+}
+
+GrayImage OpRGBImage::getGrayImage() const {
+  const int w = width(), h = height();
+  GrayImage g(w, h, 0.0f);
+  if (w <= 0 || h <= 0) return g;
+  // Each channel's weighted values for the 256 bytes: the same products the
+  // formula makes, looked up instead of converted and multiplied per pixel,
+  // and summed in the formula's order.
+  double red[256], green[256], blue[256];
+  for (int v = 0; v < 256; ++v) {
+    red[v] = 0.3 * v;
+    green[v] = 0.59 * v;
+    blue[v] = 0.11 * v;
+  }
+  // Both blocks are row-major with the same width: pixel i of one is pixel
+  // i of the other.
+  const RGBPixel *src = block()->data;
+  GrayPixel *dst = &g(0, 0);
+  const long long n = static_cast<long long>(w) * h;
+  for (long long i = 0; i < n; ++i)
+    dst[i] = static_cast<float>(red[src[i].r] + green[src[i].g] + blue[src[i].b]);
+  return g;
 }
 
 OpRGBImage OpRGBImage::rotateRight90() {

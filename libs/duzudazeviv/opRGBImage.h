@@ -5,6 +5,7 @@
 // region extraction. It adds no data to its copy-on-write base, so copies
 // share pixels until one of them is written to.
 
+#include "libs/image/grayImage.h"
 #include "libs/image/image.h"
 #include "libs/image/pixels.h"
 
@@ -27,6 +28,11 @@ public:
   // q becomes a 32-bit image of this size with alpha 255.
   void getQtImage(QImage &q) const;
   QImage getQtImage() const;
+
+  // The grey image of these pixels: 0.3 R + 0.59 G + 0.11 B of every pixel,
+  // computed in double precision from the three bytes and stored as a float
+  // (0 to 255). Reads only this image, so threads may each convert their own.
+  GrayImage getGrayImage() const;
 
   // New images turned a quarter turn clockwise / counter-clockwise.
   OpRGBImage rotateRight90();

@@ -32,6 +32,7 @@ TEST(Exports, EveryLibraryExportsItsNames) {
         "OpRGBImage::getQtImage(QImage&) const", "OpRGBImage::getQtImage() const",
         "OpRGBImage::rotateRight90()", "OpRGBImage::rotateLeft90()",
         "OpRGBImage::extractRegion(int, int, int, int)", "OpRGBImage::operator=(OpRGBImage)",
+        "OpRGBImage::getGrayImage() const",
         "Image<RGBPixel>::Image(int, int, RGBPixel const&)", "Image<RGBPixel>::copy(",
         "Image<RGBPixel>::operator=(Image<RGBPixel> const&)", "Image<RGBPixel>::width() const",
         "Image<RGBPixel>::height() const", "Image<RGBPixel>::operator()(int, int) const",

@@ -101,4 +101,13 @@ TEST(RevovavRun, HeadlessRunNeedsNoDisplay) {
             std::string::npos);
 }
 
+// The program loads the three support libraries itself.
+TEST(RevovavRun, LinksTheThreeSupportLibraries) {
+  const std::string dynamic = commandOutput("readelf -d '" + revovav + "'");
+  ASSERT_FALSE(dynamic.empty());
+  for (const char *library : {"libzerevodoroz.so", "libduzudazeviv.so", "libriduvivozid.so"})
+    EXPECT_NE(dynamic.find(std::string("Shared library: [") + library + "]"), std::string::npos)
+        << library;
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ImageContent/report.h"
+#include "libs/duzudazeviv/opRGBImage.h"
 #include "recognition/outside/model/detectorModel.h"
 #include "recognition/redevad.h"
 #include "recognition/startup.h"
@@ -237,6 +238,51 @@ TEST(TestImage, SideFilesNextToTheImage) {
   writeFile(dir + "/maps", "camera.default", kCalibration);
   w.loadImage(QString::fromStdString(dir + "/img_00123.png"));
   EXPECT_FALSE(w.run().m_bCalibLoaded);
+}
+
+// The better grey conversion is the colour image's own: every pixel 0.3 R +
+// 0.59 G + 0.11 B of the colour image's bytes; a grey image keeps its values.
+// Without it the grey image is Qt's.
+TEST(TestImage, BetterGreyIsTheColourImagesGrey) {
+  const std::string dir = scratchDir();
+  QImage varied(67, 45, QImage::Format_RGB32);
+  for (int y = 0; y < varied.height(); y++)
+    for (int x = 0; x < varied.width(); x++)
+      varied.setPixel(x, y, qRgb((x * 41 + y * 7) & 255, (x * 3 + y * 59 + 5) & 255, (x * y + 77) & 255));
+  ASSERT_TRUE(varied.save(QString::fromStdString(dir + "/varied.png")));
+  QImage grey(256, 2, QImage::Format_Grayscale8);
+  for (int y = 0; y < grey.height(); y++)
+    for (int x = 0; x < grey.width(); x++) grey.scanLine(y)[x] = (uchar)(255 - x);
+  ASSERT_TRUE(grey.save(QString::fromStdString(dir + "/grey.png")));
+  const struct {
+    std::string file;
+    bool better, isGrey;
+  } rows[] = {
+      {dir + "/varied.png", true, false},
+      {dir + "/grey.png", true, true},
+      {TEST_DATA_DIR "/HappyFish_140x110.png", true, false},
+      {TEST_DATA_DIR "/HappyFish_140x110.png", false, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.file + (row.better ? " better" : " Qt"));
+    Window win;
+    win.w.slotSetGrayConvOnOff(row.better);
+    win.w.loadImage(QString::fromStdString(row.file));
+    const QImage image(QString::fromStdString(row.file));
+    ASSERT_FALSE(image.isNull());
+    const OpGrayImage &g = win.w.run().m_imgGray;
+    ASSERT_EQ(g.width(), image.width());
+    ASSERT_EQ(g.height(), image.height());
+    const OpRGBImage rgb(image);
+    const OpGrayImage qtGrey(image);
+    for (int y = 0; y < g.height(); y++)
+      for (int x = 0; x < g.width(); x++) {
+        const RGBPixel p = rgb(x, y);
+        const float weighed = (float)(0.3 * p.r + 0.59 * p.g + 0.11 * p.b);
+        ASSERT_EQ(g(x, y), row.better ? weighed : qtGrey(x, y)) << x << "," << y;
+        if (row.isGrey) ASSERT_EQ(g(x, y), (float)(255 - x)) << x << "," << y;
+      }
+  }
 }
 
 TEST(TestImage, UnreadableImageIsReportedAndEmpty) {

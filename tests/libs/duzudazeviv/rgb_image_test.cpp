@@ -116,6 +116,55 @@ TEST(OpRGBImage, AssignmentSharesUntilWritten) {
   EXPECT_EQ(px(a, 0, 0), RGBPixel(0, 0, 0));
 }
 
+TEST(OpRGBImage, CopyFromIntoASharedImageLeavesTheOtherAlone) {
+  OpRGBImage a = numbered(3, 3);
+  OpRGBImage b = a;
+  QImage q(3, 3, QImage::Format_RGB32);
+  q.fill(qRgb(9, 8, 7));
+  b.copyFrom(q);
+  EXPECT_NE(a.block(), b.block());
+  EXPECT_EQ(px(a, 2, 2), RGBPixel(2, 2, 34));
+  EXPECT_EQ(px(b, 2, 2), RGBPixel(9, 8, 7));
+}
+
+// Every pixel is 0.3 R + 0.59 G + 0.11 B of its bytes in double precision,
+// stored as a float; a grey colour keeps its value.
+TEST(OpRGBImage, GreyImageWeighsTheThreeChannels) {
+  QImage varied(61, 47, QImage::Format_RGB32);
+  for (int y = 0; y < varied.height(); ++y)
+    for (int x = 0; x < varied.width(); ++x)
+      varied.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * 5 + y * 53 + 17) & 255,
+                                 (x * y + 101) & 255));
+  QImage grey(256, 3, QImage::Format_Grayscale8);
+  for (int y = 0; y < grey.height(); ++y)
+    for (int x = 0; x < grey.width(); ++x)
+      grey.scanLine(y)[x] = static_cast<uchar>(x);
+  const struct {
+    const char *name;
+    QImage image;
+    bool isGrey;
+  } rows[] = {
+      {"varied colours", varied, false},
+      {"every grey level", grey, true},
+      {"photo", QImage(TEST_DATA_DIR "/HappyFish.png"), false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_FALSE(row.image.isNull());
+    const GrayImage g = OpRGBImage(row.image).getGrayImage();
+    ASSERT_EQ(g.width(), row.image.width());
+    ASSERT_EQ(g.height(), row.image.height());
+    for (int y = 0; y < g.height(); ++y)
+      for (int x = 0; x < g.width(); ++x) {
+        const QRgb p = row.image.pixel(x, y);
+        const float expected = static_cast<float>(0.3 * qRed(p) + 0.59 * qGreen(p) + 0.11 * qBlue(p));
+        ASSERT_EQ(g(x, y), expected) << x << "," << y;
+        if (row.isGrey) ASSERT_EQ(g(x, y), static_cast<float>(qRed(p))) << x << "," << y;
+      }
+  }
+  EXPECT_EQ(OpRGBImage().getGrayImage().width(), 0);
+}
+
 TEST(OpRGBImage, PhotoSurvivesTheRoundTripUnchanged) {
   QImage photo(TEST_DATA_DIR "/HappyFish.png");
   ASSERT_FALSE(photo.isNull());
