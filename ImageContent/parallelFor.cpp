@@ -1,5 +1,6 @@
 #include "ImageContent/parallelFor.h"
 
+#include "ImageContent/cpuCount.h"
 #include "ImageContent/report.h"
 
 #include <algorithm>
@@ -31,7 +32,9 @@ int threadsFromEnvironment() {
     const long n = std::strtol(text, &end, 10);
     if (end && *end == '\0' && n > 0) return (int)std::min(n, 256L);
   }
-  return (int)std::max(1u, std::thread::hardware_concurrency());
+  // Not more threads than CPUs the process may run on: pinned to a few
+  // CPUs or held to a CPU quota, more threads only take turns.
+  return std::min(availableCpus(), 256);
 }
 
 // The per-thread state registered by shareThreadState: a few slots, filled

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdlib>  // defines __GLIBC__ with the C library
 #include <new>
 
@@ -15,6 +16,9 @@ namespace {
 
 // Set once, before any thread starts (keepFreedMemory).
 bool hugeBlocks = false;
+
+// The SharedHeapsInUse in existence.
+std::atomic<int> sharingHeaps{0};
 
 }  // namespace
 
@@ -83,6 +87,12 @@ void shareTwoHeaps() {
 
 void releaseFreedMemory() {
 #ifdef __GLIBC__
-  malloc_trim(0);
+  if (sharingHeaps.load() == 0) malloc_trim(0);
 #endif
+}
+
+SharedHeapsInUse::SharedHeapsInUse() { sharingHeaps++; }
+
+SharedHeapsInUse::~SharedHeapsInUse() {
+  if (--sharingHeaps == 0) releaseFreedMemory();
 }

@@ -24,7 +24,23 @@ void shareTwoHeaps();
 
 // Hands the freed memory kept so far back to the system now: for a run that
 // is about to need much more memory than it holds in use, whose peak would
-// otherwise come on top of what it kept.
+// otherwise come on top of what it kept. Does nothing while a
+// SharedHeapsInUse exists.
 void releaseFreedMemory();
+
+// While one exists, the threads run several images side by side and what
+// one image's work frees, the others take up again at once: freed memory
+// stays in the process. Given back, each trim would walk and lock every
+// thread's heap, and every page of it would come back as a fresh page fault
+// (with eight threads on a series of small images that cost more CPU than
+// the images' own work gained). The last one to end gives the freed memory
+// back once.
+class SharedHeapsInUse {
+ public:
+  SharedHeapsInUse();
+  ~SharedHeapsInUse();
+  SharedHeapsInUse(const SharedHeapsInUse &) = delete;
+  SharedHeapsInUse &operator=(const SharedHeapsInUse &) = delete;
+};
 
 #endif

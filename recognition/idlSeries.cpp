@@ -1,5 +1,6 @@
 #include "recognition/idlSeries.h"
 
+#include "programFrame/heapReuse.h"
 #include "programFrame/outputFiles.h"
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
@@ -369,10 +370,14 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
 
   const unsigned n = idlExperiment.size();
   unsigned nUnread = 0;
+  std::unique_ptr<SharedHeapsInUse> sharedHeaps;
   std::unique_ptr<SeriesPreparation> prepared;
   // Up to two images a thread ahead, and images of at most
-  // kSeriesPixelBudget pixels in memory at once beside the one taken next.
-  if (prepareImage && workerThreads() > 1 && n > 1)
+  // kSeriesPixelBudget pixels in memory at once beside the one taken next;
+  // the memory one image frees stays for the others (declared first, so
+  // given back after the preparation's thread has ended).
+  if (prepareImage && workerThreads() > 1 && n > 1) {
+    sharedHeaps.reset(new SharedHeapsInUse);
     prepared.reset(new SeriesPreparation(
         n, 2 * (size_t)workerThreads(), kSeriesPixelBudget,
         [&](size_t i) {
@@ -387,6 +392,7 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
             prepareImage(QString::fromStdString(imagePath(sName, qsImgDir)),
                          static_cast<int>(i));
         }));
+  }
   for (unsigned i = 0; i < n; ++i) {
     if (prepared) prepared->waitFor(i);
     reportOut() << "  Processing image " << i + 1 << " of " << n << "..." << std::endl

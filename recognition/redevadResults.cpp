@@ -6,7 +6,6 @@
 #include "redevad.h"
 
 #include "ImageContent/report.h"
-#include "programFrame/heapReuse.h"
 #include "recognition/constants.h"
 #include "recognition/idlSeries.h"
 #include "recognition/imageSeries.h"
@@ -208,11 +207,10 @@ std::unique_ptr<PreparedIDLImage> REDEvad::prepareIDLImage(const QString &qsPath
   recogniseIDLImage(qsPath, nImgNumber, image->vHypos, image->idInitial, image->idTight, false,
                     image->output);
   image->recording->stop();
-  // Only what the series takes stays: the run's images and features go,
-  // and the heap they leave goes back to the system (images run side by
-  // side, each thread's heap would otherwise keep its largest image's).
+  // Only what the series takes stays: the run's images and features go;
+  // the memory they leave is taken up by the images running beside it
+  // (the series gives it back at its end).
   r = ImageRun();
-  releaseFreedMemory();
   return image;
 }
 
