@@ -1,5 +1,23 @@
 # Helpers sourced by the bench scripts, which run from the repository root.
 
+# shared_dir ROOT: the shared folder beside the repository at ROOT (for a
+# git worktree, beside its main checkout), or SHARED when it is set; prints
+# nothing when there is none.
+shared_dir() {
+  local root=$1 common candidate
+  if [ -n "${SHARED:-}" ]; then
+    echo "$SHARED"
+    return
+  fi
+  common=$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null) || common=""
+  for candidate in "$root/../shared" ${common:+"$common/../../shared"}; do
+    if [ -d "$candidate" ]; then
+      (cd "$candidate" && pwd)
+      return
+    fi
+  done
+}
+
 # tool_binary NAME [PATH]: PATH when it is an executable, else build/'s
 # tools/NAME/NAME, built (Release) first.
 tool_binary() {

@@ -139,6 +139,24 @@ struct TemporaryFile {
   }
 };
 
+// Whether a new file can be made beside name: permission bits do not tell
+// (they do not bind root, and a read-only mount or /proc refuses anyway), so
+// a probe file is created and removed at once. It is removed on a signal too.
+bool directoryAcceptsFileBeside(const std::string &name) {
+  TemporaryFile probe;
+  probe.path = temporaryBeside(name);
+  probe.slot = rememberTemporary(probe.path);
+  const int fd = open(probe.path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) {
+    // Not created: nothing to remove, and the name may be another's.
+    probe.kept = true;
+    forgetTemporary(probe.slot);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
 }  // namespace
 
 void removeTemporariesOnSignal() {
@@ -181,12 +199,16 @@ bool canWriteOutput(const std::string &name) {
   struct stat info;
   if (stat(name.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return false;
-    return access(name.c_str(), W_OK) == 0;
+    if (access(name.c_str(), W_OK) != 0) return false;
+    // A device or pipe is written in place; a regular file is replaced
+    // through a new file beside it, which its directory must accept.
+    if (!S_ISREG(info.st_mode)) return true;
+  } else {
+    std::string dir, base;
+    splitName(name, dir, base);
+    if (base.empty() || stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   }
-  std::string dir, base;
-  splitName(name, dir, base);
-  return !base.empty() && stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         access(dir.c_str(), W_OK | X_OK) == 0;
+  return directoryAcceptsFileBeside(name);
 }
 
 bool refuseDrawingBesideDevice(const std::string &output, const std::string &drawing) {

@@ -29,8 +29,10 @@ bool sameFile(const std::string &a, const std::string &b);
 // none; empty names stand for no file.
 std::string overwrittenInput(const std::string &output, std::initializer_list<std::string> inputs);
 
-// True when the output can be written: an existing file or device that is
-// writable, or a new name in a writable directory. Nothing is created or
+// True when the output can be written: a writable device, or an existing
+// file or new name whose directory accepts a new file (the write goes
+// through a temporary file beside it). The directory is tried with a probe
+// file that is removed at once; the output itself is neither created nor
 // truncated, so an output that was there stays as it was until the new one
 // is complete.
 bool canWriteOutput(const std::string &name);

@@ -96,11 +96,11 @@ RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes) {
       o.resultDir = value();
       o.resultDirGiven = true;
     } else if (e == "-timings") {
-      // On or off; text that is no number reads as 0 (off).
+      // On (1) or off (0); anything else, also a fraction or a word, is
+      // refused rather than read as one of them.
       const QString v = value();
-      const long n = textToLong(v);
-      if (n != 0 && n != 1) refuse("ERROR: Value '" + v + "' of -timings must be 0 or 1!");
-      o.timings = n != 0;
+      if (v != "0" && v != "1") refuse("ERROR: Value '" + v + "' of -timings must be 0 or 1!");
+      o.timings = v == "1";
     } else if (e == "-q") {
       o.quiet = true;
       o.verbose = false;
@@ -152,10 +152,12 @@ bool checkCombination(RevovavOptions &o) {
                 << "at least one detector (-det FILE)!" << std::endl;
     return false;
   }
-  // Said also in quiet runs: the list goes to a file the user did not name.
+  // A quiet run prints only errors and warnings: the default name is
+  // said only in the others.
   if (o.idlGiven && !o.resultFileGiven) {
-    reportErr() << "No result file specified. Writing results to '"
-                << o.resultFile.toStdString() << "'..." << std::endl;
+    if (!o.quiet)
+      reportErr() << "No result file specified. Writing results to '"
+                  << o.resultFile.toStdString() << "'..." << std::endl;
     o.resultFileGiven = true;
   }
   // One image with a result directory runs as a one-image series; its

@@ -1,8 +1,8 @@
 # Helpers sourced by the recognition speed benches (speed-*.sh), which run
 # from the repository root with $build and $work set.
 
-photos=/work/shared/images
-[ -d "$photos" ] || photos=$PWD/../shared/images
+source bench/common.sh
+photos=$(shared_dir "$PWD")/images
 
 # build_speed_tools BUILD: revovav, make-detector, photo-size and fish-scene
 # in BUILD (Release), built when one is missing.

@@ -7,8 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 build=${1:-build}
-eval_script=${REPEATABILITY:-$root/../shared/eval/repeatability.py}
-[ -f "$eval_script" ] || eval_script=/work/shared/eval/repeatability.py
+source "$root/bench/common.sh"
+eval_script=${REPEATABILITY:-$(shared_dir "$root")/eval/repeatability.py}
+[ -f "$eval_script" ] || { echo "missing $eval_script (set REPEATABILITY or SHARED)" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

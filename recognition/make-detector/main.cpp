@@ -29,7 +29,7 @@ void usage(const char *program) {
             << "                  ones from 0.1 to 10 (default 0.8,1,1.25; Harris with\n"
             << "                  SIFT: 0.71,0.8,0.9,1,1.12,1.25,1.41)\n"
             << "  -step S         voting scale step (default 0.1)\n"
-            << "  -R R            match similarity threshold, 0 < R < 1 (default 0.7;\n"
+            << "  -R R            match similarity threshold, 0.5 <= R < 1 (default 0.7;\n"
             << "                  0.9 for Patch, whose similarity is the correlation)\n"
             << "  -q Q            SSD normaliser per dimension (default: the cue's, 0.004\n"
             << "                  for HesAff/SIFT)\n"
@@ -147,8 +147,8 @@ int makeDetectorMain(int argc, char **argv) {
       ok = parseFiniteFloat(v, o.scaleStep) && kScaleStepRange.holds(o.scaleStep) &&
            stepFits(o.scaleStep);
     else if (a == "-R") {
-      ok = parseFiniteFloat(v, o.cue.simThreshold) && o.cue.simThreshold > 0 &&
-           o.cue.simThreshold < 1;
+      ok = parseFiniteFloat(v, o.cue.simThreshold) && kSimilarityRange.holds(o.cue.simThreshold) &&
+           o.cue.simThreshold < kSimilarityRange.hi;
       similarityGiven = true;
     }
     else if (a == "-ts")

@@ -314,6 +314,12 @@ TEST(RecoHardening, HeadlessFailuresEndWith255) {
        "ERROR: Unknown option '-x'!", 255, "", previousResult},
   };
   for (const Case &c : cases) expectRefused(c);
+  // -timings is on (1) or off (0), nothing else.
+  for (const char *value : {"1.5", "nan", "abc", ""})
+    expectRefused({std::string("timings_") + (*value ? value : "empty"), kRevovav,
+                   withDet({"-timings", value}),
+                   std::string("ERROR: Value '") + value + "' of -timings must be 0 or 1!", 255,
+                   "", previousResult});
   // An option as the last word, without its value.
   for (const char *option : {"-t", "-det", "-img", "-out", "-odir", "-idl", "-timings"}) {
     expectRefused({std::string("no_value") + option, kRevovav, withDet({option}),
@@ -498,6 +504,15 @@ TEST(RecoHardening, UnboundedWorkIsRefused) {
        "bad value '1e-6' for -step"},
       {"md_step_inf", kMakeDetector, train({"-o", "tiny.det", "-step", "inf"}),
        "bad value 'inf' for -step"},
+      // Below R = 0.5 the codebook merges into a few clusters that match
+      // every feature: 1e-38 cost 26 s and 1.5 GB on a photo.
+      {"md_similarity_tiny", kMakeDetector, train({"-o", "tiny.det", "-R", "1e-38", "-resample"}),
+       "bad value '1e-38' for -R"},
+      {"md_similarity_low", kMakeDetector, train({"-o", "tiny.det", "-R", "0.49"}),
+       "bad value '0.49' for -R"},
+      {"det_similarity_tiny", kRevovav, img,
+       "bad value '1e-38' of 'cue0.similarity' (outside 0.5 .. 1)", 255, "",
+       detectorLine("similarity=0.7\n", "similarity=1e-38\n")},
   };
   for (const Case &c : cases) expectRefused(c);
 }
@@ -777,20 +792,58 @@ TEST(RecoHardening, UnreadableImagesFailTheRunAfterTheOthers) {
   }
 }
 
+// Lines of a quiet run that are neither errors nor warnings ("" when none).
+// Qt's own warning about its runtime folder counts as a warning.
+std::string notErrorsOrWarnings(const std::string &output) {
+  std::istringstream lines(output);
+  std::string line, other;
+  while (std::getline(lines, line)) {
+    bool allowed = line.empty();
+    for (const char *prefix : {"ERROR", "WARNING", "Warning", "QStandardPaths: "})
+      allowed = allowed || line.rfind(prefix, 0) == 0;
+    if (!allowed) other += line + "\n";
+  }
+  return other;
+}
+
+// -q prints only errors and warnings, also where a run says what it does
+// with files the user did not name (the default result list).
 TEST(RecoHardening, QuietRunsPrintNothingButErrors) {
-  const std::string dir = freshCopy("quiet");
+  const struct {
+    std::string options;
+    std::string written;  // a file the run makes
+  } cases[] = {
+      {"-idl list.idl -out r.idl -odir res", "r.idl"},
+      {"-idl list.idl", "result.idl"},
+      {"-idl list.idl -odir res", "res/results.txt"},
+      {"-img scene.png -odir res", "res/results.txt"},
+      {"-img scene.png -timings 1", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string dir = freshCopy("quiet");
+    writeText(dir + "/list.idl", "\"scene.png\";\n\"fish.png\".\n");
+    // Standard output alone, then everything: warnings and errors only.
+    const std::string run = "'" + kRevovav + "' -nw -q -det fish.det " + c.options;
+    const ToolRun out = runTool("/bin/sh", dir, {"-c", run + " 2>/dev/null"});
+    EXPECT_EQ(out.status, 0) << out.output;
+    EXPECT_EQ(out.output, "");
+    const ToolRun all = runTool("/bin/sh", dir, {"-c", run});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(notErrorsOrWarnings(all.output), "") << all.output;
+    if (!c.written.empty()) EXPECT_TRUE(fileExists(dir + "/" + c.written)) << c.written;
+  }
+  const std::string dir = freshCopy("quiet_list");
   writeText(dir + "/list.idl", "\"scene.png\";\n\"fish.png\".\n");
-  // Standard output alone, then everything: warnings and errors only.
-  const std::string run = "'" + kRevovav + "' -nw -q -det fish.det -idl list.idl -out r.idl -odir res";
-  const ToolRun out = runTool("/bin/sh", dir, {"-c", run + " 2>/dev/null"});
-  EXPECT_EQ(out.status, 0) << out.output;
-  EXPECT_EQ(out.output, "");
-  const ToolRun all = runTool("/bin/sh", dir, {"-c", run});
-  EXPECT_EQ(all.status, 0);
-  for (const char *text : {"Final Hypotheses", "Time spent", "Debugging info", "Processing image",
-                           "Creating result directory", "====", "Loading"})
-    EXPECT_EQ(all.output.find(text), std::string::npos) << text << "\n" << all.output;
+  ASSERT_EQ(runTool(kRevovav, dir, {"-nw", "-q", "-det", "fish.det", "-idl", "list.idl", "-out",
+                                    "r.idl"}).status, 0);
   EXPECT_NE(readFile(dir + "/r.idl").find("\"scene.png\": ("), std::string::npos);
+  // Without -q the default result list is named.
+  const ToolRun talkative = runTool(kRevovav, dir, {"-nw", "-det", "fish.det", "-idl", "list.idl"});
+  EXPECT_EQ(talkative.status, 0) << talkative.output;
+  EXPECT_NE(talkative.output.find("No result file specified. Writing results to 'result.idl'..."),
+            std::string::npos)
+      << talkative.output;
 }
 
 TEST(RecoHardening, ResultListsReadBackFromAnywhere) {

@@ -142,11 +142,11 @@ TEST(Startup, DetectorsAreAnnouncedInOrder) {
 
 TEST(CommandLine, ValuesAreNeverReadAsOptions) {
   const RevovavOptions o =
-      scanCommandLine({"revovav", "-img", "-nw", "-par", "p", "-timings", "x"}, nullptr);
+      scanCommandLine({"revovav", "-img", "-nw", "-par", "p", "-timings", "0"}, nullptr);
   EXPECT_TRUE(o.windowMode);
   EXPECT_EQ(o.testImage, "-nw");
   EXPECT_EQ(o.paramFile, "p");
-  EXPECT_FALSE(o.timings); // text that is no number reads as 0
+  EXPECT_FALSE(o.timings);
   EXPECT_TRUE(o.usageError.isEmpty());
   EXPECT_FALSE(o.help);
   EXPECT_TRUE(scanCommandLine({"revovav", "-t", "5", "--help", "-nw"}, nullptr).help);
@@ -164,6 +164,11 @@ TEST(CommandLine, WordsTheRunCannotTakeAreUsageErrors) {
       {{"-img", "a.png", "-t"}, "ERROR: Option -t needs a value!"},
       {{"-timings", "2", "-bogus"}, "ERROR: Value '2' of -timings must be 0 or 1!"},
       {{"-timings", "-1"}, "ERROR: Value '-1' of -timings must be 0 or 1!"},
+      {{"-timings", "1.5"}, "ERROR: Value '1.5' of -timings must be 0 or 1!"},
+      {{"-timings", "nan"}, "ERROR: Value 'nan' of -timings must be 0 or 1!"},
+      {{"-timings", "abc"}, "ERROR: Value 'abc' of -timings must be 0 or 1!"},
+      {{"-timings", ""}, "ERROR: Value '' of -timings must be 0 or 1!"},
+      {{"-timings", "01"}, "ERROR: Value '01' of -timings must be 0 or 1!"},
   };
   for (const auto &c : cases) {
     QStringList args = {"revovav"};

@@ -182,14 +182,14 @@ bool readCue(KeyValues &kv, int i, CueValues &c) {
         kv.number(p + "min_scale", c.minScale, kRegionScaleRange) &&
         kv.number(p + "max_scale", c.maxScale, kRegionScaleRange) &&
         kv.number(p + "region_factor", c.regionFactor, kRegionFactorRange) &&
-        kv.number(p + "similarity", c.simThreshold, ValueRange{0, 1}) &&
+        kv.number(p + "similarity", c.simThreshold, kSimilarityRange) &&
         kv.number(p + "ssd_normalizer", c.ssdNormalizer, kSsdNormalizerRange) &&
         kv.text(p + "codebook", c.codebookFile) &&
         kv.text(p + "occurrences", c.occurrenceFile)))
     return false;
   if (c.minScale > c.maxScale) return kv.failAt(p + "max_scale", "below the minimum scale");
-  if (!(c.simThreshold > 0 && c.simThreshold < 1))
-    return kv.failAt(p + "similarity", "must lie strictly between 0 and 1");
+  if (!(c.simThreshold < kSimilarityRange.hi))
+    return kv.failAt(p + "similarity", "must lie below 1");
   if (c.codebookFile.empty()) return kv.failAt(p + "codebook", "no file name");
   if (c.occurrenceFile.empty()) return kv.failAt(p + "occurrences", "no file name");
   return true;

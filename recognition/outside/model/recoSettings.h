@@ -130,6 +130,16 @@ const ValueRange kRealHeightRange{1e-6f, 1e6f};
 const ValueRange kRegionScaleRange{0.0f, 1e6f};                    // a cue's min and max scale
 const ValueRange kRegionFactorRange{0.1f, 100.0f};
 const ValueRange kSsdNormalizerRange{1e-6f, 1e6f};
+// R, the lowest similarity of a match, from 0.5 up to (not including) 1. A
+// feature matches a cluster within a squared distance of -ln(R) D q (a
+// correlation of at least R for Patch), and the codebook's clusters are
+// built to that reach too: as R falls the clusters merge and every feature
+// matches most of them, each match a vote. The fish detector learnt at
+// R = 0.7 has 298 clusters, at 0.5 186, at 0.3 78 and at 0.1 4; its
+// resampled search of an 800 x 600 photo took 11 times the CPU of 0.7 at
+// 0.5, 23 times at 0.3, and over a gigabyte at 0.01. Below 0.5 a detector
+// soon is a handful of clusters that match anything.
+const ValueRange kSimilarityRange{0.5f, 1.0f};  // 1 itself excluded where read
 
 // One cue of a detector: extractor, feature type, scale range and the
 // codebook it matches against.

@@ -68,10 +68,18 @@ TEST(FileNames, WritableOutputsAreFoundWithoutTouchingThem) {
   EXPECT_FALSE(canWriteOutput(dir));
   EXPECT_FALSE(canWriteOutput(dir + "/missing/out"));
   EXPECT_FALSE(canWriteOutput(""));
+  // Folders that take no new file, whatever the permission bits say (the
+  // tests may run as root): /proc, and a name under a regular file.
+  EXPECT_FALSE(canWriteOutput("/proc/out"));
+  EXPECT_FALSE(canWriteOutput(name + "/out"));
   std::ifstream in(name);
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "earlier result");
+  // The folder was tried with a file that is gone again.
+  size_t entries = 0;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) entries += e.exists() ? 1 : 0;
+  EXPECT_EQ(entries, 1u);
 }
 
 // The writer sees a temporary name; the output appears whole under its own

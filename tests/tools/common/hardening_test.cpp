@@ -2,9 +2,12 @@
 // every failure ends with exit status 255 and a message, and leaves no
 // output file behind and every input unchanged.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,98 @@ TEST(WriteFailures, EarlierOutputStaysAsItWas) {
   EXPECT_EQ(run.status, 255) << run.output;
   EXPECT_EQ(readFile(dir + "/out"), "earlier result\n");
   EXPECT_EQ(snapshot(dir).size(), 4u);  // a.png, r1, r2, out: no temporary file
+}
+
+// ---------------------------------------------------------------------------
+// Outputs that cannot be written are found before the work: the same
+// message as a failed write, nothing computed and nothing left behind.
+
+// The line each tool prints once the work is done, just before it writes.
+std::string writingLine(const std::string &tool) {
+  return tool == "featcraft" || tool == "vozirozov" ? "saving " : "output file: ";
+}
+
+struct UnwritableRow {
+  std::string line;     // "OUT" stands for the output's name
+  std::string message;  // "OUT" likewise
+};
+
+const UnwritableRow kUnwritableRows[] = {
+    {"featcraft -i a.png -hesaff -sift -o1 OUT", "error opening OUT\n"},
+    {"featcraft -i a.png -hesaff -sift -o1 OUT -DR", "error opening OUT\n"},
+    {"zerudiv -hesaff -i a.png -o OUT", "error opening: OUT\n"},
+    {"zerudiv -hesaff -i a.png -o2 OUT -DR", "error opening OUT\n"},
+    {"dorozuzud -i a.png -p1 r1 -sift -o1 OUT", "error opening OUT\n"},
+    {"vozirozov -i a.png -hesaff -sift -o2 OUT", "error opening OUT\n"},
+    {"vozirozov -i a.png -p1 r1 -sift -o1 OUT -DR", "error opening OUT\n"},
+};
+
+void expectRefusedBeforeTheWork(const ToolRun &run, const std::string &line,
+                                const std::string &message) {
+  const std::string tool = line.substr(0, line.find(' '));
+  EXPECT_EQ(run.status, 255) << run.output;
+  EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(writingLine(tool)), std::string::npos) << "computed\n" << run.output;
+  EXPECT_EQ(run.output.find("detector..."), std::string::npos) << "computed\n" << run.output;
+}
+
+// A folder that takes no new file whatever the user's rights: /proc. The
+// old check, by permission bits, let root through to a failure at the end.
+TEST(UnwritableOutputs, FolderThatTakesNoFile) {
+  for (const UnwritableRow &row : kUnwritableRows) {
+    const std::string line = replaced(row.line, "OUT", "/proc/out");
+    SCOPED_TRACE(line);
+    const std::string dir = scratchDir("proc");
+    addPhotoAndRegions(dir);
+    const auto before = snapshot(dir);
+    expectRefusedBeforeTheWork(runLine(dir, line), line, replaced(row.message, "OUT", "/proc/out"));
+    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_FALSE(fileExists("/proc/out"));
+  }
+}
+
+// A writable file in a folder that is not writable: it cannot be replaced
+// through a new file beside it. Run as an ordinary user (nobody) when the
+// tests run as root, for whom permission bits do not hold.
+TEST(UnwritableOutputs, WritableFileInAReadOnlyFolder) {
+  const bool root = geteuid() == 0;
+  std::vector<std::string> prefix;
+  if (root) {
+    if (!fileExists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run as another user";
+    prefix = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  auto run = [&](const std::string &dir, const std::string &line) {
+    std::vector<std::string> args = prefix;
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    args.push_back(toolPath(word));
+    while (words >> word) args.push_back(word);
+    if (!root) {
+      const std::string tool = args.front();
+      args.erase(args.begin());
+      return runTool(tool, dir, args);
+    }
+    return runTool("/usr/bin/setpriv", dir, args);
+  };
+  for (const UnwritableRow &row : kUnwritableRows) {
+    const std::string line = replaced(row.line, "OUT", "ro/w");
+    SCOPED_TRACE(line);
+    const std::string dir = scratchDir("readonly");
+    addPhotoAndRegions(dir);
+    ASSERT_EQ(mkdir((dir + "/ro").c_str(), 0755), 0);
+    writeFile(dir + "/ro/w", "earlier result\n");
+    ASSERT_EQ(chmod((dir + "/ro/w").c_str(), 0666), 0);
+    ASSERT_EQ(chmod((dir + "/ro").c_str(), 0555), 0);
+    if (root && runTool("/usr/bin/setpriv", dir, {prefix[0], prefix[1], prefix[2], "test", "-r",
+                                                  "a.png"}).status != 0)
+      GTEST_SKIP() << "the scratch folder is closed to other users";
+    const auto before = snapshot(dir);
+    expectRefusedBeforeTheWork(run(dir, line), line, replaced(row.message, "OUT", "ro/w"));
+    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(snapshot(dir + "/ro"), (std::map<std::string, std::string>{{"w", "earlier result\n"}}));
+    chmod((dir + "/ro").c_str(), 0755);
+  }
 }
 
 // ---------------------------------------------------------------------------
