@@ -12,6 +12,7 @@
 
 #include "recognition/constants.h"
 #include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/io/imageConversion.h"
 #include "recognition/outside/io/imageReading.h"
 #include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/windowAction.h"
@@ -43,7 +44,7 @@ OpGrayImage testImageGrey(const QImage &image, bool betterConversion) {
   // rows on all threads (the extraction waits for this plane).
   QImage rgb = image;
   if (rgb.format() != QImage::Format_RGB32 && rgb.format() != QImage::Format_ARGB32)
-    rgb = rgb.convertToFormat(QImage::Format_RGB32);
+    rgb = convertedHere(rgb, QImage::Format_RGB32);
   if (rgb.isNull()) throw std::bad_alloc();  // no memory for the converted copy
   const int w = rgb.width();
   OpGrayImage g(w, rgb.height());
