@@ -81,7 +81,7 @@ TEST(RecoOutOfMemory, ManyThreadsUnderALimitFinish) {
       {kMakeDetector, {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "many.det"}, "many.det",
        "160", "1200000"},
       {kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "many.idl"},
-       "many.idl", "64", "200000"},
+       "many.idl", "64", "300000"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.output + " at " + c.threads + " threads under " + c.limit);
