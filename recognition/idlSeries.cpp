@@ -27,6 +27,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -372,21 +373,27 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
   std::unique_ptr<SeriesPreparation> prepared;
   // Up to two images a thread ahead, and images of at most
   // kSeriesPixelBudget pixels in memory at once beside the one taken next.
-  if (prepareImage && workerThreads() > 1 && n > 1)
-    prepared.reset(new SeriesPreparation(
-        n, 2 * (size_t)workerThreads(), kSeriesPixelBudget,
-        [&](size_t i) {
-          const std::string &sName = idlExperiment[i].m_sName;
-          if (sName.empty()) return 0.0;
-          const QSize size = imageFileSize(QString::fromStdString(imagePath(sName, qsImgDir)));
-          return size.isValid() ? (double)size.width() * size.height() : 0.0;
-        },
-        [&](size_t i) {
-          const std::string &sName = idlExperiment[i].m_sName;
-          if (!sName.empty())
-            prepareImage(QString::fromStdString(imagePath(sName, qsImgDir)),
-                         static_cast<int>(i));
-        }));
+  // Without a thread to spare (the system refuses one) each image is
+  // prepared as it runs.
+  if (prepareImage && workerThreads() > 1 && n > 1) {
+    try {
+      prepared.reset(new SeriesPreparation(
+          n, 2 * (size_t)workerThreads(), kSeriesPixelBudget,
+          [&](size_t i) {
+            const std::string &sName = idlExperiment[i].m_sName;
+            if (sName.empty()) return 0.0;
+            const QSize size = imageFileSize(QString::fromStdString(imagePath(sName, qsImgDir)));
+            return size.isValid() ? (double)size.width() * size.height() : 0.0;
+          },
+          [&](size_t i) {
+            const std::string &sName = idlExperiment[i].m_sName;
+            if (!sName.empty())
+              prepareImage(QString::fromStdString(imagePath(sName, qsImgDir)),
+                           static_cast<int>(i));
+          }));
+    } catch (const std::system_error &) {
+    }
+  }
   for (unsigned i = 0; i < n; ++i) {
     if (prepared) prepared->waitFor(i);
     reportOut() << "  Processing image " << i + 1 << " of " << n << "..." << std::endl
