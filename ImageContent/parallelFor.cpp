@@ -3,13 +3,20 @@
 #include "ImageContent/cpuCount.h"
 #include "ImageContent/report.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -76,7 +83,9 @@ class ThreadState {
 class Loop {
  public:
   Loop(size_t n, size_t chunk, const std::function<void(size_t)> &body)
-      : inner(insideBody), parent(currentLoop), body_(body), count_(n), chunk_(chunk) {}
+      : inner(insideBody), parent(currentLoop), body_(body), count_(n), chunk_(chunk) {
+    helperLines_.reserve((n + chunk - 1) / chunk);
+  }
 
   bool exhausted() const { return next_.load(std::memory_order_relaxed) >= count_; }
 
@@ -91,7 +100,9 @@ class Loop {
 
   // Runs chunks until none is left (or only one). A helping thread takes
   // the caller's shared state and keeps the lines of each chunk for the
-  // caller to print.
+  // caller to print. Whatever a chunk throws (out of memory, also while its
+  // lines are being kept) stops the loop and goes to the caller: an
+  // exception must never leave a worker thread, which would end the program.
   void work(bool helping, bool oneChunk = false) {
     const bool wasInside = insideBody;
     Loop *const wasLoop = currentLoop;
@@ -101,24 +112,12 @@ class Loop {
       const size_t from = next_.fetch_add(chunk_);
       if (from >= count_) break;
       const size_t last = std::min(count_, from + chunk_);
-      std::unique_ptr<ReportRecording> lines;
-      ThreadState saved(0);
-      if (helping) {
-        lines.reset(new ReportRecording);
-        state_.install(saved);
-      }
       try {
-        for (size_t i = from; i < last; i++) body_(i);
+        runChunk(from, last, helping);
       } catch (...) {
         std::lock_guard<std::mutex> lock(failureMutex_);
         if (!failure_) failure_ = std::current_exception();
         next_.store(count_);
-      }
-      if (helping) {
-        saved.restore();
-        lines->stop();
-        std::lock_guard<std::mutex> lock(failureMutex_);
-        helperLines_.emplace_back(from, std::move(lines));
       }
     }
     insideBody = wasInside;
@@ -140,6 +139,44 @@ class Loop {
 
  private:
   typedef std::pair<size_t, std::unique_ptr<ReportRecording>> Lines;
+
+  // The caller's shared state in a helping thread for the time of a chunk.
+  class StateInstalled {
+   public:
+    explicit StateInstalled(const ThreadState &state) : saved_(0) { state.install(saved_); }
+    ~StateInstalled() { saved_.restore(); }
+
+   private:
+    ThreadState saved_;
+  };
+
+  void runChunk(size_t from, size_t last, bool helping) {
+    if (!helping) {
+      for (size_t i = from; i < last; i++) body_(i);
+      return;
+    }
+    std::unique_ptr<ReportRecording> lines(new ReportRecording);
+    std::exception_ptr failed;
+    {
+      const StateInstalled installed(state_);
+      try {
+        for (size_t i = from; i < last; i++) body_(i);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    }
+    lines->stop();
+    keep(from, std::move(lines));
+    if (failed) std::rethrow_exception(failed);
+  }
+
+  // Keeps the lines of a helper's chunk for finish(); the room for them is
+  // reserved as the loop starts, so this never allocates.
+  void keep(size_t from, std::unique_ptr<ReportRecording> lines) {
+    std::lock_guard<std::mutex> lock(failureMutex_);
+    helperLines_.emplace_back(from, std::move(lines));
+  }
+
   const std::function<void(size_t)> &body_;
   const size_t count_, chunk_;
   std::atomic<size_t> next_{0};
@@ -149,6 +186,30 @@ class Loop {
   std::vector<Lines> helperLines_;
 };
 
+// How many worker stacks fit into a quarter of the address space the process
+// has left under a limit (ulimit -v); no bound without a limit. Each stack
+// reserves its whole size when its thread starts: workers started until the
+// system refuses one would leave no room for the work they are to share.
+int stacksThatFit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT_MAX;
+  size_t stack = 8u << 20;
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) == 0) {
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+  }
+  // The address space in use: the first number of /proc/self/statm, in pages.
+  unsigned long long pages = 0;
+  if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const unsigned long long used = pages * (unsigned long long)sysconf(_SC_PAGESIZE);
+  const unsigned long long room = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+  return (int)std::min<unsigned long long>(INT_MAX, room / 4 / std::max<size_t>(stack, 1));
+}
+
 // Workers that sleep while no loop has indices left. Any thread may start a
 // loop, also from inside a body: it works on its own loop until every index
 // is handed out, while free workers join the loop started last. A caller
@@ -157,11 +218,15 @@ class Loop {
 class WorkerPool {
  public:
   explicit WorkerPool(int helpers) {
-    // A thread the system refuses (no memory for its stack) is done without:
-    // the loops run on the threads there are.
+    helpers = std::min(helpers, stacksThatFit());
+    // A thread the system refuses (no memory for its stack or its state) is
+    // done without: the loops run on the threads there are, the caller's
+    // always among them.
     try {
+      threads_.reserve(helpers);
       for (int t = 0; t < helpers; t++) threads_.emplace_back([this] { serve(); });
     } catch (const std::system_error &) {
+    } catch (const std::bad_alloc &) {
     }
   }
   ~WorkerPool() {

@@ -16,7 +16,7 @@
 std::ostream &reportOut();
 std::ostream &reportErr();
 // Failures the programs report on standard output (a file that could not be
-// written, out of memory): a ReportCapture collects them like reportOut(),
+// written): a ReportCapture collects them like reportOut(),
 // but a ReportSilence, which drops progress lines, lets them through.
 std::ostream &reportOutFailure();
 

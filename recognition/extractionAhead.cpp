@@ -141,6 +141,20 @@ void extractAhead(Ahead &a) {
   });
 }
 
+// Marks everything not yet made as failed, so that no one waits for it.
+void giveUp(Ahead &a) {
+  {
+    std::lock_guard<std::mutex> lock(a.lock);
+    a.planeKnown = true;
+    for (AheadJob &job : a.jobs)
+      if (!job.done) {
+        job.done = true;
+        job.ok = false;
+      }
+  }
+  a.changed.notify_all();
+}
+
 }  // namespace
 
 ExtractionAhead::ExtractionAhead(const QString &imageFile, const QStringList &detectorFiles,
@@ -176,7 +190,13 @@ ExtractionAhead::ExtractionAhead(const QString &imageFile, const QStringList &de
   if (g_ahead) return;
   Ahead *a = ahead.get();
   try {
-    a->worker = std::thread([a] { extractAhead(*a); });
+    a->worker = std::thread([a] {
+      try {
+        extractAhead(*a);
+      } catch (...) {
+        giveUp(*a);  // out of memory: the window extracts what is left itself
+      }
+    });
   } catch (const std::system_error &) {
     return;  // no thread to spare: the window extracts as ever
   }

@@ -28,6 +28,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -375,23 +376,27 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
   // Up to two images a thread ahead, and images of at most
   // kSeriesPixelBudget pixels in memory at once beside the one taken next;
   // the memory one image frees stays for the others (declared first, so
-  // given back after the preparation's thread has ended).
+  // given back after the preparation's thread has ended). Without a thread
+  // to spare (the system refuses one) each image is prepared as it runs.
   if (prepareImage && workerThreads() > 1 && n > 1) {
     sharedHeaps.reset(new SharedHeapsInUse);
-    prepared.reset(new SeriesPreparation(
-        n, 2 * (size_t)workerThreads(), kSeriesPixelBudget,
-        [&](size_t i) {
-          const std::string &sName = idlExperiment[i].m_sName;
-          if (sName.empty()) return 0.0;
-          const QSize size = imageFileSize(QString::fromStdString(imagePath(sName, qsImgDir)));
-          return size.isValid() ? (double)size.width() * size.height() : 0.0;
-        },
-        [&](size_t i) {
-          const std::string &sName = idlExperiment[i].m_sName;
-          if (!sName.empty())
-            prepareImage(QString::fromStdString(imagePath(sName, qsImgDir)),
-                         static_cast<int>(i));
-        }));
+    try {
+      prepared.reset(new SeriesPreparation(
+          n, 2 * (size_t)workerThreads(), kSeriesPixelBudget,
+          [&](size_t i) {
+            const std::string &sName = idlExperiment[i].m_sName;
+            if (sName.empty()) return 0.0;
+            const QSize size = imageFileSize(QString::fromStdString(imagePath(sName, qsImgDir)));
+            return size.isValid() ? (double)size.width() * size.height() : 0.0;
+          },
+          [&](size_t i) {
+            const std::string &sName = idlExperiment[i].m_sName;
+            if (!sName.empty())
+              prepareImage(QString::fromStdString(imagePath(sName, qsImgDir)),
+                           static_cast<int>(i));
+          }));
+    } catch (const std::system_error &) {
+    }
   }
   for (unsigned i = 0; i < n; ++i) {
     if (prepared) prepared->waitFor(i);

@@ -1,6 +1,7 @@
 #include "recognition/resultDisplay.h"
 
 #include "recognition/outside/model/histogram.h"
+#include "recognition/outside/io/imageConversion.h"
 
 #include <cmath>
 
@@ -14,7 +15,7 @@ OpGrayImage combineSegmentations(const std::vector<OpGrayImage> &segs, int width
 }
 
 QImage cutOut(const QImage &colour, const OpGrayImage &mask) {
-  QImage out = colour.convertToFormat(QImage::Format_ARGB32);
+  QImage out = convertedHere(colour, QImage::Format_ARGB32);
   for (int y = 0; y < out.height(); y++)
     for (int x = 0; x < out.width(); x++) {
       const bool object = x < mask.width() && y < mask.height() && mask(x, y) == 1.0f;

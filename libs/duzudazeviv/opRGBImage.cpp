@@ -14,22 +14,34 @@ OpRGBImage::OpRGBImage(const QImage &q) : Image<RGBPixel>(q.width(), q.height(),
 }
 
 void OpRGBImage::copyFrom(const QImage &q) {
-  QImage c = q;
-  if (c.format() != QImage::Format_RGB32 && c.format() != QImage::Format_ARGB32)
-    c = c.convertToFormat(QImage::Format_RGB32);
-  if (c.isNull() && !q.isNull()) throw std::bad_alloc();  // no memory for the copy
-  const int w = std::min(width(), c.width());
-  const int h = std::min(height(), c.height());
+  const int w = std::min(width(), q.width());
+  const int h = std::min(height(), q.height());
   if (w <= 0 || h <= 0) return;
+  const bool words = q.format() == QImage::Format_RGB32 || q.format() == QImage::Format_ARGB32;
+  // Other formats are converted a few rows at a time: Qt converts so small
+  // an image in the calling thread, where it would hand a large one to
+  // threads of its own pool and wait for them, started or not.
+  const int rows = words ? h : (int)std::max<qsizetype>(1, 65536 / q.bytesPerLine());
   // One write access gives this image a block of its own when it shares
   // one; the rows are then filled through the block's pixel array.
   RGBPixel *pixels = &(*this)(0, 0);
-  for (int y = 0; y < h; ++y) {
-    const QRgb *line = reinterpret_cast<const QRgb *>(c.constScanLine(y));
-    RGBPixel *row = pixels + static_cast<long long>(y) * width();
-    for (int x = 0; x < w; ++x) {
-      const QRgb p = line[x];
-      row[x] = RGBPixel((p >> 16) & 255, (p >> 8) & 255, p & 255);
+  for (int top = 0; top < h; top += rows) {
+    const int n = std::min(rows, h - top);
+    QImage c;
+    if (!words) {
+      QImage slice(q.constScanLine(top), q.width(), n, q.bytesPerLine(), q.format());
+      if (!q.colorTable().isEmpty()) slice.setColorTable(q.colorTable());
+      c = slice.convertToFormat(QImage::Format_RGB32);
+      if (c.isNull()) throw std::bad_alloc();  // no memory for the copy
+    }
+    for (int r = 0; r < n; ++r) {
+      const uchar *bits = words ? q.constScanLine(top + r) : c.constScanLine(r);
+      const QRgb *line = reinterpret_cast<const QRgb *>(bits);
+      RGBPixel *row = pixels + static_cast<long long>(top + r) * width();
+      for (int x = 0; x < w; ++x) {
+        const QRgb p = line[x];
+        row[x] = RGBPixel((p >> 16) & 255, (p >> 8) & 255, p & 255);
+      }
     }
   }
 }

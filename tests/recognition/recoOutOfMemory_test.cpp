@@ -1,14 +1,32 @@
 // revovav and make-detector under an address-space limit: running out of
-// memory ends the run with "out of memory" and 255, and leaves no result.
+// memory ends the run with "out of memory" on standard error and 255, and
+// leaves no result; no run waits forever for a thread that never started.
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "fishFixture.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
 
 namespace {
+
+const std::string kMakeDetector = TEST_BINARY_DIR "/recognition/make-detector/make-detector";
+
+// The files of dir whose names start with prefix (a detector and its
+// companions).
+std::vector<std::string> filesStartingWith(const std::string &dir, const std::string &prefix) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+  }
+  return names;
+}
 
 TEST(RecoOutOfMemory, EndsWith255AndNoResult) {
   const std::string dir = scratchDir();
@@ -23,11 +41,12 @@ TEST(RecoOutOfMemory, EndsWith255AndNoResult) {
   ASSERT_TRUE(scene.scaled(4000, 3000).save(QString::fromStdString(dir + "/big.png")));
   for (const char *limit : {"300000", "380000", "400000", "420000"}) {
     SCOPED_TRACE(limit);
-    const ToolRun run = runTool(kRevovav, dir,
-                                {"-nw", "-q", "-det", "fish.det", "-img", "big.png", "-out", "r.idl"},
-                                std::string("ulimit -v ") + limit);
-    EXPECT_EQ(run.status, 255) << run.output;
-    EXPECT_NE(run.output.find("out of memory"), std::string::npos) << run.output;
+    const ToolRun run = runToolApart(kRevovav, dir,
+                                     {"-nw", "-q", "-det", "fish.det", "-img", "big.png", "-out", "r.idl"},
+                                     std::string("ulimit -v ") + limit);
+    EXPECT_EQ(run.status, 255) << run.output << run.errors;
+    EXPECT_NE(run.errors.find("\nout of memory\n"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find("out of memory"), std::string::npos) << run.output;
     EXPECT_FALSE(fileExists(dir + "/r.idl"));
   }
 }
@@ -39,7 +58,7 @@ TEST(RecoOutOfMemory, ThreadsFitWhereOneThreadFits) {
   ASSERT_EQ(makeFishFixture(dir, "two"), "");
   for (const char *threads : {"1", "8"}) {
     const std::string setup = std::string("ulimit -v 400000; export RECOGNITION_THREADS=") + threads;
-    const ToolRun det = runTool(TEST_BINARY_DIR "/recognition/make-detector/make-detector", dir,
+    const ToolRun det = runTool(kMakeDetector, dir,
                                 {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "again.det"},
                                 setup);
     EXPECT_EQ(det.status, 0) << threads << " threads: " << det.output;
@@ -47,6 +66,69 @@ TEST(RecoOutOfMemory, ThreadsFitWhereOneThreadFits) {
                                 setup);
     EXPECT_EQ(run.status, 0) << threads << " threads: " << run.output;
   }
+}
+
+// More worker threads than the limit has room for stacks: the workers start
+// as far as they leave room for the work.
+TEST(RecoOutOfMemory, ManyThreadsUnderALimitFinish) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "two"), "");
+  const struct {
+    std::string tool;
+    std::vector<std::string> args;
+    std::string output, threads, limit;
+  } cases[] = {
+      {kMakeDetector, {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "many.det"}, "many.det",
+       "160", "1200000"},
+      {kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "many.idl"},
+       "many.idl", "64", "300000"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.output + " at " + c.threads + " threads under " + c.limit);
+    const ToolRun run = runToolApart(
+        c.tool, dir, c.args, "ulimit -v " + c.limit + "; export RECOGNITION_THREADS=" + c.threads);
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_TRUE(fileExists(dir + "/" + c.output));
+  }
+}
+
+// A grey photo is converted to colour values as it is read; under limits
+// that leave no room for more threads the run ends with its result or with
+// "out of memory", never waiting (each run is killed after a minute).
+TEST(RecoOutOfMemory, GreyPhotoUnderTightLimitsEnds) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "two"), "");
+  QImage grey(800, 600, QImage::Format_Grayscale8);
+  for (int y = 0; y < grey.height(); y++)
+    for (int x = 0; x < grey.width(); x++) grey.scanLine(y)[x] = (uchar)((x * 7 + y * 3 + x * y % 37) & 255);
+  ASSERT_TRUE(grey.save(QString::fromStdString(dir + "/g.png")));
+  const struct {
+    std::string tool;
+    std::vector<std::string> args;
+    std::string output;
+  } programs[] = {
+      {kMakeDetector, {"-i", "g.png", "-o", "g.det"}, "g.det"},
+      {kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "g.png", "-out", "g.idl"}, "g.idl"},
+  };
+  for (const auto &p : programs)
+    for (const char *limit : {"100000", "120000", "140000"})
+      for (const char *threads : {"1", "2"}) {
+        SCOPED_TRACE(p.output + " under " + limit + " at " + threads + " threads");
+        std::vector<std::string> args = {"-s", "KILL", "60", p.tool};
+        args.insert(args.end(), p.args.begin(), p.args.end());
+        const ToolRun run =
+            runToolApart("timeout", dir, args,
+                         std::string("ulimit -v ") + limit + "; export RECOGNITION_THREADS=" + threads);
+        if (run.status == 0) {
+          EXPECT_TRUE(fileExists(dir + "/" + p.output));
+        } else {
+          EXPECT_EQ(run.status, 255) << run.output << run.errors;
+          EXPECT_NE(run.errors.find("\nout of memory\n"), std::string::npos) << run.errors;
+          EXPECT_EQ(filesStartingWith(dir, p.output), std::vector<std::string>());
+        }
+        for (const std::string &name : filesStartingWith(dir, p.output))
+          std::filesystem::remove(dir + "/" + name);
+      }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -31,17 +32,41 @@ std::string quoted(const std::string &s) {
   return q + "'";
 }
 
-}  // namespace
-
-ToolRun runTool(const std::string &toolPath, const std::string &dir,
-                const std::vector<std::string> &args, const std::string &shellSetup) {
+// The shell command that runs the tool with the arguments in dir after the
+// setup, standard error going where `errors` says.
+std::string toolCommand(const std::string &toolPath, const std::string &dir,
+                        const std::vector<std::string> &args, const std::string &shellSetup,
+                        const std::string &errors) {
   std::string command = "cd " + quoted(dir) + " && ";
   if (!shellSetup.empty()) command += shellSetup + "; ";
   command += quoted(toolPath);
   for (const std::string &a : args) command += " " + quoted(a);
-  command += " 2>&1";
+  return command + " 2>" + errors;
+}
+
+}  // namespace
+
+ToolRun runTool(const std::string &toolPath, const std::string &dir,
+                const std::vector<std::string> &args, const std::string &shellSetup) {
   ToolRun run;
-  run.status = readCommand(command, run.output);
+  run.status = readCommand(toolCommand(toolPath, dir, args, shellSetup, "&1"), run.output);
+  return run;
+}
+
+ToolRun runToolApart(const std::string &toolPath, const std::string &dir,
+                     const std::vector<std::string> &args, const std::string &shellSetup) {
+  ToolRun run;
+  // Standard error goes to an unnamed file the shell inherits, by its
+  // descriptor's name (the shell takes only one digit after ">&").
+  FILE *errors = std::tmpfile();
+  if (!errors) return run;
+  const std::string to = "/dev/fd/" + std::to_string(fileno(errors));
+  run.status = readCommand(toolCommand(toolPath, dir, args, shellSetup, to), run.output);
+  std::rewind(errors);
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, errors)) > 0) run.errors.append(buffer, n);
+  std::fclose(errors);
   return run;
 }
 

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -44,15 +45,23 @@ class DecoderWarnings {
     static std::once_flag installed;
     std::call_once(installed, [] { s_previous = qInstallMessageHandler(&DecoderWarnings::handle); });
     t_first.clear();
+    t_outOfMemory = false;
     t_collecting = true;
   }
   ~DecoderWarnings() { t_collecting = m_savedCollecting; }
   std::string first() const { return t_first; }
+  // Whether Qt could not allocate an image meanwhile.
+  bool outOfMemory() const { return t_outOfMemory; }
 
  private:
   static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
     if (type == QtWarningMsg && t_collecting) {
-      if (t_first.empty()) t_first = text.trimmed().toStdString();
+      if (text.contains(QLatin1String("out of memory"))) t_outOfMemory = true;
+      try {
+        if (t_first.empty()) t_first = text.trimmed().toStdString();
+      } catch (const std::bad_alloc &) {
+        t_outOfMemory = true;  // nothing may leave a message handler
+      }
       return;
     }
     if (s_previous)
@@ -63,10 +72,12 @@ class DecoderWarnings {
   bool m_savedCollecting;
   static QtMessageHandler s_previous;
   static thread_local bool t_collecting;
+  static thread_local bool t_outOfMemory;
   static thread_local std::string t_first;
 };
 QtMessageHandler DecoderWarnings::s_previous = nullptr;
 thread_local bool DecoderWarnings::t_collecting = false;
+thread_local bool DecoderWarnings::t_outOfMemory = false;
 thread_local std::string DecoderWarnings::t_first;
 
 }  // namespace
@@ -87,6 +98,7 @@ struct ReadAhead {
   bool read = false, taken = false;
   QImage image;
   std::string error;
+  std::exception_ptr failure;  // what the read threw (out of memory)
 };
 std::mutex g_aheadLock;
 ReadAhead *g_ahead = nullptr;
@@ -100,7 +112,13 @@ ImageReadAhead::ImageReadAhead(const QString &fileName) {
   ahead->fileName = fileName;
   ReadAhead *a = ahead.get();
   try {
-    a->reader = std::thread([a] { a->read = readImageFileNow(a->fileName, a->image, a->error); });
+    a->reader = std::thread([a] {
+      try {
+        a->read = readImageFileNow(a->fileName, a->image, a->error);
+      } catch (...) {
+        a->failure = std::current_exception();  // thrown again to the one who takes it
+      }
+    });
   } catch (const std::system_error &) {
     return;  // no thread to spare: the file is read when it is asked for
   }
@@ -122,6 +140,7 @@ bool readImageFile(const QString &fileName, QImage &image, std::string &error) {
     if (g_ahead && !g_ahead->taken && g_ahead->fileName == fileName) {
       g_ahead->taken = true;
       if (g_ahead->reader.joinable()) g_ahead->reader.join();
+      if (g_ahead->failure) std::rethrow_exception(g_ahead->failure);
       if (g_ahead->read)
         image = g_ahead->image;
       else
@@ -191,6 +210,8 @@ bool readImageFileNow(const QString &fileName, QImage &image, std::string &error
   {
     DecoderWarnings warnings;
     decoded = reader.read(&read) && !read.isNull();
+    // Qt gives up on an image it has no memory for as on a damaged file.
+    if (!decoded && warnings.outOfMemory()) throw std::bad_alloc();
     warning = warnings.first();
   }
   // Qt's JPEG reader fills a cut or damaged file up with grey and only

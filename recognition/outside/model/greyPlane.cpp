@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include <QImage>
 
 #include "recognition/outside/io/imageReading.h"
+#include "recognition/outside/io/imageConversion.h"
 
 bool loadGreyPlane(const std::string &fileName, FloatPlane &out, std::string &error) {
   QImage image;
@@ -13,7 +15,8 @@ bool loadGreyPlane(const std::string &fileName, FloatPlane &out, std::string &er
   // Colour photos are converted the way revovav converts its test images
   // (0.3 R + 0.59 G + 0.11 B), so that a detector learns the grey values
   // it will meet; grey images keep their values.
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  const QImage rgb = convertedHere(image, QImage::Format_RGB32);
+  if (rgb.isNull()) throw std::bad_alloc();  // no memory for the converted copy
   FloatPlane plane(rgb.width(), rgb.height());
   for (int y = 0; y < rgb.height(); y++) {
     const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));

@@ -2,13 +2,16 @@
 
 #include "libs/zerevodoroz/morphology.h"
 
+#include "recognition/outside/io/imageConversion.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
 OpGrayImage::OpGrayImage(const QImage &q) : GrayImage(q.width(), q.height(), 0.0f) {
-  const QImage c = q.convertToFormat(QImage::Format_RGB32);
+  const QImage c = convertedHere(q, QImage::Format_RGB32);
+  if (c.isNull() && !q.isNull()) throw std::bad_alloc();  // no memory for the copy
   for (int y = 0; y < c.height(); ++y) {
     const QRgb *line = reinterpret_cast<const QRgb *>(c.constScanLine(y));
     for (int x = 0; x < c.width(); ++x)

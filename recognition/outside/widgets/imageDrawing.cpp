@@ -1,5 +1,7 @@
 #include "recognition/outside/widgets/imageDrawing.h"
 
+#include "recognition/outside/io/imageConversion.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -34,7 +36,7 @@ struct PixelMap {
 void ImageDrawing::loadImage(const QImage &img) { loadImage(img, OpGrayImage()); }
 
 void ImageDrawing::loadImage(const QImage &img, const OpGrayImage &gray) {
-  m_base = img.convertToFormat(QImage::Format_RGB32);
+  m_base = convertedHere(img, QImage::Format_RGB32);
   m_gray = gray;
   m_permanent.clear();
   m_temporary.clear();

@@ -29,11 +29,26 @@ void addPhotoAndRegions(const std::string &dir) {
             "30 30 100 4 1000 1 0 0 1 0 0 1 \n");
 }
 
+namespace {
+
+// The tool and its arguments of the command line "tool args...".
+std::vector<std::string> words(const std::string &line) {
+  std::istringstream in(line);
+  std::vector<std::string> all;
+  std::string word;
+  while (in >> word) all.push_back(word);
+  return all;
+}
+
+}  // namespace
+
 ToolRun runLine(const std::string &dir, const std::string &line, const std::string &shellSetup) {
-  std::istringstream words(line);
-  std::string tool, word;
-  words >> tool;
-  std::vector<std::string> args;
-  while (words >> word) args.push_back(word);
-  return runTool(toolPath(tool), dir, args, shellSetup);
+  const std::vector<std::string> all = words(line);
+  return runTool(toolPath(all.at(0)), dir, {all.begin() + 1, all.end()}, shellSetup);
+}
+
+ToolRun runLineApart(const std::string &dir, const std::string &line,
+                     const std::string &shellSetup) {
+  const std::vector<std::string> all = words(line);
+  return runToolApart(toolPath(all.at(0)), dir, {all.begin() + 1, all.end()}, shellSetup);
 }

@@ -23,5 +23,8 @@ void addPhotoAndRegions(const std::string &dir);
 // A run of a tool on the command line "tool args..." (words split at blanks).
 ToolRun runLine(const std::string &dir, const std::string &line,
                 const std::string &shellSetup = "");
+// The same with standard error kept apart (runToolApart).
+ToolRun runLineApart(const std::string &dir, const std::string &line,
+                     const std::string &shellSetup = "");
 
 #endif
