@@ -89,7 +89,7 @@ void REDEvad::loadImage(QString qsFileName) {
   // A map must cover the image pixel for pixel; one of another size is
   // refused before it is decoded. One that is no regular file (a directory,
   // a FIFO) has no size to read and is never opened.
-  const bool mapExists = !run().m_qimgTest.isNull() && fileExists(mapFile);
+  const bool mapExists = !run().m_qimgTest.isNull() && nameExists(mapFile);
   const QSize mapSize = mapExists ? imageFileSize(qsMap) : QSize();
   const bool mapFits = mapSize.isValid() && mapSize == run().m_qimgTest.size();
   std::string sMapError;
@@ -119,12 +119,12 @@ void REDEvad::loadImage(QString qsFileName) {
   run().m_calibration.clear();
   run().m_bCalibLoaded = false;
   if (m_bShowTxtDetails) reportOut() << "    Searching for file '" << own << "'..." << std::endl;
-  const bool ownExists = fileExists(own);
+  const bool ownExists = nameExists(own);
   if (!ownExists && m_bShowTxtDetails)
     reportOut() << "    Not found. Trying default calibration file..." << std::endl;
   const std::string calib = ownExists ? own : fallback;
   bool accepted = false;
-  if (ownExists || fileExists(fallback)) {
+  if (ownExists || nameExists(fallback)) {
     if (m_bShowTxtDetails)
       reportOut() << (ownExists ? "    Camera calibration file found." : "    Default calibration file found.")
                   << std::endl;

@@ -71,7 +71,7 @@ QString qtName(const std::string &bytes) {
   return name;
 }
 
-bool fileExists(const std::string &name) {
+bool nameExists(const std::string &name) {
   struct stat info;
   return stat(name.c_str(), &info) == 0;
 }

@@ -22,7 +22,7 @@ std::string localName(const QString &name);
 QString qtName(const std::string &bytes);
 
 // Something of that name is there (of any kind).
-bool fileExists(const std::string &name);
+bool nameExists(const std::string &name);
 
 // A directory of that name is there.
 bool isDirectory(const std::string &name);
