@@ -13,9 +13,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <iostream>
 
@@ -171,20 +170,20 @@ bool checkCombination(RevovavOptions &o) {
 // Creates the result directory (one level) when nothing of that name exists.
 // A name taken by something that is not a directory cannot hold the results.
 bool prepareResultDir(const QString &dir, bool quiet) {
-  const QFileInfo info(dir);
-  if (info.exists() && info.isDir()) {
+  const std::string name = localName(dir);
+  if (isDirectory(name)) {
     // The results are written into it: it must take new files.
-    if (canWriteOutput(localName(dir) + "/results.txt"))
+    if (canWriteOutput(name + "/results.txt"))
       return true;
-    reportErr() << "ERROR: Result directory '" << localName(dir) << "' is not writable!"
+    reportErr() << "ERROR: Result directory '" << name << "' is not writable!"
                 << std::endl;
     return false;
   }
-  if (!info.exists()) {
+  if (!nameExists(name)) {
     if (!quiet)
-      reportErr() << "Creating result directory '" << localName(dir) << "'..." << std::endl;
+      reportErr() << "Creating result directory '" << name << "'..." << std::endl;
     // Another run sharing the directory may have made it a moment ago.
-    if (QDir().mkdir(dir) || QFileInfo(dir).isDir())
+    if (mkdir(name.c_str(), 0777) == 0 || isDirectory(name))
       return true;
   }
   reportErr() << "ERROR: Couldn't create result directory!" << std::endl;
