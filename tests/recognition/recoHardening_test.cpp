@@ -965,12 +965,13 @@ TEST(RecoHardening, NamesInAnyLanguageOrEncoding) {
   struct NameCase {
     std::string detector;  // written by make-detector, loaded by revovav
     std::string image;     // a copy of the scene
+    std::string resultDir = "";  // -odir, when given
   };
   const NameCase cases[] = {
       {"日本.det", "シーン.png"},
       {"é.det", "scene.png"},
       {"dé/fish.det", "\xe9.png"},            // an image name that is not UTF-8
-      {"\xe9\xe8.det", "d\xff/scene.png"},    // neither is the detector's nor the folder's
+      {"\xe9\xe8.det", "d\xff/scene.png", "r\xe9s"},  // nor the folders' and detector's
   };
   int row = 0;
   for (const NameCase &c : cases) {
@@ -986,14 +987,18 @@ TEST(RecoHardening, NamesInAnyLanguageOrEncoding) {
     for (const std::string locale : {"C", "C.UTF-8"}) {
       SCOPED_TRACE(locale);
       const auto before = snapshot(dir);
-      const ToolRun run = runTool(kRevovav, dir,
-                                  {"-nw", "-q", "-det", c.detector, "-img", c.image, "-out", "r.idl"},
-                                  "export LANG=" + locale + " LC_ALL=" + locale);
+      std::vector<std::string> args = {"-nw", "-q", "-det", c.detector, "-img", c.image, "-out", "r.idl"};
+      if (!c.resultDir.empty()) args.insert(args.end(), {"-odir", c.resultDir});
+      const ToolRun run = runTool(kRevovav, dir, args, "export LANG=" + locale + " LC_ALL=" + locale);
       EXPECT_EQ(run.status, 0) << run.output;
       EXPECT_EQ(run.output.find("Couldn't"), std::string::npos) << run.output;
       // The list names the image by its bytes.
       EXPECT_EQ(readFile(dir + "/r.idl").rfind("\"" + c.image + "\"", 0), 0u) << readFile(dir + "/r.idl");
       fs::remove(dir + "/r.idl");
+      if (!c.resultDir.empty()) {
+        EXPECT_TRUE(fileExists(dir + "/" + c.resultDir + "/scene-detect.png"));
+        fs::remove_all(dir + "/" + c.resultDir);
+      }
       EXPECT_EQ(snapshot(dir), before) << "files added, changed or removed\n" << run.output;
     }
   }
