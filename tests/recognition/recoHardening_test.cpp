@@ -1066,15 +1066,21 @@ TEST(RecoHardening, AHeldDetectorFolderLockIsSaidToBeWaitedFor) {
     for (const fs::directory_entry &e : fs::directory_iterator(dir))
       if (e.path().filename().string().rfind("fish.det", 0) == 0)
         fs::copy_file(e.path(), dir + "/d/" + e.path().filename().string());
-    // The lock is held for two seconds from before the tool starts (its
-    // holder marks it taken outside the case's directory).
-    const std::string held = dir + ".held";
-    std::string script = "flock -x d sh -c 'touch \"" + held + "\"; sleep 2' &\n"
-                         "while [ ! -e '" + held + "' ]; do sleep 0.05; done\n'" + c.tool + "'";
+    // The lock is taken before the tool starts and held until the tool has
+    // said that it waits (at most a minute, so that a tool that never says
+    // so fails instead of hanging); the holder's marker and the tool's
+    // output stay outside the case's directory.
+    const std::string held = dir + ".held", out = dir + ".out";
+    writeText(out, "");
+    std::string script =
+        "flock -x d sh -c 'touch \"" + held + "\"; i=0; while [ $i -lt 600 ] && "
+        "! grep -q \"waiting for the lock\" \"" + out + "\"; do sleep 0.1; i=$((i+1)); done' &\n"
+        "while [ ! -e '" + held + "' ]; do sleep 0.05; done\n'" + c.tool + "'";
     for (const std::string &a : c.args) script += " '" + a + "'";
-    script += "\nstatus=$?; wait; exit $status\n";
+    script += " > '" + out + "' 2>&1\nstatus=$?; wait; cat '" + out + "'; exit $status\n";
     const ToolRun run = runTool("/bin/sh", dir, {"-c", script});
     fs::remove(held);
+    fs::remove(out);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("WARNING: waiting for the lock on the detector folder 'd', which "
                               "another program holds..."),
