@@ -1,12 +1,13 @@
 #include "constants.h"
 
 #include <cstdlib>
+#include "recognition/outside/io/fileNames.h"
 
 namespace {
 
 QString setting(const char *environmentName, const char *builtIn) {
   const char *v = std::getenv(environmentName);
-  return QString::fromLocal8Bit(v ? v : builtIn);
+  return qtName(v ? v : builtIn);
 }
 
 QString homeDirectory() {

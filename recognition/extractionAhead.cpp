@@ -16,6 +16,7 @@
 #include "recognition/outside/model/detectorModel.h"
 #include "recognition/outside/model/planeConversion.h"
 #include "recognition/redevad.h"
+#include "recognition/outside/io/fileNames.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ ExtractionAhead::ExtractionAhead(const QString &imageFile, const QStringList &de
   for (const QString &name : detectorFiles) {
     DetectorFile file;
     std::string error;
-    if (!readDetectorFile(name.toStdString(), file, error)) return;
+    if (!readDetectorFile(localName(name), file, error)) return;
     for (const CueValues &cue : file.cues) {
       bool skip = !file.reco.resample;
       for (const CueValues &r : ahead->resampled)
@@ -182,7 +183,7 @@ ExtractionAhead::ExtractionAhead(const QString &imageFile, const QStringList &de
         ahead->jobs.emplace_back();
         ahead->jobs.back().cue = cue;
         ahead->jobs.back().mirrored = mirrored;
-        ahead->jobs.back().codebookFile = besides(name.toStdString(), cue.codebookFile);
+        ahead->jobs.back().codebookFile = besides(localName(name), cue.codebookFile);
       }
   }
   if (ahead->jobs.empty()) return;

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include "recognition/outside/io/fileNames.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ std::string resultStem(const std::string &sImgPath) {
 namespace {
 
 std::string imagePath(const std::string &sName, const QString &qsImgDir) {
-  return sName[0] == '/' ? sName : qsImgDir.toStdString() + sName;
+  return sName[0] == '/' ? sName : localName(qsImgDir) + sName;
 }
 
 // A result file that would replace an input: reported, true.
@@ -156,7 +157,7 @@ bool checkSeriesOutputs(const ImgDescrList &idl, const QString &qsImgDir,
     if (replacesInput(sResultFile, inputs)) return false;
   }
   if (!bWriting) return true;
-  const std::string sTextFile = qsTextResultFile.toStdString();
+  const std::string sTextFile = localName(qsTextResultFile);
   if (!canWriteOutput(sTextFile)) {
     reportErr() << "ERROR: Couldn't open file " << sTextFile << "!" << std::endl;
     return false;
@@ -167,7 +168,7 @@ bool checkSeriesOutputs(const ImgDescrList &idl, const QString &qsImgDir,
                 << "'!" << std::endl;
     return false;
   }
-  const std::string sDir = qsSaveDir.toStdString();
+  const std::string sDir = localName(qsSaveDir);
   std::map<std::string, std::string> stems;  // result name -> image path
   for (unsigned i = 0; i < idl.size(); ++i) {
     const std::string &sName = idl[i].m_sName;
@@ -320,18 +321,20 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                   const QString &qsResultFile, const QString &qsSaveDir,
                   const QString &qsTextResultFile, bool bWriting,
                   const std::vector<std::string> &inputs, const IDLImageRunner &runImage,
-                  const IDLImagePreparer &prepareImage) {
-  const std::string sResultFile = qsResultFile.toStdString();
+                  const IDLImagePreparer &prepareImage,
+                  const std::function<bool()> &stopRequested) {
+  const std::string sResultFile = localName(qsResultFile);
   if (bWriting) {
     if (qsSaveDir.isEmpty()) {
       reportErr() << "ERROR: Result dir requested, but dir name is empty!" << std::endl;
       return false;
     }
-    if (!QFileInfo(qsSaveDir).isDir()) {
+    const std::string sSaveDir = localName(qsSaveDir);
+    if (!isDirectory(sSaveDir)) {
       reportOut() << "  Creating result directory..." << std::endl;
-      if (!QDir().mkdir(qsSaveDir) && !QFileInfo(qsSaveDir).isDir()) {
+      if (mkdir(sSaveDir.c_str(), 0777) != 0 && !isDirectory(sSaveDir)) {
         reportErr() << "Error in REDEvad::performIDLTestSeries(): Couldn't create result directory '"
-                    << qsSaveDir.toStdString() << "'!" << std::endl;
+                    << localName(qsSaveDir) << "'!" << std::endl;
         return false;
       }
     }
@@ -355,13 +358,13 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
       if (refuseListName(sName)) return false;
     }
   // The text results start empty; every image rewrites the whole file.
-  if (bWriting && !writeOutput(qsTextResultFile.toStdString(), [](const char *path) {
+  if (bWriting && !writeOutput(localName(qsTextResultFile), [](const char *path) {
         std::ofstream text(path, std::ios::trunc);
         text.close();
         return !text.fail();
       })) {
     reportErr() << "Error in REDEvad::performIDLTestSeries(): Couldn't open file '"
-                << qsTextResultFile.toStdString() << "'!" << std::endl;
+                << localName(qsTextResultFile) << "'!" << std::endl;
     return false;
   }
 
@@ -386,13 +389,13 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
           [&](size_t i) {
             const std::string &sName = idlExperiment[i].m_sName;
             if (sName.empty()) return 0.0;
-            const QSize size = imageFileSize(QString::fromStdString(imagePath(sName, qsImgDir)));
+            const QSize size = imageFileSize(qtName(imagePath(sName, qsImgDir)));
             return size.isValid() ? (double)size.width() * size.height() : 0.0;
           },
           [&](size_t i) {
             const std::string &sName = idlExperiment[i].m_sName;
             if (!sName.empty())
-              prepareImage(QString::fromStdString(imagePath(sName, qsImgDir)),
+              prepareImage(qtName(imagePath(sName, qsImgDir)),
                            static_cast<int>(i));
           }));
     } catch (const std::system_error &) {
@@ -410,13 +413,21 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
     const std::string sPath = imagePath(sName, qsImgDir);
     idTight[i].m_sName = sPath;
     const SeriesImageOutcome outcome =
-        runImage(QString::fromStdString(sPath), static_cast<int>(i), qsSaveDir, vvHypos[i],
+        runImage(qtName(sPath), static_cast<int>(i), qsSaveDir, vvHypos[i],
                  idInitial[i], idTight[i]);
     if (prepared) prepared->taken(i);
     // A result file that could not be written ends the series: the disk
     // is full or the folder gone.
     if (outcome == SeriesImageOutcome::writeFailed) return false;
     if (outcome == SeriesImageOutcome::unreadable) ++nUnread;
+    if (stopRequested && i + 1 < n && stopRequested()) {
+      // The list of the images done; those not run are left out.
+      ImgDescrList done = idInitial;
+      done.keepFirst(i + 1);
+      if (!saveResultList(done, sResultFile)) return false;
+      reportErr() << seriesStoppedLine(i + 1, n) << std::endl;
+      return nUnread == 0;
+    }
     if (!saveResultList(idInitial, sResultFile)) return false;
   }
   if (!saveResultList(idInitial, sResultFile)) return false;
@@ -428,6 +439,11 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
     return false;
   }
   return true;
+}
+
+std::string seriesStoppedLine(unsigned done, unsigned n) {
+  return "Series stopped after image " + std::to_string(done) + " of " + std::to_string(n) +
+         ": the window is closing.";
 }
 
 Rect rectFromHypothesis(const Hypothesis &h, double score) {
@@ -607,8 +623,10 @@ QByteArray pngBytes(const QImage &image) {
 bool writeBytes(const std::string &sName, const QByteArray &bytes) {
   if (bytes.isEmpty()) return false;
   return writeOutput(sName, [&bytes](const char *path) {
-    QFile file(QString::fromLocal8Bit(path));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.constData(), bytes.size());
+    file.close();
+    return !file.fail();
   });
 }
 

@@ -95,11 +95,18 @@ std::string resultStem(const std::string &sImgPath);
 // kSeriesPixelBudget pixels) ahead of the one taken, while this thread runs
 // runImage on each prepared image in the list's order; messages, lists and files are then those of one image after
 // another.
+// When stopRequested says so after an image, the series stops there and
+// says so: the result list then holds the images done, whole.
 bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                   const QString &qsResultFile, const QString &qsSaveDir,
                   const QString &qsTextResultFile, bool bWriting,
                   const std::vector<std::string> &inputs, const IDLImageRunner &runImage,
-                  const IDLImagePreparer &prepareImage = nullptr);
+                  const IDLImagePreparer &prepareImage = nullptr,
+                  const std::function<bool()> &stopRequested = nullptr);
+
+// The line that says a series stopped after image `done` of `n` because the
+// window is closing.
+std::string seriesStoppedLine(unsigned done, unsigned n);
 
 // The result list entry of a hypothesis: its box (x2 = x1 + width, y2 = y1 +
 // height), the score and the hypothesis' tag.

@@ -3,6 +3,7 @@
 #include "programFrame/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/idlSeries.h"
 #include "recognition/resultFiles.h"
 #include "recognition/textUtils.h"
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include "recognition/outside/io/fileNames.h"
 
 namespace {
 
@@ -149,7 +151,8 @@ void writeSeriesImageResults(const std::string &sResultDir, const std::string &s
 }
 
 void runImageSeries(QWidget *parent, const QString &qsImagesDir, const QString &qsResultsDir,
-                    const SeriesImageRunner &runImage) {
+                    const SeriesImageRunner &runImage,
+                    const std::function<bool()> &stopRequested) {
   const QString qsExpFile = FileDialogs::getOpenFileName(
       parent, "Load 'Test series' file", qsImagesDir, "Experiment files (*.txt);;All files (*.*)");
   if (qsExpFile.isEmpty()) return;
@@ -159,8 +162,8 @@ void runImageSeries(QWidget *parent, const QString &qsImagesDir, const QString &
 
   std::vector<std::string> vImgNames;
   std::vector<std::vector<Hypothesis>> vvAnnots;
-  loadExperimentFile(qsExpFile.toStdString(), vImgNames, vvAnnots);
-  const std::string sPath = pathDirectory(qsExpFile.toStdString());
+  loadExperimentFile(localName(qsExpFile), vImgNames, vvAnnots);
+  const std::string sPath = pathDirectory(localName(qsExpFile));
   reportOut() << "  Path='" << sPath << "'." << std::endl;
   for (size_t k = 0; k < vImgNames.size(); ++k) {
     reportOut() << "  " << k + 1 << ". file='" << vImgNames[k] << "'";
@@ -175,9 +178,9 @@ void runImageSeries(QWidget *parent, const QString &qsImagesDir, const QString &
       parent, "Select Result File for Single Voting", qsResultsDir,
       "Result files (*.tab);;All files (*.*)");
   std::ofstream ofile;
-  if (!qsResultFile.isEmpty()) ofile.open(qsResultFile.toStdString().c_str(), std::ios::trunc);
+  if (!qsResultFile.isEmpty()) ofile.open(localName(qsResultFile).c_str(), std::ios::trunc);
   if (!ofile.is_open()) {
-    reportErr() << "ERROR: Couldn't open file " << qsResultFile.toStdString() << "!" << std::endl;
+    reportErr() << "ERROR: Couldn't open file " << localName(qsResultFile) << "!" << std::endl;
     return;
   }
 
@@ -187,8 +190,12 @@ void runImageSeries(QWidget *parent, const QString &qsImagesDir, const QString &
                 << std::endl;
     const std::string sImgPath = sPath + vImgNames[k];
     SeriesImageResult result;
-    runImage(QString::fromStdString(sImgPath), k, ofile, result);
-    writeSeriesImageResults(qsSaveDir.toStdString(), sImgPath, result);
+    runImage(qtName(sImgPath), k, ofile, result);
+    writeSeriesImageResults(localName(qsSaveDir), sImgPath, result);
+    if (stopRequested && k + 1 < n && stopRequested()) {
+      reportErr() << seriesStoppedLine((unsigned)k + 1, (unsigned)n) << std::endl;
+      break;
+    }
   }
   ofile.close();
 }

@@ -61,7 +61,10 @@ typedef std::function<void(const QString &qsPath, int nImgNumber, std::ofstream 
 // The image series: asks for the experiment file, the result directory and
 // the score result file (starting in the given directories), then runs and
 // writes every listed image, names taken relative to the experiment file.
+// When stopRequested says so after an image, the series stops there and
+// says so; the score file then holds the images done.
 void runImageSeries(QWidget *parent, const QString &qsImagesDir, const QString &qsResultsDir,
-                    const SeriesImageRunner &runImage);
+                    const SeriesImageRunner &runImage,
+                    const std::function<bool()> &stopRequested = nullptr);
 
 #endif

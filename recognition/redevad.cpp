@@ -191,7 +191,7 @@ REDEvad::REDEvad(QWidget *parent, const char *name)
   rightLayout->addWidget(m_scrollRight, 1);
   QPushButton *quit = addButton(rightBox, rightLayout, "&Quit", "quit");
   quit->setFont(boldTimes(11));
-  connect(quit, &QPushButton::clicked, qApp, &QApplication::quit);
+  connect(quit, &QPushButton::clicked, this, &REDEvad::quit);
   grid->addWidget(labelLogo, 0, 0);
   grid->addWidget(boxCoord, 0, 1);
   grid->addWidget(m_scrollLeft, 1, 0);
@@ -465,7 +465,13 @@ QWidget *REDEvad::buildRightColumn() {
   return column;
 }
 
+void REDEvad::quit() {
+  m_bStopSeries = true;
+  QApplication::quit();
+}
+
 void REDEvad::closeEvent(QCloseEvent *event) {
+  m_bStopSeries = true;
   emit sigClosed();
   QWidget::closeEvent(event);
 }

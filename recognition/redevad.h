@@ -182,6 +182,9 @@ public:
   bool m_bSeriesFailed = false;
   std::vector<std::string> m_vSeriesInputs;    // files the running series must not replace
   bool m_bInSeries = false;                    // a series runs: its text lines are its own
+  // Quit or closing the window: a running series stops after its current
+  // image (each series starts with it cleared).
+  bool m_bStopSeries = false;
   std::string m_sSeriesText;                   // the text result lines of the running series
 
   // The recognition parameters of detector nIdx (an empty handle when
@@ -401,6 +404,11 @@ signals:
   void sigWorldScaleChanged(const QString &text);
   // Emitted when the user closes the window.
   void sigClosed();
+
+public slots:
+  // "&Quit": a running series stops after its current image, then the
+  // program ends.
+  void quit();
 
 protected:
   void closeEvent(QCloseEvent *event) override;

@@ -15,15 +15,16 @@
 #include "recognition/windowAction.h"
 
 #include <algorithm>
+#include "recognition/outside/io/fileNames.h"
 
 namespace {
 
-std::string latin1(const QString &s) { return s.isNull() ? std::string() : s.toLatin1().toStdString(); }
+std::string plain(const QString &s) { return s.toStdString(); }
 
 std::string oneDecimal(float v) { return QString::number(v, 'f', 1).toStdString(); }
 
 void setCell(QTableWidget *table, int row, int col, const std::string &text) {
-  table->setItem(row, col, new QTableWidgetItem(QString::fromLatin1(text.c_str())));
+  table->setItem(row, col, new QTableWidgetItem(QString::fromStdString(text)));
 }
 
 }  // namespace
@@ -61,15 +62,15 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
   detGUI->m_qcColor = QColor(COL_DETECTION[c]);
   detGUI->m_qsColorName = COL_COLORNAME[c];
 
-  addDetectorTableEntry(latin1(detGUI->m_qsCategory), latin1(detGUI->m_qsPose),
+  addDetectorTableEntry(plain(detGUI->m_qsCategory), plain(detGUI->m_qsPose),
                         detGUI->m_bFlipped ? "X" : "",
                         QString::number(recoGUI->m_fThreshold, 'f', 2).toStdString(),
-                        latin1(detGUI->m_qsColorName));
+                        plain(detGUI->m_qsColorName));
   // The group grows within the column's layout, not over its neighbours.
   if (m_tblDetectors->parentWidget()) m_tblDetectors->parentWidget()->updateGeometry();
   m_nNumDetectors = nNewIdx + 1;
 
-  det.setDefaultDirs(DIR_CODEBOOKS.toStdString(), DIR_RESULTS.toStdString());
+  det.setDefaultDirs(localName(DIR_CODEBOOKS), localName(DIR_RESULTS));
   detGUI->setDefaultDir(DIR_CODEBOOKS);
   det->setCaches(&m_mCodebookCache, &run().m_mMatchInfoCache1, &run().m_mMatchInfoCache2);
 
@@ -97,7 +98,7 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
   }
   if (sDetFile.isEmpty()) {
     action.setResult(QString("Detector %1 added; load its file in its window.").arg(nNewIdx + 1));
-  } else if (!det.loadDetector(latin1(sDetFile), bVerbose)) {
+  } else if (!det.loadDetector(localName(sDetFile), bVerbose)) {
     removeLastDetector();
   } else {
     const DetectorGUI *g = det.params();
@@ -118,7 +119,7 @@ void REDEvad::loadDetectorFromPanel(QObject *panel) {
   WindowAction action(*this, "Loading the detector " + name + " ...");
   Detector &det = m_vDetectors[nIdx];
   const bool wasEmpty = det->m_nNumCues == 0;
-  if (det.loadDetector(latin1(name), true)) {
+  if (det.loadDetector(localName(name), true)) {
     action.setResult(QString("Detector %1 loaded from %2.").arg(nIdx + 1).arg(name));
   } else if (wasEmpty) {
     removeDetector(nIdx);
@@ -177,9 +178,9 @@ void REDEvad::updateDetectorTable() {
   for (unsigned i = 0; i < m_nNumDetectors; i++) {
     const DetectorGUI *g = m_vDetectors[i].params();
     const RecoGUI *r = m_vRecoParams[i].params();
-    addDetectorTableEntry(latin1(g->m_qsCategory), latin1(g->m_qsPose), g->m_bFlipped ? "X" : "",
+    addDetectorTableEntry(plain(g->m_qsCategory), plain(g->m_qsPose), g->m_bFlipped ? "X" : "",
                           QString::number(r->m_fThreshold, 'f', 2).toStdString(),
-                          latin1(g->m_qsColorName));
+                          plain(g->m_qsColorName));
     const float q = r->m_fMinSavings / g->m_fMinSavDivisor;
     if (q < minSav) minSav = q;
     if (r->m_fWeightPFig < weight) weight = r->m_fWeightPFig;

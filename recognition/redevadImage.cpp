@@ -10,6 +10,7 @@
 
 #include "recognition/constants.h"
 #include "recognition/outside/widgets/fileDialogs.h"
+#include "recognition/outside/io/fileNames.h"
 #include "recognition/outside/io/imageReading.h"
 #include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/windowAction.h"
@@ -45,10 +46,12 @@ void REDEvad::loadImage(QString qsFileName) {
   WindowAction action(*this, "Loading " + qsFileName + " ...");
   // Results of the image shown before do not belong to this one.
   clearResults();
-  if (m_bShowTxtSteps) reportOut() << "  Loading image '" << qsFileName.toStdString() << "'..." << std::endl;
+  if (m_bShowTxtSteps) reportOut() << "  Loading image '" << localName(qsFileName) << "'..." << std::endl;
   std::string sReadError;
   const bool read = readImageFile(qsFileName, run().m_qimgTest, sReadError);
-  run().m_sImgPath = qsFileName.toLatin1().toStdString();
+  // The name's bytes, as the file system knows it: the side files are
+  // found beside it under the same bytes, whatever the locale.
+  run().m_sImgPath = localName(qsFileName);
   const std::string::size_type slash = run().m_sImgPath.rfind('/');
   // The whole name when there is no directory part, so that result files
   // named after the image never come out empty.
@@ -66,10 +69,11 @@ void REDEvad::loadImage(QString qsFileName) {
   const std::string mapFile = dir + "maps/" + base + "-map.png";
   if (m_bShowTxtDetails) reportOut() << "    Searching for file '" << mapFile << "'..." << std::endl;
   QImage qimgMap;
-  const QString qsMap = QString::fromStdString(mapFile);
+  const QString qsMap = qtName(mapFile);
   // A map must cover the image pixel for pixel; one of another size is
-  // refused before it is decoded.
-  const bool mapExists = !run().m_qimgTest.isNull() && QFile::exists(qsMap);
+  // refused before it is decoded. One that is no regular file (a directory,
+  // a FIFO) has no size to read and is never opened.
+  const bool mapExists = !run().m_qimgTest.isNull() && nameExists(mapFile);
   const QSize mapSize = mapExists ? imageFileSize(qsMap) : QSize();
   const bool mapFits = mapSize.isValid() && mapSize == run().m_qimgTest.size();
   std::string sMapError;
@@ -90,27 +94,32 @@ void REDEvad::loadImage(QString qsFileName) {
     run().m_imgSegMap = OpGrayImage(run().m_qimgTest.width(), run().m_qimgTest.height());
   }
 
-  // Camera calibration.
-  const std::string calib = dir + "maps/" + calibrationFileName(run().m_sImgName, m_nGPFrame);
+  // Camera calibration: the image's own, else the default one. A file of
+  // that name that is no regular file (a FIFO would block the run) or does
+  // not hold a sound calibration is ignored, like a map that cannot be read;
+  // a broken own calibration is not replaced by the default one.
+  const std::string own = dir + "maps/" + calibrationFileName(run().m_sImgName, m_nGPFrame);
+  const std::string fallback = dir + "maps/camera.default";
   run().m_calibration.clear();
   run().m_bCalibLoaded = false;
-  if (m_bShowTxtDetails) reportOut() << "    Searching for file '" << calib << "'..." << std::endl;
+  if (m_bShowTxtDetails) reportOut() << "    Searching for file '" << own << "'..." << std::endl;
+  const bool ownExists = nameExists(own);
+  if (!ownExists && m_bShowTxtDetails)
+    reportOut() << "    Not found. Trying default calibration file..." << std::endl;
+  const std::string calib = ownExists ? own : fallback;
   bool accepted = false;
-  if (QFile::exists(QString::fromStdString(calib))) {
-    if (m_bShowTxtDetails) reportOut() << "    Camera calibration file found." << std::endl;
-    if (run().m_calibration.load(calib)) {
-      if (m_bShowTxtSteps) run().m_calibration.print();
-      accepted = true;
-    }
-  } else {
-    if (m_bShowTxtDetails) reportOut() << "    Not found. Trying default calibration file..." << std::endl;
-    const std::string fallback = dir + "maps/camera.default";
-    if (QFile::exists(QString::fromStdString(fallback))) {
-      if (m_bShowTxtDetails) reportOut() << "    Default calibration file found." << std::endl;
-      if (run().m_calibration.load(fallback)) {
-        run().m_calibration.print();
-        accepted = true;
-      }
+  if (ownExists || nameExists(fallback)) {
+    if (m_bShowTxtDetails)
+      reportOut() << (ownExists ? "    Camera calibration file found." : "    Default calibration file found.")
+                  << std::endl;
+    std::string why = "not a regular file";
+    accepted = isRegularFile(calib) && run().m_calibration.load(calib, why);
+    if (accepted) {
+      if (m_bShowTxtSteps || !ownExists) run().m_calibration.print();
+    } else {
+      run().m_calibration.clear();
+      reportErr() << "WARNING: cannot read calibration '" << calib << "'; ignored." << std::endl;
+      if (m_bShowTxtDetails) reportOut() << "      (" << why << ")" << std::endl;
     }
   }
   if (accepted) {
@@ -140,7 +149,7 @@ void REDEvad::loadImage(QString qsFileName) {
   if (m_bShowTxtDetails) reportOut() << "  done." << std::endl;
   if (!run().m_qimgTest.isNull())
     action.setResult(QString("%1: %2 x %3 pixels%4.")
-                         .arg(QString::fromStdString(run().m_sImgName))
+                         .arg(qtName(run().m_sImgName))
                          .arg(run().m_qimgTest.width())
                          .arg(run().m_qimgTest.height())
                          .arg(run().m_bCalibLoaded ? ", calibrated" : ""));

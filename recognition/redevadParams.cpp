@@ -7,6 +7,7 @@
 #include "recognition/outside/widgets/fileDialogs.h"
 
 #include <fstream>
+#include "recognition/outside/io/fileNames.h"
 
 namespace {
 const char *const PARAMS_FILTER = "Parameter file (*.params)";
@@ -23,7 +24,7 @@ void REDEvad::saveParams(bool bVerbose) {
   const QString name =
       FileDialogs::getSaveFileName(this, "Save parameters", DIR_CODEBOOKS, PARAMS_FILTER);
   if (!name.isEmpty())
-    saveParams(name.toStdString(), bVerbose);
+    saveParams(localName(name), bVerbose);
 }
 
 void REDEvad::loadParams(std::string sFileName, bool /*bVerbose*/) {
@@ -35,5 +36,5 @@ void REDEvad::loadParams(bool bVerbose) {
   const QString name =
       FileDialogs::getOpenFileName(this, "Load parameters", DIR_CODEBOOKS, PARAMS_FILTER);
   if (!name.isEmpty())
-    loadParams(name.toStdString(), bVerbose);
+    loadParams(localName(name), bVerbose);
 }

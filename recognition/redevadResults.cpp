@@ -16,6 +16,7 @@
 #include "recognition/windowAction.h"
 
 #include <QFileInfo>
+#include "recognition/outside/io/fileNames.h"
 
 void REDEvad::saveImage(OpGrayImage img, std::string sFileName) {
   ResultFiles::saveImage(img, sFileName);
@@ -33,7 +34,7 @@ void REDEvad::saveImages() {
     result = QPixmap(run().m_qimgSource.size());
     result.fill(Qt::black);
   }
-  if (ResultFiles::saveViewPair(m_imgSource->pixmap(), result, qsName.toStdString()))
+  if (ResultFiles::saveViewPair(m_imgSource->pixmap(), result, localName(qsName)))
     action.setResult("Views saved as " + qsName + ".");
 }
 
@@ -76,7 +77,7 @@ void REDEvad::writeResultsToDiskUIUC(std::ofstream &ofile, int nImgNumber,
   ResultFiles::writeResultsToDiskUIUC(ofile, nImgNumber, vHypos);
 }
 
-QStringList REDEvad::getFileList() { return getFileList(DIR_IMAGES.toStdString(), "Select Files"); }
+QStringList REDEvad::getFileList() { return getFileList(localName(DIR_IMAGES), "Select Files"); }
 
 QStringList REDEvad::getFileList(std::string sDir, std::string sCaption) {
   return ResultFiles::getFileList(this, sDir, sCaption);
@@ -84,7 +85,7 @@ QStringList REDEvad::getFileList(std::string sDir, std::string sCaption) {
 
 void REDEvad::loadExperimentFile(QString qsFileName, std::vector<std::string> &vImgNames,
                                  std::vector<std::vector<Hypothesis>> &vvAnnots) {
-  ::loadExperimentFile(qsFileName.toStdString(), vImgNames, vvAnnots);
+  ::loadExperimentFile(localName(qsFileName), vImgNames, vvAnnots);
 }
 
 void REDEvad::performIDLTestSeries() {
@@ -102,14 +103,14 @@ void REDEvad::performIDLTestSeries(QString sIDLFile, QString sResultFile, QStrin
   // file is touched.
   ImgDescrList idlExperiment;
   std::string sError;
-  if (!idlExperiment.load(sIDLFile.toStdString(), sError)) {
+  if (!idlExperiment.load(localName(sIDLFile), sError)) {
     reportErr() << "ERROR: " << sError << "!" << std::endl;
     m_bSeriesFailed = true;
     return;
   }
-  const QString qsImgDir = QString::fromStdString(pathDirectory(sIDLFile.toStdString()));
+  const QString qsImgDir = qtName(pathDirectory(localName(sIDLFile)));
   runSeries(idlExperiment, qsImgDir, sResultFile, sResultDir, sTextResultFile,
-            sIDLFile.toStdString());
+            localName(sIDLFile));
 }
 
 void REDEvad::performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QString sResultFile,
@@ -125,7 +126,7 @@ std::vector<std::string> REDEvad::seriesInputs(const ImgDescrList &list, const Q
   for (unsigned i = 0; i < list.size(); ++i) {
     const std::string &sName = list[i].m_sName;
     if (sName.empty()) continue;
-    const std::string sPath = sName[0] == '/' ? sName : qsImgDir.toStdString() + sName;
+    const std::string sPath = sName[0] == '/' ? sName : localName(qsImgDir) + sName;
     inputs.push_back(sPath);
     // Its segmentation map and calibration are inputs of the run too.
     for (const std::string &sSide : imageSideFiles(sPath, m_nGPFrame)) inputs.push_back(sSide);
@@ -145,6 +146,7 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
   unsigned nDetections = 0;
   m_sSeriesText.clear();
   m_bInSeries = true;
+  m_bStopSeries = false;
   // Headless, the images run side by side, each on a run of its own;
   // whatever shows a run in the window keeps them one after another.
   std::vector<std::unique_ptr<PreparedIDLImage>> prepared(n);
@@ -177,7 +179,7 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
         if (!written) return SeriesImageOutcome::writeFailed;
         return output.bRead ? SeriesImageOutcome::done : SeriesImageOutcome::unreadable;
       },
-      prepare);
+      prepare, [this] { return m_bStopSeries; });
   m_vSeriesInputs.clear();
   m_bInSeries = false;
   if (!ok) m_bSeriesFailed = true;
@@ -252,7 +254,7 @@ void REDEvad::recogniseIDLImage(QString qsFileName, int nImgNumber,
   // Named from this image's path (what loadImage keeps as m_sImgName), so
   // that an image that could not be read never overwrites the files of the
   // image before it.
-  output.sImgName = QFileInfo(qsFileName).fileName().toStdString();
+  output.sImgName = localName(QFileInfo(qsFileName).fileName());
   output.bRead = !run().m_qimgTest.isNull();
   if (output.bRead)
     output.encoded = encodeIDLImages(m_bWriteResults, m_bWriteSegs, sourceView()->shownImage(),
@@ -261,17 +263,18 @@ void REDEvad::recogniseIDLImage(QString qsFileName, int nImgNumber,
 }
 
 bool REDEvad::writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutput &output) {
-  if (output.bText && !appendIDLText(m_qsTextResultFile.toStdString(), output.sTextLines,
+  if (output.bText && !appendIDLText(localName(m_qsTextResultFile), output.sTextLines,
                                      m_bInSeries ? &m_sSeriesText : nullptr))
     return false;
   // An image that could not be read (reported) has no view to save.
   return !output.bRead ||
-         writeIDLImageFiles(qsResultDir.toStdString(), output.sImgName, m_bWriteResults,
+         writeIDLImageFiles(localName(qsResultDir), output.sImgName, m_bWriteResults,
                             m_bWriteSegs, output.encoded, output.vImgSegment, output.vImgPFig,
                             output.vImgPGnd, m_vSeriesInputs);
 }
 
 void REDEvad::processImageSeries() {
+  m_bStopSeries = false;
   runImageSeries(this, DIR_IMAGES, DIR_RESULTS,
                  [this](const QString &qsPath, int k, std::ofstream &ofile, SeriesImageResult &r) {
                    processTestImgStd(qsPath, k, m_vHypos, r.vImgSegment, r.vImgPFig, r.vImgPGnd,
@@ -280,7 +283,8 @@ void REDEvad::processImageSeries() {
                    r.nGrayWidth = run().m_imgGray.width();
                    r.nGrayHeight = run().m_imgGray.height();
                    r.sourceView = m_imgSource->pixmap();
-                 });
+                 },
+                 [this] { return m_bStopSeries; });
 }
 
 GroundPlaneResult REDEvad::groundPlaneOf(const Hypothesis &h) {

@@ -15,6 +15,7 @@
 #include "recognition/resultFiles.h"
 #include "recognition/runSteps.h"
 #include "recognition/windowAction.h"
+#include "recognition/outside/io/fileNames.h"
 
 float REDEvad::computeBoundingBoxOverlap(Hypothesis h1, Hypothesis h2) {
   return boundingBoxOverlap(h1, h2);
@@ -168,9 +169,12 @@ void REDEvad::processTestImgStd(QString qsFileName) {
     throw;
   }
   m_bResultsUnread = false;
-  const QString name = QString::fromStdString(run().m_sImgName);
+  const QString name = qtName(run().m_sImgName);
   if (run().m_qimgTest.isNull())
     action.setResult(name + ": not processed, the image could not be read.");
+  else if (m_vDetectors.empty())
+    action.setResult(name + ": no detector is loaded, so nothing was detected "
+                            "(load one with \"Add Detector\").");
   else if (m_vHypos.empty())
     action.setResult(name + ": no detection.");
   else

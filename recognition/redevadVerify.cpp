@@ -15,10 +15,11 @@
 #include <QFileInfo>
 #include <cmath>
 #include <iomanip>
+#include "recognition/outside/io/fileNames.h"
 
 void REDEvad::loadSilhouettes() {
   m_bSilhouettesLoaded = false;
-  const QStringList files = getFileList(DIR_SILHOUETTES.toStdString(), "Select Silhouettes");
+  const QStringList files = getFileList(localName(DIR_SILHOUETTES), "Select Silhouettes");
   if (files.isEmpty()) return;
   WindowAction action(*this, "Loading silhouettes ...");
 
@@ -34,7 +35,7 @@ void REDEvad::loadSilhouettes() {
     if (!q.load(file) || q.isNull()) {
       // Left out: the template ids follow the files that were read.
       reportErr() << "Error in REDEvad::loadSilhouettes(): Could not read silhouette file '"
-                  << file.toStdString() << "'!" << std::endl;
+                  << localName(file) << "'!" << std::endl;
       continue;
     }
     OpGrayImage A(q), B(q);

@@ -14,6 +14,7 @@
 #include <locale>
 #include <sstream>
 #include <zlib.h>
+#include "recognition/outside/io/fileNames.h"
 
 namespace ResultFiles {
 
@@ -97,8 +98,8 @@ bool saveViewPair(const QPixmap &source, const QPixmap &result, const std::strin
   reportOut() << "Destination path is: " << sAnswer << std::endl;
   std::string sSrc, sDest;
   imagePairNames(sAnswer, sSrc, sDest);
-  const bool ok = source.save(QString::fromStdString(sSrc), "PNG") &&
-                  result.save(QString::fromStdString(sDest), "PNG");
+  const bool ok = source.save(qtName(sSrc), "PNG") &&
+                  result.save(qtName(sDest), "PNG");
   if (!ok)
     reportErr() << "Files couldn't be saved! "
                 << "Please make sure to enter a valid destination path." << std::endl;
@@ -244,10 +245,10 @@ void writeResultsToDiskUIUC(std::ostream &ofile, int nImgNumber,
 
 QStringList getFileList(QWidget *parent, const std::string &sDir, const std::string &sCaption) {
   const QStringList names = FileDialogs::getOpenFileNames(
-      parent, QString::fromStdString(sCaption), QString::fromStdString(sDir),
+      parent, QString::fromStdString(sCaption), qtName(sDir),
       "Images (*.png *.ppm *.pgm *.jpg);;all files (*.*)");
   reportOut() << "  The following images were selected: " << std::endl;
-  for (const QString &name : names) reportOut() << "    " << name.toStdString() << std::endl;
+  for (const QString &name : names) reportOut() << "    " << localName(name) << std::endl;
   return names;
 }
 

@@ -4,6 +4,7 @@
 #include "ImageContent/report.h"
 #include "recognition/constants.h"
 #include "recognition/extractionAhead.h"
+#include "recognition/outside/io/fileNames.h"
 #include "recognition/outside/io/imageReading.h"
 #include "recognition/outside/io/imgDescrList.h"
 #include "recognition/outside/widgets/qtImgBrowser.h"
@@ -12,9 +13,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <iostream>
 
@@ -124,7 +124,7 @@ namespace {
 QStringList argumentList(int argc, char **argv) {
   QStringList list;
   for (int i = 0; i < argc; ++i)
-    list << QString::fromLocal8Bit(argv[i]);
+    list << qtName(argv[i]);
   return list;
 }
 
@@ -157,7 +157,7 @@ bool checkCombination(RevovavOptions &o) {
   if (o.idlGiven && !o.resultFileGiven) {
     if (!o.quiet)
       reportErr() << "No result file specified. Writing results to '"
-                  << o.resultFile.toStdString() << "'..." << std::endl;
+                  << localName(o.resultFile) << "'..." << std::endl;
     o.resultFileGiven = true;
   }
   // One image with a result directory runs as a one-image series; its
@@ -172,20 +172,20 @@ bool checkCombination(RevovavOptions &o) {
 // Creates the result directory (one level) when nothing of that name exists.
 // A name taken by something that is not a directory cannot hold the results.
 bool prepareResultDir(const QString &dir, bool quiet) {
-  const QFileInfo info(dir);
-  if (info.exists() && info.isDir()) {
+  const std::string name = localName(dir);
+  if (isDirectory(name)) {
     // The results are written into it: it must take new files.
-    if (canWriteOutput(dir.toStdString() + "/results.txt"))
+    if (canWriteOutput(name + "/results.txt"))
       return true;
-    reportErr() << "ERROR: Result directory '" << dir.toStdString() << "' is not writable!"
+    reportErr() << "ERROR: Result directory '" << name << "' is not writable!"
                 << std::endl;
     return false;
   }
-  if (!info.exists()) {
+  if (!nameExists(name)) {
     if (!quiet)
-      reportErr() << "Creating result directory '" << dir.toStdString() << "'..." << std::endl;
+      reportErr() << "Creating result directory '" << name << "'..." << std::endl;
     // Another run sharing the directory may have made it a moment ago.
-    if (QDir().mkdir(dir) || QFileInfo(dir).isDir())
+    if (mkdir(name.c_str(), 0777) == 0 || isDirectory(name))
       return true;
   }
   reportErr() << "ERROR: Couldn't create result directory!" << std::endl;
@@ -241,12 +241,12 @@ bool loadDetectors(REDEvad &w, const RevovavOptions &o, bool &scalesRefused) {
   for (int i = 0; i < o.detectorFiles.size(); ++i) {
     if (!o.quiet)
       reportOut() << std::endl
-                  << "Loading detector " << i << ": '" << o.detectorFiles[i].toStdString()
+                  << "Loading detector " << i << ": '" << localName(o.detectorFiles[i])
                   << "'..." << std::endl;
     const unsigned before = w.m_nNumDetectors;
     w.addDetector(o.detectorFiles[i], o.verbose && !o.quiet);
     if (w.m_nNumDetectors == before) {
-      reportErr() << "ERROR: Couldn't load detector '" << o.detectorFiles[i].toStdString()
+      reportErr() << "ERROR: Couldn't load detector '" << localName(o.detectorFiles[i])
                   << "'!" << std::endl;
       allLoaded = false;
       continue;
@@ -286,7 +286,7 @@ bool runBatchJob(REDEvad &w, const RevovavOptions &o) {
     // A one-image series: the image list holds only the test image; without
     // -out it writes no result list.
     ImgDescrList list;
-    list.findOrCreate(o.testImage.toStdString());
+    list.findOrCreate(localName(o.testImage));
     w.performIDLTestSeries(list, QString(), o.resultFileGiven ? o.resultFile : QString(), dir,
                            textResults);
   } else if (o.imageGiven) {
@@ -359,7 +359,7 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
     return 0;
   }
   if (!o.usageError.isEmpty()) {
-    reportErr() << o.usageError.toStdString() << std::endl;
+    reportErr() << localName(o.usageError) << std::endl;
     return -1;
   }
   if (!o.windowMode)
@@ -370,7 +370,7 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
   if (qtArgc > 1 && !checkCombination(o))
     return -1;
   if (!o.nonFiniteOption.isEmpty()) {
-    reportErr() << "ERROR: Value '" << o.nonFiniteValue.toStdString() << "' of "
+    reportErr() << "ERROR: Value '" << localName(o.nonFiniteValue) << "' of "
                 << o.nonFiniteOption.toStdString() << " is not a finite number!" << std::endl;
     return -1;
   }

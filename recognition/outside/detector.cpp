@@ -13,6 +13,7 @@
 #include "recognition/outside/widgets/fileDialogs.h"
 #include "recognition/outside/model/planeConversion.h"
 #include "recognition/outside/widgets/votingSpaceView.h"
+#include "recognition/outside/io/fileNames.h"
 
 // ------------------------------------------------------------ DetectorGUI
 
@@ -127,8 +128,8 @@ DetectorObject::DetectorObject()
       m_pMatchInfoCache1(nullptr), m_pMatchInfoCache2(nullptr), m_pGUI(nullptr) {}
 
 void DetectorObject::setDefaultDirs(const std::string &codebookDir, const std::string &resultDir) {
-  m_qsCodebookDir = QString::fromStdString(codebookDir);
-  m_qsResultDir = QString::fromStdString(resultDir);
+  m_qsCodebookDir = qtName(codebookDir);
+  m_qsResultDir = qtName(resultDir);
 }
 
 void DetectorObject::setCaches(CodebookCache *codebooks, MatchCache *matches,
@@ -230,13 +231,13 @@ bool DetectorObject::saveDetector(const std::string &fileName, bool verbose) {
 void DetectorObject::loadDetector() {
   const QString name = FileDialogs::getOpenFileName(nullptr, "Load detector", m_qsCodebookDir,
                                                     "Detector files (*.det);;All files (*)");
-  if (!name.isEmpty()) loadDetector(name.toStdString(), true);
+  if (!name.isEmpty()) loadDetector(localName(name), true);
 }
 
 void DetectorObject::saveDetector() {
   const QString name = FileDialogs::getSaveFileName(nullptr, "Save detector", m_qsCodebookDir,
                                                     "Detector files (*.det);;All files (*)");
-  if (!name.isEmpty()) saveDetector(name.toStdString(), true);
+  if (!name.isEmpty()) saveDetector(localName(name), true);
 }
 
 void DetectorObject::clearDetector() {

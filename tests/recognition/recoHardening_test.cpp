@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QWidget>
@@ -1007,6 +1008,138 @@ TEST(RecoHardening, MakeDetectorLearnsFromAJpegPhoto) {
   ASSERT_EQ(found.status, 0) << found.output;
   bool ok = false;
   EXPECT_FALSE(finalListing(found.output, ok).empty()) << found.output;
+}
+
+// ---------------------------------------------------------------------------
+// 12. File names are bytes: whatever name make-detector writes, revovav
+// loads, whatever the locale, and an image that exists is read.
+
+TEST(RecoHardening, NamesInAnyLanguageOrEncoding) {
+  struct NameCase {
+    std::string detector;  // written by make-detector, loaded by revovav
+    std::string image;     // a copy of the scene
+    std::string resultDir = "";  // -odir, when given
+  };
+  const NameCase cases[] = {
+      {"日本.det", "シーン.png"},
+      {"é.det", "scene.png"},
+      {"dé/fish.det", "\xe9.png"},            // an image name that is not UTF-8
+      {"\xe9\xe8.det", "d\xff/scene.png", "r\xe9s"},  // nor the folders' and detector's
+  };
+  int row = 0;
+  for (const NameCase &c : cases) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    const std::string dir = freshCopy("names" + std::to_string(row++));
+    for (const std::string &name : {c.detector, c.image})
+      fs::create_directories(fs::path(dir + "/" + name).parent_path());
+    if (c.image != "scene.png") fs::copy_file(dir + "/scene.png", dir + "/" + c.image);
+    const ToolRun learn = runTool(kMakeDetector, dir, train({"-o", c.detector}),
+                                  "export LANG=C.UTF-8 LC_ALL=C.UTF-8");
+    ASSERT_EQ(learn.status, 0) << learn.output;
+    ASSERT_TRUE(fileExists(dir + "/" + c.detector));
+    for (const std::string locale : {"C", "C.UTF-8"}) {
+      SCOPED_TRACE(locale);
+      const auto before = snapshot(dir);
+      std::vector<std::string> args = {"-nw", "-q", "-det", c.detector, "-img", c.image, "-out", "r.idl"};
+      if (!c.resultDir.empty()) args.insert(args.end(), {"-odir", c.resultDir});
+      const ToolRun run = runTool(kRevovav, dir, args, "export LANG=" + locale + " LC_ALL=" + locale);
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(run.output.find("Couldn't"), std::string::npos) << run.output;
+      // The list names the image by its bytes.
+      EXPECT_EQ(readFile(dir + "/r.idl").rfind("\"" + c.image + "\"", 0), 0u) << readFile(dir + "/r.idl");
+      fs::remove(dir + "/r.idl");
+      if (!c.resultDir.empty()) {
+        EXPECT_TRUE(fileExists(dir + "/" + c.resultDir + "/scene-detect.png"));
+        fs::remove_all(dir + "/" + c.resultDir);
+      }
+      EXPECT_EQ(snapshot(dir), before) << "files added, changed or removed\n" << run.output;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 13. Files beside the image that are no regular file (a FIFO would block
+// the run) or cannot be read are ignored with a warning; the run goes on.
+
+TEST(RecoHardening, SideFilesThatCannotBeReadAreIgnored) {
+  struct SideCase {
+    std::string name;
+    std::string file;  // under the case's directory
+    std::function<void(const std::string &path)> make;
+    std::string message;
+  };
+  const auto fifo = [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path; };
+  const auto text = [](const std::string &content) {
+    return [content](const std::string &path) { writeText(path, content); };
+  };
+  const std::string ownWarning = "WARNING: cannot read calibration 'maps/camera.00000'; ignored.";
+  const std::string defaultWarning = "WARNING: cannot read calibration 'maps/camera.default'; ignored.";
+  const SideCase cases[] = {
+      {"fifo_map", "maps/scene-map.png", fifo,
+       "WARNING: cannot read map 'maps/scene-map.png'; ignored."},
+      {"fifo_calibration", "maps/camera.00000", fifo, ownWarning},
+      {"fifo_default_calibration", "maps/camera.default", fifo, defaultWarning},
+      {"cut_calibration", "maps/camera.00000", text("calibration\nK 1 2\n"), ownWarning},
+      {"singular_calibration", "maps/camera.default",
+       text("calibration\nK 0 0 0 0 0 0 0 0 0\nR 1 0 0 0 1 0 0 0 1\no 0 0 -10\nn 0 -1 0\nd -1\n"),
+       defaultWarning},
+      {"directory_calibration", "maps/camera.00000",
+       [](const std::string &path) { fs::create_directories(path); }, ownWarning},
+  };
+  for (const SideCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = freshCopy(c.name);
+    fs::create_directories(dir + "/maps");
+    c.make(dir + "/" + c.file);
+    const auto before = snapshot(dir);
+    // A run that waits on the FIFO ends after the time limit with 124.
+    const ToolRun run = runTool("timeout", dir, {"60", kRevovav, "-nw", "-det", "fish.det", "-img", "scene.png"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Error in"), std::string::npos) << run.output;
+    bool ok = false;
+    EXPECT_FALSE(finalListing(run.output, ok).empty()) << run.output;
+    EXPECT_EQ(snapshot(dir), before) << "files added, changed or removed\n" << run.output;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 14. A run that waits for another program's lock on a detector's folder
+// says so, then goes on when the lock is given back.
+
+TEST(RecoHardening, AHeldDetectorFolderLockIsSaidToBeWaitedFor) {
+  const Case cases[] = {
+      {"lock_reader", kRevovav, {"-nw", "-q", "-det", "d/fish.det", "-img", "scene.png"}, "", 0},
+      {"lock_writer", kMakeDetector, train({"-o", "d/fish.det"}), "", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = freshCopy(c.name);
+    fs::create_directories(dir + "/d");
+    for (const fs::directory_entry &e : fs::directory_iterator(dir))
+      if (e.path().filename().string().rfind("fish.det", 0) == 0)
+        fs::copy_file(e.path(), dir + "/d/" + e.path().filename().string());
+    // The lock is taken before the tool starts and held until the tool has
+    // said that it waits (at most a minute, so that a tool that never says
+    // so fails instead of hanging); the holder's marker and the tool's
+    // output stay outside the case's directory.
+    const std::string held = dir + ".held", out = dir + ".out";
+    writeText(out, "");
+    std::string script =
+        "flock -x d sh -c 'touch \"" + held + "\"; i=0; while [ $i -lt 600 ] && "
+        "! grep -q \"waiting for the lock\" \"" + out + "\"; do sleep 0.1; i=$((i+1)); done' &\n"
+        "while [ ! -e '" + held + "' ]; do sleep 0.05; done\n'" + c.tool + "'";
+    for (const std::string &a : c.args) script += " '" + a + "'";
+    script += " > '" + out + "' 2>&1\nstatus=$?; wait; cat '" + out + "'; exit $status\n";
+    const ToolRun run = runTool("/bin/sh", dir, {"-c", script});
+    fs::remove(held);
+    fs::remove(out);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("WARNING: waiting for the lock on the detector folder 'd', which "
+                              "another program holds..."),
+              std::string::npos)
+        << run.output;
+  }
 }
 
 }  // namespace

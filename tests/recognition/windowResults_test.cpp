@@ -9,6 +9,9 @@
 #include "tests/support/scratch.h"
 
 #include <QImage>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +91,55 @@ TEST(WindowResults, FileSlotsThroughTheWindow) {
   EXPECT_EQ(names, std::vector<std::string>({"a.png"}));
   w.savePFigPGndMatlab(img, img, dir + "/o.mat");
   EXPECT_TRUE(fileExists(dir + "/o.mat"));
+}
+
+// Quit, or closing the window, while a series runs: the image under way is
+// finished, the series stops and says so, and its result list holds the
+// images done, whole.
+TEST(WindowResults, QuitDuringASeriesStopsAfterTheCurrentImage) {
+  struct Case {
+    const char *what;
+    std::function<void(REDEvad &)> leave;
+  } cases[] = {
+      {"Quit", [](REDEvad &w) { w.findChild<QPushButton *>("quit")->click(); }},
+      {"closing the window", [](REDEvad &w) { w.close(); }},
+  };
+  const unsigned n = 4;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = scratchDir();
+    std::string list;
+    for (unsigned i = 0; i < n; i++) {
+      const std::string name = "img" + std::to_string(i) + ".png";
+      colourImage(40, 30, Qt::gray).save(QString::fromStdString(dir + "/" + name));
+      list += "\"" + name + "\"" + (i + 1 < n ? ";\n" : ".\n");
+    }
+    const std::string idl = writeFile(dir, "list.idl", list);
+    REDEvad w;
+    w.show();
+    // Asked as soon as the series lets the window's events run.
+    QTimer::singleShot(0, &w, [&w, &c] { c.leave(w); });
+    std::string text;
+    {
+      ReportCapture capture(true);
+      w.performIDLTestSeries(QString::fromStdString(idl), QString::fromStdString(dir + "/r.idl"),
+                             QString(), QString());
+      text = capture.text();
+    }
+    ImgDescrList back;
+    std::string error;
+    ASSERT_TRUE(back.load(dir + "/r.idl", error)) << error;
+    ASSERT_GE(back.size(), 1u);
+    ASSERT_LT(back.size(), n) << text;
+    for (unsigned i = 0; i < back.size(); i++)
+      EXPECT_EQ(back[i].m_sName, dir + "/img" + std::to_string(i) + ".png");
+    const std::string line = "Series stopped after image " + std::to_string(back.size()) + " of " +
+                             std::to_string(n) + ": the window is closing.\n";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("Processing image " + std::to_string(back.size() + 1)), std::string::npos)
+        << text;
+    EXPECT_FALSE(w.m_bSeriesFailed);
+  }
 }
 
 } // namespace

@@ -140,7 +140,7 @@ TEST(WindowResults, NothingOfAnEarlierResultStaysOnShow) {
     bool readable;       // the next image can be read
     const char *status;  // what the status line then says
   } cases[] = {{"unreadable image", false, "Error in REDEvad::loadImage()"},
-               {"image without detection", true, "no detection"}};
+               {"image without a detector", true, "no detector is loaded"}};
   for (const Case &c : cases) {
     ShownWindow s;
     ReportSilence quiet(true);

@@ -1,5 +1,6 @@
 #include "recognition/outside/io/imageReading.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QtGlobal>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include <system_error>
 #include <thread>
 
-#include <sys/stat.h>
+#include <unistd.h>
+
+#include "recognition/outside/io/fileNames.h"
 
 namespace {
 
@@ -20,19 +23,28 @@ bool tooLarge(const QSize &size) {
 }
 
 std::string tooLargeMessage(const QString &fileName, const QSize &size) {
-  return "Image '" + fileName.toStdString() + "' too large: " + std::to_string(size.width()) +
+  return "Image '" + localName(fileName) + "' too large: " + std::to_string(size.width()) +
          " x " + std::to_string(size.height()) + " pixels (at most " +
          std::to_string(kMaxImagePixels) + ")";
 }
 
-bool hasPngSignature(const std::string &name) {
-  static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  unsigned char head[8];
-  FILE *file = std::fopen(name.c_str(), "rb");
-  if (!file) return false;
-  const bool read = std::fread(head, 1, sizeof head, file) == sizeof head;
-  std::fclose(file);
-  return read && std::memcmp(head, png, sizeof png) == 0;
+bool hasPngSignature(QIODevice &file) {
+  static const char png[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+  const QByteArray head = file.peek(sizeof png);
+  return head.size() == sizeof png && std::memcmp(head.constData(), png, sizeof png) == 0;
+}
+
+// The image file opened by its bytes: a name that is not in the locale's
+// encoding opens too, and a FIFO or device is never opened for a read that
+// would wait. False when it is no regular file or cannot be opened.
+bool openImageFile(const QString &fileName, QFile &file) {
+  const int fd = openRegularFile(localName(fileName));
+  if (fd < 0) return false;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    close(fd);
+    return false;
+  }
+  return true;
 }
 
 // Collects the warnings that the image decoders print in this thread while
@@ -83,7 +95,9 @@ thread_local std::string DecoderWarnings::t_first;
 }  // namespace
 
 QSize imageFileSize(const QString &fileName) {
-  QImageReader reader(fileName);
+  QFile file;
+  if (!openImageFile(fileName, file)) return QSize();
+  QImageReader reader(&file);
   return reader.size();
 }
 
@@ -177,17 +191,17 @@ QImage hugePageImage(const QSize &size, QImage::Format format) {
 }
 
 bool readImageFileNow(const QString &fileName, QImage &image, std::string &error) {
-  const std::string name = fileName.toStdString();
-  struct stat info;
-  if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  const std::string name = localName(fileName);
+  QFile file;
+  if (!openImageFile(fileName, file)) {
     error = "Couldn't read image '" + name + "'";
     return false;
   }
   // A file that starts as PNG files do goes to Qt's own PNG reader at once:
   // finding the reader by the file's content first loads every image format
   // plugin, which takes longer than decoding a small photo.
-  QImageReader reader(fileName);
-  if (hasPngSignature(name)) {
+  QImageReader reader(&file);
+  if (hasPngSignature(file)) {
     reader.setFormat("png");
     reader.setAutoDetectImageFormat(false);
   }

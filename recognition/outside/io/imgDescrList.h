@@ -39,6 +39,10 @@ class ImgDescrList {
   const ImgDescr &operator[](unsigned i) const { return m_entries[i]; }
   // The entry of that image, appended when there is none.
   ImgDescr &findOrCreate(const std::string &name);
+  // Keeps the first n entries (all when there are fewer).
+  void keepFirst(unsigned n) {
+    if (n < m_entries.size()) m_entries.resize(n);
+  }
 
  private:
   std::vector<ImgDescr> m_entries;

@@ -32,10 +32,13 @@ void Calibration::clear() {
 
 bool Calibration::load(const std::string &fileName) {
   std::string error;
-  if (!m_data.load(fileName, error)) {
-    reportErr() << "Error in Calibration::load(): " << error << std::endl;
-    return false;
-  }
+  if (load(fileName, error)) return true;
+  reportErr() << "Error in Calibration::load(): " << error << std::endl;
+  return false;
+}
+
+bool Calibration::load(const std::string &fileName, std::string &error) {
+  if (!m_data.load(fileName, error)) return false;
   m_bLoaded = true;
   prepareMatrices();
   return true;

@@ -26,6 +26,8 @@ class Calibration {
   void clear();
   // True when the file holds a sound calibration; reports why not otherwise.
   bool load(const std::string &fileName);
+  // The same, silent: why the file was refused goes to error.
+  bool load(const std::string &fileName, std::string &error);
   void print() const;
   // Recomputes the members from the calibration (after clear or load).
   void prepareMatrices();

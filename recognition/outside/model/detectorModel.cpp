@@ -374,18 +374,34 @@ std::string besides(const std::string &detectorFile, const std::string &name) {
 
 namespace {
 
+// The folder as the user named it: without the slash that ends it.
+std::string shownFolder(const std::string &folder) {
+  return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
 // A lock on a detector's directory while its files are read (shared) or
 // replaced (exclusive): a reader never sees the files of one writer mixed
 // with those of another, and writers replace their sets one after another.
-// Without a directory that can be opened, nothing is locked.
+// Without a directory that can be opened, nothing is locked. A lock that
+// another process holds for longer than a moment is said to be waited for,
+// so that a run held up by a stuck holder does not wait without a word.
 class DirectoryLock {
  public:
   DirectoryLock(const std::string &fileName, bool exclusive) {
     const std::string dir = directoryOf(fileName);
-    m_fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd >= 0) {
-      while (flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-      }
+    const std::string folder = dir.empty() ? "." : dir;
+    m_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) return;
+    const int kind = exclusive ? LOCK_EX : LOCK_SH;
+    // Tried for about a second before the wait is announced.
+    for (int tries = 0; tries < 20; tries++) {
+      if (flock(m_fd, kind | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) return;  // a folder that takes no lock is used unlocked
+      usleep(50000);
+    }
+    reportErr() << "WARNING: waiting for the lock on the detector folder '" << shownFolder(folder)
+                << "', which another program holds..." << std::endl;
+    while (flock(m_fd, kind) != 0 && errno == EINTR) {
     }
   }
   ~DirectoryLock() {

@@ -8,10 +8,11 @@
 
 #include "recognition/outside/io/imageReading.h"
 #include "recognition/outside/io/imageConversion.h"
+#include "recognition/outside/io/fileNames.h"
 
 bool loadGreyPlane(const std::string &fileName, FloatPlane &out, std::string &error) {
   QImage image;
-  if (!readImageFile(QString::fromStdString(fileName), image, error)) return false;
+  if (!readImageFile(qtName(fileName), image, error)) return false;
   // Colour photos are converted the way revovav converts its test images
   // (0.3 R + 0.59 G + 0.11 B), so that a detector learns the grey values
   // it will meet; grey images keep their values.
