@@ -832,7 +832,9 @@ TEST(RecoHardening, QuietRunsPrintNothingButErrors) {
     const ToolRun all = runTool("/bin/sh", dir, {"-c", run});
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(notErrorsOrWarnings(all.output), "") << all.output;
-    if (!c.written.empty()) EXPECT_TRUE(fileExists(dir + "/" + c.written)) << c.written;
+    if (!c.written.empty()) {
+      EXPECT_TRUE(fileExists(dir + "/" + c.written)) << c.written;
+    }
   }
   const std::string dir = freshCopy("quiet_list");
   writeText(dir + "/list.idl", "\"scene.png\";\n\"fish.png\".\n");

@@ -280,7 +280,9 @@ TEST(TestImage, BetterGreyIsTheColourImagesGrey) {
         const RGBPixel p = rgb(x, y);
         const float weighed = (float)(0.3 * p.r + 0.59 * p.g + 0.11 * p.b);
         ASSERT_EQ(g(x, y), row.better ? weighed : qtGrey(x, y)) << x << "," << y;
-        if (row.isGrey) ASSERT_EQ(g(x, y), (float)(255 - x)) << x << "," << y;
+        if (row.isGrey) {
+          ASSERT_EQ(g(x, y), (float)(255 - x)) << x << "," << y;
+        }
       }
   }
 }

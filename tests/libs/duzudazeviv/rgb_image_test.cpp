@@ -159,7 +159,9 @@ TEST(OpRGBImage, GreyImageWeighsTheThreeChannels) {
         const QRgb p = row.image.pixel(x, y);
         const float expected = static_cast<float>(0.3 * qRed(p) + 0.59 * qGreen(p) + 0.11 * qBlue(p));
         ASSERT_EQ(g(x, y), expected) << x << "," << y;
-        if (row.isGrey) ASSERT_EQ(g(x, y), static_cast<float>(qRed(p))) << x << "," << y;
+        if (row.isGrey) {
+          ASSERT_EQ(g(x, y), static_cast<float>(qRed(p))) << x << "," << y;
+        }
       }
   }
   EXPECT_EQ(OpRGBImage().getGrayImage().width(), 0);
