@@ -309,9 +309,18 @@ const PairDefaults kMeasuredPairs[] = {
     {"EdgeLap", "SC", {0.005f, 0.006f}},
 };
 
-}  // namespace
+// The share of the object's own resampled MDL score that revovav's fixed
+// threshold for resampled hypotheses stands for, per pair; other pairs keep
+// kDefaultResampledShare. RESAMPLED_SHARES_TABLE
+struct ResampledShare {
+  int extractor, feature;
+  float share;
+};
+const ResampledShare kResampledShares[] = {
+    {kExtHesAff, kFeatSIFT, 0.012f},
+};
 
-CueDefaults cueDefaults(int extractor, int feature) {
+CueDefaults sharesAndViews(int extractor, int feature) {
   CueDefaults d;
   if (extractor < 0 || extractor >= kNumExtractorNames || feature < 0 ||
       feature >= kNumFeatureNames)
@@ -348,5 +357,14 @@ CueDefaults cueDefaults(int extractor, int feature) {
   if (extractor == kExtHesAff) shares = f;
   d.thresholdShare = shares.threshold;
   d.savingsShare = shares.savings;
+  return d;
+}
+
+}  // namespace
+
+CueDefaults cueDefaults(int extractor, int feature) {
+  CueDefaults d = sharesAndViews(extractor, feature);
+  for (const ResampledShare &r : kResampledShares)
+    if (r.extractor == extractor && r.feature == feature) d.resampledShare = r.share;
   return d;
 }

@@ -13,6 +13,10 @@
 // suite (bench/recognition/calibrate.sh; docs/recognition-suite.md): every
 // extractor with SIFT features and every feature type on HesAff regions;
 // other pairs take the stricter shares of their extractor and feature type.
+// The resampled share of a pair that was not calibrated, and of a detector
+// file learnt before the share was chosen per cue.
+const float kDefaultResampledShare = 0.012f;
+
 struct CueDefaults {
   float ssdNormalizer = 0.004f;
   float thresholdShare = 0.005f;
@@ -39,6 +43,11 @@ struct CueDefaults {
   // The cue's own support checks of hypotheses in scenes
   // (TrainingOptions::support).
   SupportRules support;
+  // The share of the object's own resampled MDL score that revovav's fixed
+  // threshold for resampled hypotheses (45000) stands for
+  // (TrainingOptions::resampledFraction): how far resampled hypotheses on
+  // clutter reach up the own score differs by cue as the other shares do.
+  float resampledShare = kDefaultResampledShare;
   // The training image scales where -scales is not given (empty:
   // TrainingOptions' own).
   std::vector<float> trainingScales;
