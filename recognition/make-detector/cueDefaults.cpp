@@ -317,7 +317,7 @@ struct ResampledShare {
   float share;
 };
 const ResampledShare kResampledShares[] = {
-    {kExtHesAff, kFeatSIFT, 0.012f},
+    {kExtHesAff, kFeatSIFT, 0.015f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
