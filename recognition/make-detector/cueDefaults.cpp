@@ -318,6 +318,7 @@ struct ResampledShare {
 };
 const ResampledShare kResampledShares[] = {
     {kExtHesAff, kFeatSIFT, 0.015f},
+    {kExtHesLap, kFeatPatch, 0.15f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
