@@ -319,6 +319,7 @@ struct ResampledShare {
 const ResampledShare kResampledShares[] = {
     {kExtHesAff, kFeatSIFT, 0.015f},
     {kExtHesLap, kFeatPatch, 0.15f},
+    {kExtHesAff, kFeatPatch, 0.015f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
