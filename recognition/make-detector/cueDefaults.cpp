@@ -310,8 +310,16 @@ const PairDefaults kMeasuredPairs[] = {
 };
 
 // The share of the object's own resampled MDL score that revovav's fixed
-// threshold for resampled hypotheses stands for, per pair; other pairs keep
-// kDefaultResampledShare. RESAMPLED_SHARES_TABLE
+// threshold for resampled hypotheses stands for, per pair, chosen on the
+// suite as the other shares were: the most objects within the false
+// positives, and none lost that the pair lists without resampling where
+// that can be had. Patches resampled over clutter score far higher than
+// SIFT features do (HesLap/Patch's up to 14% of the own score, where 1.2%
+// let a dozen false objects through on a cluttered photo); resampling then
+// finds more objects than its plain run at its strict minimum savings.
+// HesAff/Patch cannot have both: two baboons it lists without resampling
+// keep 1.3% and 1.4%, false fish among look-alikes 1.8%. Other pairs keep
+// kDefaultResampledShare.
 struct ResampledShare {
   int extractor, feature;
   float share;
