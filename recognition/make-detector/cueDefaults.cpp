@@ -328,6 +328,8 @@ const ResampledShare kResampledShares[] = {
     {kExtHesAff, kFeatSIFT, 0.015f},
     {kExtHesLap, kFeatPatch, 0.15f},
     {kExtHesAff, kFeatPatch, 0.015f},
+    {kExtHarAff, kFeatSIFT, 0.008f},
+    {kExtMSER, kFeatSIFT, 0.02f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
