@@ -5,6 +5,10 @@
 
 #include "recognition/outside/model/recoSettings.h"
 
+// The resampled share of a pair that was not calibrated, and of a detector
+// file learnt before the share was chosen per cue.
+const float kDefaultResampledShare = 0.012f;
+
 // make-detector's defaults that depend on the cue: the SSD normaliser of
 // the matching, t_S as a share of the object's vote score in its own photo
 // and the minimum savings as a share of its MDL score there. Cues differ in
@@ -13,10 +17,6 @@
 // suite (bench/recognition/calibrate.sh; docs/recognition-suite.md): every
 // extractor with SIFT features and every feature type on HesAff regions;
 // other pairs take the stricter shares of their extractor and feature type.
-// The resampled share of a pair that was not calibrated, and of a detector
-// file learnt before the share was chosen per cue.
-const float kDefaultResampledShare = 0.012f;
-
 struct CueDefaults {
   float ssdNormalizer = 0.004f;
   float thresholdShare = 0.005f;

@@ -46,7 +46,7 @@ void usage(const char *program) {
             << "                  hypotheses whose resampled savings reach 45000)\n"
             << "  -rshare F       the share of the object's resampled MDL score in its own\n"
             << "                  image that 45000 stands for, 0 < F <= 1 (default: the\n"
-            << "                  cue's, 0.012 for HesAff/SIFT)\n";
+            << "                  cue's, 0.015 for HesAff/SIFT)\n";
 }
 
 // Every training scale costs a full extraction of the enlarged image: a
