@@ -330,6 +330,7 @@ const ResampledShare kResampledShares[] = {
     {kExtHesAff, kFeatPatch, 0.015f},
     {kExtHarAff, kFeatSIFT, 0.008f},
     {kExtMSER, kFeatSIFT, 0.02f},
+    {kExtHesLap, kFeatSIFT, 0.015f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
