@@ -34,7 +34,8 @@ every other share applied afterwards: score.py -rshare) and the share of
 the own resampled score that revovav's threshold stands for is chosen per
 cue (folders EXT-FEAT-resample beside EXT-FEAT): among the shares whose
 false positives on the calibration half stay at most FP per image (default
-0.05) on the plain and on the look-alike scenes each, the fewest objects
+0.05) on the plain and on the look-alike scenes each (or at most the plain
+run's own there, where that is higher), the fewest objects
 that the plain run finds and the resampled one does not ("lost"), then the
 most objects found; of equal ones the middle one of them. Prints per cue
 the share, then detection, false positives per image (plain scenes /
@@ -163,11 +164,25 @@ class ResampledCue:
         found, total, fps, _, _, _, _ = score.score(scenes, self.plain, self.objects)
         return found, total, fps / len(scenes) if scenes else 0.0
 
+    def plain_parts(self, scenes):
+        """False positives per image of the plain run on the plain and on the
+        look-alike scenes."""
+        fp = []
+        for part in (False, True):
+            sub = [s for s in scenes if score.is_lookalike(s[0]) == part]
+            fp.append(score.score(sub, self.plain, self.objects)[2] / len(sub) if sub else 0.0)
+        return fp
+
     def choose(self, calibration, goal):
+        # Resampling is not asked to list fewer false positives than the
+        # cue's own run without it: where that one lists more than the goal
+        # on a part, its figure is the goal there.
+        goals = [max(goal, g) for g in self.plain_parts(calibration)] if self.plain else [goal] * 2
         rows = []
         for r in [r for r in RSHARES if r >= self.least * 0.999] or [max(RSHARES)]:
             found, _, fp_plain, fp_like, lost = self.figures(calibration, r)
-            rows.append((r, max(fp_plain, fp_like) <= goal, max(fp_plain, fp_like), lost, found))
+            within = fp_plain <= goals[0] + 1e-9 and fp_like <= goals[1] + 1e-9
+            rows.append((r, within, max(fp_plain, fp_like), lost, found))
         within = [row for row in rows if row[1]]
         if within:
             best = max((-row[3], row[4]) for row in within)

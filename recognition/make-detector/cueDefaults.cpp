@@ -331,6 +331,8 @@ const ResampledShare kResampledShares[] = {
     {kExtHarAff, kFeatSIFT, 0.008f},
     {kExtMSER, kFeatSIFT, 0.02f},
     {kExtHesLap, kFeatSIFT, 0.015f},
+    {kExtHarLap, kFeatSIFT, 0.012f},
+    {kExtHesAff, kFeatPatch2, 0.06f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {

@@ -54,6 +54,7 @@ TEST(ResampledShare, PatchDetectorsListNothingOnPhotosWithoutTheirObject) {
   const std::vector<PhotoRow> rows = {
       {"HesLap/Patch", {"Blender_Suzanne1.png", "smarties.png", "building_800x600.png"}},
       {"HesAff/Patch", {"Blender_Suzanne1.png", "smarties.png", "building_800x600.png"}},
+      {"HesAff/Patch2", {"Blender_Suzanne1.png", "smarties.png", "building_800x600.png"}},
   };
   const std::string dir = scratchDir();
   ASSERT_EQ(makeFishFixture(dir, "none"), "");
