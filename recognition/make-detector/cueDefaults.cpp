@@ -333,6 +333,7 @@ const ResampledShare kResampledShares[] = {
     {kExtHesLap, kFeatSIFT, 0.015f},
     {kExtHarLap, kFeatSIFT, 0.012f},
     {kExtHesAff, kFeatPatch2, 0.06f},
+    {kExtSURF, kFeatSIFT, 0.1f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
