@@ -317,9 +317,10 @@ const PairDefaults kMeasuredPairs[] = {
 // SIFT features do (HesLap/Patch's up to 14% of the own score, where 1.2%
 // let a dozen false objects through on a cluttered photo); resampling then
 // finds more objects than its plain run at its strict minimum savings.
-// HesAff/Patch cannot have both: two baboons it lists without resampling
-// keep 1.3% and 1.4%, false fish among look-alikes 1.8%. Other pairs keep
-// kDefaultResampledShare.
+// Where both cannot be had the false positives decide: HesAff/Patch's two
+// baboons it lists without resampling keep 1.3% and 1.4%, false fish among
+// look-alikes 1.8%; HesAff/Patch2's clutter keeps up to 15%. Other pairs
+// keep kDefaultResampledShare.
 struct ResampledShare {
   int extractor, feature;
   float share;
