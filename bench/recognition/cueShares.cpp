@@ -11,7 +11,10 @@
 // are dropped (1) or not (0), whether hypotheses take their fitted
 // pose's scale (1) or not (0), whether the shrunk blurred views alone are
 // learnt besides (1) or not (0) and whether the savings per vote are
-// checked again in the MDL selection (1) or not (0).
+// checked again in the MDL selection (1) or not (0), the share of the
+// savings-per-vote checks' judged MDL scores (0: every one) and the
+// resampled share (the share of the own resampled MDL score that revovav's
+// threshold for resampled hypotheses stands for).
 #include <cstdio>
 
 #include "recognition/make-detector/cueDefaults.h"
@@ -21,13 +24,14 @@ int main() {
   for (int e = 0; e < kNumExtractorNames; e++)
     for (int f = 0; f < kNumFeatureNames; f++) {
       const CueDefaults d = cueDefaults(e, f);
-      std::printf("%s/%s %g %g %g %g %d %g %d %d %d %d %d %g %d %d %d %d %g\n", kExtractorNames[e],
+      std::printf("%s/%s %g %g %g %g %d %g %d %d %d %d %d %g %d %d %d %d %g %g\n", kExtractorNames[e],
                   kFeatureNames[f], d.ssdNormalizer, d.thresholdShare, d.savingsShare,
                   d.support.sparseShare, d.syntheticViews ? 1 : 0, d.support.narrowShare,
                   d.support.supportParts, d.support.narrowFeatures, d.support.leastFeatures,
                   d.slantedViews ? 1 : 0, d.blurredViews ? 1 : 0, d.support.savingsPerVoteShare,
                   d.support.nestedSmaller, d.support.fittedScale ? 1 : 0,
-                  d.shrunkBlurredViews ? 1 : 0, d.support.selectedSavingsPerVote ? 1 : 0, d.support.savingsPerVoteBelow);
+                  d.shrunkBlurredViews ? 1 : 0, d.support.selectedSavingsPerVote ? 1 : 0, d.support.savingsPerVoteBelow,
+                  d.resampledShare);
     }
   return 0;
 }

@@ -8,7 +8,7 @@
 # alone) and the wall time of revovav per image.
 # Usage: bench/recognition/run.sh [-cue EXT/FEAT]... [-j N] [-build DIR]
 #          [-keep DIR] [-t T] [-objects a,b,...] [-per N] [-backgrounds N]
-#          [-lookalikes N] [-- MAKE-DETECTOR OPTIONS]
+#          [-lookalikes N] [-resample [-rshare F]] [-- MAKE-DETECTOR OPTIONS]
 #   -cue      a cue of make-detector (repeatable); "default" (the default)
 #             runs make-detector without -cue
 #   -j        parallel revovav runs (default 4)
@@ -20,6 +20,11 @@
 #   -lookalikes  look-alike scenes per object (default 4; 0: none), with the
 #             look-alikes alone on the backgrounds; their figures are also
 #             printed apart (the lines "plain" and "look-alikes")
+#   -resample each cue twice: as it is, then with make-detector -resample
+#             (the row "EXT/FEAT -resample", its folder EXT-FEAT-resample)
+#   -rshare F the resampled pass's detectors made with make-detector -rshare
+#             F; with a low F every higher share can be applied afterwards
+#             (score.py -rshare, calibrate.py -resampled)
 # Printed per cue: detection, FP/img, s/img and the listed hypotheses per
 # found object (those whose centre lies in its truth box), then the median
 # IoU of the segmentations' boxes with the truth boxes (seg-boxes).
@@ -33,6 +38,8 @@ cues=()
 slice=(-lookalikes 4)
 extra=()
 revovavOptions=()
+passes=("")
+resampleOptions=()
 while [ $# -gt 0 ]; do
   case $1 in
     -cue) cues+=("$2"); shift 2 ;;
@@ -40,6 +47,8 @@ while [ $# -gt 0 ]; do
     -build) build=$2; shift 2 ;;
     -keep) keep=$2; shift 2 ;;
     -t) revovavOptions=(-t "$2"); shift 2 ;;
+    -resample) passes=("" -resample); shift ;;
+    -rshare) resampleOptions=(-rshare "$2"); shift 2 ;;
     -objects | -per | -backgrounds | -lookalikes) slice+=("$1" "$2"); shift 2 ;;
     --) shift; extra=("$@"); break ;;
     *) echo "unknown option $1" >&2; exit 1 ;;
@@ -66,12 +75,15 @@ scenes=$(awk '!/^#/ {print $1}' "$work/suite/truth.txt")
 
 printf '%-18s %10s %8s %10s %6s\n' cue detection "FP/img" "s/img" "hyp/obj"
 for cue in "${cues[@]}"; do
-  tag=${cue//\//-}
+for pass in "${passes[@]}"; do
+  tag=${cue//\//-}${pass}
+  label="$cue${pass:+ $pass}"
   det="$work/$tag"
   rm -rf "$det"
   mkdir -p "$det/logs"
   cueOption=()
   [ "$cue" != default ] && cueOption=(-cue "$cue")
+  [ -n "$pass" ] && cueOption+=("$pass" ${resampleOptions[@]+"${resampleOptions[@]}"})
   # One make-detector per object, in parallel; an object whose detector could
   # not be made is left out of revovav's runs (its scenes count as misses)
   # and named in the score.
@@ -83,7 +95,7 @@ for cue in "${cues[@]}"; do
     [ -f "$work/suite/objects/{}-mask.png" ] && mask="-mask $work/suite/objects/{}-mask.png"
     "$build/recognition/make-detector/make-detector" -i "$work/suite/objects/{}.png" $mask \
       -o "{}.det" -category "{}" $cueLine >"logs/make-{}.txt" 2>&1 ||
-      echo "make-detector failed for {} with cue '"$cue"' (see $det/logs/make-{}.txt)" >&2'
+      echo "make-detector failed for {} with cue '"$label"' (see $det/logs/make-{}.txt)" >&2'
   made=()
   for o in $objects; do
     if [ -f "$det/$o.det" ]; then made+=("$o"); else echo "  no detector: $o" >&2; fi
@@ -100,14 +112,16 @@ for cue in "${cues[@]}"; do
     "$build/recognition/revovav" -nw $detLine -img "$work/suite/scenes/{}" >"logs/{}.txt" 2>&1 || true
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" "BEGIN {print \"WALL\", b - a}" >>"logs/{}.txt"'
-  python3 "$root/bench/recognition/score.py" "$work/suite/truth.txt" "$det/logs" "$cue" \
+  python3 "$root/bench/recognition/score.py" "$work/suite/truth.txt" "$det/logs" "$label" \
     ${made[@]+"${made[@]}"} >"$det/score.txt"
   head -3 "$det/score.txt" | grep -v '^  [a-z]* *[0-9]*/[0-9]*$' || true
   # How well the segmentations cover the objects: the summary of seg-boxes
-  # (each object's detector alone on its scenes).
-  if [ -x "$build/bench/recognition/seg-boxes" ]; then
+  # (each object's detector alone on its scenes; it does not resample, so
+  # the -resample pass would repeat the plain one's).
+  if [ -z "$pass" ] && [ -x "$build/bench/recognition/seg-boxes" ]; then
     "$build/bench/recognition/seg-boxes" "$work/suite" "$det" >"$det/seg-boxes.txt" 2>&1 &&
       echo "  segmentation box IoU, $(tail -1 "$det/seg-boxes.txt")" ||
       echo "  seg-boxes failed (see $det/seg-boxes.txt)" >&2
   fi
+done
 done

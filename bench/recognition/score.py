@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Scores revovav's logs on the scene suite.
 
-score.py [-savings F] [-ts F] TRUTH LOGDIR CUE OBJECT... : OBJECT i is
+score.py [-savings F] [-ts F] [-rshare F] TRUTH LOGDIR CUE OBJECT... : OBJECT i is
 detector i of every run. Prints one summary line (cue, detection rate, false
 positives per image, seconds per image, listed hypotheses per found object),
 then the same for the plain part and the look-alike part (scenes named
@@ -22,6 +22,16 @@ with lower ones. MDL selection is greedy and its scores only fall, so the
 listing at a threshold is the prefix of a lower threshold's listing whose
 scores reach it; the overlap check that follows keeps earlier hypotheses,
 so it keeps the prefix too.
+
+-rshare F, for logs of detectors made with -resample: keeps the listed
+hypotheses whose resampled MDL score reaches F times the object's own
+resampled score (make-detector's "own image resampled" line gives it as the
+score the threshold 45000 was set against). Every detector of a run is
+scaled alike, so a run made with a low share (make-detector -rshare) lists
+what any higher share would, and more, in the same order: the listing at F
+is its prefix down to the first hypothesis below F. Changing the share
+scales the figure sums of the MDL scores but not their area term, so this
+is close but not exact.
 """
 import os
 import re
@@ -91,6 +101,24 @@ def own_scores(log_dir, objects):
     return scores
 
 
+RESAMPLED_LINE = re.compile(r"own image resampled: MDL \S+ before, (\S+) after")
+
+
+def own_resampled(log_dir, objects):
+    """Per detector (object order) its own resampled MDL score as revovav
+    scores it (45000 over the share the detector was made with), from
+    make-detector's logs; None where missing."""
+    scores = []
+    for o in objects:
+        path = os.path.join(log_dir, "make-%s.txt" % o)
+        m = None
+        if os.path.exists(path):
+            with open(path, errors="replace") as f:
+                m = RESAMPLED_LINE.search(f.read())
+        scores.append(float(m.group(1)) if m else None)
+    return scores
+
+
 def read_truth(truth_file):
     scenes = []
     with open(truth_file) as f:
@@ -104,7 +132,7 @@ def read_truth(truth_file):
     return scenes
 
 
-def kept(hypos, savings, ts, own):
+def kept(hypos, savings, ts, own, rshare=0.0, resampled=()):
     """The listing at minimum savings `savings` and t_S `ts` (shares of the
     own scores) out of one made with lower ones. For the minimum savings it
     is exact (see above); dropping hypotheses under a higher t_S before MDL
@@ -116,6 +144,9 @@ def kept(hypos, savings, ts, own):
     for h in hypos:
         if h["mdl"] < savings * own_mdl:
             break
+        r = resampled[h["det"]] if h["det"] < len(resampled) else None
+        if rshare > 0 and r and h["mdl"] < rshare * r:
+            break
         o = own[h["det"]] if h["det"] < len(own) else None
         if ts > 0 and o and h["score"] < ts * o[0]:
             continue
@@ -123,8 +154,9 @@ def kept(hypos, savings, ts, own):
     return out
 
 
-def score(scenes, logs, objects, savings=0.0, ts=0.0, own=()):
-    """logs: scene -> (hypotheses, wall); own: own_scores(). Returns found,
+def score(scenes, logs, objects, savings=0.0, ts=0.0, own=(), rshare=0.0, resampled=()):
+    """logs: scene -> (hypotheses, wall); own: own_scores(); resampled:
+    own_resampled() (for rshare). Returns found,
     total, false positives, mean wall time, per-object counts and the detail
     lines."""
     found, total, fps, walls, details = 0, 0, 0, [], []
@@ -132,7 +164,7 @@ def score(scenes, logs, objects, savings=0.0, ts=0.0, own=()):
     per_object = {o: [0, 0] for o in objects}
     for scene, obj, box, scale in scenes:
         hypos, wall = logs.get(scene, ([], None))
-        hypos = kept(hypos, savings, ts, own)
+        hypos = kept(hypos, savings, ts, own, rshare, resampled)
         if wall is not None:
             walls.append(wall)
         hit = False
@@ -173,19 +205,22 @@ def read_logs(scenes, log_dir):
 
 def main():
     args = sys.argv[1:]
-    savings, ts = 0.0, 0.0
-    while args[:1] in (["-savings"], ["-ts"]):
+    savings, ts, rshare = 0.0, 0.0, 0.0
+    while args[:1] in (["-savings"], ["-ts"], ["-rshare"]):
         if args[0] == "-savings":
             savings = float(args[1])
-        else:
+        elif args[0] == "-ts":
             ts = float(args[1])
+        else:
+            rshare = float(args[1])
         args = args[2:]
     truth_file, log_dir, cue = args[:3]
     objects = args[3:]
     scenes = read_truth(truth_file)
     logs, own = read_logs(scenes, log_dir), own_scores(log_dir, objects)
+    resampled = own_resampled(log_dir, objects)
     found, total, fps, seconds, per_object, details, per_found = score(
-        scenes, logs, objects, savings, ts, own)
+        scenes, logs, objects, savings, ts, own, rshare, resampled)
     rate = found / total if total else 0.0
     print("%-18s %4.2f %2d/%-3d %8.3f %10.2f %6.2f" %
           (cue, rate, found, total, fps / len(scenes), seconds, per_found))
@@ -193,7 +228,8 @@ def main():
         subset = [s for s in scenes if is_lookalike(s[0]) == part]
         if not subset:
             continue
-        f, t, fp, sec, _, _, pf = score(subset, logs, objects, savings, ts, own)
+        f, t, fp, sec, _, _, pf = score(subset, logs, objects, savings, ts, own, rshare,
+                                        resampled)
         print("  %-16s %4.2f %2d/%-3d %8.3f %10.2f %6.2f" %
               (name, f / t if t else 0.0, f, t, fp / len(subset), sec, pf))
     for o in sorted(per_object):

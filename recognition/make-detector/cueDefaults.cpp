@@ -309,9 +309,35 @@ const PairDefaults kMeasuredPairs[] = {
     {"EdgeLap", "SC", {0.005f, 0.006f}},
 };
 
-}  // namespace
+// The share of the object's own resampled MDL score that revovav's fixed
+// threshold for resampled hypotheses stands for, per pair, chosen on the
+// suite as the other shares were: the most objects within the false
+// positives, and none lost that the pair lists without resampling where
+// that can be had. Patches resampled over clutter score far higher than
+// SIFT features do (HesLap/Patch's up to 14% of the own score, where 1.2%
+// let a dozen false objects through on a cluttered photo); resampling then
+// finds more objects than its plain run at its strict minimum savings.
+// Where both cannot be had the false positives decide: HesAff/Patch's two
+// baboons it lists without resampling keep 1.3% and 1.4%, false fish among
+// look-alikes 1.8%; HesAff/Patch2's clutter keeps up to 15%. Other pairs
+// keep kDefaultResampledShare.
+struct ResampledShare {
+  int extractor, feature;
+  float share;
+};
+const ResampledShare kResampledShares[] = {
+    {kExtHesAff, kFeatSIFT, 0.015f},
+    {kExtHesLap, kFeatPatch, 0.15f},
+    {kExtHesAff, kFeatPatch, 0.015f},
+    {kExtHarAff, kFeatSIFT, 0.008f},
+    {kExtMSER, kFeatSIFT, 0.02f},
+    {kExtHesLap, kFeatSIFT, 0.015f},
+    {kExtHarLap, kFeatSIFT, 0.012f},
+    {kExtHesAff, kFeatPatch2, 0.06f},
+    {kExtSURF, kFeatSIFT, 0.1f},
+};
 
-CueDefaults cueDefaults(int extractor, int feature) {
+CueDefaults sharesAndViews(int extractor, int feature) {
   CueDefaults d;
   if (extractor < 0 || extractor >= kNumExtractorNames || feature < 0 ||
       feature >= kNumFeatureNames)
@@ -348,5 +374,14 @@ CueDefaults cueDefaults(int extractor, int feature) {
   if (extractor == kExtHesAff) shares = f;
   d.thresholdShare = shares.threshold;
   d.savingsShare = shares.savings;
+  return d;
+}
+
+}  // namespace
+
+CueDefaults cueDefaults(int extractor, int feature) {
+  CueDefaults d = sharesAndViews(extractor, feature);
+  for (const ResampledShare &r : kResampledShares)
+    if (r.extractor == extractor && r.feature == feature) d.resampledShare = r.share;
   return d;
 }

@@ -5,6 +5,10 @@
 
 #include "recognition/outside/model/recoSettings.h"
 
+// The resampled share of a pair that was not calibrated, and of a detector
+// file learnt before the share was chosen per cue.
+const float kDefaultResampledShare = 0.012f;
+
 // make-detector's defaults that depend on the cue: the SSD normaliser of
 // the matching, t_S as a share of the object's vote score in its own photo
 // and the minimum savings as a share of its MDL score there. Cues differ in
@@ -39,6 +43,11 @@ struct CueDefaults {
   // The cue's own support checks of hypotheses in scenes
   // (TrainingOptions::support).
   SupportRules support;
+  // The share of the object's own resampled MDL score that revovav's fixed
+  // threshold for resampled hypotheses (45000) stands for
+  // (TrainingOptions::resampledFraction): how far resampled hypotheses on
+  // clutter reach up the own score differs by cue as the other shares do.
+  float resampledShare = kDefaultResampledShare;
   // The training image scales where -scales is not given (empty:
   // TrainingOptions' own).
   std::vector<float> trainingScales;

@@ -43,7 +43,10 @@ void usage(const char *program) {
             << "  -realheight H   the object's real height in world units (default 1)\n"
             << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n"
             << "  -resample       re-examine every hypothesis top-down (revovav then keeps\n"
-            << "                  hypotheses whose resampled savings reach 45000)\n";
+            << "                  hypotheses whose resampled savings reach 45000)\n"
+            << "  -rshare F       the share of the object's resampled MDL score in its own\n"
+            << "                  image that 45000 stands for, 0 < F <= 1 (default: the\n"
+            << "                  cue's, 0.015 for HesAff/SIFT)\n";
 }
 
 // Every training scale costs a full extraction of the enlarged image: a
@@ -116,6 +119,7 @@ int makeDetectorMain(int argc, char **argv) {
   o.cue.ssdNormalizer = -1;  // the cue's, unless given
   o.thresholdFraction = -1;
   o.savingsFraction = -1;
+  o.resampledFraction = -1;
   o.cue.simThreshold = 0.7f;
   bool similarityGiven = false;
   bool scalesGiven = false;
@@ -158,6 +162,9 @@ int makeDetectorMain(int argc, char **argv) {
       ok = parseFiniteFloat(v, o.savingsFraction) && o.savingsFraction > 0 &&
            o.savingsFraction <= 1;
     }
+    else if (a == "-rshare")
+      ok = parseFiniteFloat(v, o.resampledFraction) && o.resampledFraction > 0 &&
+           o.resampledFraction <= 1;
     else if (a == "-realheight")
       ok = parseFiniteFloat(v, o.realHeight) && kRealHeightRange.holds(o.realHeight);
     else if (a == "-q")
@@ -183,6 +190,7 @@ int makeDetectorMain(int argc, char **argv) {
   if (o.cue.ssdNormalizer < 0) o.cue.ssdNormalizer = defaults.ssdNormalizer;
   if (o.thresholdFraction < 0) o.thresholdFraction = defaults.thresholdShare;
   if (o.savingsFraction < 0) o.savingsFraction = defaults.savingsShare;
+  if (o.resampledFraction < 0) o.resampledFraction = defaults.resampledShare;
   if (!defaults.syntheticViews) o.syntheticViews.clear();
   if (defaults.syntheticViews && defaults.slantedViews)
     for (const SyntheticView &v : slantedSyntheticViews()) o.syntheticViews.push_back(v);

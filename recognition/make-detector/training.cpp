@@ -689,7 +689,8 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
     for (VSM &v : model.cueVSMs) v.setRecoParams(r);
     model.ownVSM.setRecoParams(r);
     log << "  own image resampled: MDL " << resampled << " before, "
-        << options.resampledThreshold / options.resampledFraction << " after" << std::endl;
+        << options.resampledThreshold / options.resampledFraction << " after (share "
+        << options.resampledFraction << ")" << std::endl;
   }
   return true;
 }

@@ -48,9 +48,10 @@ struct TrainingOptions {
   // their places and features; 0: revovav's defaults or none).
   SupportRules support;
   // revovav's fixed threshold for resampled hypotheses stands for this share
-  // of the object's own resampled MDL score: on the scene suite resampled
-  // true objects keep from about 1.5% to 65% of it, hypotheses on clutter at
-  // most about 1%.
+  // of the object's own resampled MDL score (make-detector takes the cue's,
+  // CueDefaults::resampledShare): with HesAff/SIFT on the scene suite
+  // resampled true objects keep from about 1.5% to 65% of it, hypotheses on
+  // clutter at most about 1%; other cues' clutter reaches further.
   float resampledThreshold = 45000.0f;
   float resampledFraction = 0.012f;
   // A larger object (pixels of its box) is learnt from the photo scaled down

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "fishFixture.h"
+#include "recognition/make-detector/cueDefaults.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
 
@@ -211,13 +212,15 @@ void keepsTrueObjectsAndTheirOwnPhotos(const std::vector<ObjectScene> &scenes) {
       EXPECT_EQ(detect(s.name, detector, s.trainingArguments[1], {}, &own).size(), 1u);
     }
     // make-detector weighed the resampled votes so that revovav's fixed
-    // threshold is 1.2% of the own photo's resampled score.
+    // threshold is the default cue's share of the own photo's resampled
+    // score.
     const size_t final = own.find("Final Hypotheses:");
     const std::string listed = final == std::string::npos ? "" : own.substr(final);
     const size_t mdl = listed.find(" mdl=");
     ASSERT_NE(mdl, std::string::npos) << own;
     const float score = std::strtof(listed.c_str() + mdl + 5, nullptr);
-    EXPECT_NEAR(score / (45000.0f / 0.012f), 1.0f, 0.05f) << score;
+    const float share = cueDefaults(kExtHesAff, kFeatSIFT).resampledShare;
+    EXPECT_NEAR(score / (45000.0f / share), 1.0f, 0.05f) << score;
     // Resampling prints its work for every hypothesis.
     EXPECT_NE(scene.find(" features.\n      Matching to the codebook...  found "),
               std::string::npos)
@@ -267,12 +270,12 @@ TEST(PatchCue, ManyClustersFindTheFishAndNothingElse) {
     EXPECT_TRUE(detect(dir, "patch.det", photo).empty()) << photo;
 }
 
-// The Patch detector of makePatchDetector with resampling switched on.
-// Patches want a stricter resampled threshold than make-detector's: 10% of
-// the object's own resampled score instead of 1.2% (clutter reaches 6%, the
-// fish keep 60%).
+// The Patch detector of makePatchDetector with resampling switched on at a
+// resampled threshold of 10% of the object's own resampled score instead of
+// the cue's share (in the fish scene clutter reaches 6%, the fish keep 60%).
 std::string resampledPatchDetector(const std::string &dir) {
-  return resamplingDetector(dir, "patch.det", 10.0f / 1.2f);
+  return resamplingDetector(dir, "patch.det",
+                            0.10f / cueDefaults(kExtHesLap, kFeatPatch).resampledShare);
 }
 
 TEST(PatchCue, ResampledPatchesKeepTheFishInAPartOfTheScene) {

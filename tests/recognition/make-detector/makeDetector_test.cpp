@@ -11,6 +11,7 @@
 #include "recognition/outside/model/detectorModel.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
+#include "recognition/make-detector/cueDefaults.h"
 #include "recognition/make-detector/training.h"
 
 namespace {
@@ -150,6 +151,8 @@ TEST(MakeDetector, RefusesBadArguments) {
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-savings", "1.5"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-ts", "nan"},
       {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-q", "-0.004"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-rshare", "0"},
+      {"-i", TEST_DATA_DIR "/HappyFish.png", "-o", "x.det", "-rshare", "1.5"},
   };
   for (const auto &args : cases) {
     const ToolRun run = runTool(kTool, dir, args);
@@ -207,6 +210,43 @@ TEST(MakeDetector, MinimumSavingsBeyondRevovavsLargestThresholdLowersTheOwnScore
     // The own vote score the file holds is the one the object gets here.
     EXPECT_NEAR(model.settings.reco.ownScore, hypos[0].dScore, 0.02f * hypos[0].dScore);
   }
+}
+
+// revovav's fixed threshold for resampled hypotheses (45000) stands for the
+// cue's share of the object's own resampled score, or the one given: the
+// own photo's resampled score as revovav scores it is 45000 over the share.
+TEST(MakeDetector, TheResampledThresholdIsTheCuesShareOfTheOwnResampledScore) {
+  const std::string dir = scratchDir();
+  struct Case {
+    std::vector<std::string> options;
+    float share;
+  };
+  const std::vector<Case> cases = {
+      {{}, cueDefaults(kExtHesAff, kFeatSIFT).resampledShare},
+      {{"-cue", "HesLap/Patch"}, cueDefaults(kExtHesLap, kFeatPatch).resampledShare},
+      {{"-rshare", "0.05"}, 0.05f},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"-i", TEST_DATA_DIR "/fish_128x96.png", "-o", "own.det"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(args.back());
+    const ToolRun run = runTool(kTool, dir, args);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string line = "own image resampled: MDL ";
+    const size_t at = run.output.find(line);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    float before = 0, after = 0, share = 0;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at + line.size(), "%f before, %f after (share %f)",
+                          &before, &after, &share),
+              3)
+        << run.output;
+    EXPECT_GT(before, 0);
+    EXPECT_FLOAT_EQ(share, c.share);
+    EXPECT_NEAR(after, 45000.0f / c.share, 0.001f * after);
+  }
+  // A pair calibrated on nothing of its own keeps the share of detectors
+  // learnt before the shares were chosen per cue.
+  EXPECT_EQ(cueDefaults(kExtHesAff, kFeatGLOH).resampledShare, kDefaultResampledShare);
 }
 
 // The check of the written files searches the photo at the detector's own
