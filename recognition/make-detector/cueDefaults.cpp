@@ -319,8 +319,11 @@ const PairDefaults kMeasuredPairs[] = {
 // finds more objects than its plain run at its strict minimum savings.
 // Where both cannot be had the false positives decide: HesAff/Patch's two
 // baboons it lists without resampling keep 1.3% and 1.4%, false fish among
-// look-alikes 1.8%; HesAff/Patch2's clutter keeps up to 15%. Other pairs
-// keep kDefaultResampledShare.
+// look-alikes 1.8%; HesAff/Patch2's clutter keeps up to 15%.
+// HarHesLap/SIFT: clutter under 1.5% among look-alikes, true objects from
+// 3% but for the butterfly on smarties (0.5%, listed without resampling
+// and lost at every share that keeps the look-alikes within the goal).
+// Other pairs keep kDefaultResampledShare.
 struct ResampledShare {
   int extractor, feature;
   float share;
@@ -335,6 +338,7 @@ const ResampledShare kResampledShares[] = {
     {kExtHarLap, kFeatSIFT, 0.012f},
     {kExtHesAff, kFeatPatch2, 0.06f},
     {kExtSURF, kFeatSIFT, 0.1f},
+    {kExtHarHesLap, kFeatSIFT, 0.025f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
