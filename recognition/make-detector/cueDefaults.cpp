@@ -323,6 +323,8 @@ const PairDefaults kMeasuredPairs[] = {
 // HarHesLap/SIFT: clutter under 1.5% among look-alikes, true objects from
 // 3% but for the butterfly on smarties (0.5%, listed without resampling
 // and lost at every share that keeps the look-alikes within the goal).
+// EdgeLap/SIFT: clutter under 3%, true objects from 12% on the calibration
+// half; the butterfly on rubberwhale1 (test half) keeps 5%.
 // Other pairs keep kDefaultResampledShare.
 struct ResampledShare {
   int extractor, feature;
@@ -339,6 +341,7 @@ const ResampledShare kResampledShares[] = {
     {kExtHesAff, kFeatPatch2, 0.06f},
     {kExtSURF, kFeatSIFT, 0.1f},
     {kExtHarHesLap, kFeatSIFT, 0.025f},
+    {kExtEdgeLap, kFeatSIFT, 0.06f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
