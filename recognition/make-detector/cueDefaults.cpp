@@ -325,6 +325,8 @@ const PairDefaults kMeasuredPairs[] = {
 // and lost at every share that keeps the look-alikes within the goal).
 // EdgeLap/SIFT: clutter under 3%, true objects from 12% on the calibration
 // half; the butterfly on rubberwhale1 (test half) keeps 5%.
+// MSER2/SIFT: clutter under 1.2%, true objects from 25% on the calibration
+// half and from 8% on the test half.
 // Other pairs keep kDefaultResampledShare.
 struct ResampledShare {
   int extractor, feature;
@@ -342,6 +344,7 @@ const ResampledShare kResampledShares[] = {
     {kExtSURF, kFeatSIFT, 0.1f},
     {kExtHarHesLap, kFeatSIFT, 0.025f},
     {kExtEdgeLap, kFeatSIFT, 0.06f},
+    {kExtMSER2, kFeatSIFT, 0.03f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
