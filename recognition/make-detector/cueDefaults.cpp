@@ -327,9 +327,9 @@ const PairDefaults kMeasuredPairs[] = {
 // half; the butterfly on rubberwhale1 (test half) keeps 5%.
 // MSER2/SIFT: clutter under 1.2%, true objects from 25% on the calibration
 // half and from 8% on the test half.
-// LDoG/SIFT: resampled clutter outscores the object's own resampled score
-// (no false positives within the goal below 8 times it); 0.5, the largest
-// share tried, lists the fewest and loses none.
+// LDoG/SIFT and eDoG/SIFT: resampled clutter outscores the object's own
+// resampled score (false positives within the goal from 5 and 8 times it);
+// 0.5, the largest share tried, lists the fewest.
 // Other pairs keep kDefaultResampledShare.
 struct ResampledShare {
   int extractor, feature;
@@ -349,6 +349,7 @@ const ResampledShare kResampledShares[] = {
     {kExtEdgeLap, kFeatSIFT, 0.06f},
     {kExtMSER2, kFeatSIFT, 0.03f},
     {kExtLDoG, kFeatSIFT, 0.5f},
+    {kExtEDoG, kFeatSIFT, 0.5f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
