@@ -319,8 +319,18 @@ const PairDefaults kMeasuredPairs[] = {
 // finds more objects than its plain run at its strict minimum savings.
 // Where both cannot be had the false positives decide: HesAff/Patch's two
 // baboons it lists without resampling keep 1.3% and 1.4%, false fish among
-// look-alikes 1.8%; HesAff/Patch2's clutter keeps up to 15%. Other pairs
-// keep kDefaultResampledShare.
+// look-alikes 1.8%; HesAff/Patch2's clutter keeps up to 15%.
+// HarHesLap/SIFT: clutter under 1.5% among look-alikes, true objects from
+// 3% but for the butterfly on smarties (0.5%, listed without resampling
+// and lost at every share that keeps the look-alikes within the goal).
+// EdgeLap/SIFT: clutter under 3%, true objects from 12% on the calibration
+// half; the butterfly on rubberwhale1 (test half) keeps 5%.
+// MSER2/SIFT: clutter under 1.2%, true objects from 25% on the calibration
+// half and from 8% on the test half.
+// LDoG/SIFT and eDoG/SIFT: resampled clutter outscores the object's own
+// resampled score (false positives within the goal from 5 and 8 times it);
+// 0.5, the largest share tried, lists the fewest.
+// Other pairs keep kDefaultResampledShare.
 struct ResampledShare {
   int extractor, feature;
   float share;
@@ -335,6 +345,11 @@ const ResampledShare kResampledShares[] = {
     {kExtHarLap, kFeatSIFT, 0.012f},
     {kExtHesAff, kFeatPatch2, 0.06f},
     {kExtSURF, kFeatSIFT, 0.1f},
+    {kExtHarHesLap, kFeatSIFT, 0.025f},
+    {kExtEdgeLap, kFeatSIFT, 0.06f},
+    {kExtMSER2, kFeatSIFT, 0.03f},
+    {kExtLDoG, kFeatSIFT, 0.5f},
+    {kExtEDoG, kFeatSIFT, 0.5f},
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
