@@ -87,18 +87,25 @@ def read_log(path):
 OWN_LINE = re.compile(r"own image: score (\S+), MDL (\S+);")
 
 
-def own_scores(log_dir, objects):
-    """Per detector (object order) its vote and MDL score on its own photo,
-    from make-detector's logs (make-OBJECT.txt); None where missing."""
-    scores = []
+def make_log_matches(log_dir, objects, pattern):
+    """Per detector (object order) the first match of pattern in its
+    make-detector log (make-OBJECT.txt); None where missing."""
+    matches = []
     for o in objects:
         path = os.path.join(log_dir, "make-%s.txt" % o)
         m = None
         if os.path.exists(path):
             with open(path, errors="replace") as f:
-                m = OWN_LINE.search(f.read())
-        scores.append((float(m.group(1)), float(m.group(2))) if m else None)
-    return scores
+                m = pattern.search(f.read())
+        matches.append(m)
+    return matches
+
+
+def own_scores(log_dir, objects):
+    """Per detector (object order) its vote and MDL score on its own photo,
+    from make-detector's logs; None where missing."""
+    return [(float(m.group(1)), float(m.group(2))) if m else None
+            for m in make_log_matches(log_dir, objects, OWN_LINE)]
 
 
 RESAMPLED_LINE = re.compile(r"own image resampled: MDL \S+ before, (\S+) after")
@@ -108,15 +115,8 @@ def own_resampled(log_dir, objects):
     """Per detector (object order) its own resampled MDL score as revovav
     scores it (45000 over the share the detector was made with), from
     make-detector's logs; None where missing."""
-    scores = []
-    for o in objects:
-        path = os.path.join(log_dir, "make-%s.txt" % o)
-        m = None
-        if os.path.exists(path):
-            with open(path, errors="replace") as f:
-                m = RESAMPLED_LINE.search(f.read())
-        scores.append(float(m.group(1)) if m else None)
-    return scores
+    return [float(m.group(1)) if m else None
+            for m in make_log_matches(log_dir, objects, RESAMPLED_LINE)]
 
 
 def read_truth(truth_file):
