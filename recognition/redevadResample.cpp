@@ -11,7 +11,7 @@
 #include "ImageContent/parallelFor.h"
 #include "ImageContent/report.h"
 #include "recognition/outside/model/cueExtraction.h"
-#include "recognition/resamplePose.h"
+#include "recognition/outside/model/regionPrediction.h"
 #include "recognition/runSteps.h"
 
 namespace {

@@ -521,8 +521,10 @@ int ownHypothesis(const TrainingObject &object, const std::vector<Hypothesis> &h
   return best;
 }
 
+// The object's own hypothesis in its photo; in *ownPlace, when given,
+// every hypothesis at its own place (the own one among them).
 bool findOwnHypothesis(DetectorModel &model, const TrainingObject &object, Hypothesis &own,
-                       std::string &error) {
+                       std::string &error, std::vector<Hypothesis> *ownPlace = nullptr) {
   model.settings.reco.threshold = 0.0f;
   std::vector<Hypothesis> hypos;
   std::vector<Segmentation> segs;
@@ -537,70 +539,114 @@ bool findOwnHypothesis(DetectorModel &model, const TrainingObject &object, Hypot
     return false;
   }
   own = hypos[(size_t)best];
+  if (ownPlace) {
+    ownPlace->clear();
+    for (const Hypothesis &h : hypos)
+      if (atOwnPlace(object, h)) ownPlace->push_back(h);
+  }
   return true;
 }
 
 // The MDL score revovav's top-down resampling gives the object's own
-// hypothesis in its photo: every occurrence predicts its region at the
-// hypothesis's centre and scale, the region is described as the cue's
+// hypothesis in its photo, sampled as revovav samples it: in the upright
+// pose of the hypothesis and in the pose fitted to the photo's matched
+// features, the one whose samples match better standing. Every occurrence
+// predicts its region in the pose, the region is described as the cue's
 // detector describes it, its best-matching feature (one per dominant
 // orientation) votes for the occurrence when it matches the occurrence's
-// cluster, and the votes' top-down segmentation is scored.
+// cluster, and the votes' top-down segmentation is scored. (The bottom-up
+// hypothesis of a cue with few regions, such as the DoG ones, can sit a
+// fifth off the object's scale; only the fitted pose then samples the
+// object where it is, as revovav does.)
 float ownResampledScore(const DetectorModel &model, const FloatPlane &grey, const Hypothesis &own) {
   const RecoValues &r = model.settings.reco;
-  std::vector<Segmentation> perCue;
-  for (size_t j = 0; j < model.settings.cues.size() && j < model.cueVSMs.size() &&
-                     j < model.codebooks.size();
-       j++) {
-    const CueValues &cue = model.settings.cues[j];
-    const VSM &vsm = model.cueVSMs[j];
-    const OccurrenceTable &occ = vsm.m_occurrences;
+  std::vector<ObjectPose> poses{uprightPose(own)};
+  {
+    const float size = (float)std::max(r.objWidth, r.objHeight) * own.dScale;
+    const ObjectPose fitted = fitObjectPose(
+        own, r.objWidth, r.objHeight, model.poseCorrespondences(own, size, r.exponentFactor, false));
+    if (!fitted.upright) poses.push_back(fitted);
+  }
+  const size_t numCues = std::min({model.settings.cues.size(), model.cueVSMs.size(),
+                                   model.codebooks.size()});
+  // Per pose and cue the predicted regions and the votes of those that match.
+  struct Match {
+    int region, cluster, occurrence, tag;
+    float weight;
+  };
+  struct CueSample {
     std::vector<InterestPoint> regions;
-    std::vector<std::pair<int, int>> owners;  // cluster, occurrence
-    for (int k = 0; k < occ.numClusters(); k++)
-      for (size_t o = 0; o < occ.clusters[(size_t)k].size(); o++) {
-        InterestPoint p;
-        if (!predictRegion(own, occ.clusters[(size_t)k][o], cue.regionFactor, grey.width,
-                           grey.height, p))
-          continue;
-        regions.push_back(p);
-        owners.push_back({k, (int)o});
+    std::vector<Match> matches;
+  };
+  std::vector<std::vector<CueSample>> samples(poses.size(), std::vector<CueSample>(numCues));
+  std::vector<float> poseWeight(poses.size(), 0.0f);
+  for (size_t b = 0; b < poses.size(); b++)
+    for (size_t j = 0; j < numCues; j++) {
+      const CueValues &cue = model.settings.cues[j];
+      const OccurrenceTable &occ = model.cueVSMs[j].m_occurrences;
+      CueSample &s = samples[b][j];
+      std::vector<std::pair<int, int>> owners;  // cluster, occurrence
+      for (int k = 0; k < occ.numClusters(); k++)
+        for (size_t o = 0; o < occ.clusters[(size_t)k].size(); o++) {
+          InterestPoint p;
+          if (!predictRegionInPose(own, poses[b], occ.clusters[(size_t)k][o], cue.regionFactor,
+                                   grey.width, grey.height, p))
+            continue;
+          s.regions.push_back(p);
+          owners.push_back({k, (int)o});
+        }
+      // Each feature is compared with its region's cluster as it is handed
+      // over: a busy photo's regions have hundreds of thousands of features.
+      const std::vector<FeatureValues> &centres = model.codebooks[j]->centres;
+      std::vector<float> best(s.regions.size(), -1.0f);
+      std::string error;
+      const auto compare = [&](size_t p, const float *values, size_t n) {
+        const size_t k = (size_t)owners[p].first;
+        if (k >= centres.size() || centres[k].size() != n) return;
+        thread_local std::vector<FeatureValues> feature(1);
+        feature[0].assign(values, values + n);
+        normalizeFeatureValues(feature);
+        const float sim =
+            featureSimilarity(feature[0], centres[k], cue.feature, (float)n * cue.ssdNormalizer);
+        if (sim >= cue.simThreshold && sim > best[p]) best[p] = sim;
+      };
+      if (!describePointsEach(grey, cue, s.regions, compare, error)) continue;
+      for (size_t p = 0; p < s.regions.size(); p++) {
+        if (!(best[p] >= 0)) continue;
+        const int k = owners[p].first, o = owners[p].second;
+        const Occurrence &oc = occ.clusters[(size_t)k][(size_t)o];
+        const float w = voteWeight(best[p], cue.simThreshold, r.exponentFactor, oc.weight,
+                                   occ.normalizer[(size_t)k], r.maxVoteWeight);
+        s.matches.push_back({(int)p, k, o, oc.tag, w});
+        poseWeight[b] += w;
       }
-    // Each feature is compared with its region's cluster as it is handed
-    // over: a busy photo's regions have hundreds of thousands of features.
-    const std::vector<FeatureValues> &centres = model.codebooks[j]->centres;
-    std::vector<float> best(regions.size(), -1.0f);
-    std::string error;
-    const auto compare = [&](size_t p, const float *values, size_t n) {
-      const size_t k = (size_t)owners[p].first;
-      if (k >= centres.size() || centres[k].size() != n) return;
-      thread_local std::vector<FeatureValues> feature(1);
-      feature[0].assign(values, values + n);
-      normalizeFeatureValues(feature);
-      const float sim =
-          featureSimilarity(feature[0], centres[k], cue.feature, (float)n * cue.ssdNormalizer);
-      if (sim >= cue.simThreshold && sim > best[p]) best[p] = sim;
-    };
-    if (!describePointsEach(grey, cue, regions, compare, error)) continue;
-    std::vector<HoughVote> votes;
-    for (size_t p = 0; p < regions.size(); p++) {
-      if (!(best[p] >= 0)) continue;
-      const int k = owners[p].first, o = owners[p].second;
-      const Occurrence &oc = occ.clusters[(size_t)k][(size_t)o];
-      const float w = voteWeight(best[p], cue.simThreshold, r.exponentFactor, oc.weight,
-                                 occ.normalizer[(size_t)k], r.maxVoteWeight);
-      votes.push_back(HoughVote((float)own.x, (float)own.y, own.dScale, w, 1.0f, (int)p, k, o,
-                                oc.tag, (int)j));
     }
+  size_t chosen = 0;
+  for (size_t b = 1; b < poses.size(); b++)
+    if (poseWeight[b] > poseWeight[chosen]) chosen = b;
+  // A fitted pose moves the hypothesis to the object's centre and scale.
+  Hypothesis at = own;
+  if (!poses[chosen].upright) {
+    at.x = (int)std::lround((float)at.x + poses[chosen].shiftX);
+    at.y = (int)std::lround((float)at.y + poses[chosen].shiftY);
+    at.dScale = poses[chosen].scale;
+  }
+  std::vector<Segmentation> perCue;
+  for (size_t j = 0; j < numCues; j++) {
+    const CueSample &s = samples[chosen][j];
+    std::vector<HoughVote> votes;
+    for (const Match &m : s.matches)
+      votes.push_back(HoughVote((float)at.x, (float)at.y, at.dScale, m.weight, 1.0f, m.region,
+                                m.cluster, m.occurrence, m.tag, (int)j));
     int x0, y0, ww, wh;
-    segmentationWindow(own, r.objWidth, r.objHeight, grey.width, grey.height, x0, y0, ww, wh);
+    segmentationWindow(at, r.objWidth, r.objHeight, grey.width, grey.height, x0, y0, ww, wh);
     // As revovav's resampler segments (drawSegmentationOffset).
-    perCue.push_back(
-        vsm.drawSegmentation(votes, regions, x0, y0, ww, wh, grey.width, grey.height));
+    const VSM &vsm = model.cueVSMs[j];
+    perCue.push_back(vsm.drawSegmentation(votes, s.regions, x0, y0, ww, wh, grey.width, grey.height));
     vsm.addVotesFigure(perCue.back(), votes);
   }
   const Segmentation combined = add(perCue);
-  return model.ownVSM.getMDLScore(combined.getSumPFig(), combined.getSumSegArea(), own.dScale);
+  return model.ownVSM.getMDLScore(combined.getSumPFig(), combined.getSumSegArea(), at.dScale);
 }
 
 }  // namespace
@@ -639,7 +685,8 @@ namespace {
 bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
                    DetectorModel &model, std::string &error, std::ostream &log) {
   Hypothesis own;
-  if (!findOwnHypothesis(model, object, own, error)) return false;
+  std::vector<Hypothesis> ownPlace;
+  if (!findOwnHypothesis(model, object, own, error, &ownPlace)) return false;
   // Every detector's votes are weighted so that the object scores the same
   // MDL score in its own photo: then one minimum savings means the same
   // share of the object for every detector, as it must, since revovav
@@ -662,7 +709,7 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
         for (Occurrence &o : list) o.weight *= factor;
     r.maxVoteWeight *= factor;
     for (VSM &v : model.cueVSMs) v.setRecoParams(r);
-    if (!findOwnHypothesis(model, object, own, error)) return false;
+    if (!findOwnHypothesis(model, object, own, error, &ownPlace)) return false;
   }
 
   r.threshold = options.thresholdFraction * own.dScore;
@@ -679,8 +726,12 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
   // resampled votes are divided by the clusters' normaliser so that the
   // threshold is the same share of the object's own resampled score for
   // every detector. Voting does not read the normaliser, and its votes never
-  // reach the raised cap.
-  const float resampled = ownResampledScore(model, object.image, own);
+  // reach the raised cap. revovav resamples every hypothesis at the object's
+  // place (each from its own centre and scale; they may end in somewhat
+  // different poses) and lists the best: so does the own score.
+  float resampled = 0;
+  for (const Hypothesis &h : ownPlace)
+    resampled = std::max(resampled, ownResampledScore(model, object.image, h));
   forgetDescribedImage();  // the photo is not resampled again
   if (resampled > 0) {
     const float normalizer = resampled * options.resampledFraction / options.resampledThreshold;

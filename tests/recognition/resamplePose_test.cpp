@@ -8,7 +8,7 @@
 #include <array>
 #include <random>
 
-#include "recognition/resamplePose.h"
+#include "recognition/outside/model/regionPrediction.h"
 #include "recognition/runSteps.h"
 #include "tests/recognition/hypothesisAt.h"
 

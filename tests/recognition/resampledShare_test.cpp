@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,6 +38,49 @@ std::vector<ListedHypothesis> listed(const std::string &dir,
   const std::vector<ListedHypothesis> list = finalListing(run.output, complete);
   EXPECT_TRUE(complete) << run.output;
   return list;
+}
+
+// The resampled MDL score of the first hypothesis of revovav's final
+// listing; -1 when there is none.
+float firstResampledScore(const std::string &output) {
+  const size_t listing = output.rfind("Final Hypotheses:");
+  if (listing == std::string::npos) return -1;
+  const size_t at = output.find(" mdl=", listing);
+  if (at == std::string::npos) return -1;
+  return std::strtof(output.c_str() + at + 5, nullptr);
+}
+
+// make-detector weighs the resampled votes by the object's own resampled
+// score, which must be the score revovav's resampling gives the object in
+// its own photo: then 45000 is the cue's share of it. The bottom-up
+// hypothesis of the DoG, Harris, uniform and SURF cues sits up to a fifth
+// off the object's scale, where revovav's resampling samples the fitted pose;
+// scored at the bottom-up one the own score was 2 to 30 times too low, and
+// their clutter outscored the object's own resampled score.
+TEST(ResampledShare, RevovavScoresTheObjectInItsOwnPhotoAsMakeDetectorCalibrated) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "none"), "");
+  for (const char *cue : {"HesAff/SIFT", "LDoG/SIFT", "eDoG/Patch", "Harris/Patch", "uniform/SIFT",
+                          "SURF/SIFT"}) {
+    SCOPED_TRACE(cue);
+    const ToolRun made = runTool(kMakeDetector, dir,
+                                 {"-i", "fish.png", "-mask", "fish-mask.png", "-o", "p.det",
+                                  "-cue", cue, "-resample"});
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string line = "own image resampled: MDL ";
+    const size_t at = made.output.find(line);
+    ASSERT_NE(at, std::string::npos) << made.output;
+    float before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(made.output.c_str() + at + line.size(), "%f before, %f after", &before,
+                          &after),
+              2)
+        << made.output;
+    std::string output;
+    const std::vector<ListedHypothesis> list = listed(dir, {"p.det"}, "fish.png", output);
+    ASSERT_GE(list.size(), 1u) << output;
+    EXPECT_NEAR(list[0].scale, 1.0f, 0.1f) << output;
+    EXPECT_NEAR(firstResampledScore(output), after, 0.1f * after) << output;
+  }
 }
 
 // The fish learnt with a Patch-family cue and resampling at the cue's

@@ -7,6 +7,7 @@
 // resampled hypothesis to calibrate the resampled threshold.
 
 #include "recognition/outside/model/codebook.h"
+#include "recognition/outside/model/objectPose.h"
 #include "recognition/outside/model/recoTypes.h"
 
 // The region an occurrence predicts for a hypothesis (centre + scale * offset,
@@ -14,6 +15,11 @@
 // lie wholly inside a W x H image or cannot be placed.
 bool predictRegion(const Hypothesis &hypo, const Occurrence &occ, float regionFactor, int W,
                    int H, InterestPoint &region);
+// The region an occurrence predicts under a pose of the hypothesis's object
+// (a fitted one: turned, tilted or shifted; see objectPose.h): like
+// predictRegion for the upright pose, with the same checks.
+bool predictRegionInPose(const Hypothesis &hypo, const ObjectPose &pose, const Occurrence &occ,
+                         float regionFactor, int W, int H, InterestPoint &region);
 // The circular region of the given scale at the rounded position (x, y),
 // with the same checks.
 bool placeRegion(float x, float y, float scale, float regionFactor, int W, int H,
