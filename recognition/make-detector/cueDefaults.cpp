@@ -311,45 +311,80 @@ const PairDefaults kMeasuredPairs[] = {
 
 // The share of the object's own resampled MDL score that revovav's fixed
 // threshold for resampled hypotheses stands for, per pair, chosen on the
-// suite as the other shares were: the most objects within the false
-// positives, and none lost that the pair lists without resampling where
-// that can be had. Patches resampled over clutter score far higher than
-// SIFT features do (HesLap/Patch's up to 14% of the own score, where 1.2%
-// let a dozen false objects through on a cluttered photo); resampling then
-// finds more objects than its plain run at its strict minimum savings.
-// Where both cannot be had the false positives decide: HesAff/Patch's two
-// baboons it lists without resampling keep 1.3% and 1.4%, false fish among
-// look-alikes 1.8%; HesAff/Patch2's clutter keeps up to 15%.
-// HarHesLap/SIFT: clutter under 1.5% among look-alikes, true objects from
-// 3% but for the butterfly on smarties (0.5%, listed without resampling
-// and lost at every share that keeps the look-alikes within the goal).
-// EdgeLap/SIFT: clutter under 3%, true objects from 12% on the calibration
-// half; the butterfly on rubberwhale1 (test half) keeps 5%.
-// MSER2/SIFT: clutter under 1.2%, true objects from 25% on the calibration
-// half and from 8% on the test half.
-// LDoG/SIFT and eDoG/SIFT: resampled clutter outscores the object's own
-// resampled score (false positives within the goal from 5 and 8 times it);
-// 0.5, the largest share tried, lists the fewest.
+// scene suite's calibration half as the other shares were: among the shares
+// that keep at most 0.05 false positives per image on its plain and on its
+// look-alike scenes (or the pair's own figure without resampling, where that
+// is higher), the fewest objects lost that the pair lists without
+// resampling, then the most found. Resampled clutter keeps up to about 1% of
+// the own score with SIFT on the Hessian, Harris-affine, MSER and Laplace
+// regions, 5% to 25% on the DoG, Harris, uniform and SURF regions and with
+// patches, which resampling then parts from true objects far better than
+// their plain minimum savings do (HesLap/Patch finds 51 objects of 72
+// instead of 26). Comments: objects found on the whole suite without and
+// with resampling, false positives per image with it (plain scenes /
+// look-alike scenes), objects lost. Pairs whose plain run lists many false
+// objects (uniform, the DoG regions and MSER with patches; HarLap/Patch2;
+// Harris, HesAff and HarLap with Patch3) keep about as many resampled.
 // Other pairs keep kDefaultResampledShare.
 struct ResampledShare {
   int extractor, feature;
   float share;
 };
 const ResampledShare kResampledShares[] = {
-    {kExtHesAff, kFeatSIFT, 0.015f},
-    {kExtHesLap, kFeatPatch, 0.15f},
-    {kExtHesAff, kFeatPatch, 0.015f},
-    {kExtHarAff, kFeatSIFT, 0.008f},
-    {kExtMSER, kFeatSIFT, 0.02f},
-    {kExtHesLap, kFeatSIFT, 0.015f},
-    {kExtHarLap, kFeatSIFT, 0.012f},
-    {kExtHesAff, kFeatPatch2, 0.06f},
-    {kExtSURF, kFeatSIFT, 0.1f},
-    {kExtHarHesLap, kFeatSIFT, 0.025f},
-    {kExtEdgeLap, kFeatSIFT, 0.06f},
-    {kExtMSER2, kFeatSIFT, 0.03f},
-    {kExtLDoG, kFeatSIFT, 0.5f},
-    {kExtEDoG, kFeatSIFT, 0.5f},
+    {kExtEdgeLap, kFeatSIFT, 0.06f},  // 66 -> 64 of 72, 0.018 / 0.000, 2 lost
+    {kExtHarAff, kFeatSIFT, 0.008f},  // 67 -> 67 of 72, 0.000 / 0.030, 0 lost
+    {kExtHarHesLap, kFeatSIFT, 0.025f},  // 62 -> 61 of 72, 0.000 / 0.000, 1 lost
+    {kExtHarLap, kFeatSIFT, 0.01f},  // 62 -> 60 of 72, 0.000 / 0.000, 2 lost
+    {kExtHarris, kFeatSIFT, 0.05f},  // 62 -> 60 of 72, 0.000 / 0.030, 2 lost
+    {kExtHesAff, kFeatSIFT, 0.015f},  // 71 -> 71 of 72, 0.018 / 0.030, 1 lost
+    {kExtHesLap, kFeatSIFT, 0.015f},  // 62 -> 61 of 72, 0.018 / 0.030, 1 lost
+    {kExtLDoG, kFeatSIFT, 0.12f},  // 65 -> 66 of 72, 0.000 / 0.030, 0 lost
+    {kExtMSER, kFeatSIFT, 0.02f},  // 68 -> 67 of 72, 0.000 / 0.000, 1 lost
+    {kExtMSER2, kFeatSIFT, 0.03f},  // 63 -> 60 of 72, 0.000 / 0.000, 3 lost
+    {kExtSURF, kFeatSIFT, 0.1f},  // 64 -> 61 of 72, 0.018 / 0.000, 3 lost
+    {kExtEDoG, kFeatSIFT, 0.2f},  // 64 -> 64 of 72, 0.018 / 0.030, 3 lost
+    {kExtUniform, kFeatSIFT, 0.08f},  // 62 -> 64 of 72, 0.000 / 0.000, 0 lost
+    {kExtEdgeLap, kFeatPatch, 0.15f},  // 42 -> 47 of 72, 0.000 / 0.000, 0 lost
+    {kExtHarAff, kFeatPatch, 0.012f},  // 26 -> 26 of 72, 0.088 / 0.091, 0 lost
+    {kExtHarHesLap, kFeatPatch, 0.12f},  // 26 -> 52 of 72, 0.000 / 0.030, 0 lost
+    {kExtHarLap, kFeatPatch, 0.06f},  // 30 -> 32 of 72, 0.018 / 0.000, 0 lost
+    {kExtHarris, kFeatPatch, 0.015f},  // 39 -> 45 of 72, 0.018 / 0.121, 0 lost
+    {kExtHesAff, kFeatPatch, 0.015f},  // 56 -> 57 of 72, 0.018 / 0.030, 2 lost
+    // 0.12 (51 found, 0.035 / 0.030) puts the calibration half's look-alikes
+    // at the goal itself (0.050), and the fish learnt from the demo keeps
+    // 13.6% on a photo of Suzanne: the next step up.
+    {kExtHesLap, kFeatPatch, 0.15f},  // 26 -> 48 of 72, 0.018 / 0.000, 0 lost
+    {kExtLDoG, kFeatPatch, 0.25f},  // 51 -> 43 of 72, 0.281 / 0.273, 13 lost
+    {kExtMSER, kFeatPatch, 0.4f},  // 34 -> 38 of 72, 0.421 / 0.788, 5 lost
+    {kExtMSER2, kFeatPatch, 0.008f},  // 34 -> 40 of 72, 0.088 / 0.000, 0 lost
+    {kExtSURF, kFeatPatch, 0.08f},  // 50 -> 50 of 72, 0.018 / 0.121, 0 lost
+    {kExtEDoG, kFeatPatch, 0.25f},  // 42 -> 42 of 72, 0.404 / 0.970, 6 lost
+    {kExtUniform, kFeatPatch, 0.01f},  // 8 -> 13 of 72, 4.965 / 4.091, 0 lost
+    {kExtEdgeLap, kFeatPatch2, 0.3f},  // 36 -> 41 of 72, 0.035 / 0.000, 5 lost
+    {kExtHarAff, kFeatPatch2, 0.04f},  // 33 -> 33 of 72, 0.000 / 0.152, 0 lost
+    {kExtHarHesLap, kFeatPatch2, 0.08f},  // 39 -> 38 of 72, 0.000 / 0.030, 1 lost
+    {kExtHarLap, kFeatPatch2, 0.025f},  // 19 -> 21 of 72, 0.281 / 0.152, 0 lost
+    {kExtHarris, kFeatPatch2, 0.08f},  // 45 -> 50 of 72, 0.035 / 0.303, 0 lost
+    {kExtHesAff, kFeatPatch2, 0.06f},  // 59 -> 53 of 72, 0.053 / 0.030, 6 lost
+    {kExtHesLap, kFeatPatch2, 0.12f},  // 32 -> 51 of 72, 0.018 / 0.000, 0 lost
+    {kExtLDoG, kFeatPatch2, 0.3f},  // 48 -> 58 of 72, 1.789 / 1.333, 6 lost
+    {kExtMSER, kFeatPatch2, 0.02f},  // 29 -> 32 of 72, 0.053 / 0.091, 0 lost
+    {kExtMSER2, kFeatPatch2, 0.02f},  // 32 -> 35 of 72, 0.035 / 0.030, 0 lost
+    {kExtSURF, kFeatPatch2, 0.2f},  // 42 -> 44 of 72, 0.000 / 0.000, 1 lost
+    {kExtEDoG, kFeatPatch2, 0.25f},  // 54 -> 59 of 72, 1.526 / 1.788, 1 lost
+    {kExtUniform, kFeatPatch2, 0.06f},  // 8 -> 19 of 72, 4.754 / 3.970, 1 lost
+    {kExtHarAff, kFeatPatch3, 0.3f},  // 6 -> 8 of 72, 0.018 / 0.061, 0 lost
+    {kExtHarHesLap, kFeatPatch3, 0.03f},  // 4 -> 4 of 72, 0.000 / 0.000, 0 lost
+    {kExtHarLap, kFeatPatch3, 0.5f},  // 11 -> 41 of 72, 0.474 / 0.758, 0 lost
+    {kExtHarris, kFeatPatch3, 0.06f},  // 18 -> 26 of 72, 0.456 / 1.273, 0 lost
+    {kExtHesAff, kFeatPatch3, 0.25f},  // 16 -> 19 of 72, 0.667 / 1.182, 1 lost
+    {kExtHesLap, kFeatPatch3, 0.03f},  // 4 -> 4 of 72, 0.000 / 0.000, 0 lost
+    {kExtLDoG, kFeatPatch3, 0.3f},  // 29 -> 36 of 72, 0.596 / 1.152, 1 lost
+    {kExtMSER, kFeatPatch3, 0.03f},  // 5 -> 5 of 72, 0.000 / 0.000, 0 lost
+    {kExtMSER2, kFeatPatch3, 0.04f},  // 6 -> 7 of 72, 0.053 / 0.061, 0 lost
+    {kExtSURF, kFeatPatch3, 0.5f},  // 6 -> 8 of 72, 0.018 / 0.061, 0 lost
+    {kExtEDoG, kFeatPatch3, 0.25f},  // 30 -> 34 of 72, 0.930 / 1.455, 0 lost
+    {kExtUniform, kFeatPatch3, 0.08f},  // 5 -> 10 of 72, 1.719 / 1.394, 0 lost
 };
 
 CueDefaults sharesAndViews(int extractor, int feature) {
