@@ -45,14 +45,8 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
   // Two poses are sampled: the upright one of the hypothesis and the one
   // the test image's matched features agree with; the one whose samples
   // match better stands.
-  std::vector<ObjectPose> poses{uprightPose(hypo)};
-  {
-    const float size = (float)std::max(reco->m_nObjWidth, reco->m_nObjHeight) * hypo.dScale;
-    const ObjectPose fitted =
-        fitObjectPose(hypo, reco->m_nObjWidth, reco->m_nObjHeight,
-                      d->model().poseCorrespondences(hypo, size, reco->m_fExpFactor, false));
-    if (!fitted.upright) poses.push_back(fitted);
-  }
+  const std::vector<ObjectPose> poses =
+      resamplingPoses(d->model(), hypo, reco->m_nObjWidth, reco->m_nObjHeight, reco->m_fExpFactor);
 
   // samples[j][b]: cue j in pose b.
   std::vector<std::vector<CueSample>> samples(d->m_nNumCues);
@@ -165,19 +159,7 @@ void REDEvad::resampleHypothesis(Hypothesis &hypo, Segmentation &segResult) {
   for (size_t b = 1; b < poses.size(); b++)
     if (poseScore[b] > poseScore[chosen]) chosen = b;
   // A fitted pose moves the hypothesis to the object's centre and scale.
-  if (!poses[chosen].upright) {
-    hypo.x = (int)std::lround((float)hypo.x + poses[chosen].shiftX);
-    hypo.y = (int)std::lround((float)hypo.y + poses[chosen].shiftY);
-    // The box follows (MDL selection compares hypotheses by their boxes).
-    const float grow = hypo.dScale > 0 ? poses[chosen].scale / hypo.dScale : 1.0f;
-    if (std::isfinite(grow) && grow > 0) {
-      hypo.nBoxWidth = (int)std::lround(hypo.nBoxWidth * grow);
-      hypo.nBoxHeight = (int)std::lround(hypo.nBoxHeight * grow);
-    }
-    hypo.nBoxX1 = hypo.x - hypo.nBoxWidth / 2;
-    hypo.nBoxY1 = hypo.y - hypo.nBoxHeight / 2;
-    hypo.dScale = poses[chosen].scale;
-  }
+  hypo = movedToPose(hypo, poses[chosen]);
 
   float V = 0;
   std::vector<Segmentation> vCueSegs;

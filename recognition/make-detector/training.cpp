@@ -560,13 +560,8 @@ bool findOwnHypothesis(DetectorModel &model, const TrainingObject &object, Hypot
 // object where it is, as revovav does.)
 float ownResampledScore(const DetectorModel &model, const FloatPlane &grey, const Hypothesis &own) {
   const RecoValues &r = model.settings.reco;
-  std::vector<ObjectPose> poses{uprightPose(own)};
-  {
-    const float size = (float)std::max(r.objWidth, r.objHeight) * own.dScale;
-    const ObjectPose fitted = fitObjectPose(
-        own, r.objWidth, r.objHeight, model.poseCorrespondences(own, size, r.exponentFactor, false));
-    if (!fitted.upright) poses.push_back(fitted);
-  }
+  const std::vector<ObjectPose> poses =
+      resamplingPoses(model, own, r.objWidth, r.objHeight, r.exponentFactor);
   const size_t numCues = std::min({model.settings.cues.size(), model.cueVSMs.size(),
                                    model.codebooks.size()});
   // Per pose and cue the predicted regions and the votes of those that match.
@@ -625,12 +620,7 @@ float ownResampledScore(const DetectorModel &model, const FloatPlane &grey, cons
   for (size_t b = 1; b < poses.size(); b++)
     if (poseWeight[b] > poseWeight[chosen]) chosen = b;
   // A fitted pose moves the hypothesis to the object's centre and scale.
-  Hypothesis at = own;
-  if (!poses[chosen].upright) {
-    at.x = (int)std::lround((float)at.x + poses[chosen].shiftX);
-    at.y = (int)std::lround((float)at.y + poses[chosen].shiftY);
-    at.dScale = poses[chosen].scale;
-  }
+  const Hypothesis at = movedToPose(own, poses[chosen]);
   std::vector<Segmentation> perCue;
   for (size_t j = 0; j < numCues; j++) {
     const CueSample &s = samples[chosen][j];

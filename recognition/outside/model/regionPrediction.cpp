@@ -3,11 +3,40 @@
 #include <algorithm>
 #include <cmath>
 
+#include "recognition/outside/model/detectorModel.h"
+
 bool predictRegion(const Hypothesis &hypo, const Occurrence &occ, float regionFactor, int W,
                    int H, InterestPoint &region) {
   const float fx = roundf(hypo.dScale * occ.dx + (float)hypo.x);
   const float fy = roundf(hypo.dScale * occ.dy + (float)hypo.y);
   return placeRegion(fx, fy, occ.ratio * hypo.dScale, regionFactor, W, H, region);
+}
+
+std::vector<ObjectPose> resamplingPoses(const DetectorModel &model, const Hypothesis &hypo,
+                                        int objWidth, int objHeight, float expFactor) {
+  std::vector<ObjectPose> poses{uprightPose(hypo)};
+  const float size = (float)std::max(objWidth, objHeight) * hypo.dScale;
+  const ObjectPose fitted = fitObjectPose(
+      hypo, objWidth, objHeight, model.poseCorrespondences(hypo, size, expFactor, false));
+  if (!fitted.upright) poses.push_back(fitted);
+  return poses;
+}
+
+Hypothesis movedToPose(const Hypothesis &hypo, const ObjectPose &pose) {
+  Hypothesis moved = hypo;
+  if (pose.upright) return moved;
+  moved.x = (int)std::lround((float)hypo.x + pose.shiftX);
+  moved.y = (int)std::lround((float)hypo.y + pose.shiftY);
+  // The box follows (MDL selection compares hypotheses by their boxes).
+  const float grow = hypo.dScale > 0 ? pose.scale / hypo.dScale : 1.0f;
+  if (std::isfinite(grow) && grow > 0) {
+    moved.nBoxWidth = (int)std::lround(hypo.nBoxWidth * grow);
+    moved.nBoxHeight = (int)std::lround(hypo.nBoxHeight * grow);
+  }
+  moved.nBoxX1 = moved.x - moved.nBoxWidth / 2;
+  moved.nBoxY1 = moved.y - moved.nBoxHeight / 2;
+  moved.dScale = pose.scale;
+  return moved;
 }
 
 bool predictRegionInPose(const Hypothesis &hypo, const ObjectPose &pose, const Occurrence &occ,

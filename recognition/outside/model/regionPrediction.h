@@ -6,6 +6,8 @@
 // revovav's resampler and make-detector, which scores the object's own
 // resampled hypothesis to calibrate the resampled threshold.
 
+#include <vector>
+
 #include "recognition/outside/model/codebook.h"
 #include "recognition/outside/model/objectPose.h"
 #include "recognition/outside/model/recoTypes.h"
@@ -15,6 +17,17 @@
 // lie wholly inside a W x H image or cannot be placed.
 bool predictRegion(const Hypothesis &hypo, const Occurrence &occ, float regionFactor, int W,
                    int H, InterestPoint &region);
+class DetectorModel;
+
+// The poses the top-down resampling samples a hypothesis in: its upright
+// pose, and the pose fitted to the matched features around it where one
+// fits (the better-matching one then stands; see objectPose.h).
+std::vector<ObjectPose> resamplingPoses(const DetectorModel &model, const Hypothesis &hypo,
+                                        int objWidth, int objHeight, float expFactor);
+// The hypothesis moved to the object's centre and scale in the pose (its box
+// following); as it is for the upright pose.
+Hypothesis movedToPose(const Hypothesis &hypo, const ObjectPose &pose);
+
 // The region an occurrence predicts under a pose of the hypothesis's object
 // (a fitted one: turned, tilted or shifted; see objectPose.h): like
 // predictRegion for the upright pose, with the same checks.
