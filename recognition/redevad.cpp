@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -554,10 +555,15 @@ void REDEvad::whileWindowPaints(const std::function<void()> &work) {
     lines->stop();
   });
   std::future<void> done = task.get_future();
-  std::thread worker(std::move(task));
+  std::thread worker;
+  try {
+    worker = std::thread([&task] { task(); });
+  } catch (const std::system_error &) {
+    task();  // no thread to be had: the work is done here, the window waits
+  }
   while (done.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
     QApplication::processEvents(QEventLoop::AllEvents, 15);
-  worker.join();
+  if (worker.joinable()) worker.join();
   if (lines) lines->replay();
   done.get();  // its exception, if any, goes on from here
 }

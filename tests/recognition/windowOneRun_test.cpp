@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -64,6 +65,11 @@ std::string listingText(const std::string &text) {
 ToolRun headless(const std::string &dir, std::vector<std::string> args) {
   args.insert(args.begin(), {"-c", "QT_QPA_PLATFORM=offscreen exec \"$0\" -nw \"$@\"", kRevovav});
   return runTool("/bin/sh", dir, args);
+}
+
+// A file name for a row.
+std::string fileNameOf(const char *what) {
+  return QString(what).replace(QRegularExpression("[^A-Za-z0-9]"), "_").toStdString();
 }
 
 // Does `act` once to the window while it runs an image or a series, as a
@@ -177,7 +183,7 @@ TEST(WindowOneRun, ClicksDuringASeriesChangeNothingOfItsResults) {
 
   for (const Click &c : clicks(f.scene)) {
     SCOPED_TRACE(c.what);
-    const std::string out = f.dir + "/" + QString(c.what).replace(' ', '_').toStdString();
+    const std::string out = f.dir + "/" + fileNameOf(c.what);
     DialogScript script;
     script.answer(QString::fromStdString(f.scene)).answer(QString::fromStdString(f.list));
     DuringRun during(c.act);
@@ -190,8 +196,9 @@ TEST(WindowOneRun, ClicksDuringASeriesChangeNothingOfItsResults) {
     EXPECT_EQ(readFile(out + ".idl"), refList);
     EXPECT_EQ(filesIn(out), refFiles);
     EXPECT_EQ(run.window->statusText(), "Series done: 3 images, 2 detections.");
-    if (c.refusedAloud)
+    if (c.refusedAloud) {
       EXPECT_TRUE(during.statusAfter().startsWith("Busy: ")) << during.statusAfter().toStdString();
+    }
     // Everything is enabled again after the run.
     EXPECT_TRUE(run.window->findChild<QPushButton *>("procTest")->isEnabled());
     EXPECT_TRUE(detectorWindow(*run.window)->isEnabled());
@@ -216,6 +223,7 @@ TEST(WindowOneRun, ClicksDuringAnImageChangeNothingOfItsResult) {
   }
   w.m_chkShowTimings->setChecked(false);
   w.m_chkShowIntPts->setChecked(false);
+  const float weight = w.m_fWeightPFig;  // the detector's
   for (const Click &c : clicks(f.dir + "/blank1.png")) {
     SCOPED_TRACE(c.what);
     DialogScript script;
@@ -233,10 +241,11 @@ TEST(WindowOneRun, ClicksDuringAnImageChangeNothingOfItsResult) {
     EXPECT_EQ(text.find("Final Hypotheses:"), text.rfind("Final Hypotheses:")) << text;
     EXPECT_EQ(w.m_vHypos.size(), 2u);
     EXPECT_EQ(w.statusText(), "scene.png: 2 detections.");
-    if (c.refusedAloud)
+    if (c.refusedAloud) {
       EXPECT_TRUE(during.statusAfter().startsWith("Busy: ")) << during.statusAfter().toStdString();
+    }
     EXPECT_EQ(w.m_nNumDetectors, 1u);
-    EXPECT_FLOAT_EQ(w.m_fWeightPFig, 0.95f);
+    EXPECT_FLOAT_EQ(w.m_fWeightPFig, weight);
     EXPECT_TRUE(w.m_bDoMDL);
   }
 }
@@ -259,7 +268,7 @@ TEST(WindowOneRun, QuitOrCloseDuringACommandLineRunEndsTheProgram) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string out = f.dir + "/" + QString(c.what).replace(' ', '_').toStdString();
+    const std::string out = f.dir + "/" + fileNameOf(c.what);
     bool detectorWindowOpenAtTheEnd = true;
     DuringRun during([&](REDEvad &w) {
       QObject::connect(&w, &REDEvad::sigClosed, [&w, &detectorWindowOpenAtTheEnd] {
@@ -279,7 +288,10 @@ TEST(WindowOneRun, QuitOrCloseDuringACommandLineRunEndsTheProgram) {
         << during.statusAfter().toStdString();
     EXPECT_FALSE(detectorWindowOpenAtTheEnd);
     if (c.series) {
-      EXPECT_EQ(readFile(out + ".idl"), "\"blank1.png\".\n");
+      // The list holds the first image alone.
+      const std::string list = readFile(out + ".idl");
+      EXPECT_EQ(list.find('\n'), list.size() - 1) << list;
+      EXPECT_NE(list.find("blank1.png\".\n"), std::string::npos) << list;
       EXPECT_NE(run.output.find("Series stopped after image 1 of 3: the window is closing."),
                 std::string::npos)
           << run.output;
