@@ -195,7 +195,7 @@ TEST(WindowOneRun, ClicksDuringASeriesChangeNothingOfItsResults) {
     EXPECT_EQ(script.requests().size(), 0u) << "a file dialog was opened";
     EXPECT_EQ(readFile(out + ".idl"), refList);
     EXPECT_EQ(filesIn(out), refFiles);
-    EXPECT_EQ(run.window->statusText(), "Series done: 3 images, 2 detections.");
+    EXPECT_EQ(run.window->statusText().toStdString(), "Series done: 3 images, 2 detections.");
     if (c.refusedAloud) {
       EXPECT_TRUE(during.statusAfter().startsWith("Busy: ")) << during.statusAfter().toStdString();
     }
@@ -240,7 +240,7 @@ TEST(WindowOneRun, ClicksDuringAnImageChangeNothingOfItsResult) {
     EXPECT_EQ(listingText(text), refListing);
     EXPECT_EQ(text.find("Final Hypotheses:"), text.rfind("Final Hypotheses:")) << text;
     EXPECT_EQ(w.m_vHypos.size(), 2u);
-    EXPECT_EQ(w.statusText(), "scene.png: 2 detections.");
+    EXPECT_EQ(w.statusText().toStdString(), "scene.png: 2 detections.");
     if (c.refusedAloud) {
       EXPECT_TRUE(during.statusAfter().startsWith("Busy: ")) << during.statusAfter().toStdString();
     }
