@@ -10,6 +10,7 @@
 
 #include "ImageContent/report.h"
 #include "fishFixture.h"
+#include "testDetector.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
 
@@ -204,6 +205,42 @@ TEST(WindowOneRun, ClicksDuringASeriesChangeNothingOfItsResults) {
     EXPECT_TRUE(detectorWindow(*run.window)->isEnabled());
     EXPECT_EQ(run.window->m_nNumDetectors, 1u);
   }
+}
+
+// The quick sibling of the test above, for both trees: a series of blank
+// images with a detector that finds nothing; a click on "Process Test
+// Image" and its slot reached during it open no dialog and run nothing.
+TEST(WindowOneRun, ARunStartingClickDuringASeriesOfBlankImagesRunsNothing) {
+  const std::string dir = scratchDir();
+  std::string list, written;  // the list, and the result list of its images
+  for (int i = 0; i < 3; i++) {
+    QImage blank(40, 30, QImage::Format_Grayscale8);
+    blank.fill(100 + 20 * i);
+    const std::string name = "b" + std::to_string(i) + ".png";
+    blank.save(QString::fromStdString(dir + "/" + name));
+    list += "\"" + name + "\"" + (i < 2 ? ";\n" : ".\n");
+    written += "\"" + dir + "/" + name + "\"" + (i < 2 ? ";\n" : ".\n");
+  }
+  writeFile(dir, "list.idl", list);
+  REDEvad w;
+  w.show();
+  ReportSilence quiet(true);
+  w.addDetector(QString::fromStdString(writeOneCueDetector(dir)), false);
+  DialogScript script;
+  script.answer(QString::fromStdString(dir + "/b0.png"));
+  DuringRun during([&dir](REDEvad &w) {
+    clickIn(&w, "procTest");
+    w.processTestImgStd(QString::fromStdString(dir + "/b1.png"));
+  });
+  w.performIDLTestSeries(QString::fromStdString(dir + "/list.idl"),
+                         QString::fromStdString(dir + "/r.idl"), QString(), QString());
+  ASSERT_TRUE(during.done());
+  EXPECT_EQ(script.requests().size(), 0u);
+  EXPECT_TRUE(during.statusAfter().startsWith("Busy: \"Process Test Image\" has to wait"))
+      << during.statusAfter().toStdString();
+  EXPECT_EQ(readFile(dir + "/r.idl"), written);
+  EXPECT_EQ(w.statusText().toStdString(), "Series done: 3 images, 0 detections.");
+  EXPECT_TRUE(w.findChild<QPushButton *>("procTest")->isEnabled());
 }
 
 // The same clicks during a single image's run from the "Process Test Image"
