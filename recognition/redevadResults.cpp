@@ -23,6 +23,7 @@ void REDEvad::saveImage(OpGrayImage img, std::string sFileName) {
 }
 
 void REDEvad::saveImages() {
+  if (refusedDuringRun("\"Save Images\"")) return;
   const QString qsName = FileDialogs::getSaveFileName(
       this, "Select name for displayed images", DIR_RESULTS, "Images (*.png);;All files (*.*)");
   if (qsName.isEmpty()) return;
@@ -89,6 +90,7 @@ void REDEvad::loadExperimentFile(QString qsFileName, std::vector<std::string> &v
 }
 
 void REDEvad::performIDLTestSeries() {
+  if (refusedDuringRun("\"Perform IDL Test\"")) return;
   IDLSeriesFiles files;
   if (!askIDLSeriesFiles(this, DIR_IMAGES, DIR_RESULTS, m_bWriteResults || m_bWriteSegs, files))
     return;
@@ -98,7 +100,9 @@ void REDEvad::performIDLTestSeries() {
 
 void REDEvad::performIDLTestSeries(QString sIDLFile, QString sResultFile, QString sResultDir,
                                    QString sTextResultFile) {
+  if (refusedDuringRun("\"Perform IDL Test\"")) return;
   WindowAction action(*this, "Reading the list " + sIDLFile + " ...");
+  RunInProgress running(*this);
   // A list that cannot be read whole fails the series before any result
   // file is touched.
   ImgDescrList idlExperiment;
@@ -115,7 +119,9 @@ void REDEvad::performIDLTestSeries(QString sIDLFile, QString sResultFile, QStrin
 
 void REDEvad::performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QString sResultFile,
                                    QString sResultDir, QString sTextResultFile) {
+  if (refusedDuringRun("\"Perform IDL Test\"")) return;
   WindowAction action(*this, "Starting the series ...");
+  RunInProgress running(*this);
   runSeries(idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, std::string());
 }
 
@@ -183,10 +189,14 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
   m_vSeriesInputs.clear();
   m_bInSeries = false;
   if (!ok) m_bSeriesFailed = true;
-  action.setResult(ok ? QString("Series done: %1 image%2, %3 detection%4.")
-                            .arg(n).arg(n == 1 ? "" : "s")
-                            .arg(nDetections).arg(nDetections == 1 ? "" : "s")
-                      : QString("Series stopped."));
+  const QString images = QString("%1 image%2").arg(n).arg(n == 1 ? "" : "s");
+  if (!ok)
+    action.setResult("Series stopped.");
+  else if (!anyDetectorLoaded())
+    action.setResult("Series done: " + images + ", no detector is loaded, so nothing was detected.");
+  else
+    action.setResult(QString("Series done: %1, %2 detection%3.")
+                         .arg(images).arg(nDetections).arg(nDetections == 1 ? "" : "s"));
 }
 
 bool REDEvad::seriesRunsSideBySide() const {
@@ -274,6 +284,8 @@ bool REDEvad::writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutp
 }
 
 void REDEvad::processImageSeries() {
+  if (refusedDuringRun("The image series")) return;
+  RunInProgress running(*this);
   m_bStopSeries = false;
   runImageSeries(this, DIR_IMAGES, DIR_RESULTS,
                  [this](const QString &qsPath, int k, std::ofstream &ofile, SeriesImageResult &r) {
