@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fishFixture.h"
+#include "seriesRan.h"
 #include "recognition/redevad.h"
 #include "recognition/startup.h"
 #include "ImageContent/report.h"
@@ -969,6 +970,74 @@ TEST(RecoHardening, SignalsMidSeriesLeaveNoTemporaryFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(caught) << "no temporary file seen";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(temporaries(dir), std::vector<std::string>());
+  }
+}
+
+// A signal in the middle of a series, at one thread and at several, leaves
+// a result list that names only the images that ran, each with its boxes,
+// and the same images in results.txt. The run is stopped the moment its
+// list first names an image, then sent the signal.
+TEST(RecoHardening, SignalsMidSeriesListOnlyTheImagesThatRan) {
+  const struct {
+    int signal;
+    const char *threads;
+  } rows[] = {{SIGTERM, "1"}, {SIGINT, "1"}, {SIGHUP, "1"}, {SIGTERM, "4"}, {SIGINT, "4"}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::to_string(row.signal) + " at " + row.threads + " threads");
+    const std::string dir =
+        freshCopy("ran" + std::to_string(row.signal) + "_" + row.threads);
+    std::vector<std::string> names;
+    std::string list;
+    for (int i = 0; i < 40; i++) {
+      names.push_back("s" + std::to_string(i) + ".png");
+      fs::copy_file(dir + "/scene.png", dir + "/" + names.back());
+      list += "\"" + names.back() + (i + 1 < 40 ? "\";\n" : "\".\n");
+    }
+    writeText(dir + "/list.idl", list);
+    const int watch = inotify_init();
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_MOVED_TO), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (chdir(dir.c_str()) != 0 || quiet < 0) _exit(127);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      std::signal(row.signal, SIG_DFL);
+      setenv("RECOGNITION_THREADS", row.threads, 1);
+      execl(kRevovav.c_str(), "revovav", "-nw", "-q", "-det", "fish.det", "-idl", "list.idl",
+            "-out", "r.idl", "-odir", "res", (char *)nullptr);
+      _exit(127);
+    }
+    // Each time the list is replaced: stopped, and signalled once it names
+    // an image (it starts empty).
+    bool signalled = false;
+    char events[4096];
+    while (!signalled) {
+      pollfd ready = {watch, POLLIN, 0};
+      if (poll(&ready, 1, 60000) <= 0) break;
+      if (read(watch, events, sizeof events) <= 0) break;
+      kill(child, SIGSTOP);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+      if (!WIFSTOPPED(status)) break;  // the run ended
+      signalled = readFile(dir + "/r.idl").find(".png") != std::string::npos;
+      if (signalled) kill(child, row.signal);
+      kill(child, SIGCONT);
+    }
+    close(watch);
+    if (!signalled) kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(signalled) << "the list never named an image";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << status;
+    unsigned ran = 0;
+    EXPECT_EQ(checkListedImagesRan(dir + "/r.idl", dir + "/res/results.txt", names, ran), "")
+        << readFile(dir + "/r.idl") << readFile(dir + "/res/results.txt");
+    EXPECT_GE(ran, 1u);
+    EXPECT_LT(ran, names.size());
     EXPECT_EQ(temporaries(dir), std::vector<std::string>());
   }
 }
