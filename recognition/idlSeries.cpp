@@ -256,14 +256,15 @@ namespace {
 // started and not yet taken hold their pixels in memory: a later one waits
 // while its pixels would take them above `budget` (the one the caller waits
 // for never waits). Stops early when asked (the series ended) or when a
-// preparation threw, whose exception waitFor passes on. Joins its thread
-// when destroyed.
+// preparation threw, whose exception waitFor passes on for every image not
+// prepared (images being prepared then are finished first: their results
+// still count). Joins its thread when destroyed.
 class SeriesPreparation {
  public:
   SeriesPreparation(size_t n, size_t ahead, double budget,
                     const std::function<double(size_t)> &cost,
                     const std::function<void(size_t)> &prepare)
-      : m_done(n, false), m_cost(n, 0.0), m_ahead(ahead) {
+      : m_done(n, false), m_running(n, false), m_cost(n, 0.0), m_ahead(ahead) {
     m_thread = std::thread([this, n, budget, cost, prepare] {
       try {
         parallelForEach(n, [&](size_t i) {
@@ -286,6 +287,7 @@ class SeriesPreparation {
             if (m_stop) return;
             m_cost[i] = pixels;
             m_held += pixels;
+            m_running[i] = true;
           }
           try {
             prepare(i);
@@ -293,10 +295,12 @@ class SeriesPreparation {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_failure) m_failure = std::current_exception();
             m_stop = true;
+            m_running[i] = false;
             m_changed.notify_all();
             return;
           }
           std::lock_guard<std::mutex> lock(m_mutex);
+          m_running[i] = false;
           m_done[i] = true;
           m_changed.notify_all();
         });
@@ -313,11 +317,11 @@ class SeriesPreparation {
     m_thread.join();
   }
 
-  // Waits until image i is prepared; throws what a preparation threw
-  // unless image i was prepared before (its results still count).
+  // Waits until image i is prepared; throws what a preparation threw when
+  // image i will not be.
   void waitFor(size_t i) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_done[i] || m_failure; });
+    m_changed.wait(lock, [&] { return m_done[i] || (m_failure && !m_running[i]); });
     if (!m_done[i]) std::rethrow_exception(m_failure);
   }
   // Image i is taken: the workers may go one image further.
@@ -337,6 +341,7 @@ class SeriesPreparation {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<bool> m_done;
+  std::vector<bool> m_running;  // being prepared now
   std::vector<double> m_cost;  // the pixels of each image started
   double m_held = 0;           // those of the images started and not taken
   size_t m_next = 0, m_ahead;
@@ -387,13 +392,12 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
       sName = listEntryName(imagePath(sName, qsImgDir), sResultFile);
       if (refuseListName(sName)) return false;
     }
-  // The text results and the result list start empty; after every image
-  // both are rewritten whole with the images that ran so far.
+  // After every image the text results and the result list are both
+  // replaced whole by those of the images that ran so far (the text results
+  // of this series start empty). Until the first image ran both stay as
+  // they were: a run that ends before it leaves no result of its own.
   const std::string sTextFile = bWriting ? localName(qsTextResultFile) : std::string();
   std::string sText;
-  if (!saveSeriesFiles(sTextFile, sText, sResultFile, idInitial, 0,
-                       "Error in REDEvad::performIDLTestSeries(): Couldn't open file '"))
-    return false;
   const auto saveRan = [&](unsigned nRan) {
     return saveSeriesFiles(sTextFile, sText, sResultFile, idInitial, nRan,
                            "Error in REDEvad::processTestImgIDL(): Couldn't write file '");

@@ -84,14 +84,15 @@ std::string resultStem(const std::string &sImgPath);
 
 // Runs the series over the list (names relative to qsImgDir unless they
 // start with "/"). The result list qsResultFile holds, at every moment, only
-// the entries of the images that ran: it starts empty and after every image
-// holds the list's entries up to that image (an entry without a name, which
-// is skipped, in its place), at the end the whole list; an empty
-// qsResultFile writes no list. With bWriting the text result file holds the
-// lines of the same images: both are replaced together, each whole through
-// a temporary file, so that a signal, running out of memory or a failed
-// write never leaves an image that did not run listed without boxes, nor
-// one file naming an image the other does not.
+// the entries of the images that ran: after every image the list's entries
+// up to that image (an entry without a name, which is skipped, in its
+// place), at the end the whole list; until the first image it stays as it
+// was; an empty qsResultFile writes no list. With bWriting the text result
+// file holds the lines of the same images (none before this series): both
+// are replaced together, each whole through a temporary file, so that a
+// signal, running out of memory or a failed write never leaves an image
+// that did not run listed without boxes, nor one file naming an image the
+// other does not.
 // The list names the images relative to its own folder.
 // Before the first image it refuses (and writes nothing) a result or text
 // result file that cannot be written or is one of the inputs, an image name

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 
@@ -146,11 +147,11 @@ TEST(IDLSeries, EmptyListWritesAnEmptyResult) {
 }
 
 // The result list and the text result file name, at every moment, the same
-// images and only images that ran, however the series ends: while image k
-// runs they hold the entries before it (the unnamed entry, which is skipped,
-// in its place); stopped, out of memory or with an image's files not
-// written they keep the images before that image; run to its end, the
-// whole list.
+// images and only images that ran, however the series ends: while the first
+// image runs they are an earlier run's; while image k runs they hold the
+// entries before it (the unnamed entry, which is skipped, in its place);
+// stopped, out of memory or with an image's files not written they keep the
+// images before that image; run to its end, the whole list.
 TEST(IDLSeries, ListAndTextNameOnlyTheImagesThatRan) {
   enum class End { complete, stopped, outOfMemory, writeFailed };
   const struct {
@@ -166,9 +167,10 @@ TEST(IDLSeries, ListAndTextNameOnlyTheImagesThatRan) {
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     const std::string dir = scratchDir();
-    const std::string listFile = dir + "/r.idl", textFile = dir + "/res/t.txt";
-    // Left from an earlier run: replaced when the series starts.
-    writeFile(dir, "r.idl", "\"old.png\": (1, 1, 2, 2):1.\n");
+    const std::string earlierList = "\"old.png\": (1, 1, 2, 2):1.\n", earlierText = "9  0  \n";
+    const std::string listFile = writeFile(dir, "r.idl", earlierList);
+    std::filesystem::create_directory(dir + "/res");
+    const std::string textFile = writeFile(dir + "/res", "t.txt", earlierText);
     ImgDescrList list;
     for (const char *name : {"a.png", "", "c.png", "d.png", "e.png"})
       list.findOrCreate(name).m_vRects.push_back(Rect{1, 2, 3, 4, 0.5, 0});
@@ -200,9 +202,13 @@ TEST(IDLSeries, ListAndTextNameOnlyTheImagesThatRan) {
       ok = false;
     }
     EXPECT_EQ(ok, row.end == End::complete || row.end == End::stopped);
-    // While each image ran: the entries before it, and their lines.
+    // While each image ran: the earlier run's files, then the entries
+    // before it and their lines.
+    ASSERT_FALSE(listsSeen.empty());
+    EXPECT_EQ(listsSeen[0], earlierList);
+    EXPECT_EQ(textsSeen[0], earlierText);
     const unsigned images[] = {0, 2, 3, 4};
-    for (size_t k = 0; k < listsSeen.size(); ++k) {
+    for (size_t k = 1; k < listsSeen.size(); ++k) {
       ImgDescrList seen;
       std::string error;
       writeFile(dir, "seen.idl", listsSeen[k]);

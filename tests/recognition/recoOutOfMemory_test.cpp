@@ -86,7 +86,8 @@ TEST(RecoOutOfMemory, SeriesListsOnlyTheImagesThatRan) {
     EXPECT_EQ(checkListedImagesRan(dir + "/" + out + ".idl", dir + "/" + out + "/results.txt",
                                    names, ran),
               "")
-        << readFile(dir + "/" + out + ".idl") << readFile(dir + "/" + out + "/results.txt");
+        << readFile(dir + "/" + out + ".idl") << readFile(dir + "/" + out + "/results.txt")
+        << run.output << run.errors;
     EXPECT_GE(ran, row.leastRan);
     EXPECT_LE(ran, 2u);
   }

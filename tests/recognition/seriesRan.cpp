@@ -1,6 +1,7 @@
 #include "seriesRan.h"
 
 #include "recognition/outside/io/imgDescrList.h"
+#include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
 
 #include <map>
@@ -9,9 +10,11 @@
 std::string checkListedImagesRan(const std::string &listFile, const std::string &textFile,
                                  const std::vector<std::string> &names, unsigned &ran) {
   ran = 0;
+  // No list at all: no image ran (the run wrote none).
   ImgDescrList list;
   std::string error;
-  if (!list.load(listFile, error)) return "the result list does not read back: " + error;
+  if (fileExists(listFile) && !list.load(listFile, error))
+    return "the result list does not read back: " + error;
   if (list.size() > names.size()) return "the result list has more entries than the series";
   // Lines per image number, as the first column of results.txt gives it.
   std::map<int, unsigned> lines;
