@@ -914,6 +914,60 @@ TEST(RecoHardening, ConcurrentRunsKeepTheirOwnLines) {
   EXPECT_TRUE(temporaries(dir).empty());
 }
 
+// Starts revovav on dir/list.idl with the result arguments, its output
+// silenced, the signal at its default (one ignored by the test runner would
+// stay ignored) and the worker threads as given.
+pid_t startSeries(const std::string &dir, int signal, const char *threads,
+                  const std::string &list, const std::string &resultDir) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const int quiet = open("/dev/null", O_WRONLY);
+  if (chdir(dir.c_str()) != 0 || quiet < 0) _exit(127);
+  dup2(quiet, 1);
+  dup2(quiet, 2);
+  std::signal(signal, SIG_DFL);
+  setenv("RECOGNITION_THREADS", threads, 1);
+  execl(kRevovav.c_str(), "revovav", "-nw", "-q", "-det", "fish.det", "-idl", "list.idl", "-out",
+        list.c_str(), "-odir", resultDir.c_str(), (char *)nullptr);
+  _exit(127);
+}
+
+// Sends the child the signal at a moment the run's files are watched for:
+// at every batch of inotify events that `worth` picks, the child is
+// stopped, and when `ready` then says so it is signalled before it goes
+// on. True when signalled; otherwise (the run ended, or no event for a
+// minute) the child is killed. Either way the child is waited for, and its
+// status returned in status.
+bool signalWhen(int watch, pid_t child, int signal,
+                const std::function<bool(const inotify_event &)> &worth,
+                const std::function<bool()> &ready, int &status) {
+  bool signalled = false, ended = false;
+  char events[4096];
+  while (!signalled && !ended) {
+    pollfd pending = {watch, POLLIN, 0};
+    if (poll(&pending, 1, 60000) <= 0) break;
+    const ssize_t n = read(watch, events, sizeof events);
+    if (n <= 0) break;
+    bool picked = false;
+    for (ssize_t at = 0; at < n;) {
+      const inotify_event *e = reinterpret_cast<const inotify_event *>(events + at);
+      picked = picked || worth(*e);
+      at += (ssize_t)sizeof(inotify_event) + e->len;
+    }
+    if (!picked) continue;
+    kill(child, SIGSTOP);
+    ended = waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status);
+    if (ended) break;
+    signalled = ready();
+    if (signalled) kill(child, signal);
+    kill(child, SIGCONT);
+  }
+  close(watch);
+  if (!signalled) kill(child, SIGKILL);
+  if (!ended) waitpid(child, &status, 0);
+  return signalled;
+}
+
 // A series stopped while a result file is half written and then ended by
 // SIGTERM or SIGINT leaves no temporary file behind.
 TEST(RecoHardening, SignalsMidSeriesLeaveNoTemporaryFile) {
@@ -927,47 +981,17 @@ TEST(RecoHardening, SignalsMidSeriesLeaveNoTemporaryFile) {
     const int watch = inotify_init();
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, (dir + "/res").c_str(), IN_CREATE), 0);
-    const pid_t child = fork();
+    const pid_t child = startSeries(dir, signal, "1", "res/r.idl", "res");
     ASSERT_NE(child, -1);
-    if (child == 0) {
-      const int quiet = open("/dev/null", O_WRONLY);
-      if (chdir(dir.c_str()) != 0 || quiet < 0) _exit(127);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
-      // A signal ignored by the test runner would stay ignored.
-      std::signal(signal, SIG_DFL);
-      execl(kRevovav.c_str(), "revovav", "-nw", "-q", "-det", "fish.det", "-idl", "list.idl",
-            "-out", "res/r.idl", "-odir", "res", (char *)nullptr);
-      _exit(127);
-    }
     // Stop the run the moment a temporary file appears; when it was renamed
     // before the stop took hold, let the run go on to the next one.
-    bool caught = false;
-    char events[4096];
-    while (!caught) {
-      pollfd ready = {watch, POLLIN, 0};
-      if (poll(&ready, 1, 60000) <= 0) break;
-      const ssize_t n = read(watch, events, sizeof events);
-      if (n <= 0) break;
-      bool part = false;
-      for (ssize_t at = 0; at < n;) {
-        const inotify_event *e = reinterpret_cast<const inotify_event *>(events + at);
-        if (e->len && std::string(e->name).find(".part") != std::string::npos) part = true;
-        at += (ssize_t)sizeof(inotify_event) + e->len;
-      }
-      if (!part) continue;
-      kill(child, SIGSTOP);
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-      if (!WIFSTOPPED(status)) break;  // the run ended
-      caught = !temporaries(dir).empty();
-      if (caught) kill(child, signal);
-      kill(child, SIGCONT);
-    }
-    close(watch);
-    if (!caught) kill(child, SIGKILL);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool caught = signalWhen(
+        watch, child, signal,
+        [](const inotify_event &e) {
+          return e.len && std::string(e.name).find(".part") != std::string::npos;
+        },
+        [&dir] { return !temporaries(dir).empty(); }, status);
     ASSERT_TRUE(caught) << "no temporary file seen";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(temporaries(dir), std::vector<std::string>());
@@ -998,39 +1022,13 @@ TEST(RecoHardening, SignalsMidSeriesListOnlyTheImagesThatRan) {
     const int watch = inotify_init();
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_MOVED_TO), 0);
-    const pid_t child = fork();
+    const pid_t child = startSeries(dir, row.signal, row.threads, "r.idl", "res");
     ASSERT_NE(child, -1);
-    if (child == 0) {
-      const int quiet = open("/dev/null", O_WRONLY);
-      if (chdir(dir.c_str()) != 0 || quiet < 0) _exit(127);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
-      std::signal(row.signal, SIG_DFL);
-      setenv("RECOGNITION_THREADS", row.threads, 1);
-      execl(kRevovav.c_str(), "revovav", "-nw", "-q", "-det", "fish.det", "-idl", "list.idl",
-            "-out", "r.idl", "-odir", "res", (char *)nullptr);
-      _exit(127);
-    }
-    // Each time the list is replaced: stopped, and signalled once it names
-    // an image (it starts empty).
-    bool signalled = false;
-    char events[4096];
-    while (!signalled) {
-      pollfd ready = {watch, POLLIN, 0};
-      if (poll(&ready, 1, 60000) <= 0) break;
-      if (read(watch, events, sizeof events) <= 0) break;
-      kill(child, SIGSTOP);
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-      if (!WIFSTOPPED(status)) break;  // the run ended
-      signalled = readFile(dir + "/r.idl").find(".png") != std::string::npos;
-      if (signalled) kill(child, row.signal);
-      kill(child, SIGCONT);
-    }
-    close(watch);
-    if (!signalled) kill(child, SIGKILL);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool signalled = signalWhen(
+        watch, child, row.signal,
+        [](const inotify_event &e) { return e.len && std::string(e.name) == "r.idl"; },
+        [&dir] { return readFile(dir + "/r.idl").find(".png") != std::string::npos; }, status);
     ASSERT_TRUE(signalled) << "the list never named an image";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << status;
     unsigned ran = 0;
