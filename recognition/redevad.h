@@ -182,7 +182,6 @@ public:
   // not written or an image not read (a headless run then ends with 255).
   bool m_bSeriesFailed = false;
   std::vector<std::string> m_vSeriesInputs;    // files the running series must not replace
-  bool m_bInSeries = false;                    // a series runs: its text lines are its own
   // Quit or closing the window: a running series stops after its current
   // image (each series starts with it cleared).
   bool m_bStopSeries = false;
@@ -202,7 +201,6 @@ public:
   void whileWindowPaints(const std::function<void()> &work);
   // Whether a detector has a file loaded (an empty or cleared row has not).
   bool anyDetectorLoaded() const;
-  std::string m_sSeriesText;                   // the text result lines of the running series
 
   // The recognition parameters of detector nIdx (an empty handle when
   // there is none).
@@ -412,6 +410,9 @@ public slots:
                          std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
                          ImgDescr &idTight, bool bDisplayResults, IDLImageOutput &output);
   bool writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutput &output);
+  // The image's result files without its text lines (a series writes those
+  // together with its result list).
+  bool writeIDLImageFilesOf(const QString &qsResultDir, const IDLImageOutput &output);
 
 signals:
   void sigMaxOverlapChanged(const QString &text);

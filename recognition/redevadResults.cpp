@@ -150,8 +150,6 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
   m_vSeriesInputs = seriesInputs(idlList, sImgDir, sListFile);
   const unsigned n = idlList.size();
   unsigned nDetections = 0;
-  m_sSeriesText.clear();
-  m_bInSeries = true;
   m_bStopSeries = false;
   // Headless, the images run side by side, each on a run of its own;
   // whatever shows a run in the window keeps them one after another.
@@ -165,7 +163,7 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
       idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, m_bWriteResults || m_bWriteSegs,
       m_vSeriesInputs,
       [&](const QString &qsPath, int i, const QString &qsDir, std::vector<Hypothesis> &vHypos,
-          ImgDescr &idInitial, ImgDescr &idTight) {
+          ImgDescr &idInitial, ImgDescr &idTight, std::string &sTextLines) {
         action.progress(QString("Series: image %1 of %2: %3 ...").arg(i + 1).arg(n).arg(qsPath));
         std::unique_ptr<PreparedIDLImage> image = std::move(prepared[(size_t)i]);
         IDLImageOutput local;
@@ -179,7 +177,9 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
           recogniseIDLImage(qsPath, i, vHypos, idInitial, idTight, false, local);
         }
         const IDLImageOutput &output = image ? image->output : local;
-        const bool written = writeIDLImageOutput(qsDir, output);
+        // The image's own files; its text lines go with the result list.
+        const bool written = writeIDLImageFilesOf(qsDir, output);
+        if (output.bText) sTextLines = output.sTextLines;
         m_vHypos.clear();
         nDetections += (unsigned)vHypos.size();
         if (!written) return SeriesImageOutcome::writeFailed;
@@ -187,7 +187,6 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
       },
       prepare, [this] { return m_bStopSeries; });
   m_vSeriesInputs.clear();
-  m_bInSeries = false;
   if (!ok) m_bSeriesFailed = true;
   const QString images = QString("%1 image%2").arg(n).arg(n == 1 ? "" : "s");
   if (!ok)
@@ -273,9 +272,12 @@ void REDEvad::recogniseIDLImage(QString qsFileName, int nImgNumber,
 }
 
 bool REDEvad::writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutput &output) {
-  if (output.bText && !appendIDLText(localName(m_qsTextResultFile), output.sTextLines,
-                                     m_bInSeries ? &m_sSeriesText : nullptr))
+  if (output.bText && !appendIDLText(localName(m_qsTextResultFile), output.sTextLines))
     return false;
+  return writeIDLImageFilesOf(qsResultDir, output);
+}
+
+bool REDEvad::writeIDLImageFilesOf(const QString &qsResultDir, const IDLImageOutput &output) {
   // An image that could not be read (reported) has no view to save.
   return !output.bRead ||
          writeIDLImageFiles(localName(qsResultDir), output.sImgName, m_bWriteResults,
