@@ -130,6 +130,20 @@ std::function<void(const std::string &)> detectorLine(const std::string &from,
   };
 }
 
+// The occurrence file with every cluster's normaliser replaced by the text.
+std::function<void(const std::string &)> everyNormaliser(const std::string &value) {
+  return [value](const std::string &dir) {
+    const std::string occ = dir + "/fish.det-HesAff-SIFT.occurrences";
+    std::istringstream lines(readFile(occ));
+    std::ostringstream out;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("cluster ", 0) == 0) line = line.substr(0, line.rfind(' ') + 1) + value;
+      out << line << "\n";
+    }
+    writeText(occ, out.str());
+  };
+}
+
 // ---------------------------------------------------------------------------
 // 1. No output may be one of the run's inputs, under any spelling.
 
@@ -511,9 +525,18 @@ TEST(RecoHardening, UnboundedWorkIsRefused) {
        "bad value '1e-38' for -R"},
       {"md_similarity_low", kMakeDetector, train({"-o", "tiny.det", "-R", "0.49"}),
        "bad value '0.49' for -R"},
-      {"det_similarity_tiny", kRevovav, img,
-       "bad value '1e-38' of 'cue0.similarity' (outside 0.5 .. 1)", 255, "",
-       detectorLine("similarity=0.7\n", "similarity=1e-38\n")},
+      // Earlier releases wrote any R strictly between 0 and 1, and such
+      // detectors still load (DetectorsOfEarlierReleasesKeepLoading); the
+      // ends themselves were never written.
+      {"det_similarity_zero", kRevovav, img,
+       "bad value '0' of 'cue0.similarity' (must lie strictly between 0 and 1)", 255, "",
+       detectorLine("similarity=0.7\n", "similarity=0\n")},
+      {"det_similarity_one", kRevovav, img,
+       "bad value '1' of 'cue0.similarity' (must lie strictly between 0 and 1)", 255, "",
+       detectorLine("similarity=0.7\n", "similarity=1\n")},
+      {"det_similarity_negative", kRevovav, img,
+       "bad value '-0.3' of 'cue0.similarity' (outside 0 .. 1)", 255, "",
+       detectorLine("similarity=0.7\n", "similarity=-0.3\n")},
   };
   for (const Case &c : cases) expectRefused(c);
 }
@@ -598,6 +621,20 @@ TEST(RecoHardening, DetectorFilesAreReadStrictly) {
          writeText(dir + "/fish.det-HesAff-SIFT.occurrences",
                    "occurrences\n1\ncluster 0 1 1\n1 0 0 0 1 1\n");
        }},
+      // Resampled votes are divided by the normaliser: 1e10 on every
+      // cluster lost both fish, 1e-45 listed a false one.
+      {"normaliser_huge", kRevovav, img,
+       "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 1e+10 outside 1e-30 .. 1e+06", 255,
+       "", everyNormaliser("1e10")},
+      {"normaliser_above", kRevovav, img,
+       "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 1.1e+06 outside 1e-30 .. 1e+06",
+       255, "", everyNormaliser("1.1e6")},
+      {"normaliser_tiny", kRevovav, img,
+       "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 9e-31 outside 1e-30 .. 1e+06", 255,
+       "", everyNormaliser("9e-31")},
+      {"normaliser_denormal", kRevovav, img,
+       "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 1e-45 outside 1e-30 .. 1e+06", 255,
+       "", everyNormaliser("1e-45")},
       // Values make-detector would write but not read back are refused first.
       {"md_q_huge", kMakeDetector, train({"-o", "fish.det", "-q", "3e38"}), "bad value '3e38' for -q"},
       {"md_q_tiny", kMakeDetector, train({"-o", "fish.det", "-q", "1e-40"}), "bad value '1e-40' for -q"},
@@ -613,6 +650,63 @@ TEST(RecoHardening, DetectorFilesAreReadStrictly) {
        "for -scales"},
   };
   for (const Case &c : cases) expectRefused(c);
+}
+
+// The ends of the normaliser's range load.
+TEST(RecoHardening, OccurrenceNormalisersAtTheirBoundsLoad) {
+  for (const char *value : {"1e-30", "1e+06"}) {
+    SCOPED_TRACE(value);
+    const std::string dir = freshCopy(std::string("normaliser_") + value);
+    everyNormaliser(value)(dir);
+    const ToolRun run = runTool(kRevovav, dir, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png"});
+    EXPECT_EQ(run.status, 0) << run.output;
+  }
+}
+
+// -rshare is the share of the object's own resampled score that revovav's
+// resampled threshold stands for. Below the least share a detector file can
+// hold (its vote cap grows as the share shrinks) it is refused before
+// anything is learnt, with or without -resample; without -resample a sound
+// share is taken with a warning that it does not matter there.
+TEST(RecoHardening, ResampledSharesAreCheckedBeforeLearning) {
+  const std::string range =
+      "for -rshare: the share of the object's own resampled score must lie from 4.5e-26";
+  for (const bool resample : {false, true}) {
+    auto with = [resample](const std::string &share) {
+      std::vector<std::string> more = {"-o", "share.det", "-rshare", share};
+      if (resample) more.push_back("-resample");
+      return train(more);
+    };
+    const std::string tail = resample ? "_resampled" : "";
+    const Case cases[] = {
+        // Learnt whole, it failed to write: max_vote_weight 2.2e37.
+        {"rshare_tiny" + tail, kMakeDetector, with("1e-38"), "bad value '1e-38' " + range},
+        {"rshare_below_least" + tail, kMakeDetector, with("4.4e-26"), "bad value '4.4e-26' " + range},
+        {"rshare_zero" + tail, kMakeDetector, with("0"), "bad value '0' " + range},
+        {"rshare_negative" + tail, kMakeDetector, with("-0.01"), "bad value '-0.01' " + range},
+        {"rshare_nan" + tail, kMakeDetector, with("nan"), "bad value 'nan' " + range},
+        {"rshare_text" + tail, kMakeDetector, with("half"), "bad value 'half' " + range},
+        {"rshare_large" + tail, kMakeDetector, with("1.5"), "bad value '1.5' " + range},
+    };
+    for (const Case &c : cases) expectRefused(c);
+  }
+  const std::string noEffect = "Warning: -rshare has no effect without -resample";
+  struct Fine {
+    std::string share;
+    bool resample;
+  };
+  for (const Fine &f : {Fine{"4.5e-26", true}, Fine{"1", true}, Fine{"0.05", false}}) {
+    SCOPED_TRACE(f.share + (f.resample ? " -resample" : ""));
+    const std::string dir = freshCopy("rshare_" + f.share + (f.resample ? "_resampled" : ""));
+    std::vector<std::string> more = {"-o", "share.det", "-rshare", f.share};
+    if (f.resample) more.push_back("-resample");
+    const ToolRun learn = runTool(kMakeDetector, dir, train(more));
+    ASSERT_EQ(learn.status, 0) << learn.output;
+    EXPECT_EQ(learn.output.find(noEffect) != std::string::npos, !f.resample) << learn.output;
+    const ToolRun search =
+        runTool(kRevovav, dir, {"-nw", "-q", "-det", "share.det", "-img", "scene.png"});
+    EXPECT_EQ(search.status, 0) << search.output;
+  }
 }
 
 // A flat photo has no structure: no extractor, the dense grid included,

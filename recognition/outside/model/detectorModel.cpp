@@ -146,6 +146,7 @@ class KeyValues {
     return false;
   }
   const std::string &error() const { return m_error; }
+  const std::string &file() const { return m_file; }
 
  private:
   struct Entry {
@@ -175,30 +176,44 @@ class KeyValues {
   }
 };
 
-bool readCue(KeyValues &kv, int i, CueValues &c) {
+// A similarity that older detectors hold but make-detector no longer
+// writes: such a detector loads and scores as it did, and its user learns
+// why its searches take long.
+std::string lowSimilarityWarning(const std::string &fileName, int line, int cue, float R) {
+  return fileName + ", line " + std::to_string(line) + ": the similarity " + floatText(R) +
+         " of cue " + std::to_string(cue) + " lies below " + floatText(kSimilarityRange.lo) +
+         " (the lowest make-detector -R takes): its clusters match most features, which makes "
+         "searches slow";
+}
+
+bool readCue(KeyValues &kv, int i, CueValues &c, std::vector<std::string> *warnings) {
   const std::string p = "cue" + std::to_string(i) + ".";
   if (!(kv.typeName(p + "extractor", c.extractor, extractorTypeByName) &&
         kv.typeName(p + "feature", c.feature, featureTypeByName) &&
         kv.number(p + "min_scale", c.minScale, kRegionScaleRange) &&
         kv.number(p + "max_scale", c.maxScale, kRegionScaleRange) &&
         kv.number(p + "region_factor", c.regionFactor, kRegionFactorRange) &&
-        kv.number(p + "similarity", c.simThreshold, kSimilarityRange) &&
+        kv.number(p + "similarity", c.simThreshold, kStoredSimilarityRange) &&
         kv.number(p + "ssd_normalizer", c.ssdNormalizer, kSsdNormalizerRange) &&
         kv.text(p + "codebook", c.codebookFile) &&
         kv.text(p + "occurrences", c.occurrenceFile)))
     return false;
   if (c.minScale > c.maxScale) return kv.failAt(p + "max_scale", "below the minimum scale");
-  if (!(c.simThreshold < kSimilarityRange.hi))
-    return kv.failAt(p + "similarity", "must lie below 1");
+  if (!(c.simThreshold > kStoredSimilarityRange.lo && c.simThreshold < kStoredSimilarityRange.hi))
+    return kv.failAt(p + "similarity", "must lie strictly between 0 and 1");
+  if (warnings && c.simThreshold < kSimilarityRange.lo)
+    warnings->push_back(lowSimilarityWarning(kv.file(), kv.lineOf(p + "similarity"), i, c.simThreshold));
   if (c.codebookFile.empty()) return kv.failAt(p + "codebook", "no file name");
   if (c.occurrenceFile.empty()) return kv.failAt(p + "occurrences", "no file name");
   return true;
 }
 
 // Reads a detector file's text; the lines of the cues' feature keys come
-// back in featureLines (per cue) for messages about their companion files.
+// back in featureLines (per cue) for messages about their companion files,
+// and what loads but deserves a word in warnings (both may be null).
 bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFile &out,
-                      std::vector<int> *featureLines, std::string &error) {
+                      std::vector<int> *featureLines, std::vector<std::string> *warnings,
+                      std::string &error) {
   KeyValues kv;
   if (!kv.read(in, fileName, "detector", error)) return false;
   DetectorFile f;
@@ -246,7 +261,7 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
   std::vector<int> lines;
   for (int i = 0; ok && i < numCues; i++) {
     CueValues c;
-    ok = readCue(kv, i, c);
+    ok = readCue(kv, i, c, warnings);
     f.cues.push_back(c);
     lines.push_back(kv.lineOf("cue" + std::to_string(i) + ".feature"));
   }
@@ -261,16 +276,17 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
 }
 
 bool readDetectorFile(const std::string &fileName, DetectorFile &out,
-                      std::vector<int> *featureLines, std::string &error) {
+                      std::vector<int> *featureLines, std::vector<std::string> *warnings,
+                      std::string &error) {
   std::ifstream in;
   if (!openTextFile(in, fileName, error)) return false;
-  return readDetectorText(in, fileName, out, featureLines, error);
+  return readDetectorText(in, fileName, out, featureLines, warnings, error);
 }
 
 }  // namespace
 
 bool readDetectorFile(const std::string &fileName, DetectorFile &out, std::string &error) {
-  return readDetectorFile(fileName, out, nullptr, error);
+  return readDetectorFile(fileName, out, nullptr, nullptr, error);
 }
 
 bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::string &error) {
@@ -344,7 +360,7 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
   std::istringstream back(text);
   DetectorFile reread;
   std::string why;
-  if (!readDetectorText(back, fileName, reread, nullptr, why)) {
+  if (!readDetectorText(back, fileName, reread, nullptr, nullptr, why)) {
     error = "The detector '" + fileName + "' would not read back: " + why;
     return false;
   }
@@ -434,7 +450,9 @@ bool DetectorModel::loadFiles(const std::string &fileName, std::string &error,
                               const std::map<std::string, std::string> *actual) {
   DetectorFile f;
   std::vector<int> featureLines;
-  if (!readDetectorFile(readFrom(fileName, actual), f, &featureLines, error)) return false;
+  std::vector<std::string> warnings;
+  if (!readDetectorFile(readFrom(fileName, actual), f, &featureLines, &warnings, error))
+    return false;
   std::vector<SharedContainer<Codebook>> books;
   std::vector<std::string> paths;
   std::vector<std::string> sources{fileName};
@@ -489,6 +507,7 @@ bool DetectorModel::loadFiles(const std::string &fileName, std::string &error,
   if (cache && !actual)
     for (size_t i = 0; i < f.cues.size(); i++)
       (*cache)[besides(fileName, f.cues[i].codebookFile)] = books[i];
+  for (const std::string &w : warnings) reportErr() << "WARNING: " << w << std::endl;
   settings = f;
   codebooks = books;
   codebookPaths = paths;

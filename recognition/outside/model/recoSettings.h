@@ -138,8 +138,14 @@ const ValueRange kSsdNormalizerRange{1e-6f, 1e6f};
 // R = 0.7 has 298 clusters, at 0.5 186, at 0.3 78 and at 0.1 4; its
 // resampled search of an 800 x 600 photo took 11 times the CPU of 0.7 at
 // 0.5, 23 times at 0.3, and over a gigabyte at 0.01. Below 0.5 a detector
-// soon is a handful of clusters that match anything.
+// soon is a handful of clusters that match anything: make-detector -R takes
+// this range.
 const ValueRange kSimilarityRange{0.5f, 1.0f};  // 1 itself excluded where read
+// What a detector file may hold: make-detector wrote any R strictly between
+// 0 and 1 before the range above, and such detectors keep loading and
+// scoring as they did (below kSimilarityRange with a warning about their
+// slow searches). 0 and 1 themselves are excluded where read.
+const ValueRange kStoredSimilarityRange{0.0f, 1.0f};
 
 // One cue of a detector: extractor, feature type, scale range and the
 // codebook it matches against.
