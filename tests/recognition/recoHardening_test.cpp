@@ -528,12 +528,10 @@ TEST(RecoHardening, UnboundedWorkIsRefused) {
       // Earlier releases wrote any R strictly between 0 and 1, and such
       // detectors still load (DetectorsOfEarlierReleasesKeepLoading); the
       // ends themselves were never written.
-      {"det_similarity_zero", kRevovav, img,
-       "bad value '0' of 'cue0.similarity' (must lie strictly between 0 and 1)", 255, "",
-       detectorLine("similarity=0.7\n", "similarity=0\n")},
-      {"det_similarity_one", kRevovav, img,
-       "bad value '1' of 'cue0.similarity' (must lie strictly between 0 and 1)", 255, "",
-       detectorLine("similarity=0.7\n", "similarity=1\n")},
+      {"det_similarity_zero", kRevovav, img, "bad value '0' of 'cue0.similarity' (must lie above 0)",
+       255, "", detectorLine("similarity=0.7\n", "similarity=0\n")},
+      {"det_similarity_one", kRevovav, img, "bad value '1' of 'cue0.similarity' (must lie below 1)",
+       255, "", detectorLine("similarity=0.7\n", "similarity=1\n")},
       {"det_similarity_negative", kRevovav, img,
        "bad value '-0.3' of 'cue0.similarity' (outside 0 .. 1)", 255, "",
        detectorLine("similarity=0.7\n", "similarity=-0.3\n")},
@@ -627,7 +625,7 @@ TEST(RecoHardening, DetectorFilesAreReadStrictly) {
        "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 1e+10 outside 1e-30 .. 1e+06", 255,
        "", everyNormaliser("1e10")},
       {"normaliser_above", kRevovav, img,
-       "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 1.1e+06 outside 1e-30 .. 1e+06",
+       "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 1100000 outside 1e-30 .. 1e+06",
        255, "", everyNormaliser("1.1e6")},
       {"normaliser_tiny", kRevovav, img,
        "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 9e-31 outside 1e-30 .. 1e+06", 255,
@@ -650,6 +648,43 @@ TEST(RecoHardening, DetectorFilesAreReadStrictly) {
        "for -scales"},
   };
   for (const Case &c : cases) expectRefused(c);
+}
+
+// A detector the release before similarity's range learnt with -R 0.3
+// (SURF/SURF64 from fish_128x96.png, files as that make-detector wrote
+// them). It loads with a warning about its slow searches and lists what
+// that release's revovav listed in the photo and in the coloured fish.
+TEST(RecoHardening, DetectorsOfEarlierReleasesKeepLoading) {
+  const std::string dir = scratchDir("earlier_release");
+  fs::copy(TEST_DATA_DIR "/earlier-release", dir, fs::copy_options::recursive);
+  const std::string warning =
+      "WARNING: fish-r03.det, line 28: the similarity 0.3 of cue 0 lies below 0.5 (the lowest "
+      "make-detector -R takes): its clusters match most features, which makes searches slow\n";
+  struct Search {
+    std::string image, listed;
+  };
+  const Search searches[] = {
+      {TEST_DATA_DIR "/fish_128x96.png",
+       "   1. (64,48) s=0.86 box=(9,7,110x82) score=150.90 mdl=100000.00 det=0\n"},
+      {TEST_DATA_DIR "/scenes/fish.png",
+       "   1. (65,61) s=0.80 box=(14,23,102x77) score=199.66 mdl=131470.23 det=0\n"
+       "   2. (129,124) s=0.72 box=(83,90,92x69) score=60.09 mdl=25670.53 det=0\n"
+       "   3. (192,78) s=0.74 box=(145,43,95x71) score=25.21 mdl=10388.45 det=0\n"},
+  };
+  for (const Search &s : searches) {
+    SCOPED_TRACE(s.image);
+    const ToolRun run = runToolApart(kRevovav, dir, {"-nw", "-det", "fish-r03.det", "-img", s.image});
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    // Said once, on standard error.
+    const size_t at = run.errors.find(warning);
+    EXPECT_NE(at, std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(warning, at + 1), std::string::npos) << run.errors;
+    const std::string head = "Final Hypotheses:\n";
+    const size_t list = run.output.find(head);
+    ASSERT_NE(list, std::string::npos) << run.output;
+    const size_t end = run.output.find("=====", list);
+    EXPECT_EQ(run.output.substr(list + head.size(), end - list - head.size()), s.listed);
+  }
 }
 
 // The ends of the normaliser's range load.

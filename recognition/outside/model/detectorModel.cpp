@@ -186,6 +186,16 @@ std::string lowSimilarityWarning(const std::string &fileName, int line, int cue,
          "searches slow";
 }
 
+// An SSD normaliser older detectors hold but make-detector -q no longer
+// takes.
+std::string ssdNormalizerWarning(const std::string &fileName, int line, int cue, float q) {
+  return fileName + ", line " + std::to_string(line) + ": the SSD normaliser " + floatText(q) +
+         " of cue " + std::to_string(cue) + " lies outside " + floatText(kSsdNormalizerRange.lo) +
+         " .. " + floatText(kSsdNormalizerRange.hi) + " (what make-detector -q takes): " +
+         (q > kSsdNormalizerRange.hi ? "every feature matches every cluster, which makes searches slow"
+                                     : "hardly any feature matches a cluster");
+}
+
 bool readCue(KeyValues &kv, int i, CueValues &c, std::vector<std::string> *warnings) {
   const std::string p = "cue" + std::to_string(i) + ".";
   if (!(kv.typeName(p + "extractor", c.extractor, extractorTypeByName) &&
@@ -194,15 +204,20 @@ bool readCue(KeyValues &kv, int i, CueValues &c, std::vector<std::string> *warni
         kv.number(p + "max_scale", c.maxScale, kRegionScaleRange) &&
         kv.number(p + "region_factor", c.regionFactor, kRegionFactorRange) &&
         kv.number(p + "similarity", c.simThreshold, kStoredSimilarityRange) &&
-        kv.number(p + "ssd_normalizer", c.ssdNormalizer, kSsdNormalizerRange) &&
+        kv.number(p + "ssd_normalizer", c.ssdNormalizer, kStoredSsdNormalizerRange) &&
         kv.text(p + "codebook", c.codebookFile) &&
         kv.text(p + "occurrences", c.occurrenceFile)))
     return false;
   if (c.minScale > c.maxScale) return kv.failAt(p + "max_scale", "below the minimum scale");
-  if (!(c.simThreshold > kStoredSimilarityRange.lo && c.simThreshold < kStoredSimilarityRange.hi))
-    return kv.failAt(p + "similarity", "must lie strictly between 0 and 1");
+  if (!(c.simThreshold < kStoredSimilarityRange.hi))
+    return kv.failAt(p + "similarity", "must lie below 1");
+  if (!(c.simThreshold > kStoredSimilarityRange.lo))
+    return kv.failAt(p + "similarity", "must lie above 0");
   if (warnings && c.simThreshold < kSimilarityRange.lo)
     warnings->push_back(lowSimilarityWarning(kv.file(), kv.lineOf(p + "similarity"), i, c.simThreshold));
+  if (warnings && !kSsdNormalizerRange.holds(c.ssdNormalizer))
+    warnings->push_back(
+        ssdNormalizerWarning(kv.file(), kv.lineOf(p + "ssd_normalizer"), i, c.ssdNormalizer));
   if (c.codebookFile.empty()) return kv.failAt(p + "codebook", "no file name");
   if (c.occurrenceFile.empty()) return kv.failAt(p + "occurrences", "no file name");
   return true;
@@ -222,7 +237,7 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.flag("flipped", f.det.flipped) &&
             kv.number("minsav_divisor", f.det.minSavingsDivisor, kMinSavingsDivisorRange) &&
             kv.integer("cue_combination", f.det.cueCombination, 0, 2) &&
-            kv.optionalNumber("object_real_height", f.det.realHeight, kRealHeightRange) &&
+            kv.optionalNumber("object_real_height", f.det.realHeight, kStoredRealHeightRange) &&
             kv.number("scale_step", f.reco.scaleStep, kScaleStepRange) &&
             kv.number("scale_min", f.reco.scaleMin, kObjectScaleRange) &&
             kv.number("scale_max", f.reco.scaleMax, kObjectScaleRange) &&

@@ -5,6 +5,7 @@
 // the names of its extractor and feature types. Detector files store these
 // values; the panels show and edit them.
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -141,11 +142,19 @@ const ValueRange kSsdNormalizerRange{1e-6f, 1e6f};
 // soon is a handful of clusters that match anything: make-detector -R takes
 // this range.
 const ValueRange kSimilarityRange{0.5f, 1.0f};  // 1 itself excluded where read
-// What a detector file may hold: make-detector wrote any R strictly between
-// 0 and 1 before the range above, and such detectors keep loading and
-// scoring as they did (below kSimilarityRange with a warning about their
-// slow searches). 0 and 1 themselves are excluded where read.
+
+// What a detector file may hold where make-detector once wrote more than it
+// takes now: detectors of earlier releases keep loading and scoring as they
+// did. make-detector wrote any R strictly between 0 and 1 (those below
+// kSimilarityRange load with a warning about their slow searches; 0 and 1
+// themselves are excluded where read), and before the ranges above existed
+// any positive -q (a warning outside kSsdNormalizerRange: above it every
+// feature matches every cluster, below it hardly any) and any positive
+// -realheight below 1e6.
 const ValueRange kStoredSimilarityRange{0.0f, 1.0f};
+const ValueRange kStoredSsdNormalizerRange{std::numeric_limits<float>::denorm_min(),
+                                           std::numeric_limits<float>::max()};
+const ValueRange kStoredRealHeightRange{std::numeric_limits<float>::denorm_min(), 1e6f};
 
 // One cue of a detector: extractor, feature type, scale range and the
 // codebook it matches against.
