@@ -176,26 +176,6 @@ class KeyValues {
   }
 };
 
-// A similarity that older detectors hold but make-detector no longer
-// writes: such a detector loads and scores as it did, and its user learns
-// why its searches take long.
-std::string lowSimilarityWarning(const std::string &fileName, int line, int cue, float R) {
-  return fileName + ", line " + std::to_string(line) + ": the similarity " + floatText(R) +
-         " of cue " + std::to_string(cue) + " lies below " + floatText(kSimilarityRange.lo) +
-         " (the lowest make-detector -R takes): its clusters match most features, which makes "
-         "searches slow";
-}
-
-// An SSD normaliser older detectors hold but make-detector -q no longer
-// takes.
-std::string ssdNormalizerWarning(const std::string &fileName, int line, int cue, float q) {
-  return fileName + ", line " + std::to_string(line) + ": the SSD normaliser " + floatText(q) +
-         " of cue " + std::to_string(cue) + " lies outside " + floatText(kSsdNormalizerRange.lo) +
-         " .. " + floatText(kSsdNormalizerRange.hi) + " (what make-detector -q takes): " +
-         (q > kSsdNormalizerRange.hi ? "every feature matches every cluster, which makes searches slow"
-                                     : "hardly any feature matches a cluster");
-}
-
 bool readCue(KeyValues &kv, int i, CueValues &c, std::vector<std::string> *warnings) {
   const std::string p = "cue" + std::to_string(i) + ".";
   if (!(kv.typeName(p + "extractor", c.extractor, extractorTypeByName) &&
@@ -213,11 +193,27 @@ bool readCue(KeyValues &kv, int i, CueValues &c, std::vector<std::string> *warni
     return kv.failAt(p + "similarity", "must lie below 1");
   if (!(c.simThreshold > kStoredSimilarityRange.lo))
     return kv.failAt(p + "similarity", "must lie above 0");
-  if (warnings && c.simThreshold < kSimilarityRange.lo)
-    warnings->push_back(lowSimilarityWarning(kv.file(), kv.lineOf(p + "similarity"), i, c.simThreshold));
-  if (warnings && !kSsdNormalizerRange.holds(c.ssdNormalizer))
-    warnings->push_back(
-        ssdNormalizerWarning(kv.file(), kv.lineOf(p + "ssd_normalizer"), i, c.ssdNormalizer));
+  // Values older detectors hold but make-detector no longer writes: such a
+  // detector loads and scores as it did, and its user learns why its
+  // searches take long or find little.
+  auto warn = [&](const std::string &key, const std::string &text) {
+    if (warnings)
+      warnings->push_back(kv.file() + ", line " + std::to_string(kv.lineOf(p + key)) + ": " + text);
+  };
+  const std::string ofCue = " of cue " + std::to_string(i) + " lies ";
+  if (c.simThreshold < kSimilarityRange.lo)
+    warn("similarity", "the similarity " + floatText(c.simThreshold) + ofCue + "below " +
+                           floatText(kSimilarityRange.lo) +
+                           " (the lowest make-detector -R takes): its clusters match most "
+                           "features, which makes searches slow");
+  if (!kSsdNormalizerRange.holds(c.ssdNormalizer))
+    warn("ssd_normalizer",
+         "the SSD normaliser " + floatText(c.ssdNormalizer) + ofCue + "outside " +
+             floatText(kSsdNormalizerRange.lo) + " .. " + floatText(kSsdNormalizerRange.hi) +
+             " (what make-detector -q takes): " +
+             (c.ssdNormalizer > kSsdNormalizerRange.hi
+                  ? "every feature matches every cluster, which makes searches slow"
+                  : "hardly any feature matches a cluster"));
   if (c.codebookFile.empty()) return kv.failAt(p + "codebook", "no file name");
   if (c.occurrenceFile.empty()) return kv.failAt(p + "occurrences", "no file name");
   return true;
