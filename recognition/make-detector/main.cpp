@@ -44,9 +44,21 @@ void usage(const char *program) {
             << "  -category NAME  -pose NAME  -flipped (also detect mirrored objects)\n"
             << "  -resample       re-examine every hypothesis top-down (revovav then keeps\n"
             << "                  hypotheses whose resampled savings reach 45000)\n"
-            << "  -rshare F       the share of the object's resampled MDL score in its own\n"
-            << "                  image that 45000 stands for, 0 < F <= 1 (default: the\n"
-            << "                  cue's, 0.015 for HesAff/SIFT)\n";
+            << "  -rshare F       with -resample: the share of the object's resampled MDL\n"
+            << "                  score in its own image that 45000 stands for, "
+            << floatText(leastResampledShare(TrainingOptions().resampledThreshold)) << " <=\n"
+            << "                  F <= 1 (default: the cue's, 0.015 for HesAff/SIFT)\n";
+}
+
+// The share -rshare gives: from the least one a detector file can hold up to
+// the whole own resampled score. False after the message.
+bool resampledShareFits(const std::string &text, float &share, float resampledThreshold) {
+  const float least = leastResampledShare(resampledThreshold);
+  if (parseFiniteFloat(text, share) && share >= least && share <= 1) return true;
+  std::cerr << "bad value '" << text << "' for -rshare: the share of the object's own resampled "
+            << "score must lie from " << floatText(least) << " (a smaller one raises the vote "
+            << "cap beyond what a detector file holds) to 1" << std::endl;
+  return false;
 }
 
 // Every training scale costs a full extraction of the enlarged image: a
@@ -123,6 +135,7 @@ int makeDetectorMain(int argc, char **argv) {
   o.cue.simThreshold = 0.7f;
   bool similarityGiven = false;
   bool scalesGiven = false;
+  bool rshareGiven = false;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -162,9 +175,10 @@ int makeDetectorMain(int argc, char **argv) {
       ok = parseFiniteFloat(v, o.savingsFraction) && o.savingsFraction > 0 &&
            o.savingsFraction <= 1;
     }
-    else if (a == "-rshare")
-      ok = parseFiniteFloat(v, o.resampledFraction) && o.resampledFraction > 0 &&
-           o.resampledFraction <= 1;
+    else if (a == "-rshare") {
+      if (!resampledShareFits(v, o.resampledFraction, o.resampledThreshold)) return -1;
+      rshareGiven = true;
+    }
     else if (a == "-realheight")
       ok = parseFiniteFloat(v, o.realHeight) && kRealHeightRange.holds(o.realHeight);
     else if (a == "-q")
@@ -183,6 +197,11 @@ int makeDetectorMain(int argc, char **argv) {
     usage(argv[0]);
     return -1;
   }
+  // The share only sets the normaliser of resampled votes, which a detector
+  // without -resample meets only when its panel's box is ticked.
+  if (rshareGiven && !o.resample)
+    std::cerr << "Warning: -rshare has no effect without -resample (unless \"Resample "
+              << "hypotheses\" is ticked for the detector in revovav's window)" << std::endl;
   // Patches are compared by correlation, which edges and smooth ramps reach
   // easily: 0.7 lets them match clusters all over a cluttered photo.
   if (!similarityGiven && o.cue.feature == kFeatPatch) o.cue.simThreshold = 0.9f;

@@ -5,6 +5,7 @@
 
 #include "ImageContent/parallelFor.h"
 #include "recognition/make-detector/matchBudget.h"
+#include "recognition/outside/io/tokenReader.h"
 #include "recognition/outside/model/quietOutput.h"
 #include "recognition/outside/model/regionPrediction.h"
 #include "clustering/clrnncagglo.h"
@@ -725,6 +726,19 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
   forgetDescribedImage();  // the photo is not resampled again
   if (resampled > 0) {
     const float normalizer = resampled * options.resampledFraction / options.resampledThreshold;
+    // The option check keeps the share where an object found in its photo
+    // fits the files; one with a weak resampled score is told here, before
+    // anything is written.
+    const float raisedCap = normalizer < 1 ? r.maxVoteWeight / normalizer : r.maxVoteWeight;
+    if (!(normalizer >= kOccurrenceNormalizerMin && normalizer <= kOccurrenceNormalizerMax) ||
+        !kMaxVoteWeightRange.holds(raisedCap)) {
+      error = "the share " + floatText(options.resampledFraction) +
+              " of the own resampled score is too small for this object (its resampled score " +
+              floatText(resampled) + " and vote cap " + floatText(r.maxVoteWeight) +
+              " would need a normaliser of " + floatText(normalizer) + " and a cap of " +
+              floatText(raisedCap) + ", beyond what a detector holds): give a larger -rshare";
+      return false;
+    }
     for (VSM &v : model.cueVSMs) v.m_occurrences.normalizer.assign(v.m_occurrences.clusters.size(), normalizer);
     if (normalizer < 1) r.maxVoteWeight /= normalizer;
     for (VSM &v : model.cueVSMs) v.setRecoParams(r);
@@ -737,3 +751,7 @@ bool ownThresholds(const TrainingOptions &options, const TrainingObject &object,
 }
 
 }  // namespace
+
+float leastResampledShare(float resampledThreshold) {
+  return resampledThreshold / kMaxVoteWeightRange.hi;
+}

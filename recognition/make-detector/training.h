@@ -106,4 +106,14 @@ bool atOwnPlace(const TrainingObject &object, const Hypothesis &h);
 bool setThresholds(const TrainingOptions &options, const TrainingObject &object,
                    DetectorModel &model, std::string &error, std::ostream &log);
 
+// The least share of the own resampled score that revovav's resampled
+// threshold may stand for. The share F divides the normaliser, which raises
+// one vote's cap to cap / normaliser = cap x (threshold / F) / own resampled
+// score: the own resampled score after the division, threshold / F, times
+// the cap's share of the score before it. An object found in its photo
+// scores many votes, so the cap stays below the own resampled score after
+// the division, which a detector file's max_vote_weight must hold
+// (kMaxVoteWeightRange): F >= threshold / its largest value.
+float leastResampledShare(float resampledThreshold);
+
 #endif

@@ -131,6 +131,20 @@ std::function<void(const std::string &)> detectorLine(const std::string &from,
   };
 }
 
+// The occurrence file with every cluster's normaliser replaced by the text.
+std::function<void(const std::string &)> everyNormaliser(const std::string &value) {
+  return [value](const std::string &dir) {
+    const std::string occ = dir + "/fish.det-HesAff-SIFT.occurrences";
+    std::istringstream lines(readFile(occ));
+    std::ostringstream out;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("cluster ", 0) == 0) line = line.substr(0, line.rfind(' ') + 1) + value;
+      out << line << "\n";
+    }
+    writeText(occ, out.str());
+  };
+}
+
 // ---------------------------------------------------------------------------
 // 1. No output may be one of the run's inputs, under any spelling.
 
@@ -512,9 +526,16 @@ TEST(RecoHardening, UnboundedWorkIsRefused) {
        "bad value '1e-38' for -R"},
       {"md_similarity_low", kMakeDetector, train({"-o", "tiny.det", "-R", "0.49"}),
        "bad value '0.49' for -R"},
-      {"det_similarity_tiny", kRevovav, img,
-       "bad value '1e-38' of 'cue0.similarity' (outside 0.5 .. 1)", 255, "",
-       detectorLine("similarity=0.7\n", "similarity=1e-38\n")},
+      // Earlier releases wrote any R strictly between 0 and 1, and such
+      // detectors still load (DetectorsOfEarlierReleasesKeepLoading); the
+      // ends themselves were never written.
+      {"det_similarity_zero", kRevovav, img, "bad value '0' of 'cue0.similarity' (must lie above 0)",
+       255, "", detectorLine("similarity=0.7\n", "similarity=0\n")},
+      {"det_similarity_one", kRevovav, img, "bad value '1' of 'cue0.similarity' (must lie below 1)",
+       255, "", detectorLine("similarity=0.7\n", "similarity=1\n")},
+      {"det_similarity_negative", kRevovav, img,
+       "bad value '-0.3' of 'cue0.similarity' (outside 0 .. 1)", 255, "",
+       detectorLine("similarity=0.7\n", "similarity=-0.3\n")},
   };
   for (const Case &c : cases) expectRefused(c);
 }
@@ -599,6 +620,20 @@ TEST(RecoHardening, DetectorFilesAreReadStrictly) {
          writeText(dir + "/fish.det-HesAff-SIFT.occurrences",
                    "occurrences\n1\ncluster 0 1 1\n1 0 0 0 1 1\n");
        }},
+      // Resampled votes are divided by the normaliser: 1e10 on every
+      // cluster lost both fish, 1e-45 listed a false one.
+      {"normaliser_huge", kRevovav, img,
+       "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 1e+10 outside 1e-30 .. 1e+06", 255,
+       "", everyNormaliser("1e10")},
+      {"normaliser_above", kRevovav, img,
+       "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 1100000 outside 1e-30 .. 1e+06",
+       255, "", everyNormaliser("1.1e6")},
+      {"normaliser_tiny", kRevovav, img,
+       "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 9e-31 outside 1e-30 .. 1e+06", 255,
+       "", everyNormaliser("9e-31")},
+      {"normaliser_denormal", kRevovav, img,
+       "fish.det-HesAff-SIFT.occurrences, line 3: normaliser 1e-45 outside 1e-30 .. 1e+06", 255,
+       "", everyNormaliser("1e-45")},
       // Values make-detector would write but not read back are refused first.
       {"md_q_huge", kMakeDetector, train({"-o", "fish.det", "-q", "3e38"}), "bad value '3e38' for -q"},
       {"md_q_tiny", kMakeDetector, train({"-o", "fish.det", "-q", "1e-40"}), "bad value '1e-40' for -q"},
@@ -614,6 +649,100 @@ TEST(RecoHardening, DetectorFilesAreReadStrictly) {
        "for -scales"},
   };
   for (const Case &c : cases) expectRefused(c);
+}
+
+// A detector the release before similarity's range learnt with -R 0.3
+// (SURF/SURF64 from fish_128x96.png, files as that make-detector wrote
+// them). It loads with a warning about its slow searches and lists what
+// that release's revovav listed in the photo and in the coloured fish.
+TEST(RecoHardening, DetectorsOfEarlierReleasesKeepLoading) {
+  const std::string dir = scratchDir("earlier_release");
+  fs::copy(TEST_DATA_DIR "/earlier-release", dir, fs::copy_options::recursive);
+  const std::string warning =
+      "WARNING: fish-r03.det, line 28: the similarity 0.3 of cue 0 lies below 0.5 (the lowest "
+      "make-detector -R takes): its clusters match most features, which makes searches slow\n";
+  struct Search {
+    std::string image, listed;
+  };
+  const Search searches[] = {
+      {TEST_DATA_DIR "/fish_128x96.png",
+       "   1. (64,48) s=0.86 box=(9,7,110x82) score=150.90 mdl=100000.00 det=0\n"},
+      {TEST_DATA_DIR "/scenes/fish.png",
+       "   1. (65,61) s=0.80 box=(14,23,102x77) score=199.66 mdl=131470.23 det=0\n"
+       "   2. (129,124) s=0.72 box=(83,90,92x69) score=60.09 mdl=25670.53 det=0\n"
+       "   3. (192,78) s=0.74 box=(145,43,95x71) score=25.21 mdl=10388.45 det=0\n"},
+  };
+  for (const Search &s : searches) {
+    SCOPED_TRACE(s.image);
+    const ToolRun run = runToolApart(kRevovav, dir, {"-nw", "-det", "fish-r03.det", "-img", s.image});
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    // Said once, on standard error.
+    const size_t at = run.errors.find(warning);
+    EXPECT_NE(at, std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(warning, at + 1), std::string::npos) << run.errors;
+    const std::string head = "Final Hypotheses:\n";
+    const size_t list = run.output.find(head);
+    ASSERT_NE(list, std::string::npos) << run.output;
+    const size_t end = run.output.find("=====", list);
+    EXPECT_EQ(run.output.substr(list + head.size(), end - list - head.size()), s.listed);
+  }
+}
+
+// The ends of the normaliser's range load.
+TEST(RecoHardening, OccurrenceNormalisersAtTheirBoundsLoad) {
+  for (const char *value : {"1e-30", "1e+06"}) {
+    SCOPED_TRACE(value);
+    const std::string dir = freshCopy(std::string("normaliser_") + value);
+    everyNormaliser(value)(dir);
+    const ToolRun run = runTool(kRevovav, dir, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png"});
+    EXPECT_EQ(run.status, 0) << run.output;
+  }
+}
+
+// -rshare is the share of the object's own resampled score that revovav's
+// resampled threshold stands for. Below the least share a detector file can
+// hold (its vote cap grows as the share shrinks) it is refused before
+// anything is learnt, with or without -resample; without -resample a sound
+// share is taken with a warning that it does not matter there.
+TEST(RecoHardening, ResampledSharesAreCheckedBeforeLearning) {
+  const std::string range =
+      "for -rshare: the share of the object's own resampled score must lie from 4.5e-26";
+  for (const bool resample : {false, true}) {
+    auto with = [resample](const std::string &share) {
+      std::vector<std::string> more = {"-o", "share.det", "-rshare", share};
+      if (resample) more.push_back("-resample");
+      return train(more);
+    };
+    const std::string tail = resample ? "_resampled" : "";
+    const Case cases[] = {
+        // Learnt whole, it failed to write: max_vote_weight 2.2e37.
+        {"rshare_tiny" + tail, kMakeDetector, with("1e-38"), "bad value '1e-38' " + range},
+        {"rshare_below_least" + tail, kMakeDetector, with("4.4e-26"), "bad value '4.4e-26' " + range},
+        {"rshare_zero" + tail, kMakeDetector, with("0"), "bad value '0' " + range},
+        {"rshare_negative" + tail, kMakeDetector, with("-0.01"), "bad value '-0.01' " + range},
+        {"rshare_nan" + tail, kMakeDetector, with("nan"), "bad value 'nan' " + range},
+        {"rshare_text" + tail, kMakeDetector, with("half"), "bad value 'half' " + range},
+        {"rshare_large" + tail, kMakeDetector, with("1.5"), "bad value '1.5' " + range},
+    };
+    for (const Case &c : cases) expectRefused(c);
+  }
+  const std::string noEffect = "Warning: -rshare has no effect without -resample";
+  struct Fine {
+    std::string share;
+    bool resample;
+  };
+  for (const Fine &f : {Fine{"4.5e-26", true}, Fine{"1", true}, Fine{"0.05", false}}) {
+    SCOPED_TRACE(f.share + (f.resample ? " -resample" : ""));
+    const std::string dir = freshCopy("rshare_" + f.share + (f.resample ? "_resampled" : ""));
+    std::vector<std::string> more = {"-o", "share.det", "-rshare", f.share};
+    if (f.resample) more.push_back("-resample");
+    const ToolRun learn = runTool(kMakeDetector, dir, train(more));
+    ASSERT_EQ(learn.status, 0) << learn.output;
+    EXPECT_EQ(learn.output.find(noEffect) != std::string::npos, !f.resample) << learn.output;
+    const ToolRun search =
+        runTool(kRevovav, dir, {"-nw", "-q", "-det", "share.det", "-img", "scene.png"});
+    EXPECT_EQ(search.status, 0) << search.output;
+  }
 }
 
 // A flat photo has no structure: no extractor, the dense grid included,

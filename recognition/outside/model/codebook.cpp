@@ -236,6 +236,11 @@ bool OccurrenceTable::load(const std::string &fileName, std::string &error, int 
       in.fail("normaliser must be positive");
       break;
     }
+    if (!(norm >= kOccurrenceNormalizerMin && norm <= kOccurrenceNormalizerMax)) {
+      in.fail("normaliser " + floatText(norm) + " outside " + floatText(kOccurrenceNormalizerMin) +
+              " .. " + floatText(kOccurrenceNormalizerMax));
+      break;
+    }
     total += n;
     if (total > kMaxOccurrences) {
       in.fail("more than " + std::to_string(kMaxOccurrences) + " occurrences");

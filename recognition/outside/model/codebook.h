@@ -128,6 +128,16 @@ const int kSyntheticViewTag = 1;
 // Bounds of an occurrence's scale ratio that its file may hold.
 const float kOccurrenceRatioMin = 1e-6f;
 const float kOccurrenceRatioMax = 1e6f;
+// Bounds of a cluster's normaliser that its file may hold. Resampled votes
+// are divided by it; make-detector writes the object's own resampled MDL
+// score times the cue's share over revovav's threshold 45000 (1 without
+// resampling; the first detectors the cluster's occurrence count). Own
+// scores are calibrated near 1e5 and shares lie from 45000 / 1e30 (see
+// leastResampledShare) to 1: about 1e-25 .. 10, with room on both sides.
+// Beyond them a crafted file would lose every resampled object (large) or
+// turn a stray vote into a hypothesis (tiny, up to an infinite weight).
+const float kOccurrenceNormalizerMin = 1e-30f;
+const float kOccurrenceNormalizerMax = 1e6f;
 
 // Occurrence file:
 //   occurrences

@@ -146,6 +146,7 @@ class KeyValues {
     return false;
   }
   const std::string &error() const { return m_error; }
+  const std::string &file() const { return m_file; }
 
  private:
   struct Entry {
@@ -175,30 +176,55 @@ class KeyValues {
   }
 };
 
-bool readCue(KeyValues &kv, int i, CueValues &c) {
+bool readCue(KeyValues &kv, int i, CueValues &c, std::vector<std::string> *warnings) {
   const std::string p = "cue" + std::to_string(i) + ".";
   if (!(kv.typeName(p + "extractor", c.extractor, extractorTypeByName) &&
         kv.typeName(p + "feature", c.feature, featureTypeByName) &&
         kv.number(p + "min_scale", c.minScale, kRegionScaleRange) &&
         kv.number(p + "max_scale", c.maxScale, kRegionScaleRange) &&
         kv.number(p + "region_factor", c.regionFactor, kRegionFactorRange) &&
-        kv.number(p + "similarity", c.simThreshold, kSimilarityRange) &&
-        kv.number(p + "ssd_normalizer", c.ssdNormalizer, kSsdNormalizerRange) &&
+        kv.number(p + "similarity", c.simThreshold, kStoredSimilarityRange) &&
+        kv.number(p + "ssd_normalizer", c.ssdNormalizer, kStoredSsdNormalizerRange) &&
         kv.text(p + "codebook", c.codebookFile) &&
         kv.text(p + "occurrences", c.occurrenceFile)))
     return false;
   if (c.minScale > c.maxScale) return kv.failAt(p + "max_scale", "below the minimum scale");
-  if (!(c.simThreshold < kSimilarityRange.hi))
+  if (!(c.simThreshold < kStoredSimilarityRange.hi))
     return kv.failAt(p + "similarity", "must lie below 1");
+  if (!(c.simThreshold > kStoredSimilarityRange.lo))
+    return kv.failAt(p + "similarity", "must lie above 0");
+  // Values older detectors hold but make-detector no longer writes: such a
+  // detector loads and scores as it did, and its user learns why its
+  // searches take long or find little.
+  auto warn = [&](const std::string &key, const std::string &text) {
+    if (warnings)
+      warnings->push_back(kv.file() + ", line " + std::to_string(kv.lineOf(p + key)) + ": " + text);
+  };
+  const std::string ofCue = " of cue " + std::to_string(i) + " lies ";
+  if (c.simThreshold < kSimilarityRange.lo)
+    warn("similarity", "the similarity " + floatText(c.simThreshold) + ofCue + "below " +
+                           floatText(kSimilarityRange.lo) +
+                           " (the lowest make-detector -R takes): its clusters match most "
+                           "features, which makes searches slow");
+  if (!kSsdNormalizerRange.holds(c.ssdNormalizer))
+    warn("ssd_normalizer",
+         "the SSD normaliser " + floatText(c.ssdNormalizer) + ofCue + "outside " +
+             floatText(kSsdNormalizerRange.lo) + " .. " + floatText(kSsdNormalizerRange.hi) +
+             " (what make-detector -q takes): " +
+             (c.ssdNormalizer > kSsdNormalizerRange.hi
+                  ? "every feature matches every cluster, which makes searches slow"
+                  : "hardly any feature matches a cluster"));
   if (c.codebookFile.empty()) return kv.failAt(p + "codebook", "no file name");
   if (c.occurrenceFile.empty()) return kv.failAt(p + "occurrences", "no file name");
   return true;
 }
 
 // Reads a detector file's text; the lines of the cues' feature keys come
-// back in featureLines (per cue) for messages about their companion files.
+// back in featureLines (per cue) for messages about their companion files,
+// and what loads but deserves a word in warnings (both may be null).
 bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFile &out,
-                      std::vector<int> *featureLines, std::string &error) {
+                      std::vector<int> *featureLines, std::vector<std::string> *warnings,
+                      std::string &error) {
   KeyValues kv;
   if (!kv.read(in, fileName, "detector", error)) return false;
   DetectorFile f;
@@ -207,7 +233,7 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
             kv.flag("flipped", f.det.flipped) &&
             kv.number("minsav_divisor", f.det.minSavingsDivisor, kMinSavingsDivisorRange) &&
             kv.integer("cue_combination", f.det.cueCombination, 0, 2) &&
-            kv.optionalNumber("object_real_height", f.det.realHeight, kRealHeightRange) &&
+            kv.optionalNumber("object_real_height", f.det.realHeight, kStoredRealHeightRange) &&
             kv.number("scale_step", f.reco.scaleStep, kScaleStepRange) &&
             kv.number("scale_min", f.reco.scaleMin, kObjectScaleRange) &&
             kv.number("scale_max", f.reco.scaleMax, kObjectScaleRange) &&
@@ -246,7 +272,7 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
   std::vector<int> lines;
   for (int i = 0; ok && i < numCues; i++) {
     CueValues c;
-    ok = readCue(kv, i, c);
+    ok = readCue(kv, i, c, warnings);
     f.cues.push_back(c);
     lines.push_back(kv.lineOf("cue" + std::to_string(i) + ".feature"));
   }
@@ -261,16 +287,17 @@ bool readDetectorText(std::istream &in, const std::string &fileName, DetectorFil
 }
 
 bool readDetectorFile(const std::string &fileName, DetectorFile &out,
-                      std::vector<int> *featureLines, std::string &error) {
+                      std::vector<int> *featureLines, std::vector<std::string> *warnings,
+                      std::string &error) {
   std::ifstream in;
   if (!openTextFile(in, fileName, error)) return false;
-  return readDetectorText(in, fileName, out, featureLines, error);
+  return readDetectorText(in, fileName, out, featureLines, warnings, error);
 }
 
 }  // namespace
 
 bool readDetectorFile(const std::string &fileName, DetectorFile &out, std::string &error) {
-  return readDetectorFile(fileName, out, nullptr, error);
+  return readDetectorFile(fileName, out, nullptr, nullptr, error);
 }
 
 bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::string &error) {
@@ -344,7 +371,7 @@ bool writeDetectorFile(const std::string &fileName, const DetectorFile &f, std::
   std::istringstream back(text);
   DetectorFile reread;
   std::string why;
-  if (!readDetectorText(back, fileName, reread, nullptr, why)) {
+  if (!readDetectorText(back, fileName, reread, nullptr, nullptr, why)) {
     error = "The detector '" + fileName + "' would not read back: " + why;
     return false;
   }
@@ -434,7 +461,9 @@ bool DetectorModel::loadFiles(const std::string &fileName, std::string &error,
                               const std::map<std::string, std::string> *actual) {
   DetectorFile f;
   std::vector<int> featureLines;
-  if (!readDetectorFile(readFrom(fileName, actual), f, &featureLines, error)) return false;
+  std::vector<std::string> warnings;
+  if (!readDetectorFile(readFrom(fileName, actual), f, &featureLines, &warnings, error))
+    return false;
   std::vector<SharedContainer<Codebook>> books;
   std::vector<std::string> paths;
   std::vector<std::string> sources{fileName};
@@ -489,6 +518,7 @@ bool DetectorModel::loadFiles(const std::string &fileName, std::string &error,
   if (cache && !actual)
     for (size_t i = 0; i < f.cues.size(); i++)
       (*cache)[besides(fileName, f.cues[i].codebookFile)] = books[i];
+  for (const std::string &w : warnings) reportErr() << "WARNING: " << w << std::endl;
   settings = f;
   codebooks = books;
   codebookPaths = paths;

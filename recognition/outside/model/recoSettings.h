@@ -5,6 +5,7 @@
 // the names of its extractor and feature types. Detector files store these
 // values; the panels show and edit them.
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -138,8 +139,22 @@ const ValueRange kSsdNormalizerRange{1e-6f, 1e6f};
 // R = 0.7 has 298 clusters, at 0.5 186, at 0.3 78 and at 0.1 4; its
 // resampled search of an 800 x 600 photo took 11 times the CPU of 0.7 at
 // 0.5, 23 times at 0.3, and over a gigabyte at 0.01. Below 0.5 a detector
-// soon is a handful of clusters that match anything.
+// soon is a handful of clusters that match anything: make-detector -R takes
+// this range.
 const ValueRange kSimilarityRange{0.5f, 1.0f};  // 1 itself excluded where read
+
+// What a detector file may hold where make-detector once wrote more than it
+// takes now: detectors of earlier releases keep loading and scoring as they
+// did. make-detector wrote any R strictly between 0 and 1 (those below
+// kSimilarityRange load with a warning about their slow searches; 0 and 1
+// themselves are excluded where read), and before the ranges above existed
+// any positive -q (a warning outside kSsdNormalizerRange: above it every
+// feature matches every cluster, below it hardly any) and any positive
+// -realheight below 1e6.
+const ValueRange kStoredSimilarityRange{0.0f, 1.0f};
+const ValueRange kStoredSsdNormalizerRange{std::numeric_limits<float>::denorm_min(),
+                                           std::numeric_limits<float>::max()};
+const ValueRange kStoredRealHeightRange{std::numeric_limits<float>::denorm_min(), 1e6f};
 
 // One cue of a detector: extractor, feature type, scale range and the
 // codebook it matches against.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "ImageContent/report.h"
 #include "recognition/outside/model/calibrationData.h"
 #include "recognition/outside/model/detectorModel.h"
 #include "recognition/outside/io/imgDescrList.h"
@@ -109,7 +110,7 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
        kOccurrences, "car.det, line 8: bad value '0.5x'"},
       {"zero real height",
        replaced(kDetector, "cue_combination=0\n", "cue_combination=0\nobject_real_height=0\n"),
-       kCodebook, kOccurrences, "'object_real_height' (outside 1e-06 .. 1e+06)"},
+       kCodebook, kOccurrences, "'object_real_height' (outside 1e-45 .. 1e+06)"},
       {"step zero", replaced(kDetector, "scale_step=0.1", "scale_step=0"), kCodebook,
        kOccurrences, "'scale_step' (outside 0.001 .. 100)"},
       {"min above max", replaced(kDetector, "scale_min=0.5", "scale_min=3"), kCodebook,
@@ -130,8 +131,10 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
        "'cue0.extractor' (unknown type)"},
       {"similarity 1", replaced(kDetector, "similarity=0.7", "similarity=1"), kCodebook,
        kOccurrences, "'cue0.similarity' (must lie below 1)"},
-      {"similarity 1e-38", replaced(kDetector, "similarity=0.7", "similarity=1e-38"), kCodebook,
-       kOccurrences, "bad value '1e-38' of 'cue0.similarity' (outside 0.5 .. 1)"},
+      {"similarity 0", replaced(kDetector, "similarity=0.7", "similarity=0"), kCodebook,
+       kOccurrences, "car.det, line 26: bad value '0' of 'cue0.similarity' (must lie above 0)"},
+      {"negative similarity", replaced(kDetector, "similarity=0.7", "similarity=-0.5"), kCodebook,
+       kOccurrences, "bad value '-0.5' of 'cue0.similarity' (outside 0 .. 1)"},
       {"wrong type word", replaced(kDetector, "detector", "codebook"), kCodebook, kOccurrences,
        "car.det, line 1: not a detector file"},
       {"negative K", kDetector, "codebook\n-2 128\n", kOccurrences,
@@ -169,8 +172,10 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
       // Values beyond the ranges in which recognition is sound.
       {"tiny region factor", replaced(kDetector, "region_factor=3", "region_factor=1e-40"),
        kCodebook, kOccurrences, "line 25: bad value '1e-40' of 'cue0.region_factor' (outside 0.1 .. 100)"},
-      {"huge ssd normaliser", replaced(kDetector, "ssd_normalizer=0.002", "ssd_normalizer=3e38"),
-       kCodebook, kOccurrences, "bad value '3e38' of 'cue0.ssd_normalizer'"},
+      {"zero ssd normaliser", replaced(kDetector, "ssd_normalizer=0.002", "ssd_normalizer=0"),
+       kCodebook, kOccurrences, "bad value '0' of 'cue0.ssd_normalizer' (outside 1e-45 .. 3.4028235e+38)"},
+      {"ssd normaliser beyond a float", replaced(kDetector, "ssd_normalizer=0.002", "ssd_normalizer=1e39"),
+       kCodebook, kOccurrences, "bad value '1e39' of 'cue0.ssd_normalizer'"},
       {"tiny exponent factor", replaced(kDetector, "exponent_factor=1.5", "exponent_factor=1e-30"),
        kCodebook, kOccurrences, "of 'exponent_factor' (outside"},
       {"tiny divisor", replaced(kDetector, "minsav_divisor=2", "minsav_divisor=1e-45"), kCodebook,
@@ -219,6 +224,60 @@ TEST(DetectorFiles, RefusesBadFilesNamingFileAndLine) {
     EXPECT_EQ(m.settings.det.category, "car") << c.what;
     EXPECT_EQ(m.codebooks.size(), 1u) << c.what;
     EXPECT_EQ(m.cueVSMs[0].m_occurrences.numClusters(), 2) << c.what;
+  }
+}
+
+// Values that make-detector wrote in earlier releases but takes no longer
+// (-R from 0 to 1, and before the ranges any positive -q and -realheight)
+// load as they were; those that change a search's cost or reach say so.
+TEST(DetectorFiles, ValuesEarlierReleasesWroteLoad) {
+  struct Earlier {
+    std::string from, to;
+    float CueValues::*cueValue;
+    float value;
+    std::string warning;  // empty: none
+  };
+  const Earlier cases[] = {
+      {"similarity=0.7", "similarity=0.3", &CueValues::simThreshold, 0.3f,
+       "WARNING: DIR/car.det, line 26: the similarity 0.3 of cue 0 lies below 0.5 (the lowest "
+       "make-detector -R takes): its clusters match most features, which makes searches slow\n"},
+      {"similarity=0.7", "similarity=1e-38", &CueValues::simThreshold, 1e-38f,
+       "WARNING: DIR/car.det, line 26: the similarity 1e-38 of cue 0 lies below 0.5"},
+      {"similarity=0.7", "similarity=0.5", &CueValues::simThreshold, 0.5f, ""},
+      {"ssd_normalizer=0.002", "ssd_normalizer=3e38", &CueValues::ssdNormalizer, 3e38f,
+       "WARNING: DIR/car.det, line 27: the SSD normaliser 3e+38 of cue 0 lies outside 1e-06 .. "
+       "1e+06 (what make-detector -q takes): every feature matches every cluster, which makes "
+       "searches slow\n"},
+      {"ssd_normalizer=0.002", "ssd_normalizer=1e-09", &CueValues::ssdNormalizer, 1e-9f,
+       "DIR/car.det, line 27: the SSD normaliser 1e-09 of cue 0 lies outside 1e-06 .. 1e+06 (what make-detector -q "
+       "takes): hardly any feature matches a cluster\n"},
+      {"cue_combination=0\n", "cue_combination=0\nobject_real_height=1e-07\n", nullptr, 1e-7f, ""},
+  };
+  for (const Earlier &c : cases) {
+    SCOPED_TRACE(c.to);
+    const std::string dir = scratchDir();
+    DetectorModel m;
+    std::string error;
+    bool loaded = false;
+    std::string said;
+    {
+      ReportCapture capture(true);
+      loaded = m.load(writeDetector(dir, replaced(kDetector, c.from, c.to)), error);
+      said = capture.text();
+    }
+    ASSERT_TRUE(loaded) << error;
+    const float got = c.cueValue ? m.settings.cues[0].*c.cueValue : m.settings.det.realHeight;
+    EXPECT_EQ(got, c.value);
+    if (c.warning.empty())
+      EXPECT_EQ(said, "");
+    else
+      EXPECT_NE(said.find(replaced(c.warning, "DIR", dir)), std::string::npos) << said;
+    // Saved again (the window's Save), the value stays.
+    ASSERT_TRUE(m.save(dir + "/again.det", error)) << error;
+    DetectorModel again;
+    ASSERT_TRUE(again.load(dir + "/again.det", error)) << error;
+    EXPECT_EQ(c.cueValue ? again.settings.cues[0].*c.cueValue : again.settings.det.realHeight,
+              c.value);
   }
 }
 
