@@ -8,6 +8,7 @@
 # and at the default count: it says whether each run finished. Also checks
 # that every finished run of a series writes the same result list and text
 # results. Load average before each round; CPU is user + system seconds.
+# REVOVAV=path runs another revovav (an older build's) with BUILD's tools.
 # Usage: bench/recognition/memory-series.sh [BUILD] [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -17,6 +18,8 @@ rounds=${2:-1}
 limit_mb=${LIMIT_MB:-1000}
 tight_mb=${TIGHT_MB:-200 300 400 500}
 enter_fish_work "$build"
+revovav=${REVOVAV:+$(cd "$root" && realpath "$REVOVAV")}
+revovav=${revovav:-$build/recognition/revovav}
 cp "$root/tests/data/building_800x600.png" building.png
 for i in $(seq 20); do echo "\"scene.png\";"; done | sed '$ s/;$/./' >fish20.idl
 for i in 1 2 3 4; do printf '"building.png";\n"scene.png";\n'; done | sed '$ s/;$/./' >mixed.idl
@@ -28,7 +31,7 @@ run() {
   shift 4
   local rc=0
   (ulimit -v "$limit" && /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" \
-    "$build/recognition/revovav" -nw -q -det fish.det -idl "$list" -out "result-$out.idl" \
+    "$revovav" -nw -q -det fish.det -idl "$list" -out "result-$out.idl" \
     -odir "out-$out") >"$work/last.log" 2>&1 || rc=$?
   awk -v l="$label" -v rc="$rc" '/^[0-9]/ { printf "%-34s %8.2f %8.2f %8.0f %s\n", l, $1, $2 + $3,
     $4 / 1024, rc == 0 ? "" : "exit " rc }' "$work/time.txt"
