@@ -20,9 +20,9 @@ void keepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
   // Two heaps for all threads: a heap a thread kept every thread's own
-  // high mark (8 threads on a series of small images: 1.2 GB where two
-  // shared heaps hold 0.45) for no less CPU, and each heap reserves 64 MB
-  // of address space, which an address-space limit counts.
+  // high mark for no less CPU, one for all made the threads wait for each
+  // other, and each heap reserves 64 MB of address space, which an
+  // address-space limit counts.
   mallopt(M_ARENA_MAX, 2);
 #endif
 }

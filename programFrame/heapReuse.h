@@ -6,10 +6,11 @@
 // handed back and asked for again, every page of each new block is a fresh
 // page fault, most of a detector run's system time. Called once at the start
 // of a tool (runToolMain); the peak memory stays what the run needs at once.
-// The threads share two heaps, with or without an address-space limit:
-// every heap keeps the high mark of what its threads held, so a heap a
-// thread made the peak of eight images side by side four times what
-// two shared heaps keep (docs/performance.md, "Series memory").
+// The threads share two heaps, with or without an address-space limit, and
+// blocks are plain heap blocks: every heap keeps the high mark of what its
+// threads held, and huge pages (tried for fewer page faults) were resident
+// whole; eight threads on a series of small images peaked at three times
+// the memory for no less time (docs/performance.md, "Series memory").
 void keepFreedMemory();
 
 // Hands the freed memory kept so far back to the system now: for a run that
