@@ -266,17 +266,44 @@ bool OutputSet::write(const std::string &name, const std::function<bool(const ch
   return written;
 }
 
-bool OutputSet::commit() {
-  for (size_t i = 0; i < pending_.size(); i++) {
-    if (rename(pending_[i].temporary.c_str(), pending_[i].name.c_str()) != 0) {
-      reportOutFailure() << "error writing " << pending_[i].name << std::endl;
-      pending_.erase(pending_.begin(), pending_.begin() + i);
-      return false;
-    }
-    forgetTemporary(pending_[i].slot);
+namespace {
+
+// Holds back SIGINT, SIGTERM and SIGHUP in this thread while it lives (one
+// that comes meanwhile ends the program right after): the renames of a set
+// all take place or none.
+class SignalsHeldBack {
+public:
+  SignalsHeldBack() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
   }
-  pending_.clear();
-  return true;
+  ~SignalsHeldBack() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+private:
+  sigset_t before_;
+};
+
+}  // namespace
+
+bool OutputSet::commit() {
+  size_t renamed = 0;
+  {
+    SignalsHeldBack held;
+    for (; renamed < pending_.size(); renamed++) {
+      const Pending &p = pending_[renamed];
+      if (rename(p.temporary.c_str(), p.name.c_str()) != 0) break;
+      forgetTemporary(p.slot);
+    }
+  }
+  // The ones renamed are done; the one that failed and those after it stay
+  // pending (removed with the set). Reported once signals may end the
+  // program again.
+  const bool all = renamed == pending_.size();
+  if (!all) reportOutFailure() << "error writing " << pending_[renamed].name << std::endl;
+  pending_.erase(pending_.begin(), pending_.begin() + renamed);
+  return all;
 }
 
 bool writeOutputs(const std::vector<OutputPart> &parts) {

@@ -70,6 +70,7 @@ public:
   bool write(const std::string &name, const std::function<bool(const char *path)> &write);
   // Renames every written output to its name; false, after "error writing
   // NAME", for a rename that failed (the outputs renamed before it stay).
+  // SIGINT, SIGTERM and SIGHUP wait until the renames are done.
   bool commit();
   // Where a written, not yet committed output lies now (its temporary
   // file); the name itself for a device or an output not written.

@@ -209,12 +209,41 @@ bool refuseListName(const std::string &sName) {
   return false;
 }
 
-// No list to write without a name.
-bool saveResultList(const ImgDescrList &list, const std::string &sResultFile) {
-  if (sResultFile.empty()) return true;
-  if (writeOutput(sResultFile, [&list](const char *path) { return list.save(path); }))
-    return true;
-  reportErr() << "ERROR: Couldn't write file " << sResultFile << "!" << std::endl;
+// The files of a series that say which images ran: the text result file
+// (none without a name) with sText, and the result list (none without a
+// name) with the first nRan entries of the list. Both are replaced together
+// once both are written, the list that names the images last, so that
+// neither is ever ahead of the other; when one cannot be written both stay
+// as they were. sTextFailure starts the message of a text file that cannot
+// be written.
+bool saveSeriesFiles(const std::string &sTextFile, const std::string &sText,
+                     const std::string &sResultFile, const ImgDescrList &list, unsigned nRan,
+                     const char *sTextFailure) {
+  OutputSet outputs;
+  if (!sTextFile.empty() && !outputs.write(sTextFile, [&sText](const char *path) {
+        std::ofstream file(path, std::ios::trunc | std::ios::binary);
+        file << sText;
+        file.close();
+        return !file.fail();
+      })) {
+    reportErr() << sTextFailure << sTextFile << "'!" << std::endl;
+    return false;
+  }
+  if (!sResultFile.empty()) {
+    ImgDescrList ran = list;
+    ran.keepFirst(nRan);
+    if (!outputs.write(sResultFile, [&ran](const char *path) { return ran.save(path); })) {
+      reportErr() << "ERROR: Couldn't write file " << sResultFile << "!" << std::endl;
+      return false;
+    }
+  }
+  if (outputs.commit()) return true;
+  // The text file, renamed first, still waits under its temporary name when
+  // it was its rename that failed.
+  if (!sTextFile.empty() && outputs.temporaryOf(sTextFile) != sTextFile)
+    reportErr() << sTextFailure << sTextFile << "'!" << std::endl;
+  else
+    reportErr() << "ERROR: Couldn't write file " << sResultFile << "!" << std::endl;
   return false;
 }
 
@@ -228,14 +257,15 @@ namespace {
 // started and not yet taken hold their pixels in memory: a later one waits
 // while its pixels would take them above `budget` (the one the caller waits
 // for never waits). Stops early when asked (the series ended) or when a
-// preparation threw, whose exception waitFor passes on. Joins its thread
-// when destroyed.
+// preparation threw, whose exception waitFor passes on for every image not
+// prepared (images being prepared then are finished first: their results
+// still count). Joins its thread when destroyed.
 class SeriesPreparation {
  public:
   SeriesPreparation(size_t n, size_t ahead, double budget,
                     const std::function<double(size_t)> &cost,
                     const std::function<void(size_t)> &prepare)
-      : m_done(n, false), m_cost(n, 0.0), m_ahead(ahead) {
+      : m_done(n, false), m_running(n, false), m_cost(n, 0.0), m_ahead(ahead) {
     m_thread = std::thread([this, n, budget, cost, prepare] {
       try {
         parallelForEach(n, [&](size_t i) {
@@ -258,6 +288,7 @@ class SeriesPreparation {
             if (m_stop) return;
             m_cost[i] = pixels;
             m_held += pixels;
+            m_running[i] = true;
           }
           try {
             prepare(i);
@@ -265,10 +296,12 @@ class SeriesPreparation {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_failure) m_failure = std::current_exception();
             m_stop = true;
+            m_running[i] = false;
             m_changed.notify_all();
             return;
           }
           std::lock_guard<std::mutex> lock(m_mutex);
+          m_running[i] = false;
           m_done[i] = true;
           m_changed.notify_all();
         });
@@ -285,11 +318,12 @@ class SeriesPreparation {
     m_thread.join();
   }
 
-  // Waits until image i is prepared; throws what a preparation threw.
+  // Waits until image i is prepared; throws what a preparation threw when
+  // image i will not be.
   void waitFor(size_t i) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_done[i] || m_failure; });
-    if (m_failure) std::rethrow_exception(m_failure);
+    m_changed.wait(lock, [&] { return m_done[i] || (m_failure && !m_running[i]); });
+    if (!m_done[i]) std::rethrow_exception(m_failure);
   }
   // Image i is taken: the workers may go one image further.
   void taken(size_t i) {
@@ -308,6 +342,7 @@ class SeriesPreparation {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<bool> m_done;
+  std::vector<bool> m_running;  // being prepared now
   std::vector<double> m_cost;  // the pixels of each image started
   double m_held = 0;           // those of the images started and not taken
   size_t m_next = 0, m_ahead;
@@ -358,16 +393,16 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
       sName = listEntryName(imagePath(sName, qsImgDir), sResultFile);
       if (refuseListName(sName)) return false;
     }
-  // The text results start empty; every image rewrites the whole file.
-  if (bWriting && !writeOutput(localName(qsTextResultFile), [](const char *path) {
-        std::ofstream text(path, std::ios::trunc);
-        text.close();
-        return !text.fail();
-      })) {
-    reportErr() << "Error in REDEvad::performIDLTestSeries(): Couldn't open file '"
-                << localName(qsTextResultFile) << "'!" << std::endl;
-    return false;
-  }
+  // After every image the text results and the result list are both
+  // replaced whole by those of the images that ran so far (the text results
+  // of this series start empty). Until the first image ran both stay as
+  // they were: a run that ends before it leaves no result of its own.
+  const std::string sTextFile = bWriting ? localName(qsTextResultFile) : std::string();
+  std::string sText;
+  const auto saveRan = [&](unsigned nRan) {
+    return saveSeriesFiles(sTextFile, sText, sResultFile, idInitial, nRan,
+                           "Error in REDEvad::processTestImgIDL(): Couldn't write file '");
+  };
 
   std::vector<std::vector<Hypothesis>> vvHypos(idlExperiment.size());
   reportOut() << "    Debugging info for idlExperiment:" << std::endl;
@@ -408,30 +443,31 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                 << std::endl;
     const std::string sName = idlExperiment[i].m_sName;
     if (sName.empty()) {
+      // Skipped: it counts as run and stays in its place in the list.
       if (prepared) prepared->taken(i);
+      if (!saveRan(i + 1)) return false;
       continue;
     }
     const std::string sPath = imagePath(sName, qsImgDir);
     idTight[i].m_sName = sPath;
+    std::string sLines;
     const SeriesImageOutcome outcome =
         runImage(qtName(sPath), static_cast<int>(i), qsSaveDir, vvHypos[i],
-                 idInitial[i], idTight[i]);
+                 idInitial[i], idTight[i], sLines);
     if (prepared) prepared->taken(i);
     // A result file that could not be written ends the series: the disk
-    // is full or the folder gone.
+    // is full or the folder gone. The image is not counted as run.
     if (outcome == SeriesImageOutcome::writeFailed) return false;
     if (outcome == SeriesImageOutcome::unreadable) ++nUnread;
+    // The entries up to this one ran; those after it are left out.
+    sText += sLines;
+    if (!saveRan(i + 1)) return false;
     if (stopRequested && i + 1 < n && stopRequested()) {
-      // The list of the images done; those not run are left out.
-      ImgDescrList done = idInitial;
-      done.keepFirst(i + 1);
-      if (!saveResultList(done, sResultFile)) return false;
       reportErr() << seriesStoppedLine(i + 1, n) << std::endl;
       return nUnread == 0;
     }
-    if (!saveResultList(idInitial, sResultFile)) return false;
   }
-  if (!saveResultList(idInitial, sResultFile)) return false;
+  if (!saveRan(n)) return false;
   reportOut() << "================================" << std::endl;
   // The other images ran and their results stand; the series still failed.
   if (nUnread > 0) {
@@ -573,19 +609,16 @@ std::string idlTextLines(int nImgNumber, const std::vector<Hypothesis> &vHypos,
 
 bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
                         const std::vector<Hypothesis> &vHypos,
-                        const std::function<GroundPlaneResult(const Hypothesis &)> &ground,
-                        std::string *sSeriesText) {
-  return appendIDLText(sTextFile, idlTextLines(nImgNumber, vHypos, ground), sSeriesText);
+                        const std::function<GroundPlaneResult(const Hypothesis &)> &ground) {
+  return appendIDLText(sTextFile, idlTextLines(nImgNumber, vHypos, ground));
 }
 
-bool appendIDLText(const std::string &sTextFile, const std::string &sLines,
-                   std::string *sSeriesText) {
+bool appendIDLText(const std::string &sTextFile, const std::string &sLines) {
   // The lines so far and this image's, written whole through a temporary
-  // file: a full disk never leaves a cut line behind. A series keeps its own
-  // lines, so that another run writing the same file never mixes in.
-  std::string sText = sSeriesText ? *sSeriesText : std::string();
+  // file: a full disk never leaves a cut line behind.
+  std::string sText;
   struct stat info;
-  if (!sSeriesText && stat(sTextFile.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+  if (stat(sTextFile.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
     std::ifstream in(sTextFile.c_str(), std::ios::binary);
     if (!in) {
       reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't open file '" << sTextFile
@@ -606,8 +639,6 @@ bool appendIDLText(const std::string &sTextFile, const std::string &sLines,
   if (!written)
     reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't write file '" << sTextFile
                 << "'!" << std::endl;
-  else if (sSeriesText)
-    *sSeriesText = sText;
   return written;
 }
 

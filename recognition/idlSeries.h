@@ -41,11 +41,14 @@ bool askIDLSeriesFiles(QWidget *parent, const QString &qsImagesDir, const QStrin
 enum class SeriesImageOutcome { done, unreadable, writeFailed };
 
 // One image of a series: path, 0-based number, result directory, the result
-// hypotheses and the image's entries of the initial and the tight list.
+// hypotheses, the image's entries of the initial and the tight list, and its
+// lines of the text result file. The runner writes the image's own files;
+// the series writes the lines together with the result list.
 typedef std::function<SeriesImageOutcome(const QString &qsPath, int nImgNumber,
                                          const QString &qsResultDir,
                                          std::vector<Hypothesis> &vResultHypos,
-                                         ImgDescr &idInitial, ImgDescr &idTight)>
+                                         ImgDescr &idInitial, ImgDescr &idTight,
+                                         std::string &sTextLines)>
     IDLImageRunner;
 
 // The part of one image's work that writes no file and prints only into its
@@ -80,23 +83,31 @@ std::string listEntryName(const std::string &sImgPath, const std::string &sListF
 std::string resultStem(const std::string &sImgPath);
 
 // Runs the series over the list (names relative to qsImgDir unless they
-// start with "/"), saving the initial-box list to qsResultFile after every
-// image, each time whole through a temporary file; an empty qsResultFile
-// writes no list. The list names the images relative to its own folder.
+// start with "/"). The result list qsResultFile holds, at every moment, only
+// the entries of the images that ran: after every image the list's entries
+// up to that image (an entry without a name, which is skipped, in its
+// place), at the end the whole list; until the first image it stays as it
+// was; an empty qsResultFile writes no list. With bWriting the text result
+// file holds the lines of the same images (none before this series): both
+// are replaced together, each whole through a temporary file, so that a
+// signal, running out of memory or a failed write never leaves an image
+// that did not run listed without boxes, nor one file naming an image the
+// other does not.
+// The list names the images relative to its own folder.
 // Before the first image it refuses (and writes nothing) a result or text
 // result file that cannot be written or is one of the inputs, an image name
 // the list cannot hold, and with bWriting two images whose result files
 // would have the same names; with bWriting the result directory is created
-// when missing (a failure stops the series) and the text result file is
-// emptied. False when the series failed: refused, a result file not written
-// (which ends the series), or an image not read (after the others ran).
+// when missing (a failure stops the series). False when the series failed:
+// refused, a result file not written (which ends the series), or an image
+// not read (after the others ran).
 // With prepareImage (and more than one worker thread), every image is
 // first prepared on the workers, up to two images a thread (and
 // kSeriesPixelBudget pixels) ahead of the one taken, while this thread runs
 // runImage on each prepared image in the list's order; messages, lists and files are then those of one image after
 // another.
 // When stopRequested says so after an image, the series stops there and
-// says so: the result list then holds the images done, whole.
+// says so: the result list then holds the images done.
 bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                   const QString &qsResultFile, const QString &qsSaveDir,
                   const QString &qsTextResultFile, bool bWriting,
@@ -157,19 +168,16 @@ std::string idlTextLine(int nImgNumber, int k, const Hypothesis &h, const Featur
 // Appends the text lines of one image's hypotheses (k from 0); ground, when
 // given, builds each hypothesis' G, H and D, else they stay as constructed.
 // The file is rewritten whole through a temporary file; false after a
-// message when it cannot be, and the file stays as it was. With sSeriesText
-// (the lines a series wrote so far) the file is rewritten from it instead
-// of from its own contents, and the new lines are added to it.
+// message when it cannot be, and the file stays as it was. (A series writes
+// its lines itself, together with its result list.)
 bool appendIDLTextLines(const std::string &sTextFile, int nImgNumber,
                         const std::vector<Hypothesis> &vHypos,
-                        const std::function<GroundPlaneResult(const Hypothesis &)> &ground,
-                        std::string *sSeriesText = nullptr);
+                        const std::function<GroundPlaneResult(const Hypothesis &)> &ground);
 // The two halves of it: the lines of one image's hypotheses (ground, when
 // given, builds and draws each G, H and D), and their appending to the file.
 std::string idlTextLines(int nImgNumber, const std::vector<Hypothesis> &vHypos,
                          const std::function<GroundPlaneResult(const Hypothesis &)> &ground);
-bool appendIDLText(const std::string &sTextFile, const std::string &sLines,
-                   std::string *sSeriesText = nullptr);
+bool appendIDLText(const std::string &sTextFile, const std::string &sLines);
 
 // The files of one series image: base = sResultDir/ + the image name without
 // its last extension. With bWriteResults the source view as "-detect.png";

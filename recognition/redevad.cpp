@@ -6,6 +6,7 @@
 #include "recognition/outside/widgets/qtImgBrowser.h"
 #include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/outside/io/textNumbers.h"
+#include "ImageContent/report.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -27,6 +28,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -467,13 +472,100 @@ QWidget *REDEvad::buildRightColumn() {
 
 void REDEvad::quit() {
   m_bStopSeries = true;
-  QApplication::quit();
+  if (m_bRunning)
+    acknowledgeQuit("Quitting");
+  else
+    endProgram();
 }
 
 void REDEvad::closeEvent(QCloseEvent *event) {
   m_bStopSeries = true;
+  if (m_bRunning) {
+    // The window stays until the current image is done, saying so.
+    acknowledgeQuit("Closing");
+    event->ignore();
+    return;
+  }
+  m_bQuitAsked = true;
+  closeOtherWindows();
   emit sigClosed();
   QWidget::closeEvent(event);
+}
+
+void REDEvad::acknowledgeQuit(const QString &how) {
+  m_bQuitAsked = true;
+  showStatus(how + " after the current image ...");
+}
+
+void REDEvad::closeOtherWindows() {
+  for (DetectorWidget *w : m_vDetectorWidgets) w->close();
+  for (const Detector &d : m_vDetectors)
+    if (const DetectorGUI *g = d.params())
+      for (CueWidget *c : g->m_vCueWidgets) c->close();
+  for (auto &named : m_mBrowsers)
+    if (named.second) named.second->close();
+}
+
+void REDEvad::endProgram() {
+  m_bQuitAsked = true;
+  closeOtherWindows();
+  hide();
+  emit sigClosed();
+  QApplication::quit();
+}
+
+void REDEvad::setRunControlsEnabled(bool on) {
+  if (!m_bShowGUI) return;
+  m_scrollLeft->setEnabled(on);
+  m_scrollRight->setEnabled(on);
+  for (DetectorWidget *w : m_vDetectorWidgets) w->setEnabled(on);
+  for (const Detector &d : m_vDetectors)
+    if (const DetectorGUI *g = d.params())
+      for (CueWidget *c : g->m_vCueWidgets) c->setEnabled(on);
+}
+
+bool REDEvad::refusedDuringRun(const QString &what) {
+  if (!m_bRunning) return false;
+  showStatus("Busy: " + what + " has to wait until the run in progress ends "
+             "(\"Quit\" ends the program after the current image).", true);
+  return true;
+}
+
+bool REDEvad::anyDetectorLoaded() const {
+  for (const Detector &d : m_vDetectors)
+    if (d->m_nNumCues > 0) return true;
+  return false;
+}
+
+void REDEvad::whileWindowPaints(const std::function<void()> &work) {
+  if (!m_bShowGUI || !m_bRunning || inOwnRun()) {
+    work();
+    return;
+  }
+  // The thread's lines are kept and printed here, where they belong.
+  std::unique_ptr<ReportRecording> lines;
+  std::packaged_task<void()> task([&] {
+    lines.reset(new ReportRecording);
+    try {
+      work();
+    } catch (...) {
+      lines->stop();
+      throw;
+    }
+    lines->stop();
+  });
+  std::future<void> done = task.get_future();
+  std::thread worker;
+  try {
+    worker = std::thread([&task] { task(); });
+  } catch (const std::system_error &) {
+    task();  // no thread to be had: the work is done here, the window waits
+  }
+  while (done.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
+    QApplication::processEvents(QEventLoop::AllEvents, 15);
+  if (worker.joinable()) worker.join();
+  if (lines) lines->replay();
+  done.get();  // its exception, if any, goes on from here
 }
 
 // ---- Settings slots ----

@@ -30,6 +30,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -181,11 +182,25 @@ public:
   // not written or an image not read (a headless run then ends with 255).
   bool m_bSeriesFailed = false;
   std::vector<std::string> m_vSeriesInputs;    // files the running series must not replace
-  bool m_bInSeries = false;                    // a series runs: its text lines are its own
   // Quit or closing the window: a running series stops after its current
   // image (each series starts with it cleared).
   bool m_bStopSeries = false;
-  std::string m_sSeriesText;                   // the text result lines of the running series
+  // ---- One run at a time ----
+  // An image or a series is being processed (see RunInProgress).
+  bool m_bRunning = false;
+  // Quit or closing was asked for: the program ends, during a run after
+  // its current image.
+  bool m_bQuitAsked = false;
+  // True, after a word on the status line, while a run is in progress:
+  // `what` (the control's name) has to wait for its end.
+  bool refusedDuringRun(const QString &what);
+  // Runs work, which touches no widget and no setting a control changes, on
+  // a thread of its own while the window keeps painting and answering
+  // during a run; otherwise (headless, inside a run of a scope, no run)
+  // right here. Its lines are printed as if it had run here.
+  void whileWindowPaints(const std::function<void()> &work);
+  // Whether a detector has a file loaded (an empty or cleared row has not).
+  bool anyDetectorLoaded() const;
 
   // The recognition parameters of detector nIdx (an empty handle when
   // there is none).
@@ -395,6 +410,9 @@ public slots:
                          std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
                          ImgDescr &idTight, bool bDisplayResults, IDLImageOutput &output);
   bool writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutput &output);
+  // The image's result files without its text lines (a series writes those
+  // together with its result list).
+  bool writeIDLImageFilesOf(const QString &qsResultDir, const IDLImageOutput &output);
 
 signals:
   void sigMaxOverlapChanged(const QString &text);
@@ -414,6 +432,17 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
+  friend class RunInProgress;
+  // Disables (or enables again) the controls that start runs or change the
+  // detectors, their settings or the image: the control columns and the
+  // detector and cue windows; "&Quit" stays.
+  void setRunControlsEnabled(bool on);
+  // Quit or close during a run: said at once, done after the current image.
+  void acknowledgeQuit(const QString &how);
+  // Closes the detector and cue windows and the browsers, then the window,
+  // and ends the event loop.
+  void endProgram();
+  void closeOtherWindows();
   // G, H and D of a hypothesis on the loaded calibration's ground plane,
   // drawn into the source view; fresh vectors without a calibration.
   GroundPlaneResult groundPlaneOf(const Hypothesis &h);

@@ -32,6 +32,7 @@ void setCell(QTableWidget *table, int row, int col, const std::string &text) {
 void REDEvad::addDetector() { addDetector(QString(), true); }
 
 void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
+  if (refusedDuringRun("\"Add Detector\"")) return;
   WindowAction action(*this, sDetFile.isEmpty() ? QString("Adding a detector ...")
                                                 : "Loading the detector " + sDetFile + " ...");
   const unsigned nNewIdx = (unsigned)m_tblDetectors->rowCount();
@@ -79,9 +80,14 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
   // empty detector whose file fails to load.
   connect(window, &DetectorWidget::sigLoadDetectorClicked, this,
           [this, window]() { loadDetectorFromPanel(window); });
-  connect(window, &DetectorWidget::sigSaveDetectorClicked, obj,
-          QOverload<>::of(&DetectorObject::saveDetector));
-  connect(window, &DetectorWidget::sigClearDetectorClicked, obj, &DetectorObject::clearDetector);
+  // Saving reads the panels, clearing empties the detector: neither while a
+  // run uses it.
+  connect(window, &DetectorWidget::sigSaveDetectorClicked, obj, [this, obj]() {
+    if (!refusedDuringRun("\"Save Detector\"")) obj->saveDetector();
+  });
+  connect(window, &DetectorWidget::sigClearDetectorClicked, obj, [this, obj]() {
+    if (!refusedDuringRun("\"Clear Detector\"")) obj->clearDetector();
+  });
   connect(obj, &DetectorObject::sigDrawHypothesis, this, &REDEvad::drawHypothesis);
   connect(obj, &DetectorObject::sigRefreshSrcImg, this, &REDEvad::refreshSrcImg);
   connect(obj, QOverload<const QImage &>::of(&DetectorObject::sigDisplayResultImg), this,
@@ -111,7 +117,7 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
 
 void REDEvad::loadDetectorFromPanel(QObject *panel) {
   const auto it = std::find(m_vDetectorWidgets.begin(), m_vDetectorWidgets.end(), panel);
-  if (it == m_vDetectorWidgets.end()) return;
+  if (it == m_vDetectorWidgets.end() || refusedDuringRun("\"Load Detector\"")) return;
   const unsigned nIdx = (unsigned)(it - m_vDetectorWidgets.begin());
   const QString name = FileDialogs::getOpenFileName(nullptr, "Load detector", DIR_CODEBOOKS,
                                                     "Detector files (*.det);;All files (*)");

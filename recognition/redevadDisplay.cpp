@@ -127,7 +127,11 @@ void REDEvad::showResultImg() {
   b->show();
 }
 
-void REDEvad::showResultImg(int, int) { showResultImg(); }
+void REDEvad::showResultImg(int, int) {
+  // The run in progress is still making what the browser would show.
+  if (refusedDuringRun("Showing the result")) return;
+  showResultImg();
+}
 
 void REDEvad::drawInterestPointsEllipse(float dScaleFactor) {
   if (run().m_vPoints.empty()) return;
@@ -155,6 +159,7 @@ void REDEvad::drawInterestPoints() {
 }
 
 void REDEvad::displayScaleFootprint() {
+  if (refusedDuringRun("\"Display Scale Footprint\"")) return;
   const std::vector<QImage> images = scaleFootprints(run().m_vvPoints, m_nNumCues);
   if (!m_bShowGUI) return;
   QtImgBrowser *b = browser("Scale Footprints", 950, 200, 300, 350);

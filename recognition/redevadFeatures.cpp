@@ -53,9 +53,11 @@ void REDEvad::collectPatches(bool process) {
   std::vector<size_t> extracted(tasks.size());
   for (size_t t = 0; t < tasks.size(); t++) extracted[t] = runs[t].ex.features.size();
   run().m_mMatchesAlong.clear();
-  parallelFor(left.size(), [&](size_t l) {
-    const size_t t = left[l];
-    runs[t] = FeatureCue::extract(grey, cues[tasks[t].first], tasks[t].second, withPatches);
+  whileWindowPaints([&] {
+    parallelFor(left.size(), [&](size_t l) {
+      const size_t t = left[l];
+      runs[t] = FeatureCue::extract(grey, cues[tasks[t].first], tasks[t].second, withPatches);
+    });
   });
   size_t next = 0;
   auto keepAlong = [&](size_t t, unsigned k, size_t features) {

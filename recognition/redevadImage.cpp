@@ -156,6 +156,7 @@ void REDEvad::loadImage(QString qsFileName) {
 }
 
 void REDEvad::loadImage() {
+  if (refusedDuringRun("\"Load Test Image\"")) return;
   m_qsImgFile = FileDialogs::getOpenFileName(this, QString(), m_qsImgFile,
                                              "Images (*.png *.xpm *.jpg *.ppm);;all files (*.*)");
   if (!m_qsImgFile.isEmpty()) loadImage(m_qsImgFile);

@@ -23,6 +23,7 @@ void REDEvad::saveImage(OpGrayImage img, std::string sFileName) {
 }
 
 void REDEvad::saveImages() {
+  if (refusedDuringRun("\"Save Images\"")) return;
   const QString qsName = FileDialogs::getSaveFileName(
       this, "Select name for displayed images", DIR_RESULTS, "Images (*.png);;All files (*.*)");
   if (qsName.isEmpty()) return;
@@ -89,6 +90,7 @@ void REDEvad::loadExperimentFile(QString qsFileName, std::vector<std::string> &v
 }
 
 void REDEvad::performIDLTestSeries() {
+  if (refusedDuringRun("\"Perform IDL Test\"")) return;
   IDLSeriesFiles files;
   if (!askIDLSeriesFiles(this, DIR_IMAGES, DIR_RESULTS, m_bWriteResults || m_bWriteSegs, files))
     return;
@@ -98,7 +100,9 @@ void REDEvad::performIDLTestSeries() {
 
 void REDEvad::performIDLTestSeries(QString sIDLFile, QString sResultFile, QString sResultDir,
                                    QString sTextResultFile) {
+  if (refusedDuringRun("\"Perform IDL Test\"")) return;
   WindowAction action(*this, "Reading the list " + sIDLFile + " ...");
+  RunInProgress running(*this);
   // A list that cannot be read whole fails the series before any result
   // file is touched.
   ImgDescrList idlExperiment;
@@ -115,7 +119,9 @@ void REDEvad::performIDLTestSeries(QString sIDLFile, QString sResultFile, QStrin
 
 void REDEvad::performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QString sResultFile,
                                    QString sResultDir, QString sTextResultFile) {
+  if (refusedDuringRun("\"Perform IDL Test\"")) return;
   WindowAction action(*this, "Starting the series ...");
+  RunInProgress running(*this);
   runSeries(idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, std::string());
 }
 
@@ -144,8 +150,6 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
   m_vSeriesInputs = seriesInputs(idlList, sImgDir, sListFile);
   const unsigned n = idlList.size();
   unsigned nDetections = 0;
-  m_sSeriesText.clear();
-  m_bInSeries = true;
   m_bStopSeries = false;
   // Headless, the images run side by side, each on a run of its own;
   // whatever shows a run in the window keeps them one after another.
@@ -159,7 +163,7 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
       idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, m_bWriteResults || m_bWriteSegs,
       m_vSeriesInputs,
       [&](const QString &qsPath, int i, const QString &qsDir, std::vector<Hypothesis> &vHypos,
-          ImgDescr &idInitial, ImgDescr &idTight) {
+          ImgDescr &idInitial, ImgDescr &idTight, std::string &sTextLines) {
         action.progress(QString("Series: image %1 of %2: %3 ...").arg(i + 1).arg(n).arg(qsPath));
         std::unique_ptr<PreparedIDLImage> image = std::move(prepared[(size_t)i]);
         IDLImageOutput local;
@@ -173,7 +177,9 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
           recogniseIDLImage(qsPath, i, vHypos, idInitial, idTight, false, local);
         }
         const IDLImageOutput &output = image ? image->output : local;
-        const bool written = writeIDLImageOutput(qsDir, output);
+        // The image's own files; its text lines go with the result list.
+        const bool written = writeIDLImageFilesOf(qsDir, output);
+        if (output.bText) sTextLines = output.sTextLines;
         m_vHypos.clear();
         nDetections += (unsigned)vHypos.size();
         if (!written) return SeriesImageOutcome::writeFailed;
@@ -181,12 +187,15 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
       },
       prepare, [this] { return m_bStopSeries; });
   m_vSeriesInputs.clear();
-  m_bInSeries = false;
   if (!ok) m_bSeriesFailed = true;
-  action.setResult(ok ? QString("Series done: %1 image%2, %3 detection%4.")
-                            .arg(n).arg(n == 1 ? "" : "s")
-                            .arg(nDetections).arg(nDetections == 1 ? "" : "s")
-                      : QString("Series stopped."));
+  const QString images = QString("%1 image%2").arg(n).arg(n == 1 ? "" : "s");
+  if (!ok)
+    action.setResult("Series stopped.");
+  else if (!anyDetectorLoaded())
+    action.setResult("Series done: " + images + ", no detector is loaded, so nothing was detected.");
+  else
+    action.setResult(QString("Series done: %1, %2 detection%3.")
+                         .arg(images).arg(nDetections).arg(nDetections == 1 ? "" : "s"));
 }
 
 bool REDEvad::seriesRunsSideBySide() const {
@@ -263,9 +272,12 @@ void REDEvad::recogniseIDLImage(QString qsFileName, int nImgNumber,
 }
 
 bool REDEvad::writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutput &output) {
-  if (output.bText && !appendIDLText(localName(m_qsTextResultFile), output.sTextLines,
-                                     m_bInSeries ? &m_sSeriesText : nullptr))
+  if (output.bText && !appendIDLText(localName(m_qsTextResultFile), output.sTextLines))
     return false;
+  return writeIDLImageFilesOf(qsResultDir, output);
+}
+
+bool REDEvad::writeIDLImageFilesOf(const QString &qsResultDir, const IDLImageOutput &output) {
   // An image that could not be read (reported) has no view to save.
   return !output.bRead ||
          writeIDLImageFiles(localName(qsResultDir), output.sImgName, m_bWriteResults,
@@ -274,6 +286,8 @@ bool REDEvad::writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutp
 }
 
 void REDEvad::processImageSeries() {
+  if (refusedDuringRun("The image series")) return;
+  RunInProgress running(*this);
   m_bStopSeries = false;
   runImageSeries(this, DIR_IMAGES, DIR_RESULTS,
                  [this](const QString &qsPath, int k, std::ofstream &ofile, SeriesImageResult &r) {

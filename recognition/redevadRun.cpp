@@ -90,7 +90,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   stamp[1] = takeStamp(inOwnRun());
 
   if (m_bShowTxtSteps) reportOut() << "  Comparing image patches with all matches..." << std::endl;
-  compareFeatures();
+  whileWindowPaints([this] { compareFeatures(); });
   stamp[2] = takeStamp(inOwnRun());
 
   vResultHyposSingle.clear();
@@ -131,7 +131,15 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     }
     std::vector<Hypothesis> hypos;
     std::vector<Segmentation> segs;
-    d.processTestImg(W, H, 10, hypos, segs, m_bDisplayVS, false, m_bShowTxtVoting, m_bShowTimings);
+    auto vote = [&] {
+      d.processTestImg(W, H, 10, hypos, segs, m_bDisplayVS, false, m_bShowTxtVoting,
+                       m_bShowTimings);
+    };
+    // Showing the voting space draws into the window: then not beside it.
+    if (m_bDisplayVS)
+      vote();
+    else
+      whileWindowPaints(vote);
     if (m_bShowTxtDetails)
       reportOut() << "  adding the result hypothesis to the list..." << std::endl
                   << "    #hypos: " << hypos.size() << std::endl
@@ -202,8 +210,10 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
       v.prepareObjectFigure();
   try {
     // Each lane takes the next hypothesis when it is free.
-    parallelForEach(lanes, [&](size_t) {
-      for (size_t k; !failed && (k = nextHypothesis++) < vResample.size();) resampleOne(k);
+    whileWindowPaints([&] {
+      parallelForEach(lanes, [&](size_t) {
+        for (size_t k; !failed && (k = nextHypothesis++) < vResample.size();) resampleOne(k);
+      });
     });
   } catch (...) {
     replayLines();

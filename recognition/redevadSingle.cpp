@@ -157,7 +157,9 @@ void REDEvad::processTestImgStd(QString qsFileName, int nImgNumber,
 }
 
 void REDEvad::processTestImgStd(QString qsFileName) {
+  if (refusedDuringRun("\"Process Test Image\"")) return;
   WindowAction action(*this, "Processing " + qsFileName + " ...");
+  RunInProgress running(*this);
   std::vector<OpGrayImage> vImgSegment, vImgPFig, vImgPGnd;
   std::ofstream unattached;  // the score output of a single image writes nothing
   m_bResultsUnread = m_bResultsUnseen;
@@ -175,6 +177,9 @@ void REDEvad::processTestImgStd(QString qsFileName) {
   else if (m_vDetectors.empty())
     action.setResult(name + ": no detector is loaded, so nothing was detected "
                             "(load one with \"Add Detector\").");
+  else if (!anyDetectorLoaded())
+    action.setResult(name + ": no detector is loaded, so nothing was detected "
+                            "(load a detector file with \"Load Detector\" in its window).");
   else if (m_vHypos.empty())
     action.setResult(name + ": no detection.");
   else
@@ -183,6 +188,7 @@ void REDEvad::processTestImgStd(QString qsFileName) {
 }
 
 void REDEvad::processTestImgStd() {
+  if (refusedDuringRun("\"Process Test Image\"")) return;
   m_qsImgFile = FileDialogs::getOpenFileName(this, QString(), m_qsImgFile,
                                              "Images (*.png *.xpm *.jpg *.ppm);;all files (*.*)");
   if (!m_qsImgFile.isEmpty()) processTestImgStd(m_qsImgFile);

@@ -18,6 +18,7 @@
 #include "recognition/outside/io/fileNames.h"
 
 void REDEvad::loadSilhouettes() {
+  if (refusedDuringRun("\"Load Silhouettes\"")) return;
   m_bSilhouettesLoaded = false;
   const QStringList files = getFileList(localName(DIR_SILHOUETTES), "Select Silhouettes");
   if (files.isEmpty()) return;

@@ -388,7 +388,8 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
   bool scalesRefused = false;
   if (!loadDetectors(*window, o, scalesRefused) && (scalesRefused || !o.windowMode))
     return -1;
-  if (!runBatchJob(*window, o))
+  // Quit or a close while the detectors loaded: nothing is run.
+  if (!window->m_bQuitAsked && !runBatchJob(*window, o))
     return -1;
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -404,11 +405,17 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
   }
 #endif
   int status = 0;
-  if (o.windowMode && app) {
+  // Quit or closing during the command line's run ended the program after
+  // its current image: the event loop, which that quit could not reach
+  // yet, is not entered.
+  if (o.windowMode && !keepWindow && !window->m_bQuitAsked) {
     // The window alone keeps the program running; open browsers do not.
-    app->setQuitOnLastWindowClosed(false);
-    QObject::connect(window.get(), &REDEvad::sigClosed, app.get(), &QApplication::quit);
-    status = app->exec();
+    QApplication *a = app ? app.get() : qApp;
+    const bool quitOnLastWindow = a->quitOnLastWindowClosed();
+    a->setQuitOnLastWindowClosed(false);
+    QObject::connect(window.get(), &REDEvad::sigClosed, a, &QApplication::quit);
+    status = a->exec();
+    a->setQuitOnLastWindowClosed(quitOnLastWindow);
   }
   if (keepWindow && !app)
     *keepWindow = std::move(window);

@@ -57,7 +57,9 @@ RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes);
 // The whole start-up with the process's arguments (program name first).
 // Returns the exit status. A QApplication is created unless one exists; with
 // an existing one (tests), the window can be handed over through keepWindow
-// instead of being destroyed.
+// instead of being destroyed. In window mode the event loop runs unless the
+// window is handed over or Quit ended the program during the command line's
+// run.
 int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow = nullptr);
 
 // revovav's whole process: the start-up, after which a headless run of one

@@ -46,3 +46,17 @@ WindowAction::~WindowAction() {
   else
     m_window.showStatus(m_result);
 }
+
+RunInProgress::RunInProgress(REDEvad &window)
+    : m_window(window), m_outermost(!window.m_bRunning) {
+  if (!m_outermost) return;
+  m_window.m_bRunning = true;
+  m_window.setRunControlsEnabled(false);
+}
+
+RunInProgress::~RunInProgress() {
+  if (!m_outermost) return;
+  m_window.m_bRunning = false;
+  m_window.setRunControlsEnabled(true);
+  if (m_window.m_bQuitAsked) m_window.endProgram();
+}

@@ -35,4 +35,23 @@ private:
   std::unique_ptr<ReportTee> m_tee;
 };
 
+// One run of the window (an image or a series, from a button or from the
+// command line). While the outermost one lives, the controls that would
+// start another run or change the detectors, their settings or the image
+// are disabled, and their slots refuse with a word on the status line
+// (REDEvad::refusedDuringRun): the window keeps painting during the run,
+// so a click must not reach into it. When it ends after Quit or a close
+// was asked for, the program ends.
+class RunInProgress {
+public:
+  explicit RunInProgress(REDEvad &window);
+  ~RunInProgress();
+  RunInProgress(const RunInProgress &) = delete;
+  RunInProgress &operator=(const RunInProgress &) = delete;
+
+private:
+  REDEvad &m_window;
+  bool m_outermost;
+};
+
 #endif

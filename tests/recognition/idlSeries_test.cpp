@@ -10,6 +10,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 
@@ -89,7 +90,7 @@ struct FakeImage {
 
 IDLImageRunner runner(FakeImage &fake) {
   return [&fake](const QString &p, int i, const QString &d, std::vector<Hypothesis> &v,
-                 ImgDescr &a, ImgDescr &b) {
+                 ImgDescr &a, ImgDescr &b, std::string &) {
     fake(p, i, d, v, a, b);
     return SeriesImageOutcome::done;
   };
@@ -111,11 +112,10 @@ TEST(IDLSeries, RelativeAbsoluteAndEmptyNames) {
 
   EXPECT_EQ(fake.paths, std::vector<std::string>({dir + "/a.png", "/abs/b.png"}));
   // The result file is rewritten after every image: before the second image
-  // it holds the first image's result and the other entries' annotations.
+  // it holds the first image's result only, never an image not yet run.
   ASSERT_EQ(fake.resultTexts.size(), 2u);
   EXPECT_EQ(fake.resultTexts[0], "");
-  EXPECT_EQ(fake.resultTexts[1], "\"" + dir + "/a.png\": (0, 5, 20, 35):2.5;\n\"/abs/b.png\";\n"
-                                 "\"\": (7, 8, 9, 10):1.\n");
+  EXPECT_EQ(fake.resultTexts[1], "\"" + dir + "/a.png\": (0, 5, 20, 35):2.5.\n");
   ImgDescrList back;
   std::string error;
   ASSERT_TRUE(back.load(fake.resultFile, error)) << error;
@@ -144,6 +144,93 @@ TEST(IDLSeries, EmptyListWritesAnEmptyResult) {
   EXPECT_TRUE(fake.paths.empty());
   EXPECT_TRUE(fileExists(dir + "/r.idl"));
   EXPECT_EQ(capture.text(), "    Debugging info for idlExperiment:\n================================\n");
+}
+
+// The result list and the text result file name, at every moment, the same
+// images and only images that ran, however the series ends: while the first
+// image runs they are an earlier run's; while image k runs they hold the
+// entries before it (the unnamed entry, which is skipped, in its place);
+// stopped, out of memory or with an image's files not written they keep the
+// images before that image; run to its end, the whole list.
+TEST(IDLSeries, ListAndTextNameOnlyTheImagesThatRan) {
+  enum class End { complete, stopped, outOfMemory, writeFailed };
+  const struct {
+    const char *name;
+    End end;
+    unsigned ran;  // entries in both files at the end
+  } rows[] = {
+      {"complete", End::complete, 5},
+      {"stopped after the third entry", End::stopped, 3},
+      {"out of memory in the third entry", End::outOfMemory, 2},
+      {"files of the third entry not written", End::writeFailed, 2},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = scratchDir();
+    const std::string earlierList = "\"old.png\": (1, 1, 2, 2):1.\n", earlierText = "9  0  \n";
+    const std::string listFile = writeFile(dir, "r.idl", earlierList);
+    std::filesystem::create_directory(dir + "/res");
+    const std::string textFile = writeFile(dir + "/res", "t.txt", earlierText);
+    ImgDescrList list;
+    for (const char *name : {"a.png", "", "c.png", "d.png", "e.png"})
+      list.findOrCreate(name).m_vRects.push_back(Rect{1, 2, 3, 4, 0.5, 0});
+    std::vector<std::string> listsSeen, textsSeen;
+    std::string linesOfRan;  // the text lines of the images run so far
+    std::vector<std::string> linesBefore;
+    bool stop = false;
+    ReportSilence quiet(true);
+    bool ok = true;
+    try {
+      ok = runIDLSeries(
+          list, QString::fromStdString(dir + "/"), QString::fromStdString(listFile),
+          QString::fromStdString(dir + "/res"), QString::fromStdString(textFile), true, {},
+          [&](const QString &, int i, const QString &, std::vector<Hypothesis> &,
+              ImgDescr &initial, ImgDescr &, std::string &sTextLines) {
+            listsSeen.push_back(readFile(listFile));
+            textsSeen.push_back(readFile(textFile));
+            linesBefore.push_back(linesOfRan);
+            if (i == 2 && row.end == End::outOfMemory) throw std::bad_alloc();
+            initial.m_vRects = {Rect{10 * i, 5, 10 * i + 20, 35, 2.5, 0}};
+            sTextLines = std::to_string(i) + "  0  \n";
+            if (i == 2 && row.end == End::writeFailed) return SeriesImageOutcome::writeFailed;
+            linesOfRan += sTextLines;
+            stop = i == 2 && row.end == End::stopped;
+            return SeriesImageOutcome::done;
+          },
+          nullptr, [&] { return stop; });
+    } catch (const std::bad_alloc &) {
+      ok = false;
+    }
+    EXPECT_EQ(ok, row.end == End::complete || row.end == End::stopped);
+    // While each image ran: the earlier run's files, then the entries
+    // before it and their lines.
+    ASSERT_FALSE(listsSeen.empty());
+    EXPECT_EQ(listsSeen[0], earlierList);
+    EXPECT_EQ(textsSeen[0], earlierText);
+    const unsigned images[] = {0, 2, 3, 4};
+    for (size_t k = 1; k < listsSeen.size(); ++k) {
+      ImgDescrList seen;
+      std::string error;
+      writeFile(dir, "seen.idl", listsSeen[k]);
+      ASSERT_TRUE(seen.load(dir + "/seen.idl", error)) << error << listsSeen[k];
+      EXPECT_EQ(seen.size(), images[k]) << listsSeen[k];
+      EXPECT_EQ(textsSeen[k], linesBefore[k]);
+    }
+    // At the end: the entries that ran, each with its own box, and their
+    // lines.
+    ImgDescrList back;
+    std::string error;
+    ASSERT_TRUE(back.load(listFile, error)) << error;
+    ASSERT_EQ(back.size(), row.ran) << readFile(listFile);
+    for (unsigned i = 0; i < row.ran; ++i) {
+      // (The images are not there: the list names them by their paths.)
+      EXPECT_EQ(back[i].m_sName, list[i].m_sName.empty() ? "" : dir + "/" + list[i].m_sName);
+      ASSERT_EQ(back[i].m_vRects.size(), 1u);
+      // The unnamed entry keeps its annotation, the others their result.
+      EXPECT_EQ(back[i].m_vRects[0].x1, i == 1 ? 1 : 10 * (int)i);
+    }
+    EXPECT_EQ(readFile(textFile), linesOfRan);
+  }
 }
 
 TEST(IDLSeries, ResultDirectoryAndTextFile) {
@@ -451,7 +538,7 @@ TEST(IDLSeries, PreparedImagesAreTakenInOrderWithinThePixelBudget) {
   const bool ok = runIDLSeries(
       list, QString::fromStdString(dir + "/"), "", "", "", false, {},
       [&](const QString &, int i, const QString &, std::vector<Hypothesis> &, ImgDescr &,
-          ImgDescr &) {
+          ImgDescr &, std::string &) {
         std::lock_guard<std::mutex> lock(log.mutex);
         if (std::find(log.prepared.begin(), log.prepared.end(), i) == log.prepared.end())
           log.runBeforePrepared = true;

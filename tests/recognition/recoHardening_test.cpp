@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fishFixture.h"
+#include "seriesRan.h"
 #include "recognition/redevad.h"
 #include "recognition/startup.h"
 #include "ImageContent/report.h"
@@ -913,6 +914,60 @@ TEST(RecoHardening, ConcurrentRunsKeepTheirOwnLines) {
   EXPECT_TRUE(temporaries(dir).empty());
 }
 
+// Starts revovav on dir/list.idl with the result arguments, its output
+// silenced, the signal at its default (one ignored by the test runner would
+// stay ignored) and the worker threads as given.
+pid_t startSeries(const std::string &dir, int signal, const char *threads,
+                  const std::string &list, const std::string &resultDir) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const int quiet = open("/dev/null", O_WRONLY);
+  if (chdir(dir.c_str()) != 0 || quiet < 0) _exit(127);
+  dup2(quiet, 1);
+  dup2(quiet, 2);
+  std::signal(signal, SIG_DFL);
+  setenv("RECOGNITION_THREADS", threads, 1);
+  execl(kRevovav.c_str(), "revovav", "-nw", "-q", "-det", "fish.det", "-idl", "list.idl", "-out",
+        list.c_str(), "-odir", resultDir.c_str(), (char *)nullptr);
+  _exit(127);
+}
+
+// Sends the child the signal at a moment the run's files are watched for:
+// at every batch of inotify events that `worth` picks, the child is
+// stopped, and when `ready` then says so it is signalled before it goes
+// on. True when signalled; otherwise (the run ended, or no event for a
+// minute) the child is killed. Either way the child is waited for, and its
+// status returned in status.
+bool signalWhen(int watch, pid_t child, int signal,
+                const std::function<bool(const inotify_event &)> &worth,
+                const std::function<bool()> &ready, int &status) {
+  bool signalled = false, ended = false;
+  char events[4096];
+  while (!signalled && !ended) {
+    pollfd pending = {watch, POLLIN, 0};
+    if (poll(&pending, 1, 60000) <= 0) break;
+    const ssize_t n = read(watch, events, sizeof events);
+    if (n <= 0) break;
+    bool picked = false;
+    for (ssize_t at = 0; at < n;) {
+      const inotify_event *e = reinterpret_cast<const inotify_event *>(events + at);
+      picked = picked || worth(*e);
+      at += (ssize_t)sizeof(inotify_event) + e->len;
+    }
+    if (!picked) continue;
+    kill(child, SIGSTOP);
+    ended = waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status);
+    if (ended) break;
+    signalled = ready();
+    if (signalled) kill(child, signal);
+    kill(child, SIGCONT);
+  }
+  close(watch);
+  if (!signalled) kill(child, SIGKILL);
+  if (!ended) waitpid(child, &status, 0);
+  return signalled;
+}
+
 // A series stopped while a result file is half written and then ended by
 // SIGTERM or SIGINT leaves no temporary file behind.
 TEST(RecoHardening, SignalsMidSeriesLeaveNoTemporaryFile) {
@@ -926,49 +981,61 @@ TEST(RecoHardening, SignalsMidSeriesLeaveNoTemporaryFile) {
     const int watch = inotify_init();
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, (dir + "/res").c_str(), IN_CREATE), 0);
-    const pid_t child = fork();
+    const pid_t child = startSeries(dir, signal, "1", "res/r.idl", "res");
     ASSERT_NE(child, -1);
-    if (child == 0) {
-      const int quiet = open("/dev/null", O_WRONLY);
-      if (chdir(dir.c_str()) != 0 || quiet < 0) _exit(127);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
-      // A signal ignored by the test runner would stay ignored.
-      std::signal(signal, SIG_DFL);
-      execl(kRevovav.c_str(), "revovav", "-nw", "-q", "-det", "fish.det", "-idl", "list.idl",
-            "-out", "res/r.idl", "-odir", "res", (char *)nullptr);
-      _exit(127);
-    }
     // Stop the run the moment a temporary file appears; when it was renamed
     // before the stop took hold, let the run go on to the next one.
-    bool caught = false;
-    char events[4096];
-    while (!caught) {
-      pollfd ready = {watch, POLLIN, 0};
-      if (poll(&ready, 1, 60000) <= 0) break;
-      const ssize_t n = read(watch, events, sizeof events);
-      if (n <= 0) break;
-      bool part = false;
-      for (ssize_t at = 0; at < n;) {
-        const inotify_event *e = reinterpret_cast<const inotify_event *>(events + at);
-        if (e->len && std::string(e->name).find(".part") != std::string::npos) part = true;
-        at += (ssize_t)sizeof(inotify_event) + e->len;
-      }
-      if (!part) continue;
-      kill(child, SIGSTOP);
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-      if (!WIFSTOPPED(status)) break;  // the run ended
-      caught = !temporaries(dir).empty();
-      if (caught) kill(child, signal);
-      kill(child, SIGCONT);
-    }
-    close(watch);
-    if (!caught) kill(child, SIGKILL);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool caught = signalWhen(
+        watch, child, signal,
+        [](const inotify_event &e) {
+          return e.len && std::string(e.name).find(".part") != std::string::npos;
+        },
+        [&dir] { return !temporaries(dir).empty(); }, status);
     ASSERT_TRUE(caught) << "no temporary file seen";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(temporaries(dir), std::vector<std::string>());
+  }
+}
+
+// A signal in the middle of a series, at one thread and at several, leaves
+// a result list that names only the images that ran, each with its boxes,
+// and the same images in results.txt. The run is stopped the moment its
+// list first names an image, then sent the signal.
+TEST(RecoHardening, SignalsMidSeriesListOnlyTheImagesThatRan) {
+  const struct {
+    int signal;
+    const char *threads;
+  } rows[] = {{SIGTERM, "1"}, {SIGINT, "1"}, {SIGHUP, "1"}, {SIGTERM, "4"}, {SIGINT, "4"}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::to_string(row.signal) + " at " + row.threads + " threads");
+    const std::string dir =
+        freshCopy("ran" + std::to_string(row.signal) + "_" + row.threads);
+    std::vector<std::string> names;
+    std::string list;
+    for (int i = 0; i < 40; i++) {
+      names.push_back("s" + std::to_string(i) + ".png");
+      fs::copy_file(dir + "/scene.png", dir + "/" + names.back());
+      list += "\"" + names.back() + (i + 1 < 40 ? "\";\n" : "\".\n");
+    }
+    writeText(dir + "/list.idl", list);
+    const int watch = inotify_init();
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_MOVED_TO), 0);
+    const pid_t child = startSeries(dir, row.signal, row.threads, "r.idl", "res");
+    ASSERT_NE(child, -1);
+    int status = 0;
+    const bool signalled = signalWhen(
+        watch, child, row.signal,
+        [](const inotify_event &e) { return e.len && std::string(e.name) == "r.idl"; },
+        [&dir] { return readFile(dir + "/r.idl").find(".png") != std::string::npos; }, status);
+    ASSERT_TRUE(signalled) << "the list never named an image";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << status;
+    unsigned ran = 0;
+    EXPECT_EQ(checkListedImagesRan(dir + "/r.idl", dir + "/res/results.txt", names, ran), "")
+        << readFile(dir + "/r.idl") << readFile(dir + "/res/results.txt");
+    EXPECT_GE(ran, 1u);
+    EXPECT_LT(ran, names.size());
     EXPECT_EQ(temporaries(dir), std::vector<std::string>());
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fishFixture.h"
+#include "seriesRan.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
 
@@ -48,6 +49,47 @@ TEST(RecoOutOfMemory, EndsWith255AndNoResult) {
     EXPECT_NE(run.errors.find("\nout of memory\n"), std::string::npos) << run.errors;
     EXPECT_EQ(run.output.find("out of memory"), std::string::npos) << run.output;
     EXPECT_FALSE(fileExists(dir + "/r.idl"));
+  }
+}
+
+// Running out of memory in the middle of a series ends it with 255 and
+// leaves the images before the one too big listed with their boxes and
+// their lines in results.txt, and none after it: those never ran. One
+// thread lists both images before it; several may end while the second is
+// still being prepared, and list only what ran.
+TEST(RecoOutOfMemory, SeriesListsOnlyTheImagesThatRan) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "two"), "");
+  const QImage scene(QString::fromStdString(dir + "/scene.png"));
+  ASSERT_TRUE(scene.scaled(4000, 3000).save(QString::fromStdString(dir + "/big.png")));
+  const std::vector<std::string> names = {"s01.png", "s02.png", "big.png", "s03.png", "s04.png"};
+  std::string list;
+  for (const std::string &name : names) {
+    if (name != "big.png") std::filesystem::copy_file(dir + "/scene.png", dir + "/" + name);
+    list += "\"" + name + (name == names.back() ? "\".\n" : "\";\n");
+  }
+  writeFile(dir, "l.idl", list);
+  const struct {
+    const char *threads;
+    unsigned leastRan;
+  } rows[] = {{"1", 2}, {"4", 0}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::string(row.threads) + " threads");
+    const std::string out = std::string("t") + row.threads;
+    const ToolRun run = runToolApart(
+        kRevovav, dir,
+        {"-nw", "-q", "-det", "fish.det", "-idl", "l.idl", "-out", out + ".idl", "-odir", out},
+        std::string("ulimit -v 400000; export RECOGNITION_THREADS=") + row.threads);
+    EXPECT_EQ(run.status, 255) << run.output << run.errors;
+    EXPECT_NE(run.errors.find("\nout of memory\n"), std::string::npos) << run.errors;
+    unsigned ran = 0;
+    EXPECT_EQ(checkListedImagesRan(dir + "/" + out + ".idl", dir + "/" + out + "/results.txt",
+                                   names, ran),
+              "")
+        << readFile(dir + "/" + out + ".idl") << readFile(dir + "/" + out + "/results.txt")
+        << run.output << run.errors;
+    EXPECT_GE(ran, row.leastRan);
+    EXPECT_LE(ran, 2u);
   }
 }
 
