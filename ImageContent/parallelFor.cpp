@@ -1,17 +1,15 @@
 #include "ImageContent/parallelFor.h"
 
+#include "ImageContent/addressSpace.h"
 #include "ImageContent/cpuCount.h"
 #include "ImageContent/report.h"
 
 #include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -32,6 +30,21 @@ class Loop;
 // The loop whose chunk the calling thread runs, or null.
 thread_local Loop *currentLoop = nullptr;
 
+// How many threads the default count may have under an address-space limit
+// (ulimit -v); no bound without one. Threads beyond the first cost address
+// space one thread does not take: the second heap's reservation (64 MB) and
+// a stack and working buffers each (about 16 MB). They are added only while
+// that cost stays within a quarter of the room left, so that a run one
+// thread finishes has the rest of the room for its work (the images of a
+// series side by side follow the room too: seriesPixelBudget).
+int threadsThatFit() {
+  const long long room = addressSpaceRoom();
+  if (room < 0) return INT_MAX;
+  const long long kSecondHeap = 64LL << 20, kPerThread = 16LL << 20;
+  const long long spare = room / 4 - kSecondHeap;
+  return spare < kPerThread ? 1 : (int)std::min<long long>(INT_MAX, 1 + spare / kPerThread);
+}
+
 int threadsFromEnvironment() {
   const char *text = std::getenv("RECOGNITION_THREADS");
   if (text && *text) {
@@ -41,7 +54,7 @@ int threadsFromEnvironment() {
   }
   // Not more threads than CPUs the process may run on: pinned to a few
   // CPUs or held to a CPU quota, more threads only take turns.
-  return std::min(availableCpus(), 256);
+  return std::min({availableCpus(), 256, threadsThatFit()});
 }
 
 // The per-thread state registered by shareThreadState: a few slots, filled
@@ -191,23 +204,15 @@ class Loop {
 // reserves its whole size when its thread starts: workers started until the
 // system refuses one would leave no room for the work they are to share.
 int stacksThatFit() {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT_MAX;
+  const long long room = addressSpaceRoom();
+  if (room < 0) return INT_MAX;
   size_t stack = 8u << 20;
   pthread_attr_t attributes;
   if (pthread_getattr_default_np(&attributes) == 0) {
     pthread_attr_getstacksize(&attributes, &stack);
     pthread_attr_destroy(&attributes);
   }
-  // The address space in use: the first number of /proc/self/statm, in pages.
-  unsigned long long pages = 0;
-  if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  const unsigned long long used = pages * (unsigned long long)sysconf(_SC_PAGESIZE);
-  const unsigned long long room = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
-  return (int)std::min<unsigned long long>(INT_MAX, room / 4 / std::max<size_t>(stack, 1));
+  return (int)std::min<long long>(INT_MAX, room / 4 / (long long)std::max<size_t>(stack, 1));
 }
 
 // Workers that sleep while no loop has indices left. Any thread may start a

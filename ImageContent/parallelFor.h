@@ -4,8 +4,8 @@
 // Independent work spread over the machine's cores. The thread count is the
 // environment variable RECOGNITION_THREADS when it holds a positive number
 // (at most 256), otherwise the number of CPUs the process may run on (its
-// CPU affinity and its control group's CPU quota: cpuCount.h); 1 runs
-// everything in the calling thread.
+// CPU affinity and its control group's CPU quota: cpuCount.h; under ulimit
+// -v, what the room left holds); 1 runs everything in the calling thread.
 // Every body writes only its own results, so the outcome is the same for
 // any thread count.
 

@@ -6,21 +6,12 @@
 // handed back and asked for again, every page of each new block is a fresh
 // page fault, most of a detector run's system time. Called once at the start
 // of a tool (runToolMain); the peak memory stays what the run needs at once.
-// Every worker thread gets a heap of its own (two heaps in all under an
-// address-space limit).
-// Blocks of 1 MB and more (image planes, feature, pair and vote arrays)
-// then take whole 2 MB pages on 2 MB boundaries that the system is asked to
-// back with huge pages (not under an address-space limit, nor in sanitizer
-// builds): every fresh small page costs a fault, on some virtual machines
-// tens of microseconds, several times the cost of filtering the page; a
-// huge page costs one fault for 512 of them.
+// The threads share two heaps, with or without an address-space limit, and
+// blocks are plain heap blocks: every heap keeps the high mark of what its
+// threads held, and huge pages (tried for fewer page faults) were resident
+// whole; eight threads on a series of small images peaked at three times
+// the memory for no less time (docs/performance.md, "Series memory").
 void keepFreedMemory();
-
-// The threads share two heaps from now on (threads that have allocated
-// keep theirs): for a program whose peak memory matters more than the time
-// its threads wait for each other's allocations, since every heap keeps
-// what its threads freed. Call before any thread starts.
-void shareTwoHeaps();
 
 // Hands the freed memory kept so far back to the system now: for a run that
 // is about to need much more memory than it holds in use, whose peak would

@@ -9,6 +9,7 @@
 #include "recognition/outside/widgets/fileDialogs.h"
 #include "recognition/outside/widgets/imageDrawing.h"
 #include "recognition/resultFiles.h"
+#include "recognition/seriesMemory.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -412,7 +413,7 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
   std::unique_ptr<SharedHeapsInUse> sharedHeaps;
   std::unique_ptr<SeriesPreparation> prepared;
   // Up to two images a thread ahead, and images of at most
-  // kSeriesPixelBudget pixels in memory at once beside the one taken next;
+  // seriesPixelBudget() pixels in memory at once beside the one taken next;
   // the memory one image frees stays for the others (declared first, so
   // given back after the preparation's thread has ended). Without a thread
   // to spare (the system refuses one) each image is prepared as it runs.
@@ -420,7 +421,7 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
     sharedHeaps.reset(new SharedHeapsInUse);
     try {
       prepared.reset(new SeriesPreparation(
-          n, 2 * (size_t)workerThreads(), kSeriesPixelBudget,
+          n, 2 * (size_t)workerThreads(), seriesPixelBudget(),
           [&](size_t i) {
             const std::string &sName = idlExperiment[i].m_sName;
             if (sName.empty()) return 0.0;

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include "programFrame/heapReuse.h"
 #include "programFrame/fileNames.h"
 #include "programFrame/outputFiles.h"
 #include "programFrame/toolMain.h"
@@ -123,10 +122,6 @@ bool checkOutputs(const TrainingOptions &o) {
 }
 
 int makeDetectorMain(int argc, char **argv) {
-  // A busy photo's pose pairs and segmentations come near the memory a
-  // detector may take; heaps of their own for the threads would each keep
-  // what their threads freed on top of it.
-  shareTwoHeaps();
   TrainingOptions o;
   o.cue.ssdNormalizer = -1;  // the cue's, unless given
   o.thresholdFraction = -1;

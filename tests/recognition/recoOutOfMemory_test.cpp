@@ -134,6 +134,43 @@ TEST(RecoOutOfMemory, ManyThreadsUnderALimitFinish) {
   }
 }
 
+// A series of a 0.5 and a 0.3 megapixel scene in turn under a limit that one
+// thread's run fits in with room to spare (it needs about 180 MB; the
+// default count of threads ended "out of memory" there, with 2 threads as
+// with 8): the default finishes with one thread's result list, as the
+// thread count and the images run side by side follow the room. Eight
+// threads asked for may still run out, but only with 255 and "out of
+// memory".
+TEST(RecoOutOfMemory, DefaultThreadsFinishWhereOneThreadFits) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "two"), "");
+  std::filesystem::copy_file(TEST_DATA_DIR "/building_800x600.png", dir + "/building.png");
+  writeFile(dir, "mixed.idl", "\"building.png\";\n\"scene.png\";\n\"building.png\";\n\"scene.png\".\n");
+  const struct {
+    std::string threads;  // RECOGNITION_THREADS, empty for the default
+    bool mayRunOut;
+  } rows[] = {{"1", false}, {"", false}, {"8", true}};
+  std::string oneThread;
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.threads.empty() ? "default threads" : r.threads + " threads");
+    const std::string list = "r" + r.threads + ".idl";
+    const ToolRun run = runToolApart(
+        kRevovav, dir, {"-nw", "-q", "-det", "fish.det", "-idl", "mixed.idl", "-out", list},
+        "ulimit -v 250000; " + (r.threads.empty() ? std::string("unset RECOGNITION_THREADS")
+                                                  : "export RECOGNITION_THREADS=" + r.threads));
+    if (r.mayRunOut && run.status != 0) {
+      EXPECT_EQ(run.status, 255) << run.output << run.errors;
+      EXPECT_NE(run.errors.find("\nout of memory\n"), std::string::npos) << run.errors;
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    const std::string written = readFile(dir + "/" + list);
+    EXPECT_NE(written, "");
+    if (oneThread.empty()) oneThread = written;
+    EXPECT_EQ(written, oneThread);
+  }
+}
+
 // A grey photo is converted to colour values as it is read; under limits
 // that leave no room for more threads the run ends with its result or with
 // "out of memory", never waiting (each run is killed after a minute).

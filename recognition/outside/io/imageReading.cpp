@@ -176,11 +176,9 @@ bool peekImageReadAhead(const QString &fileName, QImage &image) {
 
 namespace {
 
-// An image of 32-bit pixels in a block of the program's allocator (a null
-// image when there is no memory for it): the allocator gives a large block
-// whole huge pages (programFrame/heapReuse.cpp), where Qt's own allocation
-// takes a page fault every 4 kB.
-QImage hugePageImage(const QSize &size, QImage::Format format) {
+// An image of 32-bit pixels in a block of the program's heap, for Qt's PNG
+// reader to decode into (a null image when there is no memory for it).
+QImage heapImage(const QSize &size, QImage::Format format) {
   const size_t stride = 4 * (size_t)size.width();
   uchar *const bits = new (std::nothrow) uchar[stride * size.height()];
   if (!bits) return QImage();
@@ -213,11 +211,11 @@ bool readImageFileNow(const QString &fileName, QImage &image, std::string &error
   const QByteArray format = reader.format();  // known before reading, not after
   QImage read;
   // Qt's PNG reader decodes into the image it is given when that has the
-  // size and format it reads: one on whole huge pages.
+  // size and format it reads: one in the program's heap.
   if (format == "png" && announced.isValid()) {
     const QImage::Format decoded = reader.imageFormat();
     if (decoded == QImage::Format_RGB32 || decoded == QImage::Format_ARGB32)
-      read = hugePageImage(announced, decoded);
+      read = heapImage(announced, decoded);
   }
   std::string warning;
   bool decoded;
