@@ -324,7 +324,8 @@ const PairDefaults kMeasuredPairs[] = {
 // with resampling, false positives per image with it (plain scenes /
 // look-alike scenes), objects lost. Pairs whose plain run lists many false
 // objects (uniform, the DoG regions and MSER with patches; HarLap/Patch2;
-// Harris, HesAff and HarLap with Patch3) keep about as many resampled.
+// Harris, HesAff, HarLap and EdgeLap with Patch3) keep about as many
+// resampled or fewer.
 // Other pairs keep kDefaultResampledShare.
 struct ResampledShare {
   int extractor, feature;
@@ -373,6 +374,8 @@ const ResampledShare kResampledShares[] = {
     {kExtSURF, kFeatPatch2, 0.2f},  // 42 -> 44 of 72, 0.000 / 0.000, 1 lost
     {kExtEDoG, kFeatPatch2, 0.25f},  // 54 -> 59 of 72, 1.526 / 1.788, 1 lost
     {kExtUniform, kFeatPatch2, 0.06f},  // 8 -> 19 of 72, 4.754 / 3.970, 1 lost
+    // Its plain run lists 0.596 / 1.394; no share up to 0.5 lists fewer.
+    {kExtEdgeLap, kFeatPatch3, 0.6f},  // 22 -> 23 of 72, 0.386 / 0.455, 6 lost
     {kExtHarAff, kFeatPatch3, 0.3f},  // 6 -> 8 of 72, 0.018 / 0.061, 0 lost
     {kExtHarHesLap, kFeatPatch3, 0.03f},  // 4 -> 4 of 72, 0.000 / 0.000, 0 lost
     {kExtHarLap, kFeatPatch3, 0.5f},  // 11 -> 41 of 72, 0.474 / 0.758, 0 lost

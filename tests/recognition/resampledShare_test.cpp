@@ -100,6 +100,8 @@ TEST(ResampledShare, PatchDetectorsListNothingOnPhotosWithoutTheirObject) {
       {"HesLap/Patch", {"Blender_Suzanne1.png", "smarties.png", "building_800x600.png"}},
       {"HesAff/Patch", {"Blender_Suzanne1.png", "smarties.png", "building_800x600.png"}},
       {"HesAff/Patch2", {"Blender_Suzanne1.png", "smarties.png", "building_800x600.png"}},
+      // At 1.2% it listed 15, 5 and 25 false objects on these photos.
+      {"EdgeLap/Patch3", {"Blender_Suzanne1.png", "smarties.png", "building_800x600.png"}},
   };
   const std::string dir = scratchDir();
   ASSERT_EQ(makeFishFixture(dir, "none"), "");
