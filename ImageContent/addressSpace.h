@@ -8,4 +8,8 @@
 // limit: there the resident memory counts, not the mappings.
 long long addressSpaceRoom();
 
+// The address space the C library reserves for every heap beyond the first
+// (the threads share two: programFrame/heapReuse.h), which the limit counts.
+const long long kHeapReservation = 64LL << 20;
+
 #endif

@@ -40,8 +40,8 @@ thread_local Loop *currentLoop = nullptr;
 int threadsThatFit() {
   const long long room = addressSpaceRoom();
   if (room < 0) return INT_MAX;
-  const long long kSecondHeap = 64LL << 20, kPerThread = 16LL << 20;
-  const long long spare = room / 4 - kSecondHeap;
+  const long long kPerThread = 16LL << 20;
+  const long long spare = room / 4 - kHeapReservation;
   return spare < kPerThread ? 1 : (int)std::min<long long>(INT_MAX, 1 + spare / kPerThread);
 }
 

@@ -8,7 +8,6 @@
 namespace {
 
 const double kAddressSpacePerPixel = 250;
-const double kSecondHeapReserve = 64.0 * 1024 * 1024;
 
 }  // namespace
 
@@ -16,5 +15,5 @@ double seriesPixelBudget() {
   const long long room = addressSpaceRoom();
   if (room < 0) return kSeriesPixelBudget;
   return std::max(0.0, std::min(kSeriesPixelBudget,
-                                ((double)room - kSecondHeapReserve) / kAddressSpacePerPixel));
+                                ((double)(room - kHeapReservation)) / kAddressSpacePerPixel));
 }
