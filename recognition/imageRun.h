@@ -38,6 +38,9 @@ struct ImageRun {
   std::string m_sImgName;
   bool m_bCalibLoaded = false;
   Calibration m_calibration;
+  // The last image asked for could be read. When it could not, the image
+  // before it (and its results) stays, and nothing is searched.
+  bool m_bImageRead = false;
 
   // ---- Features of the test image, per distinct cue ----
   std::vector<OpGrayImage> m_vPatches;

@@ -471,6 +471,9 @@ private:
   // again, leaving the table and the settings as they were.
   void loadDetectorFromPanel(QObject *panel);
   void removeDetector(unsigned nIdx);
+  // Rewrites the detector table's row of the detector of this window with
+  // its category, pose, mirrored flag and t_S as they are now.
+  void showDetectorRow(const DetectorWidget *window);
   // Redraws the last run's boxes (and tight boxes when switched on) over
   // the source image.
   void redrawRunBoxes();

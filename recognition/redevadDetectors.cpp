@@ -51,6 +51,8 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
   connect(this, &QObject::destroyed, window, [window]() { delete window; });
   m_vDetectorWidgets.push_back(window);
   connect(window, &DetectorWidget::sigCuesChanged, this, &REDEvad::collectCueInformation);
+  connect(window, &DetectorWidget::sigTableValuesChanged, this,
+          [this, window] { showDetectorRow(window); });
 
   m_vDetectors.push_back(Detector());
   Detector &det = m_vDetectors.back();
@@ -176,6 +178,19 @@ void REDEvad::addDetectorTableEntry(std::string sCategory, std::string sPose,
   setCell(m_tblDetectors, row, 2, sFlipped);
   setCell(m_tblDetectors, row, 3, sThresh);
   setCell(m_tblDetectors, row, 4, sColor);
+}
+
+void REDEvad::showDetectorRow(const DetectorWidget *window) {
+  const auto it = std::find(m_vDetectorWidgets.begin(), m_vDetectorWidgets.end(), window);
+  const int row = (int)(it - m_vDetectorWidgets.begin());
+  if (it == m_vDetectorWidgets.end() || row >= m_tblDetectors->rowCount()) return;
+  const DetectorGUI *g = m_vDetectors[(size_t)row].params();
+  const RecoGUI *r = m_vRecoParams[(size_t)row].params();
+  if (!g || !r) return;
+  setCell(m_tblDetectors, row, 0, plain(g->m_qsCategory));
+  setCell(m_tblDetectors, row, 1, plain(g->m_qsPose));
+  setCell(m_tblDetectors, row, 2, g->m_bFlipped ? "X" : "");
+  setCell(m_tblDetectors, row, 3, QString::number(r->m_fThreshold, 'f', 2).toStdString());
 }
 
 void REDEvad::updateDetectorTable() {

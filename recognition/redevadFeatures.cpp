@@ -13,6 +13,8 @@
 
 void REDEvad::processImage(QString qstr) {
   loadImage(qstr);
+  // The image before it is not described again.
+  if (!run().m_bImageRead) return;
   letEventsRun();
   const OpGrayImage loaded = run().m_imgGray;
   if (m_bGammaNorm) {

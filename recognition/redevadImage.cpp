@@ -44,11 +44,20 @@ OpGrayImage testImageGrey(const QImage &image, bool betterConversion) {
 
 void REDEvad::loadImage(QString qsFileName) {
   WindowAction action(*this, "Loading " + qsFileName + " ...");
+  if (m_bShowTxtSteps) reportOut() << "  Loading image '" << localName(qsFileName) << "'..." << std::endl;
+  // An image that cannot be read changes nothing: the image shown before
+  // and its results stay.
+  QImage image;
+  std::string sReadError;
+  run().m_bImageRead = readImageFile(qsFileName, image, sReadError);
+  if (!run().m_bImageRead) {
+    reportErr() << "Error in REDEvad::loadImage(): " << sReadError << "!" << std::endl;
+    return;
+  }
   // Results of the image shown before do not belong to this one.
   clearResults();
-  if (m_bShowTxtSteps) reportOut() << "  Loading image '" << localName(qsFileName) << "'..." << std::endl;
-  std::string sReadError;
-  const bool read = readImageFile(qsFileName, run().m_qimgTest, sReadError);
+  run().m_qimgTest = image;
+  image = QImage();
   // The name's bytes, as the file system knows it: the side files are
   // found beside it under the same bytes, whatever the locale.
   run().m_sImgPath = localName(qsFileName);
@@ -56,10 +65,6 @@ void REDEvad::loadImage(QString qsFileName) {
   // The whole name when there is no directory part, so that result files
   // named after the image never come out empty.
   run().m_sImgName = slash == std::string::npos ? run().m_sImgPath : run().m_sImgPath.substr(slash + 1);
-  if (!read) {
-    reportErr() << "Error in REDEvad::loadImage(): " << sReadError << "!" << std::endl;
-    run().m_qimgTest = QImage();
-  }
 
   // Segmentation map.
   const std::string dir = slash == std::string::npos ? std::string() : run().m_sImgPath.substr(0, slash + 1);
@@ -73,7 +78,7 @@ void REDEvad::loadImage(QString qsFileName) {
   // A map must cover the image pixel for pixel; one of another size is
   // refused before it is decoded. One that is no regular file (a directory,
   // a FIFO) has no size to read and is never opened.
-  const bool mapExists = !run().m_qimgTest.isNull() && nameExists(mapFile);
+  const bool mapExists = nameExists(mapFile);
   const QSize mapSize = mapExists ? imageFileSize(qsMap) : QSize();
   const bool mapFits = mapSize.isValid() && mapSize == run().m_qimgTest.size();
   std::string sMapError;
@@ -130,7 +135,7 @@ void REDEvad::loadImage(QString qsFileName) {
   }
 
   // Grey image.
-  if (m_bGrayConv && !run().m_qimgTest.isNull() && m_bShowTxtDetails)
+  if (m_bGrayConv && m_bShowTxtDetails)
     reportOut() << "    using better RGB->gray conversion formula..." << std::endl;
   run().m_imgGray = testImageGrey(run().m_qimgTest, m_bGrayConv);
   run().m_imgResultGray = OpGrayImage(run().m_qimgTest.width(), run().m_qimgTest.height());
@@ -147,12 +152,11 @@ void REDEvad::loadImage(QString qsFileName) {
     drawGroundPlane();
   }
   if (m_bShowTxtDetails) reportOut() << "  done." << std::endl;
-  if (!run().m_qimgTest.isNull())
-    action.setResult(QString("%1: %2 x %3 pixels%4.")
-                         .arg(qtName(run().m_sImgName))
-                         .arg(run().m_qimgTest.width())
-                         .arg(run().m_qimgTest.height())
-                         .arg(run().m_bCalibLoaded ? ", calibrated" : ""));
+  action.setResult(QString("%1: %2 x %3 pixels%4.")
+                       .arg(qtName(run().m_sImgName))
+                       .arg(run().m_qimgTest.width())
+                       .arg(run().m_qimgTest.height())
+                       .arg(run().m_bCalibLoaded ? ", calibrated" : ""));
 }
 
 void REDEvad::loadImage() {

@@ -24,6 +24,11 @@ void REDEvad::saveImage(OpGrayImage img, std::string sFileName) {
 
 void REDEvad::saveImages() {
   if (refusedDuringRun("\"Save Images\"")) return;
+  // Without an image the views hold nothing: no name is asked for.
+  if (m_imgSource->isEmpty()) {
+    showStatus("Nothing to save: no image is loaded.", true);
+    return;
+  }
   const QString qsName = FileDialogs::getSaveFileName(
       this, "Select name for displayed images", DIR_RESULTS, "Images (*.png);;All files (*.*)");
   if (qsName.isEmpty()) return;
@@ -35,8 +40,10 @@ void REDEvad::saveImages() {
     result = QPixmap(run().m_qimgSource.size());
     result.fill(Qt::black);
   }
+  std::string sSrc, sDest;
+  ResultFiles::imagePairNames(localName(qsName), sSrc, sDest);
   if (ResultFiles::saveViewPair(m_imgSource->pixmap(), result, localName(qsName)))
-    action.setResult("Views saved as " + qsName + ".");
+    action.setResult("Views saved as " + qtName(sSrc) + " and " + qtName(sDest) + ".");
 }
 
 void REDEvad::saveSegmentationsMatlab() {
@@ -243,6 +250,16 @@ void REDEvad::recogniseIDLImage(QString qsFileName, int nImgNumber,
                            &vImgPGnd = output.vImgPGnd;
   processTestImgBothDir(qsFileName, nImgNumber, vResultHypos, vTight, vImgSegment, vImgPFig,
                         vImgPGnd, bDisplayResults);
+  // Named from this image's path (what loadImage keeps as m_sImgName), so
+  // that an image that could not be read never overwrites the files of the
+  // image before it.
+  output.sImgName = localName(QFileInfo(qsFileName).fileName());
+  output.bRead = run().m_bImageRead;
+  // One that could not be read (reported) has no entries, lines or files.
+  if (!output.bRead) {
+    fillResultEntries({}, {}, false, idInitial, idTight);
+    return;
+  }
 
   fillResultEntries(vResultHypos, vTight, m_bDoMDL || m_bRejectPFig, idInitial, idTight);
   // The text lines (their ground-plane construction drawn into the source
@@ -260,15 +277,9 @@ void REDEvad::recogniseIDLImage(QString qsFileName, int nImgNumber,
                          vVerifiedHyposTight, vCutOuts))
     fillResultEntries(vVerifiedHypos, vVerifiedHyposTight, true, idInitial, idTight);
 
-  // Named from this image's path (what loadImage keeps as m_sImgName), so
-  // that an image that could not be read never overwrites the files of the
-  // image before it.
-  output.sImgName = localName(QFileInfo(qsFileName).fileName());
-  output.bRead = !run().m_qimgTest.isNull();
-  if (output.bRead)
-    output.encoded = encodeIDLImages(m_bWriteResults, m_bWriteSegs, sourceView()->shownImage(),
-                                     vImgSegment, run().m_imgGray.width(),
-                                     run().m_imgGray.height());
+  output.encoded = encodeIDLImages(m_bWriteResults, m_bWriteSegs, sourceView()->shownImage(),
+                                   vImgSegment, run().m_imgGray.width(),
+                                   run().m_imgGray.height());
 }
 
 bool REDEvad::writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutput &output) {

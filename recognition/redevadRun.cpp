@@ -78,8 +78,6 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   }
   run().m_mMatchInfoCache1.clear();
   run().m_mMatchInfoCache2.clear();
-  // Nor does anything of its display.
-  clearResults();
 
   if (m_bShowTxtSteps) reportOut() << "  Extracting image features..." << std::endl;
   // Only a shown window's patch browser could show the patches of a run.
@@ -88,6 +86,16 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   processImage(qsFileName);
   run().m_bMakePatches = makePatches;
   stamp[1] = takeStamp(inOwnRun());
+  // An image that could not be read (reported) was not searched: nothing
+  // is matched, listed or timed as for one that was.
+  if (!run().m_bImageRead) {
+    vResultHyposSingle.clear();
+    vResultHyposTight.clear();
+    vImgSegment.clear();
+    vImgPFig.clear();
+    vImgPGnd.clear();
+    return;
+  }
 
   if (m_bShowTxtSteps) reportOut() << "  Comparing image patches with all matches..." << std::endl;
   whileWindowPaints([this] { compareFeatures(); });

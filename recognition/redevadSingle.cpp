@@ -4,6 +4,7 @@
 #include "redevad.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cmath>
 #include <iomanip>
 
@@ -131,6 +132,8 @@ void REDEvad::processTestImgStd(QString qsFileName, int nImgNumber,
   processTestImgBothDir(qsFileName, nImgNumber, vResultHyposSingle, vTight, vImgSegment, vImgPFig,
                         vImgPGnd, bDisplayResults);
   ResultFiles::writeResultsToDiskScore(ofileSingle, nImgNumber + 1, vResultHyposSingle);
+  // The views keep the image before one that could not be read.
+  if (!run().m_bImageRead) return;
   displayRecoResults(vResultHyposSingle, vImgSegment, vImgPFig, vImgPGnd, bDisplayResults);
 
   std::vector<Hypothesis> vVerifiedHypos, vVerifiedHyposTight;
@@ -171,8 +174,8 @@ void REDEvad::processTestImgStd(QString qsFileName) {
     throw;
   }
   m_bResultsUnread = false;
-  const QString name = qtName(run().m_sImgName);
-  if (run().m_qimgTest.isNull())
+  const QString name = QFileInfo(qsFileName).fileName();
+  if (!run().m_bImageRead)
     action.setResult(name + ": not processed, the image could not be read.");
   else if (m_vDetectors.empty())
     action.setResult(name + ": no detector is loaded, so nothing was detected "

@@ -291,7 +291,7 @@ bool runBatchJob(REDEvad &w, const RevovavOptions &o) {
                            textResults);
   } else if (o.imageGiven) {
     w.processTestImgStd(o.testImage);
-    if (!o.windowMode && w.run().m_qimgTest.isNull()) return false;
+    if (!o.windowMode && !w.run().m_bImageRead) return false;
   } else if (o.idlGiven) {
     w.performIDLTestSeries(o.idlFile, o.resultFile, dir, textResults);
   }

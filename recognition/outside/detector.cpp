@@ -119,6 +119,13 @@ DetectorWidget::DetectorWidget(DetectorGUI *&detGUI, RecoGUI *&recoGUI, QWidget 
   connect(save, &QPushButton::clicked, this, &DetectorWidget::sigSaveDetectorClicked);
   connect(clear, &QPushButton::clicked, this, &DetectorWidget::sigClearDetectorClicked);
   connect(detGUI, &DetectorGUI::sigCuesChanged, this, &DetectorWidget::sigCuesChanged);
+  // Connected after the panels' own connections, which set the values.
+  for (QLineEdit *edit : {detGUI->findChild<QLineEdit *>("edCategory"),
+                          detGUI->findChild<QLineEdit *>("edPose"),
+                          recoGUI->findChild<QLineEdit *>("edThreshold")})
+    connect(edit, &QLineEdit::textChanged, this, &DetectorWidget::sigTableValuesChanged);
+  connect(detGUI->findChild<QCheckBox *>("chkFlipped"), &QCheckBox::stateChanged, this,
+          &DetectorWidget::sigTableValuesChanged);
 }
 
 // --------------------------------------------------------- DetectorObject

@@ -74,6 +74,9 @@ class DetectorWidget : public QWidget {
   void sigLoadDetectorClicked();
   void sigSaveDetectorClicked();
   void sigClearDetectorClicked();
+  // Category, pose, the mirrored flag or t_S was edited: what the main
+  // window's detector table shows of the detector.
+  void sigTableValuesChanged();
 };
 
 class DetectorObject : public QObject {

@@ -42,6 +42,47 @@ TEST(WindowResults, SaveImagesWritesBothViews) {
   EXPECT_EQ(capture.text(), "Destination path is: " + dir + "/run.png\n");
 }
 
+// "Save Images" says which files it wrote; with no image loaded there is
+// nothing to save, and no name is asked for.
+TEST(WindowResults, SaveImagesNamesTheFilesItWrote) {
+  const std::string dir = scratchDir();
+  const struct {
+    const char *what;
+    bool image;
+    std::string answer, src, dest, status;
+  } rows[] = {
+      {"a name ending in .png", true, dir + "/run.png", dir + "/run-Src.png",
+       dir + "/run-Dest.png",
+       "Views saved as " + dir + "/run-Src.png and " + dir + "/run-Dest.png."},
+      {"a name without .png", true, dir + "/plain", dir + "/plain-Src.png",
+       dir + "/plain-Dest.png",
+       "Views saved as " + dir + "/plain-Src.png and " + dir + "/plain-Dest.png."},
+      {"no image loaded", false, dir + "/none.png", "", "",
+       "Nothing to save: no image is loaded."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    REDEvad w;
+    if (r.image) {
+      w.m_imgSource->loadImage(colourImage(6, 4, Qt::red));
+      w.m_imgResult->loadImage(colourImage(5, 3, Qt::blue));
+    }
+    DialogScript script;
+    script.answer(QString::fromStdString(r.answer));
+    ReportSilence quiet(true);
+    w.findChild<QPushButton *>("saveImages")->click();
+    EXPECT_EQ(w.statusText().toStdString(), r.status);
+    EXPECT_EQ(script.requests().size(), r.image ? 1u : 0u);
+    if (r.image) {
+      EXPECT_EQ(QImage(QString::fromStdString(r.src)).size(), QSize(6, 4));
+      EXPECT_EQ(QImage(QString::fromStdString(r.dest)).size(), QSize(5, 3));
+    } else {
+      EXPECT_FALSE(fileExists(r.answer));
+      EXPECT_FALSE(fileExists(dir + "/none-Src.png"));
+    }
+  }
+}
+
 TEST(WindowResults, SaveSegmentationsOnlyWarns) {
   REDEvad w;
   DialogScript script;

@@ -264,6 +264,54 @@ TEST(WindowRun, ProcessTestImageButtonAsksForTheImage) {
   EXPECT_EQ(f.w.m_vHypos.size(), 2u);
 }
 
+// An image that cannot be read (text named .png, an empty file, a PNG cut
+// short), through "Load Test Image" or "Process Test Image" after a run:
+// reported once, nothing searched, listed or timed, and the image and
+// results shown before stay.
+TEST(WindowRun, AnUnreadableImageIsReportedOnceAndChangesNothing) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(makeFishFixture(dir, "two"), "");
+  writeFile(dir, "text.png", "not an image\n");
+  writeFile(dir, "empty.png", "");
+  writeFile(dir, "cut.png", readFile(dir + "/scene.png").substr(0, 3000));
+  REDEvad w;
+  w.show();
+  {
+    ReportSilence quiet(true);
+    w.addDetector(QString::fromStdString(dir + "/fish.det"), false);
+    w.processTestImgStd(QString::fromStdString(dir + "/scene.png"));
+  }
+  ASSERT_EQ(w.m_vHypos.size(), 2u);
+  const QImage source = w.m_imgSource->shownImage(), result = w.m_imgResult->shownImage();
+  const struct {
+    const char *button;
+    const char *file;
+  } rows[] = {{"load", "text.png"}, {"load", "empty.png"}, {"load", "cut.png"},
+              {"procTest", "text.png"}, {"procTest", "empty.png"}, {"procTest", "cut.png"}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string(r.button) + " " + r.file);
+    DialogScript script;
+    script.answer(QString::fromStdString(dir + "/" + r.file));
+    std::string text;
+    {
+      ReportCapture capture(true);
+      w.findChild<QPushButton *>(r.button)->click();
+      text = capture.text();
+    }
+    const std::string error = "Error in REDEvad::loadImage(): ";
+    ASSERT_NE(text.find(error), std::string::npos) << text;
+    EXPECT_EQ(text.find(error), text.rfind(error)) << text;
+    for (const char *searched : {"Applying detector", "Final Hypotheses:", "Time spent for"})
+      EXPECT_EQ(text.find(searched), std::string::npos) << text;
+    EXPECT_TRUE(w.statusText().startsWith(QString::fromStdString(error)))
+        << w.statusText().toStdString();
+    EXPECT_EQ(w.m_imgSource->shownImage(), source);
+    EXPECT_EQ(w.m_imgResult->shownImage(), result);
+    EXPECT_EQ(w.run().m_sImgName, "scene.png");
+    EXPECT_EQ(w.run().m_imgGray.width(), 640);
+  }
+}
+
 struct PlainWindow {
   REDEvad w;
   PlainWindow() { w.setShowGUI(false); }

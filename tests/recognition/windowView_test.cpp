@@ -137,7 +137,7 @@ void showResults(REDEvad &w) {
 TEST(WindowResults, NothingOfAnEarlierResultStaysOnShow) {
   struct Case {
     const char *what;
-    bool readable;       // the next image can be read
+    bool readable;       // the next image can be read (else nothing changes)
     const char *status;  // what the status line then says
   } cases[] = {{"unreadable image", false, "Error in REDEvad::loadImage()"},
                {"image without a detector", true, "no detector is loaded"}};
@@ -152,17 +152,24 @@ TEST(WindowResults, NothingOfAnEarlierResultStaysOnShow) {
     const QString next = c.readable ? s.image("second.png", 80, 50)
                                     : QString::fromStdString(s.dir + "/missing.png");
     s.w.processTestImgStd(next);
-    // The result views hold nothing but, for a readable image, the black
-    // result view of its size; no browser of the earlier result is shown.
+    EXPECT_TRUE(s.w.statusText().contains(c.status)) << c.what << ": " << s.w.statusText().toStdString();
+    if (!c.readable) {
+      // Nothing was searched: the earlier image and its result stay together.
+      EXPECT_EQ(s.w.run().m_sImgName, "first.png");
+      EXPECT_FALSE(s.w.m_imgResult2->isEmpty());
+      EXPECT_TRUE(resultBrowserShown());
+      continue;
+    }
+    // The result views hold nothing but the black result view of the new
+    // image's size; no browser of the earlier result is shown.
     s.w.m_imgResult->resize(160, 100);
     const QImage view = s.w.m_imgResult->grab().toImage();
     for (int y = 0; y < view.height(); y += 5)
       for (int x = 0; x < view.width(); x += 5)
         ASSERT_NE(view.pixel(x, y) & 0xffffff, 0xffffffu) << c.what;  // never the segmentation
-    EXPECT_EQ(s.w.m_imgResult->isEmpty(), !c.readable) << c.what;
+    EXPECT_FALSE(s.w.m_imgResult->isEmpty()) << c.what;
     EXPECT_TRUE(s.w.m_imgResult2->isEmpty()) << c.what;
     EXPECT_FALSE(resultBrowserShown()) << c.what;
-    EXPECT_TRUE(s.w.statusText().contains(c.status)) << c.what << ": " << s.w.statusText().toStdString();
   }
 }
 

@@ -2,12 +2,15 @@
 // extraction per distinct cue.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
+#include <QTest>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "ImageContent/report.h"
@@ -113,6 +116,60 @@ TEST(DetectorManagement, MdlSettingsAreTheSmallestOverTheDetectors) {
   EXPECT_FLOAT_EQ(w.m_fMinPFig, 600.0f);
   EXPECT_FLOAT_EQ(w.m_fWeightPFig, 0.8f);
   EXPECT_EQ(cell(w.m_tblDetectors, 0, 3), QString::number(w.m_vRecoParams[0].params()->m_fThreshold, 'f', 2));
+}
+
+// What is edited in a detector's window shows in its row of the detector
+// table at once; the window's MDL values stay as they are.
+TEST(DetectorManagement, TheTableShowsTheDetectorsCurrentValues) {
+  const std::string dir = scratchDir();
+  const struct {
+    const char *what;
+    std::function<void(DetectorWidget &)> edit;
+    int column;
+    const char *shown;
+  } rows[] = {
+      {"Category",
+       [](DetectorWidget &d) {
+         QLineEdit *e = d.findChild<QLineEdit *>("edCategory");
+         e->clear();
+         QTest::keyClicks(e, "shark");
+       },
+       0, "shark"},
+      {"Pose",
+       [](DetectorWidget &d) {
+         QLineEdit *e = d.findChild<QLineEdit *>("edPose");
+         e->clear();
+         QTest::keyClicks(e, "az090");
+       },
+       1, "az090"},
+      {"mirrored", [](DetectorWidget &d) { d.findChild<QCheckBox *>("chkFlipped")->click(); }, 2,
+       "X"},
+      {"t_S",
+       [](DetectorWidget &d) {
+         QLineEdit *e = d.findChild<QLineEdit *>("edThreshold");
+         e->clear();
+         QTest::keyClicks(e, "3.456");
+       },
+       3, "3.46"},
+  };
+  Window win;
+  win.add(writeDetector(dir, "a", {{kExtHesLap, kFeatSIFT, 1, 3}}));
+  win.add(writeDetector(dir, "b", {{kExtHesLap, kFeatSIFT, 1, 3}}));
+  REDEvad &w = win.w;
+  w.slotSetMinPFig("1234");
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    const QString other = cell(w.m_tblDetectors, 0, r.column);
+    r.edit(*w.m_vDetectorWidgets[1]);
+    EXPECT_EQ(cell(w.m_tblDetectors, 1, r.column), r.shown);
+    EXPECT_EQ(cell(w.m_tblDetectors, 0, r.column), other);
+    EXPECT_EQ(w.m_tblDetectors->rowCount(), 2);
+    EXPECT_FLOAT_EQ(w.m_fMinPFig, 1234.0f);
+  }
+  // The values the table shows are those the run uses.
+  EXPECT_EQ(w.m_vDetectors[1].params()->m_qsCategory, "shark");
+  EXPECT_TRUE(w.m_vDetectors[1].params()->m_bFlipped);
+  EXPECT_FLOAT_EQ(w.m_vRecoParams[1].params()->m_fThreshold, 3.456f);
 }
 
 TEST(DetectorManagement, ClicksOutsideTheListsOrHeadlessDoNothing) {
