@@ -247,6 +247,17 @@ bool saveSeriesFiles(const std::string &sTextFile, const std::string &sText,
   return false;
 }
 
+// The first nRan entries of the list without those of the images that
+// could not be read: a result list names only images that were searched.
+ImgDescrList searchedEntries(const ImgDescrList &list, unsigned nRan,
+                             const std::vector<bool> &unread) {
+  ImgDescrList listed = list;
+  listed.keepFirst(nRan);
+  for (unsigned i = listed.size(); i-- > 0;)
+    if (unread[i]) listed.erase(i);
+  return listed;
+}
+
 }  // namespace
 
 namespace {
@@ -399,8 +410,10 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
   // they were: a run that ends before it leaves no result of its own.
   const std::string sTextFile = bWriting ? localName(qsTextResultFile) : std::string();
   std::string sText;
+  std::vector<bool> unread(idlExperiment.size(), false);
   const auto saveRan = [&](unsigned nRan) {
-    return saveSeriesFiles(sTextFile, sText, sResultFile, idInitial, nRan,
+    const ImgDescrList listed = searchedEntries(idInitial, nRan, unread);
+    return saveSeriesFiles(sTextFile, sText, sResultFile, listed, listed.size(),
                            "Error in REDEvad::processTestImgIDL(): Couldn't write file '");
   };
 
@@ -458,7 +471,10 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
     // A result file that could not be written ends the series: the disk
     // is full or the folder gone. The image is not counted as run.
     if (outcome == SeriesImageOutcome::writeFailed) return false;
-    if (outcome == SeriesImageOutcome::unreadable) ++nUnread;
+    if (outcome == SeriesImageOutcome::unreadable) {
+      ++nUnread;
+      unread[i] = true;
+    }
     // The entries up to this one ran; those after it are left out.
     sText += sLines;
     if (!saveRan(i + 1)) return false;

@@ -153,6 +153,13 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
                         const QString &sResultDir, const QString &sTextResultFile,
                         const std::string &sListFile) {
   WindowAction action(*this, "Starting the series ...");
+  // Without a loaded detector nothing would be searched: no image runs and
+  // no result file is touched.
+  if (!anyDetectorLoaded()) {
+    reportErr() << "ERROR: no detector is loaded, so the series was not run." << std::endl;
+    m_bSeriesFailed = true;
+    return;
+  }
   m_qsTextResultFile = sTextResultFile; // read by every image of the series
   m_vSeriesInputs = seriesInputs(idlList, sImgDir, sListFile);
   const unsigned n = idlList.size();
@@ -198,8 +205,6 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
   const QString images = QString("%1 image%2").arg(n).arg(n == 1 ? "" : "s");
   if (!ok)
     action.setResult("Series stopped.");
-  else if (!anyDetectorLoaded())
-    action.setResult("Series done: " + images + ", no detector is loaded, so nothing was detected.");
   else
     action.setResult(QString("Series done: %1, %2 detection%3.")
                          .arg(images).arg(nDetections).arg(nDetections == 1 ? "" : "s"));

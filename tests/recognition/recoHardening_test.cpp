@@ -898,9 +898,9 @@ TEST(RecoHardening, UnreadableImagesFailTheRunAfterTheOthers) {
     const char *name;
     std::vector<std::string> args;
     const char *list;       // the result list written, "" when none
-    const char *listHolds;  // what it holds
+    const char *listHolds;  // what it holds (never the images that could not be read)
   } cases[] = {
-      {"missing_out", with({"-img", "missing.png", "-out", "r.idl"}), "r.idl", "\"missing.png\"."},
+      {"missing_out", with({"-img", "missing.png", "-out", "r.idl"}), "r.idl", ""},
       {"missing_odir", with({"-img", "missing.png", "-odir", "res"}), "", ""},
       // The readable image of the series keeps its boxes.
       {"series", with({"-idl", "list.idl", "-out", "r.idl", "-odir", "res"}), "r.idl",
@@ -915,8 +915,10 @@ TEST(RecoHardening, UnreadableImagesFailTheRunAfterTheOthers) {
     EXPECT_NE(run.output.find("Couldn't read image 'missing.png'"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("image(s) could not be read!"), std::string::npos) << run.output;
     if (*c.list) {
-      EXPECT_NE(readFile(dir + "/" + c.list).find(c.listHolds), std::string::npos)
-          << readFile(dir + "/" + c.list);
+      const std::string list = readFile(dir + "/" + c.list);
+      EXPECT_NE(list.find(c.listHolds), std::string::npos) << list;
+      EXPECT_EQ(list.find("missing.png"), std::string::npos) << list;
+      EXPECT_EQ(list.find("fish.det"), std::string::npos) << list;
     }
     EXPECT_FALSE(fileExists(dir + "/result.idl"));
     EXPECT_TRUE(temporaries(dir).empty());

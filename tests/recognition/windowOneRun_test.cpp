@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -349,40 +350,100 @@ TEST(WindowOneRun, QuitAfterACommandLineRunEndsTheEventLoop) {
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
-// A run with detector rows none of which has a file loaded says that no
-// detector is loaded, for an image and for a series alike.
-TEST(WindowOneRun, EmptyOrClearedDetectorSaysNoDetectorIsLoaded) {
+// A run without a loaded detector (no row, an empty or a cleared row):
+// an image says that no detector is loaded; a series is refused before its
+// first image, on the status line and in the terminal, and writes no list.
+TEST(WindowOneRun, ARunWithoutALoadedDetectorSaysSoAndASeriesWritesNoList) {
   SeriesFiles f;
   struct Case {
     const char *what;
     std::function<void(REDEvad &)> prepare;
+    const char *imageStatus;
   } cases[] = {
-      {"empty row", [](REDEvad &w) {
+      {"no row", [](REDEvad &) {},
+       "scene.png: no detector is loaded, so nothing was detected (load one with \"Add "
+       "Detector\")."},
+      {"empty row",
+       [](REDEvad &w) {
          DialogScript script;
          script.cancel();
          clickIn(&w, "addDet");
-       }},
-      {"cleared row", [&f](REDEvad &w) {
+       },
+       "scene.png: no detector is loaded, so nothing was detected (load a detector file "
+       "with \"Load Detector\" in its window)."},
+      {"cleared row",
+       [&f](REDEvad &w) {
          w.addDetector(QString::fromStdString(f.det), false);
          clickIn(detectorWindow(w), "btnClear");
-       }},
+       },
+       "scene.png: no detector is loaded, so nothing was detected (load a detector file "
+       "with \"Load Detector\" in its window)."},
   };
+  const std::string refused = "ERROR: no detector is loaded, so the series was not run.";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     REDEvad w;
     w.show();
-    ReportSilence quiet(true);
-    c.prepare(w);
-    ASSERT_EQ(w.m_nNumDetectors, 1u);
-    w.processTestImgStd(QString::fromStdString(f.scene));
-    EXPECT_EQ(w.statusText().toStdString(),
-              "scene.png: no detector is loaded, so nothing was detected (load a detector file "
-              "with \"Load Detector\" in its window).");
-    w.performIDLTestSeries(QString::fromStdString(f.list), QString::fromStdString(f.dir + "/e.idl"),
-                           QString(), QString());
-    EXPECT_EQ(w.statusText().toStdString(),
-              "Series done: 3 images, no detector is loaded, so nothing was detected.");
+    {
+      ReportSilence quiet(true);
+      c.prepare(w);
+      w.processTestImgStd(QString::fromStdString(f.scene));
+    }
+    EXPECT_EQ(w.statusText().toStdString(), c.imageStatus);
+    const std::string out = f.dir + "/" + fileNameOf(c.what) + ".idl";
+    std::string text;
+    {
+      ReportCapture capture(true);
+      w.performIDLTestSeries(QString::fromStdString(f.list), QString::fromStdString(out),
+                             QString(), QString());
+      text = capture.text();
+    }
+    EXPECT_EQ(w.statusText().toStdString(), refused);
+    EXPECT_NE(text.find(refused + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Processing image"), std::string::npos) << text;
+    EXPECT_FALSE(fileExists(out));
+    EXPECT_TRUE(w.m_bSeriesFailed);
   }
+}
+
+// An image of a series that cannot be read is reported and left out of the
+// result list and the text results; the others keep their places, and the
+// series fails at its end.
+TEST(WindowOneRun, AnUnreadableImageOfASeriesIsNotListed) {
+  const std::string dir = scratchDir();
+  for (const char *name : {"b0.png", "b2.png"}) {
+    QImage blank(40, 30, QImage::Format_Grayscale8);
+    blank.fill(120);
+    blank.save(QString::fromStdString(dir + "/" + name));
+  }
+  writeFile(dir, "text.png", "not an image\n");
+  writeFile(dir, "list.idl", "\"b0.png\";\n\"text.png\";\n\"b2.png\".\n");
+  REDEvad w;
+  w.show();
+  {
+    ReportSilence quiet(true);
+    w.addDetector(QString::fromStdString(writeOneCueDetector(dir)), false);
+  }
+  w.m_chkWriteResults->setChecked(true);
+  std::string text;
+  {
+    ReportCapture capture(true);
+    w.performIDLTestSeries(QString::fromStdString(dir + "/list.idl"),
+                           QString::fromStdString(dir + "/r.idl"),
+                           QString::fromStdString(dir + "/res"),
+                           QString::fromStdString(dir + "/res/results.txt"));
+    text = capture.text();
+  }
+  EXPECT_EQ(readFile(dir + "/r.idl"), "\"" + dir + "/b0.png\";\n\"" + dir + "/b2.png\".\n");
+  EXPECT_NE(text.find("Error in REDEvad::loadImage(): Couldn't read image"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("ERROR: 1 of 3 image(s) could not be read!"), std::string::npos) << text;
+  EXPECT_TRUE(w.m_bSeriesFailed);
+  EXPECT_TRUE(fileExists(dir + "/res/b0-detect.png"));
+  EXPECT_FALSE(fileExists(dir + "/res/text-detect.png"));
+  // No text line names the second image (numbered 1).
+  std::istringstream lines(readFile(dir + "/res/results.txt"));
+  for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("1  ", 0), 0u) << line;
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 #include "recognition/redevad.h"
 
 #include "ImageContent/report.h"
+#include "testDetector.h"
 #include "tests/support/runTool.h"
 #include "tests/support/scratch.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPushButton>
 #include <QTimer>
@@ -96,9 +98,18 @@ TEST(WindowResults, SaveSegmentationsOnlyWarns) {
 
 TEST(WindowResults, IdlSeriesFromTheDialogsWritesTheResultList) {
   const std::string dir = scratchDir();
-  const std::string idl = writeFile(dir, "list.idl", "\"img1.png\": (1, 2, 3, 4):0.5;\n\"/abs/img2.png\".\n");
+  // A relative and an absolute name.
+  QDir().mkpath(QString::fromStdString(dir + "/abs"));
+  colourImage(40, 30, Qt::gray).save(QString::fromStdString(dir + "/img1.png"));
+  colourImage(40, 30, Qt::gray).save(QString::fromStdString(dir + "/abs/img2.png"));
+  const std::string idl = writeFile(dir, "list.idl", "\"img1.png\": (1, 2, 3, 4):0.5;\n\"" +
+                                                         dir + "/abs/img2.png\".\n");
   REDEvad w;
   ASSERT_FALSE(w.m_bWriteResults || w.m_bWriteSegs);
+  {
+    ReportSilence quiet(true);
+    w.addDetector(QString::fromStdString(writeOneCueDetector(dir)), false);
+  }
   DialogScript script;
   script.answer(QString::fromStdString(idl)).answer(QString::fromStdString(dir + "/r.idl"));
   {
@@ -111,7 +122,7 @@ TEST(WindowResults, IdlSeriesFromTheDialogsWritesTheResultList) {
   ASSERT_TRUE(back.load(dir + "/r.idl", error)) << error;
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].m_sName, dir + "/img1.png");
-  EXPECT_EQ(back[1].m_sName, "/abs/img2.png");
+  EXPECT_EQ(back[1].m_sName, dir + "/abs/img2.png");
   EXPECT_TRUE(back[0].m_vRects.empty()); // replaced by the image's detections
 }
 
@@ -158,6 +169,10 @@ TEST(WindowResults, QuitDuringASeriesStopsAfterTheCurrentImage) {
     const std::string idl = writeFile(dir, "list.idl", list);
     REDEvad w;
     w.show();
+    {
+      ReportSilence quiet(true);
+      w.addDetector(QString::fromStdString(writeOneCueDetector(dir)), false);
+    }
     // Asked as soon as the series lets the window's events run.
     QTimer::singleShot(0, &w, [&w, &c] { c.leave(w); });
     std::string text;

@@ -43,6 +43,10 @@ class ImgDescrList {
   void keepFirst(unsigned n) {
     if (n < m_entries.size()) m_entries.resize(n);
   }
+  // Removes entry i; the later ones move up.
+  void erase(unsigned i) {
+    if (i < m_entries.size()) m_entries.erase(m_entries.begin() + i);
+  }
 
  private:
   std::vector<ImgDescr> m_entries;
