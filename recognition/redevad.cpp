@@ -7,6 +7,7 @@
 #include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/outside/io/textNumbers.h"
 #include "ImageContent/report.h"
+#include "recognition/windowAction.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -138,8 +139,19 @@ std::vector<Detector> &REDEvad::runDetectors() {
   return scoped ? scoped->m_vDetectors : m_vDetectors;
 }
 
+namespace {
+// Counts the event processing done during an action while it lasts.
+struct Answering {
+  explicit Answering(int &depth) : m_depth(depth) { ++m_depth; }
+  ~Answering() { --m_depth; }
+  int &m_depth;
+};
+}  // namespace
+
 void REDEvad::letEventsRun() {
-  if (!inOwnRun()) QApplication::processEvents();
+  if (inOwnRun()) return;
+  Answering answering(m_nAnswering);
+  QApplication::processEvents();
 }
 
 REDEvad::REDEvad(QWidget *parent, const char *name)
@@ -470,31 +482,32 @@ QWidget *REDEvad::buildRightColumn() {
   return column;
 }
 
+bool REDEvad::running() const { return m_action && m_action->kind() == WindowAction::Run; }
+
 void REDEvad::quit() {
-  m_bStopSeries = true;
-  if (m_bRunning)
+  m_bQuitAsked = true;
+  if (m_action)
     acknowledgeQuit("Quitting");
   else
     endProgram();
 }
 
 void REDEvad::closeEvent(QCloseEvent *event) {
-  m_bStopSeries = true;
-  if (m_bRunning) {
-    // The window stays until the current image is done, saying so.
+  m_bQuitAsked = true;
+  if (m_action) {
+    // The window stays until the action in progress is done, saying so.
     acknowledgeQuit("Closing");
     event->ignore();
     return;
   }
-  m_bQuitAsked = true;
   closeOtherWindows();
   emit sigClosed();
   QWidget::closeEvent(event);
 }
 
 void REDEvad::acknowledgeQuit(const QString &how) {
-  m_bQuitAsked = true;
-  showStatus(how + " after the current image ...");
+  showStatus(how + (m_action->kind() == WindowAction::Run ? " after the current image ..."
+                                                          : " when what is in progress is done ..."));
 }
 
 void REDEvad::closeOtherWindows() {
@@ -524,13 +537,6 @@ void REDEvad::setRunControlsEnabled(bool on) {
       for (CueWidget *c : g->m_vCueWidgets) c->setEnabled(on);
 }
 
-bool REDEvad::refusedDuringRun(const QString &what) {
-  if (!m_bRunning) return false;
-  showStatus("Busy: " + what + " has to wait until the run in progress ends "
-             "(\"Quit\" ends the program after the current image).", true);
-  return true;
-}
-
 bool REDEvad::anyDetectorLoaded() const {
   for (const Detector &d : m_vDetectors)
     if (d->m_nNumCues > 0) return true;
@@ -538,7 +544,7 @@ bool REDEvad::anyDetectorLoaded() const {
 }
 
 void REDEvad::whileWindowPaints(const std::function<void()> &work) {
-  if (!m_bShowGUI || !m_bRunning || inOwnRun()) {
+  if (!m_bShowGUI || !m_action || inOwnRun()) {
     work();
     return;
   }
@@ -557,14 +563,26 @@ void REDEvad::whileWindowPaints(const std::function<void()> &work) {
   std::future<void> done = task.get_future();
   std::thread worker;
   try {
-    worker = std::thread([&task] { task(); });
+    worker = std::thread([this, &task] {
+      m_bWorkerRunning = true;
+      task();
+      m_bWorkerRunning = false;
+    });
   } catch (const std::system_error &) {
     task();  // no thread to be had: the work is done here, the window waits
   }
-  while (done.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
-    QApplication::processEvents(QEventLoop::AllEvents, 15);
+  std::exception_ptr answering;  // what the event processing threw
+  try {
+    Answering depth(m_nAnswering);
+    while (done.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
+      QApplication::processEvents(QEventLoop::AllEvents, 15);
+  } catch (...) {
+    answering = std::current_exception();
+  }
+  // The work cannot be stopped halfway: it ends, then the thread is joined.
   if (worker.joinable()) worker.join();
   if (lines) lines->replay();
+  if (answering) std::rethrow_exception(answering);
   done.get();  // its exception, if any, goes on from here
 }
 

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -47,6 +48,7 @@ class QtImgBrowser;
 class QtClusterView;
 class QtCoordLabel;
 class QtResizeImg;
+class WindowAction;
 
 // The grey image of a test image: Qt's grey values, or with
 // betterConversion 0.3 R + 0.59 G + 0.11 B.
@@ -166,7 +168,8 @@ public:
   std::vector<Detector> &runDetectors();
   // True inside the run of a scope: nothing is shown and no event loop runs.
   bool inOwnRun() const { return ImageRunScope::current() != nullptr; }
-  // Lets the event loop run, except inside the run of a scope.
+  // Lets the event loop run, except inside the run of a scope; what is
+  // reached from it during an action is refused (WindowAction).
   void letEventsRun();
 
   // ---- Silhouettes (one entry per template id) ----
@@ -182,22 +185,22 @@ public:
   // not written or an image not read (a headless run then ends with 255).
   bool m_bSeriesFailed = false;
   std::vector<std::string> m_vSeriesInputs;    // files the running series must not replace
-  // Quit or closing the window: a running series stops after its current
-  // image (each series starts with it cleared).
-  bool m_bStopSeries = false;
-  // ---- One run at a time ----
-  // An image or a series is being processed (see RunInProgress).
-  bool m_bRunning = false;
-  // Quit or closing was asked for: the program ends, during a run after
-  // its current image.
+  // ---- One action at a time (see WindowAction) ----
+  // Quit or closing was asked for: a running series stops after its
+  // current image, and the program ends when the action in progress does.
   bool m_bQuitAsked = false;
-  // True, after a word on the status line, while a run is in progress:
-  // `what` (the control's name) has to wait for its end.
-  bool refusedDuringRun(const QString &what);
+  // An action is in progress: a run, a series, loading, saving or showing.
+  bool busy() const { return m_action != nullptr; }
+  // That action is a run of images or a series.
+  bool running() const;
+  // The worker thread of a step of a run is running (whileWindowPaints).
+  bool workerRunning() const { return m_bWorkerRunning; }
   // Runs work, which touches no widget and no setting a control changes, on
   // a thread of its own while the window keeps painting and answering
-  // during a run; otherwise (headless, inside a run of a scope, no run)
-  // right here. Its lines are printed as if it had run here.
+  // during an action; otherwise (headless, inside a run of a scope, no
+  // action) right here. Its lines are printed as if it had run here. The
+  // thread is joined on every way out; what it threw, or what the event
+  // processing threw meanwhile, goes on from here.
   void whileWindowPaints(const std::function<void()> &work);
   // Whether a detector has a file loaded (an empty or cleared row has not).
   bool anyDetectorLoaded() const;
@@ -432,7 +435,10 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
-  friend class RunInProgress;
+  friend class WindowAction;
+  WindowAction *m_action = nullptr;  // the first action in progress
+  int m_nAnswering = 0;              // depth of event processing during it
+  std::atomic<bool> m_bWorkerRunning{false};
   // Disables (or enables again) the controls that start runs or change the
   // detectors, their settings or the image: the control columns and the
   // detector and cue windows; "&Quit" stays.

@@ -32,9 +32,10 @@ void setCell(QTableWidget *table, int row, int col, const std::string &text) {
 void REDEvad::addDetector() { addDetector(QString(), true); }
 
 void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
-  if (refusedDuringRun("\"Add Detector\"")) return;
-  WindowAction action(*this, sDetFile.isEmpty() ? QString("Adding a detector ...")
-                                                : "Loading the detector " + sDetFile + " ...");
+  WindowAction action(*this, WindowAction::Task, "\"Add Detector\"",
+                      sDetFile.isEmpty() ? QString("Adding a detector ...")
+                                         : "Loading the detector " + sDetFile + " ...");
+  if (action.refused()) return;
   const unsigned nNewIdx = (unsigned)m_tblDetectors->rowCount();
   if (m_vDetectors.size() != nNewIdx) {
     reportErr() << "revovav: REDEvad::addDetector: Assertion `m_vDetectors.size()==nNewIdx' failed."
@@ -85,10 +86,12 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
   // Saving reads the panels, clearing empties the detector: neither while a
   // run uses it.
   connect(window, &DetectorWidget::sigSaveDetectorClicked, obj, [this, obj]() {
-    if (!refusedDuringRun("\"Save Detector\"")) obj->saveDetector();
+    WindowAction action(*this, WindowAction::Task, "\"Save Detector\"");
+    if (!action.refused()) obj->saveDetector();
   });
   connect(window, &DetectorWidget::sigClearDetectorClicked, obj, [this, obj]() {
-    if (!refusedDuringRun("\"Clear Detector\"")) obj->clearDetector();
+    WindowAction action(*this, WindowAction::Task, "\"Clear Detector\"");
+    if (!action.refused()) obj->clearDetector();
   });
   connect(obj, &DetectorObject::sigDrawHypothesis, this, &REDEvad::drawHypothesis);
   connect(obj, &DetectorObject::sigRefreshSrcImg, this, &REDEvad::refreshSrcImg);
@@ -119,12 +122,13 @@ void REDEvad::addDetector(QString sDetFile, bool bVerbose) {
 
 void REDEvad::loadDetectorFromPanel(QObject *panel) {
   const auto it = std::find(m_vDetectorWidgets.begin(), m_vDetectorWidgets.end(), panel);
-  if (it == m_vDetectorWidgets.end() || refusedDuringRun("\"Load Detector\"")) return;
+  WindowAction action(*this, WindowAction::Task, "\"Load Detector\"");
+  if (it == m_vDetectorWidgets.end() || action.refused()) return;
   const unsigned nIdx = (unsigned)(it - m_vDetectorWidgets.begin());
   const QString name = FileDialogs::getOpenFileName(nullptr, "Load detector", DIR_CODEBOOKS,
                                                     "Detector files (*.det);;All files (*)");
   if (name.isEmpty()) return;
-  WindowAction action(*this, "Loading the detector " + name + " ...");
+  action.working("Loading the detector " + name + " ...");
   Detector &det = m_vDetectors[nIdx];
   const bool wasEmpty = det->m_nNumCues == 0;
   if (det.loadDetector(localName(name), true)) {
@@ -210,7 +214,7 @@ void REDEvad::updateDetectorTable() {
   slotUpdateMinPFig();
   m_fWeightPFig = weight;
   slotUpdateWeightPFig();
-  QApplication::processEvents();
+  letEventsRun();
 }
 
 RecoParams REDEvad::getRecoParams(int nIdx) {

@@ -2,6 +2,7 @@
 // browsers, hypotheses and interest points drawn into the source view, and
 // the drawing requests of the detectors. Browsers are top-level windows that
 // stay open until the user closes them; headless runs open none.
+#include "recognition/windowAction.h"
 #include "recognition/redevad.h"
 #include "recognition/resultDisplay.h"
 #include "recognition/outside/widgets/qtImgBrowser.h"
@@ -129,7 +130,8 @@ void REDEvad::showResultImg() {
 
 void REDEvad::showResultImg(int, int) {
   // The run in progress is still making what the browser would show.
-  if (refusedDuringRun("Showing the result")) return;
+  WindowAction action(*this, WindowAction::Task, "Showing the result");
+  if (action.refused()) return;
   showResultImg();
 }
 
@@ -159,7 +161,8 @@ void REDEvad::drawInterestPoints() {
 }
 
 void REDEvad::displayScaleFootprint() {
-  if (refusedDuringRun("\"Display Scale Footprint\"")) return;
+  WindowAction action(*this, WindowAction::Task, "\"Display Scale Footprint\"");
+  if (action.refused()) return;
   const std::vector<QImage> images = scaleFootprints(run().m_vvPoints, m_nNumCues);
   if (!m_bShowGUI) return;
   QtImgBrowser *b = browser("Scale Footprints", 950, 200, 300, 350);

@@ -10,8 +10,11 @@
 #include "ImageContent/report.h"
 #include "recognition/outside/model/planeConversion.h"
 #include "recognition/extractionAhead.h"
+#include "recognition/windowAction.h"
 
 void REDEvad::processImage(QString qstr) {
+  WindowAction action(*this, WindowAction::Run, "Processing an image");
+  if (action.refused()) return;
   loadImage(qstr);
   // The image before it is not described again.
   if (!run().m_bImageRead) return;

@@ -43,7 +43,8 @@ OpGrayImage testImageGrey(const QImage &image, bool betterConversion) {
 }
 
 void REDEvad::loadImage(QString qsFileName) {
-  WindowAction action(*this, "Loading " + qsFileName + " ...");
+  WindowAction action(*this, WindowAction::Task, "Loading an image", "Loading " + qsFileName + " ...");
+  if (action.refused()) return;
   if (m_bShowTxtSteps) reportOut() << "  Loading image '" << localName(qsFileName) << "'..." << std::endl;
   // An image that cannot be read changes nothing: the image shown before
   // and its results stay.
@@ -160,7 +161,8 @@ void REDEvad::loadImage(QString qsFileName) {
 }
 
 void REDEvad::loadImage() {
-  if (refusedDuringRun("\"Load Test Image\"")) return;
+  WindowAction action(*this, WindowAction::Task, "\"Load Test Image\"");
+  if (action.refused()) return;
   m_qsImgFile = FileDialogs::getOpenFileName(this, QString(), m_qsImgFile,
                                              "Images (*.png *.xpm *.jpg *.ppm);;all files (*.*)");
   if (!m_qsImgFile.isEmpty()) loadImage(m_qsImgFile);

@@ -23,7 +23,8 @@ void REDEvad::saveImage(OpGrayImage img, std::string sFileName) {
 }
 
 void REDEvad::saveImages() {
-  if (refusedDuringRun("\"Save Images\"")) return;
+  WindowAction action(*this, WindowAction::Task, "\"Save Images\"");
+  if (action.refused()) return;
   // Without an image the views hold nothing: no name is asked for.
   if (m_imgSource->isEmpty()) {
     showStatus("Nothing to save: no image is loaded.", true);
@@ -32,7 +33,7 @@ void REDEvad::saveImages() {
   const QString qsName = FileDialogs::getSaveFileName(
       this, "Select name for displayed images", DIR_RESULTS, "Images (*.png);;All files (*.*)");
   if (qsName.isEmpty()) return;
-  WindowAction action(*this, "Saving the views ...");
+  action.working("Saving the views ...");
   // A result view emptied by a run without result is saved black, at the
   // size of the source image.
   QPixmap result = m_imgResult->pixmap();
@@ -97,7 +98,8 @@ void REDEvad::loadExperimentFile(QString qsFileName, std::vector<std::string> &v
 }
 
 void REDEvad::performIDLTestSeries() {
-  if (refusedDuringRun("\"Perform IDL Test\"")) return;
+  WindowAction action(*this, WindowAction::Run, "\"Perform IDL Test\"");
+  if (action.refused()) return;
   IDLSeriesFiles files;
   if (!askIDLSeriesFiles(this, DIR_IMAGES, DIR_RESULTS, m_bWriteResults || m_bWriteSegs, files))
     return;
@@ -107,9 +109,9 @@ void REDEvad::performIDLTestSeries() {
 
 void REDEvad::performIDLTestSeries(QString sIDLFile, QString sResultFile, QString sResultDir,
                                    QString sTextResultFile) {
-  if (refusedDuringRun("\"Perform IDL Test\"")) return;
-  WindowAction action(*this, "Reading the list " + sIDLFile + " ...");
-  RunInProgress running(*this);
+  WindowAction action(*this, WindowAction::Run, "\"Perform IDL Test\"",
+                      "Reading the list " + sIDLFile + " ...");
+  if (action.refused()) return;
   // A list that cannot be read whole fails the series before any result
   // file is touched.
   ImgDescrList idlExperiment;
@@ -126,9 +128,9 @@ void REDEvad::performIDLTestSeries(QString sIDLFile, QString sResultFile, QStrin
 
 void REDEvad::performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QString sResultFile,
                                    QString sResultDir, QString sTextResultFile) {
-  if (refusedDuringRun("\"Perform IDL Test\"")) return;
-  WindowAction action(*this, "Starting the series ...");
-  RunInProgress running(*this);
+  WindowAction action(*this, WindowAction::Run, "\"Perform IDL Test\"",
+                      "Starting the series ...");
+  if (action.refused()) return;
   runSeries(idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, std::string());
 }
 
@@ -152,7 +154,8 @@ std::vector<std::string> REDEvad::seriesInputs(const ImgDescrList &list, const Q
 void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QString &sResultFile,
                         const QString &sResultDir, const QString &sTextResultFile,
                         const std::string &sListFile) {
-  WindowAction action(*this, "Starting the series ...");
+  WindowAction action(*this, WindowAction::Run, "The series", "Starting the series ...");
+  if (action.refused()) return;
   // Without a loaded detector nothing would be searched: no image runs and
   // no result file is touched.
   if (!anyDetectorLoaded()) {
@@ -164,7 +167,6 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
   m_vSeriesInputs = seriesInputs(idlList, sImgDir, sListFile);
   const unsigned n = idlList.size();
   unsigned nDetections = 0;
-  m_bStopSeries = false;
   // Headless, the images run side by side, each on a run of its own;
   // whatever shows a run in the window keeps them one after another.
   std::vector<std::unique_ptr<PreparedIDLImage>> prepared(n);
@@ -199,7 +201,7 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
         if (!written) return SeriesImageOutcome::writeFailed;
         return output.bRead ? SeriesImageOutcome::done : SeriesImageOutcome::unreadable;
       },
-      prepare, [this] { return m_bStopSeries; });
+      prepare, [this] { return m_bQuitAsked; });
   m_vSeriesInputs.clear();
   if (!ok) m_bSeriesFailed = true;
   const QString images = QString("%1 image%2").arg(n).arg(n == 1 ? "" : "s");
@@ -240,6 +242,8 @@ std::unique_ptr<PreparedIDLImage> REDEvad::prepareIDLImage(const QString &qsPath
 void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsResultDir,
                                 std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
                                 ImgDescr &idTight, bool bDisplayResults) {
+  WindowAction action(*this, WindowAction::Run, "Processing an image of a series");
+  if (action.refused()) return;
   IDLImageOutput output;
   recogniseIDLImage(qsFileName, nImgNumber, vResultHypos, idInitial, idTight, bDisplayResults,
                     output);
@@ -249,6 +253,8 @@ void REDEvad::processTestImgIDL(QString qsFileName, int nImgNumber, QString qsRe
 void REDEvad::recogniseIDLImage(QString qsFileName, int nImgNumber,
                                 std::vector<Hypothesis> &vResultHypos, ImgDescr &idInitial,
                                 ImgDescr &idTight, bool bDisplayResults, IDLImageOutput &output) {
+  WindowAction action(*this, WindowAction::Run, "Processing an image of a series");
+  if (action.refused()) return;
   vResultHypos.clear();
   std::vector<Hypothesis> vTight;
   std::vector<OpGrayImage> &vImgSegment = output.vImgSegment, &vImgPFig = output.vImgPFig,
@@ -302,9 +308,8 @@ bool REDEvad::writeIDLImageFilesOf(const QString &qsResultDir, const IDLImageOut
 }
 
 void REDEvad::processImageSeries() {
-  if (refusedDuringRun("The image series")) return;
-  RunInProgress running(*this);
-  m_bStopSeries = false;
+  WindowAction action(*this, WindowAction::Run, "The image series");
+  if (action.refused()) return;
   runImageSeries(this, DIR_IMAGES, DIR_RESULTS,
                  [this](const QString &qsPath, int k, std::ofstream &ofile, SeriesImageResult &r) {
                    processTestImgStd(qsPath, k, m_vHypos, r.vImgSegment, r.vImgPFig, r.vImgPGnd,
@@ -314,7 +319,7 @@ void REDEvad::processImageSeries() {
                    r.nGrayHeight = run().m_imgGray.height();
                    r.sourceView = m_imgSource->pixmap();
                  },
-                 [this] { return m_bStopSeries; });
+                 [this] { return m_bQuitAsked; });
 }
 
 GroundPlaneResult REDEvad::groundPlaneOf(const Hypothesis &h) {

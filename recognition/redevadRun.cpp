@@ -18,6 +18,7 @@
 #include "recognition/outside/widgets/qtClusterView.h"
 #include "recognition/outside/widgets/qtResizeImg.h"
 #include "recognition/runSteps.h"
+#include "recognition/windowAction.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ void REDEvad::processTestImg(QString qsFileName, int nImgNumber,
                              std::vector<OpGrayImage> &vImgSegment,
                              std::vector<OpGrayImage> &vImgPFig,
                              std::vector<OpGrayImage> &vImgPGnd, bool bDisplayResults) {
+  WindowAction action(*this, WindowAction::Run, "Processing an image");
+  if (action.refused()) return;
   processTestImgBothDir(qsFileName, nImgNumber, vResultHyposSingle, vResultHyposTight,
                         vImgSegment, vImgPFig, vImgPGnd, bDisplayResults);
 }
@@ -64,6 +67,8 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
                                     std::vector<OpGrayImage> &vImgSegment,
                                     std::vector<OpGrayImage> &vImgPFig,
                                     std::vector<OpGrayImage> &vImgPGnd, bool) {
+  WindowAction action(*this, WindowAction::Run, "Processing an image");
+  if (action.refused()) return;
   Stamp stamp[7];
   stamp[0] = takeStamp(inOwnRun());
   // Nothing of the previous image survives: points, features and the

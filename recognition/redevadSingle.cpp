@@ -124,6 +124,8 @@ void REDEvad::processTestImgStd(QString qsFileName, int nImgNumber,
                                 std::vector<OpGrayImage> &vImgPFig,
                                 std::vector<OpGrayImage> &vImgPGnd, std::ofstream &ofileSingle,
                                 bool bDisplayResults) {
+  WindowAction action(*this, WindowAction::Run, "Processing an image");
+  if (action.refused()) return;
   vResultHyposSingle.clear();
   vImgSegment.clear();
   vImgPFig.clear();
@@ -160,9 +162,9 @@ void REDEvad::processTestImgStd(QString qsFileName, int nImgNumber,
 }
 
 void REDEvad::processTestImgStd(QString qsFileName) {
-  if (refusedDuringRun("\"Process Test Image\"")) return;
-  WindowAction action(*this, "Processing " + qsFileName + " ...");
-  RunInProgress running(*this);
+  WindowAction action(*this, WindowAction::Run, "\"Process Test Image\"",
+                      "Processing " + qsFileName + " ...");
+  if (action.refused()) return;
   std::vector<OpGrayImage> vImgSegment, vImgPFig, vImgPGnd;
   std::ofstream unattached;  // the score output of a single image writes nothing
   m_bResultsUnread = m_bResultsUnseen;
@@ -191,7 +193,8 @@ void REDEvad::processTestImgStd(QString qsFileName) {
 }
 
 void REDEvad::processTestImgStd() {
-  if (refusedDuringRun("\"Process Test Image\"")) return;
+  WindowAction action(*this, WindowAction::Run, "\"Process Test Image\"");
+  if (action.refused()) return;
   m_qsImgFile = FileDialogs::getOpenFileName(this, QString(), m_qsImgFile,
                                              "Images (*.png *.xpm *.jpg *.ppm);;all files (*.*)");
   if (!m_qsImgFile.isEmpty()) processTestImgStd(m_qsImgFile);

@@ -18,11 +18,12 @@
 #include "recognition/outside/io/fileNames.h"
 
 void REDEvad::loadSilhouettes() {
-  if (refusedDuringRun("\"Load Silhouettes\"")) return;
+  WindowAction action(*this, WindowAction::Task, "\"Load Silhouettes\"");
+  if (action.refused()) return;
   m_bSilhouettesLoaded = false;
   const QStringList files = getFileList(localName(DIR_SILHOUETTES), "Select Silhouettes");
   if (files.isEmpty()) return;
-  WindowAction action(*this, "Loading silhouettes ...");
+  action.working("Loading silhouettes ...");
 
   reportOut() << "  Loading silhouette images..." << std::endl;
   m_vSilhouetteEdgePts.clear();

@@ -115,5 +115,5 @@ void REDEvad::redrawRunBoxes() {
       m_imgSource->drawRect(t.nBoxX1, t.nBoxY1, t.nBoxWidth, t.nBoxHeight, QColor(250, 250, 0),
                             true);
   }
-  QApplication::processEvents();
+  letEventsRun();
 }

@@ -239,6 +239,9 @@ bool loadDetectors(REDEvad &w, const RevovavOptions &o, bool &scalesRefused) {
   scalesRefused = false;
   bool allLoaded = true;
   for (int i = 0; i < o.detectorFiles.size(); ++i) {
+    // Quit or a close while a detector loaded: the program ends, and the
+    // others are not loaded.
+    if (w.m_bQuitAsked) break;
     if (!o.quiet)
       reportOut() << std::endl
                   << "Loading detector " << i << ": '" << localName(o.detectorFiles[i])

@@ -7,6 +7,7 @@
 #include "recognition/outside/widgets/fileDialogs.h"
 #include "recognition/redevad.h"
 #include "recognition/startup.h"
+#include "recognition/windowAction.h"
 
 #include "ImageContent/report.h"
 #include "fishFixture.h"
@@ -22,12 +23,16 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -83,7 +88,7 @@ public:
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       for (QWidget *top : QApplication::topLevelWidgets()) {
         auto *w = qobject_cast<REDEvad *>(top);
-        if (!w || !w->m_bRunning) continue;
+        if (!w || !w->running()) continue;
         m_timer.stop();
         m_status = w->statusText();
         m_act(*w);
@@ -339,15 +344,193 @@ TEST(WindowOneRun, QuitOrCloseDuringACommandLineRunEndsTheProgram) {
   }
 }
 
-// Quit with no run in progress ends the event loop at once.
+// Acts once on the window when `when` holds for it (checked at every event
+// processing), as a user would click then.
+class WhenWindow {
+public:
+  WhenWindow(std::function<bool(REDEvad &)> when, std::function<void(REDEvad &)> act)
+      : m_when(std::move(when)), m_act(std::move(act)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *w = qobject_cast<REDEvad *>(top);
+        if (!w || !m_when(*w)) continue;
+        m_timer.stop();
+        m_done = true;
+        m_act(*w);
+        m_status = w->statusText();
+        return;
+      }
+    });
+    m_timer.start(0);
+  }
+  bool done() const { return m_done; }
+  QString statusAfter() const { return m_status; }
+
+private:
+  std::function<bool(REDEvad &)> m_when;
+  std::function<void(REDEvad &)> m_act;
+  QTimer m_timer;
+  bool m_done = false;
+  QString m_status;
+};
+
+// Quit while the command line's first detector loads: said at once; that
+// detector is loaded whole, the next one is not, no image is run, and the
+// program ends with every window closed.
+TEST(WindowOneRun, QuitDuringDetectorLoadingEndsTheProgramWithoutARun) {
+  SeriesFiles f;
+  WhenWindow quit([](REDEvad &w) { return w.busy() && w.m_vDetectors.size() == 1; },
+                  [](REDEvad &w) { clickIn(&w, "quit"); });
+  WindowStartup run({"-det", f.det, "-det", f.det, "-img", f.scene, "-timings", "0"}, true);
+  EXPECT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(quit.done());
+  EXPECT_EQ(quit.statusAfter().toStdString(), "Quitting when what is in progress is done ...");
+  ASSERT_TRUE(run.window);
+  EXPECT_EQ(run.window->m_nNumDetectors, 1u);
+  EXPECT_GT(run.window->m_vDetectors[0]->m_nNumCues, 0u);
+  EXPECT_EQ(run.output.find("Extracting image features"), std::string::npos) << run.output;
+  EXPECT_FALSE(run.window->isVisible());
+  for (DetectorWidget *d : run.window->m_vDetectorWidgets) EXPECT_FALSE(d->isVisible());
+}
+
+// Quit once the command line's run is done and the window waits for the
+// user: the event loop ends at once, with status 0.
 TEST(WindowOneRun, QuitAfterACommandLineRunEndsTheEventLoop) {
   SeriesFiles f;
-  QTimer::singleShot(0, [] {
-    for (QWidget *top : QApplication::topLevelWidgets())
-      if (auto *w = qobject_cast<REDEvad *>(top)) clickIn(w, "quit");
-  });
+  WhenWindow quit([](REDEvad &w) { return !w.busy() && QThread::currentThread()->loopLevel() > 0; },
+                  [](REDEvad &w) { clickIn(&w, "quit"); });
   WindowStartup run({"-det", f.det, "-img", f.dir + "/blank1.png", "-timings", "0"}, false);
   EXPECT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(quit.done());
+  bool ok = false;
+  EXPECT_TRUE(finalListing(run.output, ok).empty());
+  EXPECT_TRUE(ok) << run.output;
+}
+
+// The fish scene tiled 2 x 2: its features take long enough for the
+// window to answer clicks while the worker thread extracts them.
+std::string tiledScene(const SeriesFiles &f) {
+  const QImage scene(QString::fromStdString(f.scene));
+  QImage tiled(scene.width() * 2, scene.height() * 2, scene.format());
+  for (int ty = 0; ty < 2; ty++)
+    for (int tx = 0; tx < 2; tx++)
+      for (int y = 0; y < scene.height(); y++)
+        for (int x = 0; x < scene.width(); x++)
+          tiled.setPixel(tx * scene.width() + x, ty * scene.height() + y, scene.pixel(x, y));
+  const std::string name = f.dir + "/tiled.png";
+  tiled.save(QString::fromStdString(name));
+  return name;
+}
+
+// Clicks, and every public slot that would start a run or change the
+// detectors or the image, reached while the worker thread of a run is
+// running: each is refused and the run's result is the headless one.
+TEST(WindowOneRun, ClicksWhileTheWorkerThreadRunsChangeNothing) {
+  SeriesFiles f;
+  const std::string tiled = tiledScene(f);
+  const ToolRun ref = headless(f.dir, {"-det", f.det, "-img", tiled, "-timings", "0"});
+  ASSERT_EQ(ref.status, 0) << ref.output;
+  const std::string refListing = listingText(ref.output);
+  ASSERT_NE(refListing.find(" 2. "), std::string::npos) << ref.output;
+
+  REDEvad w;
+  w.show();
+  {
+    ReportSilence quiet(true);
+    w.addDetector(QString::fromStdString(f.det), false);
+  }
+  w.m_chkShowTimings->setChecked(false);
+  const QString blank = QString::fromStdString(f.dir + "/blank1.png");
+  const QString out = QString::fromStdString(f.dir + "/reached");
+  std::vector<Click> rows = clicks(f.dir + "/blank1.png");
+  rows.push_back({"loadImage reached", [blank](REDEvad &w) { w.loadImage(blank); }, true});
+  rows.push_back({"processImage reached", [blank](REDEvad &w) { w.processImage(blank); }, true});
+  rows.push_back({"processTestImg reached",
+                  [blank](REDEvad &w) {
+                    std::vector<Hypothesis> h, t;
+                    std::vector<OpGrayImage> a, b, c;
+                    w.processTestImg(blank, 0, h, t, a, b, c, true);
+                  },
+                  true});
+  rows.push_back({"processTestImgIDL reached",
+                  [blank, out](REDEvad &w) {
+                    std::vector<Hypothesis> h;
+                    ImgDescr initial, tight;
+                    w.slotSetWriteResultsOnOff(1);
+                    w.processTestImgIDL(blank, 0, out, h, initial, tight, false);
+                    w.slotSetWriteResultsOnOff(0);
+                  },
+                  true});
+  rows.push_back({"addDetector reached",
+                  [&f](REDEvad &w) { w.addDetector(QString::fromStdString(f.det), false); }, true});
+  DialogScript script;
+  script.answer(QString::fromStdString(f.scene)).answer(QString::fromStdString(f.list));
+  std::vector<std::string> notRefused;
+  WhenWindow during([](REDEvad &w) { return w.workerRunning(); },
+                    [&](REDEvad &w) {
+                      for (const Click &c : rows) {
+                        w.showStatus(QString());
+                        c.act(w);
+                        if (c.refusedAloud && !w.statusText().startsWith("Busy: "))
+                          notRefused.push_back(c.what);
+                      }
+                    });
+  std::string text;
+  {
+    ReportCapture capture(true);
+    w.processTestImgStd(QString::fromStdString(tiled));
+    text = capture.text();
+  }
+  ASSERT_TRUE(during.done());
+  EXPECT_EQ(notRefused, std::vector<std::string>());
+  EXPECT_EQ(script.requests().size(), 0u);
+  EXPECT_EQ(listingText(text), refListing);
+  EXPECT_EQ(text.find("Final Hypotheses:"), text.rfind("Final Hypotheses:")) << text;
+  EXPECT_EQ(w.statusText().toStdString(), "tiled.png: 8 detections.");
+  EXPECT_EQ(w.m_nNumDetectors, 1u);
+  EXPECT_TRUE(w.m_bDoMDL);
+  EXPECT_EQ(w.run().m_sImgName, "tiled.png");
+  EXPECT_FALSE(QDir(out).exists());
+  EXPECT_TRUE(w.findChild<QPushButton *>("procTest")->isEnabled());
+}
+
+// What the worker thread throws, or the event processing while it runs,
+// ends the run as headless (the exception goes on, for the program to end
+// with its message and 255): the thread is joined first, and the window
+// takes actions again.
+TEST(WindowOneRun, AnExceptionWhileTheWorkerRunsJoinsItAndGoesOn) {
+  const struct {
+    const char *what;
+    bool fromWorker;
+  } rows[] = {{"from the worker", true}, {"from the event processing", false}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    REDEvad w;
+    w.show();
+    std::atomic<bool> stop{false};
+    WhenWindow thrower([](REDEvad &w) { return w.workerRunning(); },
+                       [&r, &stop](REDEvad &) {
+                         if (r.fromWorker) return;
+                         stop = true;
+                         throw std::bad_alloc();
+                       });
+    bool threw = false;
+    try {
+      WindowAction action(w, WindowAction::Run, "A test", "Testing ...");
+      w.whileWindowPaints([&] {
+        for (int i = 0; i < 2000 && !stop; i++)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (r.fromWorker) throw std::bad_alloc();
+      });
+    } catch (const std::bad_alloc &) {
+      threw = true;
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(thrower.done());
+    EXPECT_FALSE(w.workerRunning());
+    EXPECT_FALSE(w.busy());
+    EXPECT_TRUE(w.findChild<QPushButton *>("procTest")->isEnabled());
+  }
 }
 
 // A run without a loaded detector (no row, an empty or a cleared row):
