@@ -35,7 +35,7 @@ bool askIDLSeriesFiles(QWidget *parent, const QString &qsImagesDir, const QStrin
                        bool bWriting, IDLSeriesFiles &files);
 
 // How one image of a series went: done, its image could not be read (which
-// was reported and leaves its entry without boxes; the series goes on and
+// was reported and leaves it out of the result list; the series goes on and
 // fails at its end), or one of its result files could not be written (the
 // series ends).
 enum class SeriesImageOutcome { done, unreadable, writeFailed };
