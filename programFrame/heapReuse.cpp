@@ -1,7 +1,12 @@
 #include "programFrame/heapReuse.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>  // defines __GLIBC__ with the C library
+#include <new>
 
 #include "ImageContent/addressSpace.h"
 #include "ImageContent/parallelFor.h"
@@ -14,7 +19,63 @@ namespace {
 // The SharedHeapsInUse in existence.
 std::atomic<int> sharingHeaps{0};
 
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define HEAP_ON_HUGE_PAGES 1
+
+// Blocks from this size on advise their heap; smaller ones come and go
+// too often to look.
+const std::size_t kAdviseFrom = 256 << 10;
+// Larger blocks get mappings of their own (keepFreedMemory).
+const std::size_t kOwnMapping = 32 << 20;
+
+// Set by heapPerThread before any worker thread starts.
+bool hugeHeaps = false;
+std::uintptr_t firstBreak = 0;
+// The program break up to which the first heap is advised.
+std::atomic<std::uintptr_t> advisedBreak{0};
+// The heaps beyond the first that are advised, by their start.
+std::atomic<std::uintptr_t> advisedHeaps[64];
+
+// Advises huge pages for the whole heap the block comes from. The first heap
+// (the program break's) is advised up to the break whenever the break has
+// moved; every other heap of the C library is one mapping of kHeapReservation
+// bytes on a boundary of its size, advised once whole, its unused part with
+// it, so that its growth is advised too.
+void adviseHeapOf(const void *block) {
+  const std::uintptr_t at = (std::uintptr_t)block;
+  const std::uintptr_t brk = (std::uintptr_t)sbrk(0);
+  if (at >= firstBreak && at < brk) {
+    std::uintptr_t done = advisedBreak.load();
+    if (brk > done && advisedBreak.compare_exchange_strong(done, brk))
+      madvise((void *)firstBreak, brk - firstBreak, MADV_HUGEPAGE);
+    return;
+  }
+  const std::uintptr_t heap = at & ~(std::uintptr_t)(kHeapReservation - 1);
+  for (auto &slot : advisedHeaps) {
+    std::uintptr_t seen = slot.load();
+    if (seen == 0 && slot.compare_exchange_strong(seen, heap)) {
+      madvise((void *)heap, kHeapReservation, MADV_HUGEPAGE);  // a hint: failure is harmless
+      return;
+    }
+    if (seen == heap) return;
+  }
+}
+#endif
+
 }  // namespace
+
+#ifdef HEAP_ON_HUGE_PAGES
+// The program's allocation function (the array and nothrow forms call it):
+// the C library's, which also advises the heaps for huge pages once a run
+// asks for it (heapPerThread).
+void *operator new(std::size_t n) {
+  void *block = std::malloc(n > 0 ? n : 1);
+  if (block == nullptr) throw std::bad_alloc();
+  if (hugeHeaps && n >= kAdviseFrom && n < kOwnMapping) adviseHeapOf(block);
+  return block;
+}
+#endif
 
 void keepFreedMemory() {
 #ifdef __GLIBC__
@@ -38,7 +99,19 @@ void heapPerThread() {
   // eight threads spent a sixth more CPU so. Under an address-space limit
   // the two heaps stay, as the thread count counts only one reservation
   // beyond the first (threadsThatFit).
-  if (addressSpaceRoom() < 0) mallopt(M_ARENA_MAX, workerThreads() + 1);
+  if (addressSpaceRoom() < 0) {
+    mallopt(M_ARENA_MAX, workerThreads() + 1);
+#ifdef HEAP_ON_HUGE_PAGES
+    // The heaps on huge pages: a page fault and a TLB entry for 2 MB rather
+    // than 4 KB (an eighth less CPU at one thread and eight, most of it
+    // page faults). Each heap's pages are resident as far as the heap has
+    // been used, as with small pages, and a heap grows by 4 MB at least,
+    // so that the part it has just grown by lies in whole huge pages.
+    mallopt(M_TOP_PAD, 4 << 20);
+    firstBreak = ((std::uintptr_t)sbrk(0) + 4095) & ~std::uintptr_t(4095);
+    hugeHeaps = true;
+#endif
+  }
 #endif
 }
 
