@@ -29,9 +29,9 @@ const std::size_t kAdviseFrom = 256 << 10;
 // Larger blocks get mappings of their own (keepFreedMemory).
 const std::size_t kOwnMapping = 32 << 20;
 
-// Set by heapPerThread before any worker thread starts.
-bool hugeHeaps = false;
-std::uintptr_t firstBreak = 0;
+// Set by heapPerThread, the start of the program break's heap first.
+std::atomic<bool> hugeHeaps{false};
+std::atomic<std::uintptr_t> firstBreak{0};
 // The program break up to which the first heap is advised.
 std::atomic<std::uintptr_t> advisedBreak{0};
 // The heaps beyond the first that are advised, by their start.
@@ -44,11 +44,12 @@ std::atomic<std::uintptr_t> advisedHeaps[64];
 // it, so that its growth is advised too.
 void adviseHeapOf(const void *block) {
   const std::uintptr_t at = (std::uintptr_t)block;
+  const std::uintptr_t start = firstBreak.load();
   const std::uintptr_t brk = (std::uintptr_t)sbrk(0);
-  if (at >= firstBreak && at < brk) {
+  if (at >= start && at < brk) {
     std::uintptr_t done = advisedBreak.load();
     if (brk > done && advisedBreak.compare_exchange_strong(done, brk))
-      madvise((void *)firstBreak, brk - firstBreak, MADV_HUGEPAGE);
+      madvise((void *)start, brk - start, MADV_HUGEPAGE);
     return;
   }
   const std::uintptr_t heap = at & ~(std::uintptr_t)(kHeapReservation - 1);
@@ -72,7 +73,8 @@ void adviseHeapOf(const void *block) {
 void *operator new(std::size_t n) {
   void *block = std::malloc(n > 0 ? n : 1);
   if (block == nullptr) throw std::bad_alloc();
-  if (hugeHeaps && n >= kAdviseFrom && n < kOwnMapping) adviseHeapOf(block);
+  if (n >= kAdviseFrom && n < kOwnMapping && hugeHeaps.load(std::memory_order_acquire))
+    adviseHeapOf(block);
   return block;
 }
 #endif
@@ -108,8 +110,9 @@ void heapPerThread() {
     // been used, as with small pages, and a heap grows by 4 MB at least,
     // so that the part it has just grown by lies in whole huge pages.
     mallopt(M_TOP_PAD, 4 << 20);
-    firstBreak = ((std::uintptr_t)sbrk(0) + 4095) & ~std::uintptr_t(4095);
-    hugeHeaps = true;
+    std::uintptr_t unset = 0;
+    firstBreak.compare_exchange_strong(unset, ((std::uintptr_t)sbrk(0) + 4095) & ~std::uintptr_t(4095));
+    hugeHeaps.store(true, std::memory_order_release);
 #endif
   }
 #endif
