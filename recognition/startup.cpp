@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "programFrame/heapReuse.h"
 #include "programFrame/outputFiles.h"
 #include "ImageContent/report.h"
 #include "recognition/constants.h"
@@ -323,6 +324,10 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
   }
   if (!early.windowMode && !std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A headless run of one image gives every worker thread a heap of its
+  // own, before the first thread starts; series and the window, which may
+  // run one, keep the shared heaps.
+  if (!early.windowMode && early.imageGiven && !early.idlGiven) heapPerThread();
 
   int qtArgc = argc;
   std::unique_ptr<QApplication> app;
