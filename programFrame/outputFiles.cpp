@@ -201,7 +201,10 @@ OutputPlace outputPlace(const std::string &name) {
       const ssize_t length = readlink(current.c_str(), target, sizeof target);
       if (length <= 0 || (size_t)length >= sizeof target) return inPlace();  // gone meanwhile
       const std::string next(target, (size_t)length);
-      current = next[0] == '/' ? next : (dir == "/" ? "" : dir) + "/" + next;
+      if (next[0] == '/' || current.find('/') == std::string::npos)
+        current = next;
+      else
+        current = (dir == "/" ? "" : dir) + "/" + next;
       continue;
     }
     if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
