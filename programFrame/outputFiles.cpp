@@ -199,7 +199,8 @@ OutputPlace outputPlace(const std::string &name) {
       if (inProc(dir)) return inPlace();  // one of the process's open files
       char target[PATH_MAX];
       const ssize_t length = readlink(current.c_str(), target, sizeof target);
-      if (length <= 0 || (size_t)length >= sizeof target) return inPlace();  // gone meanwhile
+      if (length <= 0) continue;  // changed meanwhile: looked at again
+      if ((size_t)length >= sizeof target) break;  // longer than any name the system opens
       const std::string next(target, (size_t)length);
       if (next[0] == '/' || current.find('/') == std::string::npos)
         current = next;
@@ -214,6 +215,7 @@ OutputPlace outputPlace(const std::string &name) {
     }
     return inPlace();  // a device, pipe or socket
   }
+  // Too many links (a loop), or one that leads to no name that can be opened.
   place.kind = OutputPlace::kUnreachable;
   place.path = name;
   place.why = "too many levels of symbolic links";
@@ -376,7 +378,7 @@ bool OutputSet::commit() {
 }
 
 bool writeOutputs(const std::vector<OutputPart> &parts) {
-  // A device would be written in place at once, outside the all-or-nothing
+  // A device or stream would be written in place at once, outside the all-or-nothing
   // replacement: refuse it before anything is written.
   for (const OutputPart &part : parts)
     if (outputPlace(part.name).kind == OutputPlace::kInPlace) {
