@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -42,6 +44,14 @@ std::string resolvedName(const std::string &name) {
   free(real);
   if (base.empty() || base == ".") return resolved;
   return (resolved == "/" ? "" : resolved) + "/" + base;
+}
+
+// True when the folder lies in /proc (its links are the process's open
+// files, not names of files).
+bool inProc(const std::string &dir) {
+  struct statfs info;
+  const long kProcMagic = 0x9fa0;
+  return statfs(dir.c_str(), &info) == 0 && (long)info.f_type == kProcMagic;
 }
 
 std::string replaced(std::string text, const std::string &from, const std::string &to) {
@@ -159,6 +169,59 @@ bool directoryAcceptsFileBeside(const std::string &name) {
 
 }  // namespace
 
+OutputPlace outputPlace(const std::string &name) {
+  OutputPlace place;
+  const auto inPlace = [&] {
+    place.kind = OutputPlace::kInPlace;
+    place.path = name;
+    return place;
+  };
+  std::string current = name;
+  // The chain of links, one at a time, as the system follows it (at most
+  // 40 links, as it does).
+  for (int links = 0; links <= 40; links++) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0) {
+      if (links > 0 && errno == ENOENT) {
+        place.kind = OutputPlace::kUnreachable;
+        place.path = current;
+        place.why = "symbolic link to a missing file " + current;
+        return place;
+      }
+      // A new name, or one that cannot be written: replaced, as far as
+      // the write gets.
+      place.path = current;
+      return place;
+    }
+    std::string dir, base;
+    splitName(current, dir, base);
+    if (S_ISLNK(info.st_mode)) {
+      if (inProc(dir)) return inPlace();  // one of the process's open files
+      char target[PATH_MAX];
+      const ssize_t length = readlink(current.c_str(), target, sizeof target);
+      if (length <= 0) continue;  // changed meanwhile: looked at again
+      if ((size_t)length >= sizeof target) break;  // longer than any name the system opens
+      const std::string next(target, (size_t)length);
+      if (next[0] == '/' || current.find('/') == std::string::npos)
+        current = next;
+      else
+        current = (dir == "/" ? "" : dir) + "/" + next;
+      continue;
+    }
+    if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+      // A directory is refused by the write itself.
+      place.path = links == 0 ? name : resolvedName(current);
+      return place;
+    }
+    return inPlace();  // a device, pipe or socket
+  }
+  // Too many links (a loop), or one that leads to no name that can be opened.
+  place.kind = OutputPlace::kUnreachable;
+  place.path = name;
+  place.why = "too many levels of symbolic links";
+  return place;
+}
+
 void removeTemporariesOnSignal() {
   writingThread = pthread_self();
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -185,7 +248,9 @@ bool sameFile(const std::string &a, const std::string &b) {
   struct stat sa, sb;
   if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  return a == b || resolvedName(a) == resolvedName(b);
+  // Not both there: the same name once links and directories are followed
+  // (a link to a missing file leads to that file's name).
+  return a == b || resolvedName(outputPlace(a).path) == resolvedName(outputPlace(b).path);
 }
 
 std::string overwrittenInput(const std::string &output, std::initializer_list<std::string> inputs) {
@@ -196,26 +261,28 @@ std::string overwrittenInput(const std::string &output, std::initializer_list<st
 
 bool canWriteOutput(const std::string &name) {
   if (name.empty()) return false;
+  const OutputPlace place = outputPlace(name);
+  if (place.kind == OutputPlace::kUnreachable) {
+    reportOutFailure() << name << ": " << place.why << std::endl;
+    return false;
+  }
   struct stat info;
-  if (stat(name.c_str(), &info) == 0) {
+  if (place.kind == OutputPlace::kInPlace) return access(name.c_str(), W_OK) == 0;
+  if (stat(place.path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return false;
-    if (access(name.c_str(), W_OK) != 0) return false;
-    // A device or pipe is written in place; a regular file is replaced
-    // through a new file beside it, which its directory must accept.
-    if (!S_ISREG(info.st_mode)) return true;
+    if (access(place.path.c_str(), W_OK) != 0) return false;
   } else {
     std::string dir, base;
-    splitName(name, dir, base);
+    splitName(place.path, dir, base);
     if (base.empty() || stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   }
-  return directoryAcceptsFileBeside(name);
+  // The file is replaced through a new file beside it, which its directory
+  // must accept.
+  return directoryAcceptsFileBeside(place.path);
 }
 
 bool refuseDrawingBesideDevice(const std::string &output, const std::string &drawing) {
-  struct stat info;
-  if (drawing.empty() || stat(output.c_str(), &info) != 0 || S_ISREG(info.st_mode) ||
-      S_ISDIR(info.st_mode))
-    return false;
+  if (drawing.empty() || outputPlace(output).kind != OutputPlace::kInPlace) return false;
   reportOutFailure() << "drawing " << drawing << " refused: the output " << output
             << " is not a regular file" << std::endl;
   return true;
@@ -234,11 +301,15 @@ OutputSet::~OutputSet() {
 }
 
 bool OutputSet::write(const std::string &name, const std::function<bool(const char *path)> &write) {
-  struct stat info;
-  const bool special = stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  const OutputPlace place = outputPlace(name);
+  if (place.kind == OutputPlace::kUnreachable) {
+    reportOutFailure() << "error opening " << name << ": " << place.why << std::endl;
+    return false;
+  }
+  const bool special = place.kind == OutputPlace::kInPlace;
   TemporaryFile temp;
   temp.kept = special;
-  temp.path = special ? name : temporaryBeside(name);
+  temp.path = special ? name : temporaryBeside(place.path);
   if (!special) {
     // Remembered before it exists, so that a signal never leaves it behind.
     temp.slot = rememberTemporary(temp.path);
@@ -258,7 +329,7 @@ bool OutputSet::write(const std::string &name, const std::function<bool(const ch
   }
   reportOutFailure() << messages << std::flush;
   if (written && !special) {
-    pending_.push_back({name, temp.path, temp.slot});
+    pending_.push_back({name, place.path, temp.path, temp.slot});
     temp.kept = true;
   }
   if (!written && messages.find("error writing " + name) == std::string::npos)
@@ -293,7 +364,7 @@ bool OutputSet::commit() {
     SignalsHeldBack held;
     for (; renamed < pending_.size(); renamed++) {
       const Pending &p = pending_[renamed];
-      if (rename(p.temporary.c_str(), p.name.c_str()) != 0) break;
+      if (rename(p.temporary.c_str(), p.target.c_str()) != 0) break;
       forgetTemporary(p.slot);
     }
   }
@@ -307,15 +378,13 @@ bool OutputSet::commit() {
 }
 
 bool writeOutputs(const std::vector<OutputPart> &parts) {
-  // A device would be written in place at once, outside the all-or-nothing
+  // A device or stream would be written in place at once, outside the all-or-nothing
   // replacement: refuse it before anything is written.
-  for (const OutputPart &part : parts) {
-    struct stat info;
-    if (stat(part.name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  for (const OutputPart &part : parts)
+    if (outputPlace(part.name).kind == OutputPlace::kInPlace) {
       reportOutFailure() << "error writing " << part.name << ": not a regular file" << std::endl;
       return false;
     }
-  }
   // The set renames in the given order once every part was written, so the
   // last part, which names the others, goes last.
   OutputSet outputs;

@@ -4,6 +4,8 @@
 // Output files of every program. An output is either complete under its name or
 // not there at all, and it never replaces one of the run's inputs:
 //   refuseLongName               a name longer than 511 characters
+//   outputPlace                  where an output name leads: the file replaced
+//                                (symbolic links followed) or written in place
 //   sameFile / overwrittenInput  an output that is an input under another spelling
 //   canWriteOutput               an output that cannot be written, found before the work
 //   refuseDrawingBesideDevice    a drawing named after /dev/null or another device
@@ -20,6 +22,26 @@
 // refused, never cut to another file's name.
 bool refuseLongName(const std::string &name);
 
+// Where writing an output puts it. A regular file or a new name is
+// replaced whole: a new file is written beside it and renamed onto it. A
+// symbolic link is written through: the link stays, and the file at the
+// end of its chain is replaced as a regular file is. A device, pipe or
+// socket, and a name that leads into /proc (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N: one of the process's own open files, whatever it is) is
+// opened and written in place; no entry of /dev or /proc is ever replaced.
+// A link to a missing file is not written through (a file would appear
+// where no name on the command line put it), nor is a chain of links that
+// does not end.
+struct OutputPlace {
+  enum Kind { kReplaced, kInPlace, kUnreachable } kind = kReplaced;
+  // kReplaced: the file replaced (the name itself unless it is a link);
+  // kInPlace: the name itself.
+  std::string path;
+  // kUnreachable: why, as "symbolic link to a missing file TARGET".
+  std::string why;
+};
+OutputPlace outputPlace(const std::string &name);
+
 // True when the two names lead to the same file: the same device and inode
 // when both exist, else the same path once the directories are resolved
 // ("a", "./a", "dir/../a" and an absolute path are the same file).
@@ -31,14 +53,16 @@ std::string overwrittenInput(const std::string &output, std::initializer_list<st
 
 // True when the output can be written: a writable device, or an existing
 // file or new name whose directory accepts a new file (the write goes
-// through a temporary file beside it). The directory is tried with a probe
+// through a temporary file beside it; beside a link's target for a link).
+// A link that cannot be written through is false after "NAME: symbolic link
+// to a missing file TARGET" or "NAME: too many levels of symbolic links". The directory is tried with a probe
 // file that is removed at once; the output itself is neither created nor
 // truncated, so an output that was there stays as it was until the new one
 // is complete.
 bool canWriteOutput(const std::string &name);
 
-// A drawing is named after the output file; when the output is a device or
-// pipe (/dev/null), that name is no file of the user's. True, after "drawing
+// A drawing is named after the output file; when the output is written in
+// place (/dev/null, /dev/stdout), that name is no file of the user's. True, after "drawing
 // NAME refused: the output OUTPUT is not a regular file", in that case.
 bool refuseDrawingBesideDevice(const std::string &output, const std::string &drawing);
 
@@ -46,8 +70,9 @@ bool refuseDrawingBesideDevice(const std::string &output, const std::string &dra
 // path and returns false when it could not. A regular file is written under
 // a temporary name beside it and renamed to its name only when the writer
 // succeeded; otherwise the temporary file is removed and a file that was
-// there before is left unchanged. A device (/dev/null) or pipe is written in
-// place. The writer's messages name the output, not the temporary file.
+// there before is left unchanged. Where the output goes is outputPlace's:
+// a link's target is replaced, a device (/dev/null), pipe or stream of the
+// process (/dev/stdout) is written in place. The writer's messages name the output, not the temporary file.
 // Prints "error writing <name>" on failure (unless the writer said so) and
 // returns false.
 bool writeOutput(const std::string &name, const std::function<bool(const char *path)> &write);
@@ -78,7 +103,7 @@ public:
 
 private:
   struct Pending {
-    std::string name, temporary;
+    std::string name, target, temporary;  // target: the file the rename replaces
     int slot; // its place among the temporaries removed on a signal
   };
   std::vector<Pending> pending_;
@@ -101,7 +126,7 @@ struct OutputPart {
 // succeeded are they renamed to their names, in the given order (put the
 // file that names the others last). On a failure no file of the group is
 // replaced, "error writing <name>" names the part that failed, and false is
-// returned. Every part must be a regular file or a new name: a device
+// returned. Every part must be replaced (outputPlace): a device or stream
 // cannot take part in an all-or-nothing replacement.
 bool writeOutputs(const std::vector<OutputPart> &parts);
 

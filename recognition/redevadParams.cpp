@@ -3,6 +3,7 @@
 #include "redevad.h"
 
 #include "ImageContent/report.h"
+#include "programFrame/outputFiles.h"
 #include "recognition/constants.h"
 #include "recognition/outside/widgets/fileDialogs.h"
 
@@ -14,10 +15,15 @@ const char *const PARAMS_FILTER = "Parameter file (*.params)";
 }
 
 void REDEvad::saveParams(std::string sFileName, bool /*bVerbose*/) {
-  std::ofstream out(sFileName.c_str());
-  if (!out)
+  // A name that cannot be written is passed over without a word.
+  if (!canWriteOutput(sFileName))
     return;
-  out << "\n*** Section zaveduva-interface ***\n";
+  writeOutput(sFileName, [](const char *path) {
+    std::ofstream out(path);
+    out << "\n*** Section zaveduva-interface ***\n";
+    out.close();
+    return !out.fail();
+  });
 }
 
 void REDEvad::saveParams(bool bVerbose) {

@@ -98,8 +98,13 @@ bool saveViewPair(const QPixmap &source, const QPixmap &result, const std::strin
   reportOut() << "Destination path is: " << sAnswer << std::endl;
   std::string sSrc, sDest;
   imagePairNames(sAnswer, sSrc, sDest);
-  const bool ok = source.save(qtName(sSrc), "PNG") &&
-                  result.save(qtName(sDest), "PNG");
+  // Both images or neither, each where its name points.
+  OutputSet pair;
+  const QImage src = source.toImage(), dest = result.toImage();
+  const bool ok =
+      pair.write(sSrc, [&src](const char *path) { return src.save(QString(path), "PNG"); }) &&
+      pair.write(sDest, [&dest](const char *path) { return dest.save(QString(path), "PNG"); }) &&
+      pair.commit();
   if (!ok)
     reportErr() << "Files couldn't be saved! "
                 << "Please make sure to enter a valid destination path." << std::endl;

@@ -111,8 +111,7 @@ bool checkOutputs(const TrainingOptions &o) {
       std::cerr << "Error: can't write '" << out << "'" << std::endl;
       return false;
     }
-    struct stat info;
-    if (stat(out.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (outputPlace(out).kind == OutputPlace::kInPlace) {
       std::cerr << "Error: '" << out << "' is not a regular file; a detector and its files "
                 << "are replaced together" << std::endl;
       return false;
@@ -227,7 +226,9 @@ int makeDetectorMain(int argc, char **argv) {
     return -1;
   }
   // The companion files are named after the whole detector file name, so
-  // that another detector in the same folder never replaces them.
+  // that another detector in the same folder never replaces them; a link
+  // is written through, the companions beside the file it leads to.
+  o.outputFile = savedDetectorFile(o.outputFile);
   o.cue.codebookFile = companionFileName(o.outputFile, 0, o.cue, ".codebook");
   o.cue.occurrenceFile = companionFileName(o.outputFile, 0, o.cue, ".occurrences");
   if (!checkOutputs(o)) return -1;

@@ -219,8 +219,9 @@ void DetectorObject::syncFromPanels() {
   }
 }
 
-bool DetectorObject::saveDetector(const std::string &fileName, bool verbose) {
+bool DetectorObject::saveDetector(const std::string &name, bool verbose) {
   syncFromPanels();
+  const std::string fileName = savedDetectorFile(name);
   // Saved under another name, the detector gets companion files of its own
   // rather than replacing those another detector file names.
   DetectorModel saved = m_model;

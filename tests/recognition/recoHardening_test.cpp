@@ -165,6 +165,12 @@ TEST(RecoHardening, OutputsNeverReplaceInputs) {
       {"md_mask", kMakeDetector, train({"-o", "./fish-mask.png"}),
        "would overwrite the input 'fish-mask.png'"},
       {"md_absolute", kMakeDetector, train({"-o", "DIR/fish.png"}), "would overwrite the input"},
+      // A link is its target: one that leads to an input is that input.
+      {"md_link", kMakeDetector, train({"-o", "mask.link"}), "would overwrite the input", 255, "",
+       [](const std::string &dir) { fs::create_symlink("fish-mask.png", dir + "/mask.link"); }},
+      {"rv_link", kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "r.link"},
+       "ERROR: Result file 'r.link' would overwrite the input 'scene.png'!", 255, "",
+       [](const std::string &dir) { fs::create_symlink("scene.png", dir + "/r.link"); }},
       {"rv_image", kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "scene.png"},
        "ERROR: Result file 'scene.png' would overwrite the input 'scene.png'!"},
       {"rv_detector", kRevovav, {"-nw", "-q", "-det", "fish.det", "-img", "scene.png", "-out", "./fish.det"},
@@ -1008,6 +1014,75 @@ TEST(RecoHardening, ResultListsReadBackFromAnywhere) {
                                                    dir + "/scene.png", "-out", "res/a.idl"});
   ASSERT_EQ(absolute.status, 0) << absolute.output;
   EXPECT_EQ(readFile(dir + "/res/a.idl").find("\"" + dir + "/scene.png\""), 0u);
+}
+
+// Outputs go where their names point. A chain of links is written through
+// (the links stay, the file at its end gets the output); a stand-in for
+// /dev/stdout (a link to /proc/self/fd/1) with standard output on a file
+// gets the list in that file; a link to a missing file is refused before
+// the work. A detector named by a link is written beside the link's target
+// with its companion files, and a detector set cannot go to a stream.
+TEST(RecoHardening, OutputsGoWhereTheirNamesPoint) {
+  const std::string dir = freshCopy("links");
+  writeText(dir + "/list.idl", "\"scene.png\";\n\"fish.png\".\n");
+  const std::vector<std::string> series = {"-nw", "-q", "-det", "fish.det", "-idl", "list.idl",
+                                           "-out"};
+  const auto withOut = [&](const std::string &out) {
+    std::vector<std::string> args = series;
+    args.push_back(out);
+    return args;
+  };
+  ASSERT_EQ(runTool(kRevovav, dir, withOut("plain.idl")).status, 0);
+  const std::string expected = readFile(dir + "/plain.idl");
+  ASSERT_NE(expected.find("\"scene.png\""), std::string::npos) << expected;
+
+  fs::create_directories(dir + "/store");
+  writeText(dir + "/store/r.idl", "\"old.png\".\n");
+  fs::create_symlink("store/r.idl", dir + "/mid.idl");
+  fs::create_symlink("mid.idl", dir + "/out.idl");
+  const ToolRun chain = runTool(kRevovav, dir, withOut("out.idl"));
+  EXPECT_EQ(chain.status, 0) << chain.output;
+  EXPECT_EQ(readFile(dir + "/store/r.idl"), expected);
+  EXPECT_TRUE(fs::is_symlink(dir + "/out.idl") && fs::is_symlink(dir + "/mid.idl"));
+
+  fs::create_symlink("/proc/self/fd/1", dir + "/stdout");
+  const ToolRun stream = runTool(kRevovav, dir, withOut("stdout"), "exec >got.txt");
+  EXPECT_EQ(stream.status, 0) << stream.output;
+  EXPECT_EQ(readFile(dir + "/got.txt"), expected);
+  EXPECT_TRUE(fs::is_symlink(dir + "/stdout"));
+
+  fs::create_symlink("store/missing.idl", dir + "/dangling.idl");
+  const ToolRun dangling = runTool(kRevovav, dir, withOut("dangling.idl"));
+  EXPECT_EQ(dangling.status, 255) << dangling.output;
+  EXPECT_NE(dangling.output.find("dangling.idl: symbolic link to a missing file store/missing.idl"),
+            std::string::npos)
+      << dangling.output;
+  EXPECT_FALSE(fs::exists(dir + "/store/missing.idl"));
+
+  const std::string detectors = dir + "/detectors";
+  fs::create_directories(detectors);
+  fs::copy_file(dir + "/fish.png", detectors + "/fish.png");
+  fs::copy_file(dir + "/fish-mask.png", detectors + "/fish-mask.png");
+  writeText(detectors + "/v1.det", "an earlier detector\n");
+  fs::create_symlink("v1.det", detectors + "/current.det");
+  const ToolRun learn = runTool(kMakeDetector, detectors, train({"-o", "current.det"}));
+  ASSERT_EQ(learn.status, 0) << learn.output;
+  EXPECT_TRUE(fs::is_symlink(detectors + "/current.det"));
+  EXPECT_TRUE(fs::is_regular_file(detectors + "/v1.det"));
+  EXPECT_TRUE(fs::is_regular_file(detectors + "/v1.det-Harris-SIFT.codebook"));
+  EXPECT_TRUE(fs::is_regular_file(detectors + "/v1.det-Harris-SIFT.occurrences"));
+  const ToolRun use = runTool(kRevovav, dir, {"-nw", "-q", "-det", "detectors/current.det",
+                                              "-img", "scene.png"});
+  EXPECT_EQ(use.status, 0) << use.output;
+
+  fs::create_symlink("/proc/self/fd/1", dir + "/stdout.det");
+  const ToolRun refused = runTool(kMakeDetector, dir, train({"-o", "stdout.det"}), "exec >got.txt");
+  EXPECT_EQ(refused.status, 255) << refused.output;
+  // Its messages went where standard output goes.
+  EXPECT_NE(readFile(dir + "/got.txt").find("'stdout.det' is not a regular file"), std::string::npos)
+      << readFile(dir + "/got.txt");
+  EXPECT_TRUE(fs::is_symlink(dir + "/stdout.det"));
+  EXPECT_FALSE(fs::exists(dir + "/stdout.det-Harris-SIFT.codebook"));
 }
 
 // A result list goes only where -out names it: one image with a result

@@ -567,10 +567,9 @@ bool DetectorModel::save(const std::string &fileName, std::string &error,
                      reportOut() << why << std::endl;
                      return false;
                    }});
-  // Devices cannot take part in an all-or-nothing replacement.
+  // Devices and streams cannot take part in an all-or-nothing replacement.
   for (const OutputPart &part : parts) {
-    struct stat info;
-    if (stat(part.name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (outputPlace(part.name).kind == OutputPlace::kInPlace) {
       error = "Couldn't write the detector '" + fileName + "' (error writing " + part.name +
               ": not a regular file)";
       return false;
@@ -616,6 +615,11 @@ std::string companionFileName(const std::string &detectorFile, int cueIndex, con
   std::string name = detectorFile.substr(directoryOf(detectorFile).size());
   if (cueIndex > 0) name += "-" + std::to_string(cueIndex);
   return name + "-" + kExtractorNames[cue.extractor] + "-" + kFeatureNames[cue.feature] + suffix;
+}
+
+std::string savedDetectorFile(const std::string &fileName) {
+  const OutputPlace place = outputPlace(fileName);
+  return place.kind == OutputPlace::kReplaced ? place.path : fileName;
 }
 
 void nameCompanionsAfter(DetectorFile &file, const std::string &detectorFile) {

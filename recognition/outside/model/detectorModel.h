@@ -42,6 +42,11 @@ std::string companionFileName(const std::string &detectorFile, int cueIndex, con
                               const char *suffix);
 // Gives every cue of the file the companion names of detectorFile.
 void nameCompanionsAfter(DetectorFile &file, const std::string &detectorFile);
+// The file a detector saved under `fileName` is written to: the name itself,
+// or for a symbolic link the file the link leads to, so that the detector
+// file and the companion files named after it lie together beside it (and
+// detectors that a link named one after another keep their own companions).
+std::string savedDetectorFile(const std::string &fileName);
 
 // A category or pose name is one line of the detector file: true when the
 // text holds no line break or other control character; else false with

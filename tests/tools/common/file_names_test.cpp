@@ -1,6 +1,7 @@
 // File names of the tools: long names, overwrite checks, the checks on files
 // to be written or read, and outputs written whole.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -212,6 +213,133 @@ TEST(FileNames, ReadableFilesAreNotDirectories) {
   EXPECT_TRUE(canOpenForReading(dir + "/regions"));
   EXPECT_FALSE(canOpenForReading(dir));
   EXPECT_FALSE(canOpenForReading(dir + "/missing"));
+}
+
+}  // namespace
+
+namespace {
+
+// Where each kind of name is written: replaced (links followed to the file
+// at the end of their chain), in place (devices, the process's own streams)
+// or nowhere (a link to a missing file, a loop).
+TEST(OutputFiles, NamesLeadWhereTheirLinksPoint) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ASSERT_EQ(mkdir("store", 0777), 0);
+  std::ofstream("store/target") << "earlier";
+  ASSERT_EQ(symlink("store/target", "link"), 0);
+  ASSERT_EQ(symlink("link", "chain"), 0);
+  ASSERT_EQ(symlink("store", "folder"), 0);
+  ASSERT_EQ(symlink("../link", "store/up"), 0);
+  ASSERT_EQ(symlink("store/missing", "dangling"), 0);
+  ASSERT_EQ(symlink("loop", "loop"), 0);
+  ASSERT_EQ(symlink("/proc/self/fd/1", "stdout"), 0);
+  ASSERT_EQ(symlink("/dev/null", "null"), 0);
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
+  const std::string target = dir + "/store/target";
+  const struct {
+    std::string name;
+    OutputPlace::Kind kind;
+    std::string path;
+  } rows[] = {
+      {"store/target", OutputPlace::kReplaced, "store/target"},
+      {"new", OutputPlace::kReplaced, "new"},
+      {"link", OutputPlace::kReplaced, target},
+      {"chain", OutputPlace::kReplaced, target},
+      {"folder/up", OutputPlace::kReplaced, target},
+      {dir + "/chain", OutputPlace::kReplaced, target},
+      {"dangling", OutputPlace::kUnreachable, "store/missing"},
+      {"loop", OutputPlace::kUnreachable, "loop"},
+      {"stdout", OutputPlace::kInPlace, "stdout"},
+      {"/dev/stdout", OutputPlace::kInPlace, "/dev/stdout"},
+      {"/dev/stderr", OutputPlace::kInPlace, "/dev/stderr"},
+      {"/dev/fd/1", OutputPlace::kInPlace, "/dev/fd/1"},
+      {"/proc/self/fd/2", OutputPlace::kInPlace, "/proc/self/fd/2"},
+      {"/dev/null", OutputPlace::kInPlace, "/dev/null"},
+      {"null", OutputPlace::kInPlace, "null"},
+      {"fifo", OutputPlace::kInPlace, "fifo"},
+  };
+  for (const auto &row : rows) {
+    const OutputPlace place = outputPlace(row.name);
+    EXPECT_EQ(place.kind, row.kind) << row.name;
+    EXPECT_EQ(place.path, row.path) << row.name;
+  }
+  EXPECT_EQ(outputPlace("dangling").why, "symbolic link to a missing file store/missing");
+  EXPECT_EQ(outputPlace("loop").why, "too many levels of symbolic links");
+}
+
+// A link is written through: it stays, its target is replaced whole, and
+// no temporary file is left in either folder. A link to a missing file is
+// not: the checks before the work say why, and nothing is created.
+TEST(OutputFiles, LinksAreWrittenThrough) {
+  const std::string dir = scratchDir();
+  ASSERT_EQ(mkdir((dir + "/store").c_str(), 0777), 0);
+  std::ofstream(dir + "/store/target") << "earlier";
+  ASSERT_EQ(symlink("store/target", (dir + "/link").c_str()), 0);
+  ASSERT_EQ(symlink("link", (dir + "/chain").c_str()), 0);
+  const auto writing = [](const char *text) {
+    return [text](const char *path) { return (bool)(std::ofstream(path) << text); };
+  };
+  EXPECT_TRUE(canWriteOutput(dir + "/chain"));
+  EXPECT_TRUE(writeOutput(dir + "/chain", writing("through the chain")));
+  EXPECT_EQ(readFile(dir + "/store/target"), "through the chain");
+  {
+    OutputSet set;
+    EXPECT_TRUE(set.write(dir + "/link", writing("through the link")));
+    EXPECT_EQ(readFile(dir + "/store/target"), "through the chain");
+    EXPECT_TRUE(set.commit());
+  }
+  EXPECT_EQ(readFile(dir + "/store/target"), "through the link");
+  EXPECT_TRUE(writeOutputs({{dir + "/chain", writing("a group")}}));
+  EXPECT_EQ(readFile(dir + "/store/target"), "a group");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/chain"));
+  for (const std::string &folder : {dir, dir + "/store"}) {
+    int entries = 0;
+    for (const auto &e : std::filesystem::directory_iterator(folder))
+      entries += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(entries, 0) << "temporary files left in " << folder;
+  }
+  // An output link that leads to an input is that input.
+  EXPECT_TRUE(wouldOverwrite(dir + "/chain", {dir + "/store/target"}));
+
+  ASSERT_EQ(symlink("store/missing", (dir + "/dangling").c_str()), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(canWriteOutput(dir + "/dangling"));
+  EXPECT_FALSE(writeOutput(dir + "/dangling", writing("nowhere")));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            dir + "/dangling: symbolic link to a missing file " + dir + "/store/missing\n" +
+                "error opening " + dir + "/dangling: symbolic link to a missing file " + dir +
+                "/store/missing\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/store/missing"));
+  // Its missing target is the name it stands for.
+  EXPECT_TRUE(sameFile(dir + "/dangling", dir + "/store/missing"));
+}
+
+// A name that leads to one of the process's open files is written in
+// place, through the file descriptor: the file the stream goes to gets the
+// output and the name stays the link it was. Such a name takes no drawing
+// beside it and no part of a group replaced together.
+TEST(OutputFiles, StreamsAreWrittenInPlace) {
+  const std::string dir = scratchDir();
+  const std::string got = dir + "/got.txt";
+  const int fd = open(got.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  ASSERT_GE(fd, 0);
+  const std::string stream = "/proc/self/fd/" + std::to_string(fd);
+  ASSERT_EQ(symlink(stream.c_str(), (dir + "/stdout").c_str()), 0);
+  EXPECT_TRUE(canWriteOutput(dir + "/stdout"));
+  EXPECT_TRUE(writeOutput(dir + "/stdout", [](const char *path) {
+    return (bool)(std::ofstream(path) << "written in place");
+  }));
+  close(fd);
+  EXPECT_EQ(readFile(got), "written in place");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/stdout"));
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(refuseDrawingBesideDevice("/dev/stdout", "/dev/stdout.png"));
+  EXPECT_FALSE(writeOutputs({{"/dev/stdout", [](const char *) { return true; }}}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "drawing /dev/stdout.png refused: the output /dev/stdout is not a regular file\n"
+            "error writing /dev/stdout: not a regular file\n");
 }
 
 }  // namespace

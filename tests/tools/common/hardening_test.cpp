@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "scratch.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -236,6 +240,55 @@ TEST(UnwritableOutputs, WritableFileInAReadOnlyFolder) {
     EXPECT_EQ(snapshot(dir), before);
     EXPECT_EQ(snapshot(dir + "/ro"), (std::map<std::string, std::string>{{"w", "earlier result\n"}}));
     chmod((dir + "/ro").c_str(), 0755);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Outputs go where their names point: through a chain of links to the file
+// at its end (the links stay), into one of the process's open files in
+// place (a stand-in for /dev/stdout: a link to /proc/self/fd/3 with the
+// shell's descriptor 3 on a file), and nowhere through a link to a missing
+// file (refused before the work, nothing created).
+
+TEST(Links, OutputsGoWhereTheirNamesPoint) {
+  const std::string lines[] = {
+      "featcraft -i a.png -hesaff -sift -o1 OUT",
+      "zerudiv -hesaff -i a.png -o OUT",
+      "zerudiv -hesaff -i a.png -o2 OUT",
+      "dorozuzud -i a.png -p1 r1 -sift -o1 OUT",
+      "vozirozov -i a.png -p1 r1 -sift -o1 OUT",
+  };
+  for (const std::string &line : lines) {
+    SCOPED_TRACE(line);
+    const std::string dir = scratchDir("links");
+    addPhotoAndRegions(dir);
+    const ToolRun plain = runLine(dir, replaced(line, "OUT", "plain"));
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    const std::string expected = readFile(dir + "/plain");
+    ASSERT_FALSE(expected.empty());
+
+    ASSERT_EQ(mkdir((dir + "/store").c_str(), 0777), 0);
+    writeFile(dir + "/store/target", "earlier result\n");
+    ASSERT_EQ(symlink("store/target", (dir + "/mid").c_str()), 0);
+    ASSERT_EQ(symlink("mid", (dir + "/out").c_str()), 0);
+    const ToolRun chain = runLine(dir, replaced(line, "OUT", "out"));
+    EXPECT_EQ(chain.status, 0) << chain.output;
+    EXPECT_EQ(readFile(dir + "/store/target"), expected);
+    EXPECT_TRUE(fs::is_symlink(dir + "/out") && fs::is_symlink(dir + "/mid"));
+    EXPECT_EQ(snapshot(dir + "/store").size(), 1u) << "temporary file left";
+
+    ASSERT_EQ(symlink("/proc/self/fd/3", (dir + "/stream").c_str()), 0);
+    const ToolRun stream = runLine(dir, replaced(line, "OUT", "stream"), "exec 3>got.txt");
+    EXPECT_EQ(stream.status, 0) << stream.output;
+    EXPECT_EQ(readFile(dir + "/got.txt"), expected);
+    EXPECT_TRUE(fs::is_symlink(dir + "/stream"));
+
+    ASSERT_EQ(symlink("store/missing", (dir + "/dangling").c_str()), 0);
+    const auto before = snapshot(dir + "/store");
+    const std::string refusedLine = replaced(line, "OUT", "dangling");
+    expectRefusedBeforeTheWork(runLine(dir, refusedLine), refusedLine,
+                               "dangling: symbolic link to a missing file store/missing\n");
+    EXPECT_EQ(snapshot(dir + "/store"), before);
   }
 }
 
