@@ -63,7 +63,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
                                     std::vector<Hypothesis> &vResultHyposTight,
                                     std::vector<OpGrayImage> &vImgSegment,
                                     std::vector<OpGrayImage> &vImgPFig,
-                                    std::vector<OpGrayImage> &vImgPGnd, bool) {
+                                    std::vector<OpGrayImage> &vImgPGnd, bool bDisplayResults) {
   Stamp stamp[7];
   stamp[0] = takeStamp(inOwnRun());
   // Nothing of the previous image survives: points, features and the
@@ -304,9 +304,21 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   if (m_bShowTxtSteps) reportOut() << "  Preparing result output..." << std::endl;
   std::vector<OpGrayImage> vThumbs, vViewImgs;
   std::vector<int> vViewNums;
+  // Images of the test image's size for the files and the verification;
+  // those only shown stay at the size of their window, each placed into
+  // the test image as the display shows it (made for one hypothesis at a
+  // time, not for all of them at once).
+  const bool onlyShown = bDisplayResults && !verification && !m_bWriteSegs;
+  const bool keepFullSeg = verification || m_bWriteSegs || (m_bDisplaySegment && !onlyShown);
+  const bool keepFullSupport =
+      verification || m_bWriteSegs || (m_bDisplaySupport && !onlyShown);
+  run().m_vResultPlaces.clear();
+  run().m_bSegsPlaced = m_bDisplaySegment && onlyShown;
+  run().m_bSupportPlaced = m_bDisplaySupport && onlyShown;
   for (size_t k = 0; k < vResultHyposSingle.size(); k++) {
     const Segmentation &s = vSegs[(size_t)vIdx[k]];
     if (m_bShowTxtDetails) reportOut() << ".." << std::flush;
+    run().m_vResultPlaces.push_back(QRect(s.x0, s.y0, s.fullWidth, s.fullHeight));
     if (unread) {
       vImgSegment.emplace_back();
       vImgPFig.emplace_back();
@@ -314,11 +326,9 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
       continue;
     }
     const OpGrayImage seg = s.getSegImg();
-    vImgSegment.push_back(m_bDisplaySegment || verification || m_bWriteSegs ? s.getFullImg(seg)
-                                                                            : seg);
-    const bool fullSupport = m_bDisplaySupport || verification || m_bWriteSegs;
-    vImgPFig.push_back(fullSupport ? s.getFullImg(s.getPFigImg()) : s.getPFigImg());
-    vImgPGnd.push_back(fullSupport ? s.getFullImg(s.getPGndImg()) : s.getPGndImg());
+    vImgSegment.push_back(keepFullSeg ? s.getFullImg(seg) : seg);
+    vImgPFig.push_back(keepFullSupport ? s.getFullImg(s.getPFigImg()) : s.getPFigImg());
+    vImgPGnd.push_back(keepFullSupport ? s.getFullImg(s.getPGndImg()) : s.getPGndImg());
     if (m_bDisplayMultiCue) {
       const OpGrayImage fullSeg = s.getFullImg(seg);
       vThumbs.push_back(fullSeg.opRescaleToWidth(100));
