@@ -82,9 +82,10 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   clearResults();
 
   if (m_bShowTxtSteps) reportOut() << "  Extracting image features..." << std::endl;
-  // Only a shown window's patch browser could show the patches of a run.
+  // No patch of a run is shown (the run's extraction opens no patch
+  // browser): its features come without them, in the window as headless.
   const bool makePatches = run().m_bMakePatches;
-  run().m_bMakePatches = makePatches && m_bShowGUI;
+  run().m_bMakePatches = false;
   processImage(qsFileName);
   run().m_bMakePatches = makePatches;
   stamp[1] = takeStamp(inOwnRun());
