@@ -271,6 +271,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   // the tight box of its segmentation.
   std::vector<Hypothesis> vAccepted;
   std::vector<int> vAcceptedIdx;
+  std::vector<size_t> vTightOf;  // the segmentation of each drawn box
   for (size_t i = 0; i < vResultHyposSingle.size() && i < vIdx.size(); i++) {
     const int idx = vIdx[i];
     if (idx < 0 || (size_t)idx >= vDetIdx.size()) continue;
@@ -292,11 +293,16 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     drawn.nBoxX1 = left, drawn.nBoxY1 = top, drawn.nBoxWidth = wd, drawn.nBoxHeight = hd;
     run().m_vRunBoxes.push_back(drawn);
     run().m_vRunBoxColours.push_back(colour);
-    const OpGrayImage segImg = vSegs[(size_t)idx].getSegImg();
-    run().m_vRunTightBoxes.push_back(segImg.getMax() > 0 ? computeTightBBox(segImg, vSegs[(size_t)idx].x0,
-                                                                      vSegs[(size_t)idx].y0)
-                                                   : Hypothesis());
+    vTightOf.push_back((size_t)idx);
   }
+  // The tight boxes of the drawn hypotheses, side by side.
+  std::vector<Hypothesis> &vTight = run().m_vRunTightBoxes;
+  vTight.assign(vTightOf.size(), Hypothesis());
+  parallelFor(vTightOf.size(), [&](size_t k) {
+    const Segmentation &s = vSegs[vTightOf[k]];
+    const OpGrayImage segImg = s.getSegImg();
+    if (segImg.getMax() > 0) vTight[k] = computeTightBBox(segImg, s.x0, s.y0);
+  });
   vResultHyposSingle = vAccepted;
   vIdx = vAcceptedIdx;
   run().m_bRunBoxesShown = true;
