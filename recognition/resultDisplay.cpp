@@ -35,11 +35,16 @@ OpGrayImage placedImage(const OpGrayImage &image, const QRect &place) {
 
 QImage cutOut(const QImage &colour, const OpGrayImage &mask) {
   QImage out = convertedHere(colour, QImage::Format_ARGB32);
-  for (int y = 0; y < out.height(); y++)
+  if (out.isNull()) return out;
+  uchar *const bits = out.bits();  // its own pixels from here on
+  const qsizetype stride = out.bytesPerLine();
+  for (int y = 0; y < out.height(); y++) {
+    QRgb *line = reinterpret_cast<QRgb *>(bits + stride * y);
     for (int x = 0; x < out.width(); x++) {
       const bool object = x < mask.width() && y < mask.height() && mask(x, y) == 1.0f;
-      if (!object) out.setPixel(x, y, qRgba(0, 0, 0, 0));
+      if (!object) line[x] = qRgba(0, 0, 0, 0);
     }
+  }
   return out;
 }
 
