@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <memory>
 
 #include "ImageContent/report.h"
 
@@ -57,11 +56,12 @@ void QtImgBrowser::load(const std::vector<QImage> &images,
                         const std::vector<OpGrayImage> &grays, bool fitToWindow) {
   std::vector<Page> pages(images.size());
   for (size_t i = 0; i < images.size(); i++) {
-    const QImage image = images[i];  // shared with the caller's, not copied
+    // Both shared with the caller's, not copied.
+    const QImage image = images[i];
     pages[i].image = [image] { return image; };
     if (i < grays.size()) {
-      auto grey = std::make_shared<const OpGrayImage>(grays[i]);
-      pages[i].grey = [grey] { return *grey; };
+      const OpGrayImage grey = grays[i];
+      pages[i].grey = [grey] { return grey; };
     }
   }
   load(std::move(pages), fitToWindow);
