@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +64,14 @@ struct ImageRun {
   std::vector<Hypothesis> m_vRunBoxes, m_vRunTightBoxes;
   std::vector<QColor> m_vRunBoxColours;
   bool m_bRunBoxesShown = false;
+  // A shown run whose hypotheses' images nothing else reads (no files, no
+  // verification) keeps them at the size of their segmentation window:
+  // per result hypothesis the window's origin in the test image and the
+  // size of the image it is placed into, and whether the segmentations and
+  // the figure and ground images are kept so (the display places them as
+  // it shows them; the others are shown as they are).
+  std::vector<QRect> m_vResultPlaces;
+  bool m_bSegsPlaced = false, m_bSupportPlaced = false;
   // The features come with their patches (which only the window's patch
   // browser shows).
   bool m_bMakePatches = true;

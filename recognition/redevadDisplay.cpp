@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -25,56 +26,98 @@ const QColor kPointColour(255, 255, 0);
 
 } // namespace
 
+namespace {
+
+// The image of hypothesis i as the display shows it: placed into the test
+// image when the run kept it at the size of its window.
+OpGrayImage shownImage(const std::vector<OpGrayImage> &images, size_t i, bool placed,
+                       const std::vector<QRect> &places) {
+  if (placed && i < places.size()) return placedImage(images[i], places[i]);
+  return images[i];
+}
+
+// Browser pages of the images of the hypotheses, each made as it is shown
+// (the images are shared, not copied); with its grey image when asked.
+std::vector<QtImgBrowser::Page> hypothesisPages(const std::vector<OpGrayImage> &images, size_t n,
+                                                bool placed, const std::vector<QRect> &places,
+                                                bool withGrey) {
+  auto kept = std::make_shared<const std::vector<OpGrayImage>>(images.begin(), images.begin() + n);
+  auto where = std::make_shared<const std::vector<QRect>>(places);
+  std::vector<QtImgBrowser::Page> pages(n);
+  for (size_t i = 0; i < n; i++) {
+    auto grey = [kept, where, i, placed] { return shownImage(*kept, i, placed, *where); };
+    pages[i].image = [grey] { return grey().getQtImage(true); };
+    if (withGrey) pages[i].grey = grey;
+  }
+  return pages;
+}
+
+// A page showing an image made already.
+QtImgBrowser::Page madePage(const QImage &image) {
+  QtImgBrowser::Page page;
+  page.image = [image] { return image; };
+  return page;
+}
+
+} // namespace
+
 void REDEvad::displayRecoResults(const std::vector<Hypothesis> &vResultHypos,
                                  const std::vector<OpGrayImage> &vResultImgSeg,
                                  const std::vector<OpGrayImage> &vResultImgPFig,
                                  const std::vector<OpGrayImage> &vResultImgPGnd,
                                  bool bDisplayResults) {
-  std::vector<QImage> segs, supportQ;
-  std::vector<OpGrayImage> support;
+  // Every hypothesis' segmentation, and with "Display Support" its figure
+  // or ground probability. Their browsers make each image as they show it:
+  // a run with many hypotheses on a large image keeps one shown image, not
+  // one per hypothesis.
+  const std::vector<QRect> &places = run().m_vResultPlaces;
+  const std::vector<OpGrayImage> &supportSrc = m_bDrawConf ? vResultImgPFig : vResultImgPGnd;
+  size_t nSegs = 0, nSupport = 0;
   if (bDisplayResults) {
-    for (size_t i = 0; i < vResultHypos.size() && i < vResultImgSeg.size(); i++) {
-      segs.push_back(vResultImgSeg[i].getQtImage(true));
-      if (!m_bDisplaySupport) continue;
-      const std::vector<OpGrayImage> &src = m_bDrawConf ? vResultImgPFig : vResultImgPGnd;
-      if (i >= src.size()) continue;
-      support.push_back(src[i]);
-      supportQ.push_back(src[i].getQtImage(true));
-    }
+    nSegs = std::min(vResultHypos.size(), vResultImgSeg.size());
+    if (m_bDisplaySupport) nSupport = std::min(nSegs, supportSrc.size());
   }
   letEventsRun();
   if (!bDisplayResults) return;
 
-  if (m_bShowGUI && m_bDisplaySupport && !support.empty()) {
+  if (m_bShowGUI && m_bDisplaySupport && nSupport > 0) {
     QtImgBrowser *b = browser("Reco Results", 950, 200, 300, 350);
-    b->load(supportQ, support, true);
+    b->load(hypothesisPages(supportSrc, nSupport, run().m_bSupportPlaced, places, true), true);
     b->setCaptions(numbered(m_bDrawConf ? "Figure probability, hypo" : "Ground probability, hypo",
-                            support.size()));
+                            nSupport));
     b->show();
   }
 
-  if (m_bDisplaySegment && !segs.empty()) {
-    OpGrayImage m = combineSegmentations(vResultImgSeg, run().m_imgGray.width(), run().m_imgGray.height());
-    segs.push_back(m.getQtImage(true));
+  std::vector<QImage> made;  // combined, weighted and cut-out
+  if (m_bDisplaySegment && nSegs > 0) {
+    std::vector<QPoint> origins;
+    if (run().m_bSegsPlaced)
+      for (const QRect &place : places) origins.push_back(place.topLeft());
+    OpGrayImage m = combineSegmentations(vResultImgSeg, run().m_imgGray.width(),
+                                         run().m_imgGray.height(), origins);
+    made.push_back(m.getQtImage(true));
     const OpGrayImage weighted = OpGrayImage(run().m_imgGray.mul(m, 0, 0)).div(255.0f);
-    segs.push_back(weighted.getQtImage(true));
+    made.push_back(weighted.getQtImage(true));
     // A voting space shown by this run keeps the result view.
     if (!m_bDisplayVS) {
-      resultView()->loadImage(m.getQtImage(true));
+      resultView()->loadImage(made[0]);
       resultView()->display();
     }
 
     // The object: combined segmentation 100..255.
     m.opThresholdOutside(100.0f, 255.0f, 1.0f, 0.0f);
     const QImage cut = cutOut(run().m_qimgTest, m);
-    segs.push_back(cut);
+    made.push_back(cut);
     m_imgResult2->loadImage(cut);
     m_imgResult2->display();
     letEventsRun();
   }
 
-  if (m_bShowGUI && !segs.empty()) {
-    QStringList captions = numbered("Segmentation, hypo", segs.size());
+  if (m_bShowGUI && nSegs > 0) {
+    std::vector<QtImgBrowser::Page> pages =
+        hypothesisPages(vResultImgSeg, nSegs, run().m_bSegsPlaced, places, false);
+    for (const QImage &image : made) pages.push_back(madePage(image));
+    QStringList captions = numbered("Segmentation, hypo", pages.size());
     if (m_bDisplaySegment) {
       const int n = captions.size();
       captions[n - 3] = "All segmentations (maximum)";
@@ -82,7 +125,7 @@ void REDEvad::displayRecoResults(const std::vector<Hypothesis> &vResultHypos,
       captions[n - 1] = "Cut-out";
     }
     QtImgBrowser *b = browser("Reco Results(Ref)", 950, 600, 300, 350);
-    b->load(segs, false);
+    b->load(std::move(pages), false);
     b->setCaptions(captions);
     b->show();
   }

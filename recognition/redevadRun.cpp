@@ -66,7 +66,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
                                     std::vector<Hypothesis> &vResultHyposTight,
                                     std::vector<OpGrayImage> &vImgSegment,
                                     std::vector<OpGrayImage> &vImgPFig,
-                                    std::vector<OpGrayImage> &vImgPGnd, bool) {
+                                    std::vector<OpGrayImage> &vImgPGnd, bool bDisplayResults) {
   WindowAction action(*this, WindowAction::Run, "Processing an image");
   if (action.refused()) return;
   Stamp stamp[7];
@@ -85,9 +85,10 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   run().m_mMatchInfoCache2.clear();
 
   if (m_bShowTxtSteps) reportOut() << "  Extracting image features..." << std::endl;
-  // Only a shown window's patch browser could show the patches of a run.
+  // No patch of a run is shown (the run's extraction opens no patch
+  // browser): its features come without them, in the window as headless.
   const bool makePatches = run().m_bMakePatches;
-  run().m_bMakePatches = makePatches && m_bShowGUI;
+  run().m_bMakePatches = false;
   processImage(qsFileName);
   run().m_bMakePatches = makePatches;
   stamp[1] = takeStamp(inOwnRun());
@@ -283,6 +284,7 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   // the tight box of its segmentation.
   std::vector<Hypothesis> vAccepted;
   std::vector<int> vAcceptedIdx;
+  std::vector<size_t> vTightOf;  // the segmentation of each drawn box
   for (size_t i = 0; i < vResultHyposSingle.size() && i < vIdx.size(); i++) {
     const int idx = vIdx[i];
     if (idx < 0 || (size_t)idx >= vDetIdx.size()) continue;
@@ -304,11 +306,16 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
     drawn.nBoxX1 = left, drawn.nBoxY1 = top, drawn.nBoxWidth = wd, drawn.nBoxHeight = hd;
     run().m_vRunBoxes.push_back(drawn);
     run().m_vRunBoxColours.push_back(colour);
-    const OpGrayImage segImg = vSegs[(size_t)idx].getSegImg();
-    run().m_vRunTightBoxes.push_back(segImg.getMax() > 0 ? computeTightBBox(segImg, vSegs[(size_t)idx].x0,
-                                                                      vSegs[(size_t)idx].y0)
-                                                   : Hypothesis());
+    vTightOf.push_back((size_t)idx);
   }
+  // The tight boxes of the drawn hypotheses, side by side.
+  std::vector<Hypothesis> &vTight = run().m_vRunTightBoxes;
+  vTight.assign(vTightOf.size(), Hypothesis());
+  parallelFor(vTightOf.size(), [&](size_t k) {
+    const Segmentation &s = vSegs[vTightOf[k]];
+    const OpGrayImage segImg = s.getSegImg();
+    if (segImg.getMax() > 0) vTight[k] = computeTightBBox(segImg, s.x0, s.y0);
+  });
   vResultHyposSingle = vAccepted;
   vIdx = vAcceptedIdx;
   run().m_bRunBoxesShown = true;
@@ -317,9 +324,21 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
   if (m_bShowTxtSteps) reportOut() << "  Preparing result output..." << std::endl;
   std::vector<OpGrayImage> vThumbs, vViewImgs;
   std::vector<int> vViewNums;
+  // Images of the test image's size for the files and the verification;
+  // those only shown stay at the size of their window, each placed into
+  // the test image as the display shows it (made for one hypothesis at a
+  // time, not for all of them at once).
+  const bool onlyShown = bDisplayResults && !verification && !m_bWriteSegs;
+  const bool keepFullSeg = verification || m_bWriteSegs || (m_bDisplaySegment && !onlyShown);
+  const bool keepFullSupport =
+      verification || m_bWriteSegs || (m_bDisplaySupport && !onlyShown);
+  run().m_vResultPlaces.clear();
+  run().m_bSegsPlaced = m_bDisplaySegment && onlyShown;
+  run().m_bSupportPlaced = m_bDisplaySupport && onlyShown;
   for (size_t k = 0; k < vResultHyposSingle.size(); k++) {
     const Segmentation &s = vSegs[(size_t)vIdx[k]];
     if (m_bShowTxtDetails) reportOut() << ".." << std::flush;
+    run().m_vResultPlaces.push_back(QRect(s.x0, s.y0, s.fullWidth, s.fullHeight));
     if (unread) {
       vImgSegment.emplace_back();
       vImgPFig.emplace_back();
@@ -327,11 +346,9 @@ void REDEvad::processTestImgBothDir(QString qsFileName, int,
       continue;
     }
     const OpGrayImage seg = s.getSegImg();
-    vImgSegment.push_back(m_bDisplaySegment || verification || m_bWriteSegs ? s.getFullImg(seg)
-                                                                            : seg);
-    const bool fullSupport = m_bDisplaySupport || verification || m_bWriteSegs;
-    vImgPFig.push_back(fullSupport ? s.getFullImg(s.getPFigImg()) : s.getPFigImg());
-    vImgPGnd.push_back(fullSupport ? s.getFullImg(s.getPGndImg()) : s.getPGndImg());
+    vImgSegment.push_back(keepFullSeg ? s.getFullImg(seg) : seg);
+    vImgPFig.push_back(keepFullSupport ? s.getFullImg(s.getPFigImg()) : s.getPFigImg());
+    vImgPGnd.push_back(keepFullSupport ? s.getFullImg(s.getPGndImg()) : s.getPGndImg());
     if (m_bDisplayMultiCue) {
       const OpGrayImage fullSeg = s.getFullImg(seg);
       vThumbs.push_back(fullSeg.opRescaleToWidth(100));

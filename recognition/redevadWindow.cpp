@@ -90,6 +90,8 @@ void REDEvad::clearResults() {
   run().m_vRunTightBoxes.clear();
   run().m_vRunBoxColours.clear();
   run().m_bRunBoxesShown = false;
+  run().m_vResultPlaces.clear();
+  run().m_bSegsPlaced = run().m_bSupportPlaced = false;
   // A run of its own shows nothing but its result drawing.
   resultView()->clear();
   if (inOwnRun()) return;

@@ -9,12 +9,21 @@
 #include "recognition/outside/model/recoTypes.h"
 
 #include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <vector>
 
 // Per pixel the largest value of the segmentations (at least 0), on a
 // width x height image; segmentations of another size count where they
-// cover the image.
-OpGrayImage combineSegmentations(const std::vector<OpGrayImage> &segs, int width, int height);
+// cover the image. With origins, segmentation k lies with its top left at
+// origins[k] (one without an origin at 0, 0).
+OpGrayImage combineSegmentations(const std::vector<OpGrayImage> &segs, int width, int height,
+                                 const std::vector<QPoint> &origins = {});
+
+// The image with its top left at place's top left in a zero image of
+// place's size, cut where it lies outside: a hypothesis' image of the size
+// of its segmentation window as it lies in the test image.
+OpGrayImage placedImage(const OpGrayImage &image, const QRect &place);
 
 // The colour image where mask is 1 (opaque), transparent elsewhere.
 QImage cutOut(const QImage &colour, const OpGrayImage &mask);

@@ -231,6 +231,76 @@ TEST(DisplayRecoResults, WindowModeBrowsesSegmentationsAndSupport) {
   EXPECT_TRUE(browsers("Reco Results(Ref)").empty());
 }
 
+// What a display leaves on show: every page of both browsers and the two
+// result views.
+std::vector<QImage> shownResults(REDEvad &w) {
+  std::vector<QImage> shown = {w.m_imgResult->shownImage(), w.m_imgResult2->shownImage()};
+  for (const char *name : {"Reco Results", "Reco Results(Ref)"})
+    for (QtImgBrowser *b : browsers(name))
+      for (int i = 0; i < b->count(); i++) shown.push_back(browserImage(b, i));
+  return shown;
+}
+
+TEST(DisplayRecoResults, WindowSizedImagesShowAsTheirTestImageSizedOnes) {
+  // Three segmentation windows on the 60x40 image, one partly outside it;
+  // figure values above 0 everywhere, so that a window stretches otherwise
+  // than the image it lies in.
+  const QRect windows[] = {QRect(5, 5, 20, 15), QRect(30, 10, 25, 25), QRect(-6, 28, 18, 20)};
+  std::vector<Hypothesis> h(3);
+  std::vector<OpGrayImage> seg, fig, gnd, fullSeg, fullFig, fullGnd;
+  std::vector<QRect> places;
+  for (int k = 0; k < 3; k++) {
+    const QRect &r = windows[k];
+    OpGrayImage s(r.width(), r.height(), 0.0f), f(r.width(), r.height(), 0.0f);
+    for (int y = 0; y < r.height(); y++)
+      for (int x = 0; x < r.width(); x++) {
+        s(x, y) = (x + y + k) % 3 ? 255.0f : 0.0f;
+        f(x, y) = 0.2f + 0.01f * (x + 2 * y + k);
+      }
+    seg.push_back(s), fig.push_back(f), gnd.push_back(OpGrayImage(f).div(2.0f));
+    places.push_back(QRect(r.topLeft(), QSize(60, 40)));
+    fullSeg.push_back(placedImage(s, places.back()));
+    fullFig.push_back(placedImage(fig.back(), places.back()));
+    fullGnd.push_back(placedImage(gnd.back(), places.back()));
+  }
+  struct Case {
+    const char *what;
+    bool segsPlaced, supportPlaced, displaySegment, displaySupport, drawConf;
+  } cases[] = {
+      {"segmentations", true, false, true, false, true},
+      {"segmentations and figure probabilities", true, true, true, true, true},
+      {"ground probabilities", true, true, true, true, false},
+      {"without Display Segmentations", true, false, false, false, true},
+  };
+  for (const Case &c : cases) {
+    auto shown = [&](bool placed) {
+      DisplayWindow d(true);
+      d.w.m_bDisplaySegment = c.displaySegment;
+      d.w.m_bDisplaySupport = c.displaySupport;
+      d.w.m_bDrawConf = c.drawConf;
+      if (placed) {
+        d.w.run().m_vResultPlaces = places;
+        d.w.run().m_bSegsPlaced = c.segsPlaced;
+        d.w.run().m_bSupportPlaced = c.supportPlaced;
+      }
+      d.w.displayRecoResults(h, placed && c.segsPlaced ? seg : fullSeg,
+                             placed && c.supportPlaced ? fig : fullFig,
+                             placed && c.supportPlaced ? gnd : fullGnd, true);
+      const std::vector<QImage> images = shownResults(d.w);
+      closeBrowsers();
+      return images;
+    };
+    const std::vector<QImage> full = shown(false), placed = shown(true);
+    ASSERT_EQ(placed.size(), full.size()) << c.what;
+    EXPECT_GE(full.size(), 2u + 3u + (c.displaySegment ? 3u : 0u) + (c.displaySupport ? 3u : 0u))
+        << c.what;
+    for (size_t i = 0; i < full.size(); i++) {
+      EXPECT_EQ(placed[i].size(), full[i].size()) << c.what << ", image " << i;
+      EXPECT_TRUE(placed[i] == full[i]) << c.what << ", image " << i;
+    }
+  }
+}
+
 TEST(ShowResultImg, SnapshotBrowserIsAtLeast100Square) {
   struct Case {
     int w, h, bw, bh;

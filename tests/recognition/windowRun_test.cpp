@@ -18,6 +18,7 @@
 #include "recognition/outside/widgets/qtResizeImg.h"
 #include "fishFixture.h"
 #include "recognition/redevad.h"
+#include "recognition/resultDisplay.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -96,22 +97,32 @@ TEST(WindowRun, ResultImagesWindowOrFullSize) {
   }
   EXPECT_EQ(r.tight.size(), r.single.size());
 
+  // Images only shown stay at their window's size; the display places
+  // them into the test image (placedImage), which gives the full-size ones.
+  auto placed = [&](const OpGrayImage &img, size_t i) {
+    return placedImage(img, f.w.run().m_vResultPlaces.at(i));
+  };
   f.w.m_bDisplaySegment = true;
   r = f.run();
   ASSERT_EQ(r.seg.size(), 2u);
-  EXPECT_TRUE(fullSize(r.seg[0]));
+  EXPECT_FALSE(fullSize(r.seg[0]));
+  EXPECT_TRUE(f.w.run().m_bSegsPlaced && !f.w.run().m_bSupportPlaced);
+  EXPECT_TRUE(fullSize(placed(r.seg[0], 0)));
   EXPECT_FALSE(fullSize(r.pfig[0]));
   f.w.m_bDisplaySegment = false;
   f.w.m_bDisplaySupport = true;
   r = f.run();
   ASSERT_EQ(r.seg.size(), 2u);
   EXPECT_FALSE(fullSize(r.seg[0]));
-  EXPECT_TRUE(fullSize(r.pfig[0]) && fullSize(r.pgnd[0]));
+  EXPECT_FALSE(fullSize(r.pfig[0]) || fullSize(r.pgnd[0]));
+  EXPECT_TRUE(!f.w.run().m_bSegsPlaced && f.w.run().m_bSupportPlaced);
+  EXPECT_TRUE(fullSize(placed(r.pfig[0], 0)) && fullSize(placed(r.pgnd[1], 1)));
   f.w.m_bDisplaySupport = false;
   f.w.m_bWriteSegs = true;
   r = f.run();
   ASSERT_EQ(r.seg.size(), 2u);
   EXPECT_TRUE(fullSize(r.seg[0]) && fullSize(r.pfig[0]));
+  EXPECT_FALSE(f.w.run().m_bSegsPlaced || f.w.run().m_bSupportPlaced);
 
   // Overlap rejection: an overlap of at least the maximum rejects the later
   // hypothesis, so at 0 even boxes apart go; just above 0 both stay.
@@ -409,8 +420,10 @@ TEST(WindowRun, TightBoxesAndTheVotingSpaceOnlyWhenSwitchedOn) {
   const QImage src = f.w.m_imgSource->shownImage();
   EXPECT_GT(countColour(src, tightColour), 100);
   for (size_t i = 0; i < on.single.size(); i++) {
-    // The tight box of each segmentation, around the hypothesis' centre.
-    const Hypothesis t = f.w.computeTightBBox(on.seg[i]);
+    // The tight box of each segmentation, around the hypothesis' centre
+    // (the segmentation shown kept at its window's size, placed).
+    const Hypothesis t =
+        f.w.computeTightBBox(placedImage(on.seg[i], f.w.run().m_vResultPlaces.at(i)));
     const Hypothesis &h = on.single[i];
     EXPECT_LE(t.nBoxX1, h.x);
     EXPECT_GE(t.nBoxX1 + t.nBoxWidth, h.x);

@@ -365,6 +365,57 @@ TEST(WindowLayout, GroupsAndTheResultListKeepTheirRoom) {
   QApplication::processEvents();
 }
 
+TEST(WindowResults, AShownRunKeepsItsHypothesesImagesAtTheirWindowsSize) {
+  struct Case {
+    const char *what;
+    bool displayed, writeSegs, verification;
+    bool full;  // kept at the test image's size (files and verification read them)
+  } cases[] = {
+      {"shown, only displayed", true, false, false, false},
+      {"shown, segmentations written", true, true, false, true},
+      {"shown, verified", true, false, true, true},
+      {"a series image, not shown", false, false, false, true},
+  };
+  for (const Case &c : cases) {
+    ShownWindow s;
+    ReportSilence quiet(true);
+    s.w.addDetector(QString::fromStdString(fishDir() + "/fish.det"), false);
+    s.w.m_bDisplaySupport = true;
+    s.w.m_bWriteSegs = c.writeSegs;
+    if (c.verification) {
+      ASSERT_NE(s.w.m_veriParams.params(), nullptr);
+      s.w.m_veriParams.params()->m_bDoVerif = true;
+    }
+    std::vector<Hypothesis> hypos, tight;
+    std::vector<OpGrayImage> seg, fig, gnd;
+    s.w.processTestImg(QString::fromStdString(fishDir() + "/part.png"), 0, hypos, tight, seg, fig,
+                       gnd, c.displayed);
+    ASSERT_FALSE(hypos.empty()) << c.what;
+    ASSERT_EQ(seg.size(), hypos.size()) << c.what;
+    const QSize image(s.w.run().m_imgGray.width(), s.w.run().m_imgGray.height());
+    const std::vector<QRect> &places = s.w.run().m_vResultPlaces;
+    ASSERT_EQ(places.size(), hypos.size()) << c.what;
+    EXPECT_EQ(s.w.run().m_bSegsPlaced, !c.full) << c.what;
+    EXPECT_EQ(s.w.run().m_bSupportPlaced, !c.full) << c.what;
+    for (size_t i = 0; i < seg.size(); i++)
+      for (const OpGrayImage *img : {&seg[i], &fig[i], &gnd[i]}) {
+        const QSize kept(img->width(), img->height());
+        if (c.full) {
+          EXPECT_EQ(kept, image) << c.what;
+        } else {
+          // The window's size, smaller than the image, and placed it is
+          // the image of the test image's size.
+          EXPECT_LT((long)kept.width() * kept.height(), (long)image.width() * image.height())
+              << c.what;
+          EXPECT_EQ(places[i].size(), image) << c.what;
+        }
+      }
+    for (QWidget *top : QApplication::topLevelWidgets())
+      if (top != &s.w) top->deleteLater();
+    QApplication::processEvents();
+  }
+}
+
 TEST(WindowDetectors, DrawTightBoxesRedrawsAtOnce) {
   ShownWindow s;
   ReportSilence quiet(true);

@@ -3,6 +3,7 @@
 #include "libs/zerevodoroz/morphology.h"
 
 #include "recognition/outside/io/imageConversion.h"
+#include "ImageContent/parallelFor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +44,13 @@ QImage OpGrayImage::getQtImage(bool stretch) const {
   if (q.isNull() && width() > 0 && height() > 0) throw std::bad_alloc();
   const float lo = getMin(), hi = getMax();
   const bool scale = stretch && hi > lo && std::isfinite(hi - lo);
-  for (int y = 0; y < height(); ++y) {
-    QRgb *line = reinterpret_cast<QRgb *>(q.scanLine(y));
+  // Rows side by side (a large image is millions of pixels), each written
+  // through the pixel block taken once here.
+  uchar *const bits = q.bits();
+  const qsizetype stride = q.bytesPerLine();
+  parallelFor((size_t)height(), [&](size_t row) {
+    const int y = (int)row;
+    QRgb *line = reinterpret_cast<QRgb *>(bits + stride * y);
     for (int x = 0; x < width(); ++x) {
       float v = (*this)(x, y);
       if (scale)
@@ -52,7 +58,7 @@ QImage OpGrayImage::getQtImage(bool stretch) const {
       const int g = std::isnan(v) ? 0 : static_cast<int>(std::lround(std::clamp(v, 0.0f, 255.0f)));
       line[x] = qRgb(g, g, g);
     }
-  }
+  }, 64);
   return q;
 }
 

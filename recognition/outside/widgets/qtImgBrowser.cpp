@@ -54,30 +54,45 @@ void QtImgBrowser::load(const std::vector<QImage> &images, bool fitToWindow) {
 
 void QtImgBrowser::load(const std::vector<QImage> &images,
                         const std::vector<OpGrayImage> &grays, bool fitToWindow) {
-  m_images = images;
-  m_grays = grays;
+  std::vector<Page> pages(images.size());
+  for (size_t i = 0; i < images.size(); i++) {
+    // Both shared with the caller's, not copied.
+    const QImage image = images[i];
+    pages[i].image = [image] { return image; };
+    if (i < grays.size()) {
+      const OpGrayImage grey = grays[i];
+      pages[i].grey = [grey] { return grey; };
+    }
+  }
+  load(std::move(pages), fitToWindow);
+}
+
+void QtImgBrowser::load(std::vector<Page> pages, bool fitToWindow) {
+  // The image shown so far goes before the new ones are made.
+  m_view->loadImage(QImage());
+  m_pages = std::move(pages);
   m_fit = fitToWindow;
   m_captions.clear(); // captions belong to the images they were set for
   m_view->setFitMode(fitToWindow ? QtResizeImg::KeepAspect : QtResizeImg::ShrinkOnly);
   if (verbosity > 0)
-    reportOut() << "  Browser '" << objectName().toStdString() << "': " << images.size()
+    reportOut() << "  Browser '" << objectName().toStdString() << "': " << m_pages.size()
               << " images." << std::endl;
   showImage(0);
 }
 
 void QtImgBrowser::showImage(int index) {
-  if (m_images.empty()) {
+  if (m_pages.empty()) {
     m_current = -1;
     m_view->loadImage(QImage());
     updateInfo();
     return;
   }
   m_current = (index % count() + count()) % count();
-  const QImage &img = m_images[m_current];
-  if (m_current < static_cast<int>(m_grays.size()))
-    m_view->loadImage(img, m_grays[m_current]);
+  const Page &page = m_pages[m_current];
+  if (page.grey)
+    m_view->loadImage(page.image(), page.grey());
   else
-    m_view->loadImage(img);
+    m_view->loadImage(page.image());
   m_view->display();
   updateInfo();
 }

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -18,6 +19,14 @@ class QtResizeImg;
 class QtImgBrowser : public QWidget {
   Q_OBJECT
 public:
+  // An image made when the browser shows it, with its grey image when it
+  // has one (grey empty: none): a browser of many large images keeps only
+  // what makes them, and one made image at a time.
+  struct Page {
+    std::function<QImage()> image;
+    std::function<OpGrayImage()> grey;
+  };
+
   QtImgBrowser(QWidget *parent, const char *name, const char *caption);
 
   // Every image is scaled to fit the window with its aspect ratio kept;
@@ -26,13 +35,14 @@ public:
   void load(const std::vector<QImage> &images, bool fitToWindow);
   void load(const std::vector<QImage> &images, const std::vector<OpGrayImage> &grays,
             bool fitToWindow);
+  void load(std::vector<Page> pages, bool fitToWindow);
 
   // Captions of the images, in order, shown under them with their number;
   // images without one are shown by number only. Set after load(), which
   // drops the captions of the images it replaces.
   void setCaptions(const QStringList &captions);
 
-  int count() const { return static_cast<int>(m_images.size()); }
+  int count() const { return static_cast<int>(m_pages.size()); }
   // The line under the image: "k / n" and the image's caption.
   QString infoText() const;
   int current() const { return m_current; }
@@ -52,8 +62,7 @@ private:
   // The info line, shortened with an ellipsis to the room it has.
   void updateInfo();
 
-  std::vector<QImage> m_images;
-  std::vector<OpGrayImage> m_grays;
+  std::vector<Page> m_pages;
   QStringList m_captions;
   int m_current = -1;
   bool m_fit = true;
