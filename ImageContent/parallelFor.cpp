@@ -32,16 +32,16 @@ thread_local Loop *currentLoop = nullptr;
 
 // The largest image the run will work on (planLargestImage), and whether
 // the thread count has been read (a later plan no longer counts).
-std::atomic<double> largestImage{0};
+std::atomic<double> largestImage{0}, extraImage{0};
 std::atomic<bool> countRead{false};
 
 // How many threads the default count may have under an address-space limit
 // (ulimit -v); no bound without one. Threads beyond the first cost address
 // space one thread does not take: the second heap's reservation and a stack
-// and working buffers each (kHeapReservation, kThreadCost). They are added
+// and working buffers each (kHeapReservation, kThreadCost), and an image
+// of their own where the run plans one (planLargestImage). They are added
 // only while that cost stays within what the room left holds beside one
-// thread's run of the largest image (planLargestImage), and within a
-// quarter of the room, so that a run one thread finishes has the rest of the
+// thread's run of the largest image, and within a quarter of the room, so that a run one thread finishes has the rest of the
 // room for its work (the images of a series side by side follow the room
 // too: seriesPixelBudget).
 int threadsThatFit() {
@@ -49,7 +49,8 @@ int threadsThatFit() {
   if (room < 0) return INT_MAX;
   const long long image = (long long)(largestImage.load() * kImageBytesPerPixel);
   const long long spare = std::min(room / 4, room - image) - kHeapReservation;
-  return spare < kThreadCost ? 1 : (int)std::min<long long>(INT_MAX, 1 + spare / kThreadCost);
+  const long long perThread = kThreadCost + (long long)(extraImage.load() * kImageBytesPerPixel);
+  return spare < perThread ? 1 : (int)std::min<long long>(INT_MAX, 1 + spare / perThread);
 }
 
 int threadsFromEnvironment() {
@@ -368,8 +369,10 @@ int workerThreads() {
   return n;
 }
 
-void planLargestImage(double pixels) {
-  if (!countRead && pixels > 0) largestImage = pixels;
+void planLargestImage(double pixels, double extraPixels) {
+  if (countRead) return;
+  largestImage = std::max(0.0, pixels);
+  extraImage = std::max(0.0, extraPixels);
 }
 
 double plannedLargestImage() { return largestImage; }

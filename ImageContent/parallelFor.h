@@ -18,10 +18,13 @@ int workerThreads();
 // The pixels of the largest image the run will work on, for the default
 // thread count under an address-space limit: threads beyond the first are
 // added only while the room left holds that image's run at one thread
-// (kImageBytesPerPixel) beside their own cost. Counts only when called
-// before the first loop (before workerThreads() is first read); later calls
-// are ignored. 0 (the default) leaves no room for an image.
-void planLargestImage(double pixels);
+// (kImageBytesPerPixel a pixel) beside their own cost, which is theirs
+// (kThreadCost) and extraPixels more pixels each where every thread may
+// hold an image of its own (make-detector's scales side by side). Counts
+// only when called before the first loop (before workerThreads() is first
+// read); later calls are ignored. Without it no room is set aside for an
+// image.
+void planLargestImage(double pixels, double extraPixels = 0);
 // The pixels planLargestImage was given and counted, 0 when none.
 double plannedLargestImage();
 
