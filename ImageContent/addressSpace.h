@@ -19,7 +19,8 @@ const long long kThreadCost = 16LL << 20;
 // The address space a one-thread run of revovav holds for each pixel of its
 // largest image beyond what is mapped as it starts: 63 to 65 bytes measured
 // on 16 and 36 megapixel photos with the fish detector (HesAff/SIFT), taken
-// as 80 for images with more features and for other cues.
+// as 80 for images with more features and for other cues (make-detector's
+// photo is reckoned alike, at its largest scale).
 const double kImageBytesPerPixel = 80;
 
 #endif

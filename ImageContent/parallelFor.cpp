@@ -41,9 +41,9 @@ std::atomic<bool> countRead{false};
 // and working buffers each (kHeapReservation, kThreadCost), and an image
 // of their own where the run plans one (planLargestImage). They are added
 // only while that cost stays within what the room left holds beside one
-// thread's run of the largest image, and within a quarter of the room, so that a run one thread finishes has the rest of the
-// room for its work (the images of a series side by side follow the room
-// too: seriesPixelBudget).
+// thread's run of the largest image, and within a quarter of the room, so
+// that a run one thread finishes has the rest of the room for its work (the
+// images of a series side by side follow the room too: seriesPixelBudget).
 int threadsThatFit() {
   const long long room = addressSpaceRoom();
   if (room < 0) return INT_MAX;
