@@ -30,19 +30,27 @@ class Loop;
 // The loop whose chunk the calling thread runs, or null.
 thread_local Loop *currentLoop = nullptr;
 
+// The largest image the run will work on (planLargestImage), and whether
+// the thread count has been read (a later plan no longer counts).
+std::atomic<double> largestImage{0}, extraImage{0};
+std::atomic<bool> countRead{false};
+
 // How many threads the default count may have under an address-space limit
 // (ulimit -v); no bound without one. Threads beyond the first cost address
-// space one thread does not take: the second heap's reservation (64 MB) and
-// a stack and working buffers each (about 16 MB). They are added only while
-// that cost stays within a quarter of the room left, so that a run one
-// thread finishes has the rest of the room for its work (the images of a
-// series side by side follow the room too: seriesPixelBudget).
+// space one thread does not take: the second heap's reservation and a stack
+// and working buffers each (kHeapReservation, kThreadCost), and an image
+// of their own where the run plans one (planLargestImage). They are added
+// only while that cost stays within what the room left holds beside one
+// thread's run of the largest image, and within a quarter of the room, so
+// that a run one thread finishes has the rest of the room for its work (the
+// images of a series side by side follow the room too: seriesPixelBudget).
 int threadsThatFit() {
   const long long room = addressSpaceRoom();
   if (room < 0) return INT_MAX;
-  const long long kPerThread = 16LL << 20;
-  const long long spare = room / 4 - kHeapReservation;
-  return spare < kPerThread ? 1 : (int)std::min<long long>(INT_MAX, 1 + spare / kPerThread);
+  const long long image = (long long)(largestImage.load() * kImageBytesPerPixel);
+  const long long spare = std::min(room / 4, room - image) - kHeapReservation;
+  const long long perThread = kThreadCost + (long long)(extraImage.load() * kImageBytesPerPixel);
+  return spare < perThread ? 1 : (int)std::min<long long>(INT_MAX, 1 + spare / perThread);
 }
 
 int threadsFromEnvironment() {
@@ -354,9 +362,20 @@ WorkerPool *pool() {
 }  // namespace
 
 int workerThreads() {
-  static const int n = threadsFromEnvironment();
+  static const int n = [] {
+    countRead = true;
+    return threadsFromEnvironment();
+  }();
   return n;
 }
+
+void planLargestImage(double pixels, double extraPixels) {
+  if (countRead) return;
+  largestImage = std::max(0.0, pixels);
+  extraImage = std::max(0.0, extraPixels);
+}
+
+double plannedLargestImage() { return largestImage; }
 
 void shareThreadState(void *(*get)(), void (*set)(void *)) {
   std::lock_guard<std::mutex> lock(sharedStatesMutex);

@@ -15,6 +15,19 @@
 // The thread count in use (at least 1), read once.
 int workerThreads();
 
+// The pixels of the largest image the run will work on, for the default
+// thread count under an address-space limit: threads beyond the first are
+// added only while the room left holds that image's run at one thread
+// (kImageBytesPerPixel a pixel) beside their own cost, which is theirs
+// (kThreadCost) and extraPixels more pixels each where every thread may
+// hold an image of its own (make-detector's scales side by side). Counts
+// only when called before the first loop (before workerThreads() is first
+// read); later calls are ignored. Without it no room is set aside for an
+// image.
+void planLargestImage(double pixels, double extraPixels = 0);
+// The pixels planLargestImage was given and counted, 0 when none.
+double plannedLargestImage();
+
 // body(i) for every i in [0, n), in chunks of at least minChunk indices,
 // spread over the shared workers; returns when every call has returned.
 // The calling thread works on the loop itself while free workers join it;

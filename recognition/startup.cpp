@@ -8,6 +8,7 @@
 #include "recognition/outside/io/fileNames.h"
 #include "recognition/outside/io/imageReading.h"
 #include "recognition/outside/io/imgDescrList.h"
+#include "recognition/seriesMemory.h"
 #include "recognition/outside/widgets/qtImgBrowser.h"
 #include "recognition/outside/io/textNumbers.h"
 #include "recognition/redevad.h"
@@ -350,6 +351,10 @@ int revovavStartup(int argc, char **argv, std::unique_ptr<REDEvad> *keepWindow) 
   std::unique_ptr<ExtractionAhead> extractionAhead;
   {
     const RevovavOptions a = scanCommandLine(argumentList(qtArgc, argv), nullptr);
+    // Under an address-space limit the default thread count leaves room
+    // for the largest image the run takes (decided as the detectors load).
+    if (!a.help && a.usageError.isEmpty() && !a.windowMode)
+      planRunImages(a.imageGiven ? a.testImage : QString(), a.idlGiven ? a.idlFile : QString());
     if (!a.help && a.usageError.isEmpty() && a.nonFiniteOption.isEmpty() && !a.windowMode &&
         a.imageGiven && !a.idlGiven && !a.resultFileGiven && !a.resultDirGiven) {
       imageAhead = std::make_unique<ImageReadAhead>(a.testImage);

@@ -10,10 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "ImageContent/addressSpace.h"
+#include "ImageContent/parallelFor.h"
 #include "programFrame/fileNames.h"
 #include "programFrame/outputFiles.h"
 #include "programFrame/toolMain.h"
 #include "recognition/outside/model/recoSettings.h"
+#include "recognition/outside/io/fileNames.h"
+#include "recognition/outside/io/imageReading.h"
 #include "recognition/outside/io/tokenReader.h"
 #include "recognition/make-detector/cueDefaults.h"
 #include "recognition/make-detector/training.h"
@@ -118,6 +122,21 @@ bool checkOutputs(const TrainingOptions &o) {
     }
   }
   return true;
+}
+
+// Under an address-space limit, tells the default thread count the photo's
+// pixels at its largest scale or view: one thread's run must fit, and every
+// thread beyond the first may learn another scale or view beside it. Without
+// a limit nothing is read.
+void planThreads(const TrainingOptions &o) {
+  if (addressSpaceRoom() < 0) return;
+  const QSize size = imageFileSize(qtName(o.imageFile));
+  if (!size.isValid()) return;
+  float largest = 1;
+  for (float scale : o.scales) largest = std::max(largest, scale);
+  for (const SyntheticView &v : o.syntheticViews) largest = std::max(largest, v.scale);
+  const double pixels = (double)size.width() * size.height() * largest * largest;
+  planLargestImage(pixels, pixels);
 }
 
 int makeDetectorMain(int argc, char **argv) {
@@ -232,6 +251,8 @@ int makeDetectorMain(int argc, char **argv) {
   o.cue.codebookFile = companionFileName(o.outputFile, 0, o.cue, ".codebook");
   o.cue.occurrenceFile = companionFileName(o.outputFile, 0, o.cue, ".occurrences");
   if (!checkOutputs(o)) return -1;
+
+  planThreads(o);
 
   std::cout << "Learning a detector from '" << o.imageFile << "'..." << std::endl;
   TrainingObject object;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QSize>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fishFixture.h"
@@ -134,42 +137,93 @@ TEST(RecoOutOfMemory, ManyThreadsUnderALimitFinish) {
   }
 }
 
-// A series of a 0.5 and a 0.3 megapixel scene in turn under a limit that one
-// thread's run fits in with room to spare (it needs about 180 MB; the
-// default count of threads ended "out of memory" there, with 2 threads as
-// with 8): the default finishes with one thread's result list, as the
-// thread count and the images run side by side follow the room. Eight
-// threads asked for may still run out, but only with 255 and "out of
-// memory".
-TEST(RecoOutOfMemory, DefaultThreadsFinishWhereOneThreadFits) {
+// Runs under address-space limits that one thread's run fits in: the
+// default thread count finishes there with one thread's result list, as the
+// thread count and the images run side by side follow the room that the
+// largest image of the run needs. A row names the images it makes (the fish
+// scene scaled up), revovav's inputs and the limits; one thread must finish
+// under the last limit at least (else the row shows nothing). Where one
+// thread runs out too, the default may end only with 255 and "out of
+// memory". Eight threads asked for may run out anywhere, with the same end.
+struct LimitRow {
+  std::string name;
+  std::vector<std::pair<std::string, QSize>> scaled;  // images made from the scene
+  std::vector<std::string> input;                      // -img NAME or -idl LIST
+  std::vector<std::string> limits;                     // ulimit -v, KB
+  bool eightThreads;                                   // also 8 threads asked for
+};
+
+void PrintTo(const LimitRow &row, std::ostream *out) { *out << row.name; }
+
+class DefaultThreadsUnderALimit : public ::testing::TestWithParam<LimitRow> {};
+
+// The ending of a run that may run out of memory; empty when it finished or
+// ran out as it should.
+std::string ranOutCleanly(const ToolRun &run) {
+  if (run.status == 0) return "";
+  if (run.status == 255 && run.errors.find("\nout of memory\n") != std::string::npos) return "";
+  return "ended with " + std::to_string(run.status) + ": " + run.output + run.errors;
+}
+
+TEST_P(DefaultThreadsUnderALimit, DefaultFinishesWhereOneThreadFinishes) {
+  const LimitRow &row = GetParam();
   const std::string dir = scratchDir();
   ASSERT_EQ(makeFishFixture(dir, "two"), "");
   std::filesystem::copy_file(TEST_DATA_DIR "/building_800x600.png", dir + "/building.png");
   writeFile(dir, "mixed.idl", "\"building.png\";\n\"scene.png\";\n\"building.png\";\n\"scene.png\".\n");
-  const struct {
-    std::string threads;  // RECOGNITION_THREADS, empty for the default
-    bool mayRunOut;
-  } rows[] = {{"1", false}, {"", false}, {"8", true}};
-  std::string oneThread;
-  for (const auto &r : rows) {
-    SCOPED_TRACE(r.threads.empty() ? "default threads" : r.threads + " threads");
-    const std::string list = "r" + r.threads + ".idl";
-    const ToolRun run = runToolApart(
-        kRevovav, dir, {"-nw", "-q", "-det", "fish.det", "-idl", "mixed.idl", "-out", list},
-        "ulimit -v 250000; " + (r.threads.empty() ? std::string("unset RECOGNITION_THREADS")
-                                                  : "export RECOGNITION_THREADS=" + r.threads));
-    if (r.mayRunOut && run.status != 0) {
-      EXPECT_EQ(run.status, 255) << run.output << run.errors;
-      EXPECT_NE(run.errors.find("\nout of memory\n"), std::string::npos) << run.errors;
-      continue;
+  writeFile(dir, "with16.idl", "\"scene.png\";\n\"building.png\";\n\"photo16.png\";\n\"scene.png\";\n\"building.png\".\n");
+  const QImage scene(QString::fromStdString(dir + "/scene.png"));
+  for (const auto &image : row.scaled)
+    ASSERT_TRUE(scene.scaled(image.second).save(QString::fromStdString(dir + "/" + image.first)));
+  const auto run = [&](const std::string &threads, const std::string &limit) {
+    std::vector<std::string> args = {"-nw", "-q", "-det", "fish.det"};
+    args.insert(args.end(), row.input.begin(), row.input.end());
+    args.insert(args.end(), {"-out", "r" + threads + ".idl"});
+    std::filesystem::remove(dir + "/r" + threads + ".idl");
+    return runToolApart(kRevovav, dir, args,
+                        "ulimit -v " + limit + "; " +
+                            (threads.empty() ? std::string("unset RECOGNITION_THREADS")
+                                             : "export RECOGNITION_THREADS=" + threads));
+  };
+  for (const std::string &limit : row.limits) {
+    SCOPED_TRACE("under " + limit + " KB");
+    const ToolRun one = run("1", limit);
+    EXPECT_EQ(ranOutCleanly(one), "");
+    if (limit == row.limits.back()) {
+      EXPECT_EQ(one.status, 0) << "one thread does not fit";
     }
-    ASSERT_EQ(run.status, 0) << run.output << run.errors;
-    const std::string written = readFile(dir + "/" + list);
-    EXPECT_NE(written, "");
-    if (oneThread.empty()) oneThread = written;
-    EXPECT_EQ(written, oneThread);
+    if (one.status != 0) continue;
+    const std::string oneList = readFile(dir + "/r1.idl");
+    EXPECT_NE(oneList, "");
+    const ToolRun byDefault = run("", limit);
+    ASSERT_EQ(byDefault.status, 0) << byDefault.output << byDefault.errors;
+    EXPECT_EQ(readFile(dir + "/r.idl"), oneList);
+    if (!row.eightThreads) continue;
+    const ToolRun eight = run("8", limit);
+    EXPECT_EQ(ranOutCleanly(eight), "");
+    if (eight.status == 0) {
+      EXPECT_EQ(readFile(dir + "/r8.idl"), oneList);
+    }
   }
 }
+
+// A 16 megapixel photo takes about 1.05 GB at one thread, a 6000x6000 image
+// 2.3 GB (beside the program's 80 MB; the latter is written uncompressed,
+// which is quicker to write and read); the default ended "out of memory"
+// under both limits of each at 8 threads, under the lower one at 2. A
+// series of a 0.5 and a 0.3 megapixel scene in turn needs about 180 MB;
+// the default ended "out of memory" under 250 MB.
+INSTANTIATE_TEST_SUITE_P(
+    RecoOutOfMemory, DefaultThreadsUnderALimit,
+    ::testing::Values(
+        LimitRow{"mixed_series", {}, {"-idl", "mixed.idl"}, {"250000"}, true},
+        LimitRow{"photo_16MP", {{"photo16.png", QSize(4624, 3464)}}, {"-img", "photo16.png"},
+                 {"1152000", "1203200"}, false},
+        LimitRow{"photo_16MP_among_scenes", {{"photo16.png", QSize(4624, 3464)}},
+                 {"-idl", "with16.idl"}, {"1152000", "1203200"}, false},
+        LimitRow{"image_6000x6000", {{"square36.bmp", QSize(6000, 6000)}}, {"-img", "square36.bmp"},
+                 {"2457600", "2508800"}, false}),
+    [](const ::testing::TestParamInfo<LimitRow> &info) { return info.param.name; });
 
 // A grey photo is converted to colour values as it is read; under limits
 // that leave no room for more threads the run ends with its result or with
