@@ -326,6 +326,11 @@ TEST(RecoHardening, HeadlessFailuresEndWith255) {
        255, "", previousResult},
       {"timings_two", kRevovav, withDet({"-timings", "2"}),
        "ERROR: Value '2' of -timings must be 0 or 1!", 255, "", previousResult},
+      {"out_empty", kRevovav, series("list.idl", ""),
+       "ERROR: Value '' of -out is not a file name!", 255, "",
+       both(previousResult, [](const std::string &dir) {
+         writeText(dir + "/list.idl", "\"scene.png\".\n");
+       })},
       {"window_unknown_option", kRevovav, {"-det", "fish.det", "-img", "scene.png", "-out", "prev.idl", "-x"},
        "ERROR: Unknown option '-x'!", 255, "", previousResult},
   };
