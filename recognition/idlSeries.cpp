@@ -207,6 +207,14 @@ bool refuseListName(const std::string &sName) {
   return false;
 }
 
+// True when the name is a FIFO, a device or another file that is no
+// regular file: it is written in place, and only once.
+bool isSpecialFile(const std::string &sName) {
+  struct stat info;
+  return !sName.empty() && stat(sName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+         !S_ISDIR(info.st_mode);
+}
+
 // The files of a series that say which images ran: the text result file
 // (none without a name) with the lines of the images that ran, the result
 // list (none without a name) with the entries of the images that ran, and
@@ -215,12 +223,15 @@ bool refuseListName(const std::string &sName) {
 // last, so that neither file is ever ahead of the other but by the text
 // naming the images of the last save (between its rename and the list's)
 // and no result file stands for an image the list does not name; when one
-// cannot be written all stay as they were.
+// cannot be written all stay as they were. A list or text file that is no
+// regular file (a FIFO, a device) is written only once, when the series
+// ends.
 class SeriesRecord {
  public:
   SeriesRecord(const std::string &sTextFile, const std::string &sResultFile,
                const ImgDescrList &list)
       : m_sTextFile(sTextFile), m_sResultFile(sResultFile), m_list(list),
+        m_bTextSpecial(isSpecialFile(sTextFile)), m_bListSpecial(isSpecialFile(sResultFile)),
         m_lastSave(std::chrono::steady_clock::now()) {}
 
   // Image nRan - 1 ran, with its text lines and its result files: saved
@@ -232,9 +243,15 @@ class SeriesRecord {
     const std::chrono::duration<double> since = std::chrono::steady_clock::now() - m_lastSave;
     return since.count() < kSeriesSaveInterval || save();
   }
-  // The series ends: the images that ran are saved. An end before the
-  // first image leaves the files as they were.
-  bool end() { return m_nRan <= m_nSaved || save(); }
+  // The series ends: the images that ran are saved, and the files that are
+  // no regular files written. An end before the first image leaves the
+  // regular files as they were.
+  bool end() {
+    if (m_nRan > m_nSaved && !save()) return false;
+    if (m_bTextSpecial && !writeText(m_sTextFile, nullptr)) return false;
+    if (m_bListSpecial && !writeList(m_sResultFile, nullptr)) return false;
+    return true;
+  }
   // The series ran to its end: the whole list, even an empty one.
   bool complete(unsigned n) {
     m_nRan = n;
@@ -245,11 +262,11 @@ class SeriesRecord {
  private:
   bool save() {
     OutputSet outputs;
-    if (!m_sTextFile.empty() && !writeText(m_sTextFile, &outputs)) {
+    if (!m_sTextFile.empty() && !m_bTextSpecial && !writeText(m_sTextFile, &outputs)) {
       m_files.discard();
       return false;
     }
-    if (!m_sResultFile.empty() && !writeList(m_sResultFile, &outputs)) {
+    if (!m_sResultFile.empty() && !m_bListSpecial && !writeList(m_sResultFile, &outputs)) {
       m_files.discard();
       return false;
     }
@@ -269,6 +286,7 @@ class SeriesRecord {
     // Named by the list now: the images' result files.
     return m_files.commit();
   }
+  // Into the set, or without one in place (a FIFO, a device).
   bool writeText(const std::string &sName, OutputSet *outputs) {
     const auto write = [this](const char *path) {
       std::ofstream file(path, std::ios::trunc | std::ios::binary);
@@ -276,7 +294,7 @@ class SeriesRecord {
       file.close();
       return !file.fail();
     };
-    if (outputs->write(sName, write)) return true;
+    if (outputs ? outputs->write(sName, write) : writeOutput(sName, write)) return true;
     reportErr() << kTextFailure << sName << "'!" << std::endl;
     return false;
   }
@@ -284,7 +302,7 @@ class SeriesRecord {
     ImgDescrList ran = m_list;
     ran.keepFirst(m_nRan);
     const auto write = [&ran](const char *path) { return ran.save(path); };
-    if (outputs->write(sName, write)) return true;
+    if (outputs ? outputs->write(sName, write) : writeOutput(sName, write)) return true;
     reportErr() << "ERROR: Couldn't write file " << sName << "!" << std::endl;
     return false;
   }
@@ -293,6 +311,7 @@ class SeriesRecord {
       "Error in REDEvad::processTestImgIDL(): Couldn't write file '";
   const std::string m_sTextFile, m_sResultFile;
   const ImgDescrList &m_list;
+  const bool m_bTextSpecial, m_bListSpecial;
   std::string m_sText;  // the lines of the images that ran
   OutputSet m_files;    // the result files of the images not saved yet
   unsigned m_nRan = 0, m_nSaved = 0;

@@ -95,7 +95,9 @@ std::string resultStem(const std::string &sImgPath);
 // so that a signal, running out of memory or a failed write never leaves
 // an image that did not run listed without boxes, nor one file naming an
 // image the other does not, nor result files of an image the list does not
-// name. Temporaries of these files left by a killed run are removed first.
+// name. A list or text file that is no regular file (a FIFO, a device) is
+// written once, whole, when the series ends. Temporaries of these files
+// left by a killed run are removed first.
 // The list names the images relative to its own folder.
 // Before the first image it refuses (and writes nothing) a result or text
 // result file that cannot be written or is one of the inputs, an image name

@@ -1253,6 +1253,34 @@ TEST(RecoHardening, KilledAtEachRenameOfASeries) {
   }
 }
 
+// A result list on a FIFO or on a pipe as standard output is written once,
+// whole, when the series ends: the FIFO's reader gets the list a regular
+// file holds, the pipe one list (a run writing it after every image would
+// block on the FIFO once its reader had the first list, and repeat it into
+// the pipe).
+TEST(RecoHardening, ResultListOnAFifoOrAPipeIsWrittenOnce) {
+  std::vector<std::string> names;
+  const std::string dir = sceneCopies("list_fifo", 4, names);
+  const std::string revovav = "'" + kRevovav + "' -nw -q -det fish.det -idl list.idl -out ";
+  const ToolRun regular = runTool("/bin/sh", dir, {"-c", revovav + "r.idl"});
+  ASSERT_EQ(regular.status, 0) << regular.output;
+  ASSERT_EQ(mkfifo((dir + "/fifo.idl").c_str(), 0600), 0);
+  const ToolRun fifo = runTool(
+      "/bin/sh", dir,
+      {"-c", "cat fifo.idl > got.idl & timeout 60 " + revovav + "fifo.idl; s=$?; wait; exit $s"});
+  EXPECT_EQ(fifo.status, 0) << fifo.output;
+  EXPECT_EQ(readFile(dir + "/got.idl"), readFile(dir + "/r.idl"));
+  const ToolRun piped =
+      runTool("/bin/sh", dir, {"-c", revovav + "/dev/stdout | cat > piped.idl"});
+  EXPECT_EQ(piped.status, 0) << piped.output;
+  const std::string got = readFile(dir + "/piped.idl");
+  EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 4) << got;
+  ImgDescrList list;
+  std::string error;
+  ASSERT_TRUE(list.load(dir + "/piped.idl", error)) << error << got;
+  EXPECT_EQ(list.size(), 4u);
+}
+
 // ---------------------------------------------------------------------------
 // 11. make-detector reads what revovav reads.
 
