@@ -2,8 +2,8 @@
 #define RECOGNITION_IDLSERIES_H
 
 // IDL test series: every image of an annotation list runs through the
-// recognition, its boxes go into a result list that is rewritten after
-// every image, and on request a text line per hypothesis, the annotated
+// recognition, its boxes go into a result list that is rewritten as the
+// images run, and on request a text line per hypothesis, the annotated
 // source view, per hypothesis a MAT-file of its masks and a scene
 // segmentation image are written into a result directory.
 
