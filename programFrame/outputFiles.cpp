@@ -6,6 +6,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -14,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <new>
+#include <set>
 #include <sstream>
 
 #include "ImageContent/report.h"
@@ -92,30 +97,53 @@ private:
 
 // The temporary files that exist right now, in fixed slots that a signal
 // handler can read without allocating: a slot's name is complete before it
-// is marked used. More files at once than slots are not removed on a signal
-// (no program keeps that many open).
+// is marked used. The slots come in blocks of 64; another block is linked
+// when all are taken (a series keeps the result files of its images until
+// its list is written next), and a block once linked stays, so that the
+// handler can walk them at any moment.
 struct TemporarySlot {
   std::atomic<bool> used{false};
   char path[kMaxNameLength + 128];
 };
-TemporarySlot temporarySlots[64];
+struct TemporaryBlock {
+  TemporarySlot slots[64];
+  std::atomic<TemporaryBlock *> next{nullptr};
+};
+TemporaryBlock firstTemporaries;
+std::mutex temporariesClaimed;
 
-// The slot that now holds path, or -1 when every slot is taken or the name
-// does not fit.
+// The slot of number `slot` (64 a block).
+TemporarySlot &temporarySlot(int slot) {
+  TemporaryBlock *block = &firstTemporaries;
+  for (int b = slot / 64; b > 0; b--) block = block->next.load();
+  return block->slots[slot % 64];
+}
+
+// The number of the slot that now holds path, or -1 when the name does not
+// fit (or no memory is left for another block).
 int rememberTemporary(const std::string &path) {
-  if (path.size() >= sizeof temporarySlots[0].path) return -1;
-  for (int i = 0; i < 64; i++) {
-    TemporarySlot &slot = temporarySlots[i];
-    if (slot.used.load()) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    slot.used.store(true);
-    return i;
+  if (path.size() >= sizeof firstTemporaries.slots[0].path) return -1;
+  std::lock_guard<std::mutex> lock(temporariesClaimed);
+  int number = 0;
+  for (TemporaryBlock *block = &firstTemporaries;; block = block->next.load()) {
+    for (TemporarySlot &slot : block->slots) {
+      if (!slot.used.load()) {
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.used.store(true);
+        return number;
+      }
+      number++;
+    }
+    if (block->next.load() == nullptr) {
+      TemporaryBlock *more = new (std::nothrow) TemporaryBlock;
+      if (more == nullptr) return -1;
+      block->next.store(more);
+    }
   }
-  return -1;
 }
 
 void forgetTemporary(int slot) {
-  if (slot >= 0) temporarySlots[slot].used.store(false);
+  if (slot >= 0) temporarySlot(slot).used.store(false);
 }
 
 // The thread that writes the outputs. A signal that reaches a worker thread
@@ -130,8 +158,9 @@ extern "C" void removeTemporariesAndEnd(int signal) {
     pthread_kill(writingThread, signal);
     return;
   }
-  for (TemporarySlot &slot : temporarySlots)
-    if (slot.used.load()) unlink(slot.path);
+  for (TemporaryBlock *block = &firstTemporaries; block; block = block->next.load())
+    for (TemporarySlot &slot : block->slots)
+      if (slot.used.load()) unlink(slot.path);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -356,6 +385,26 @@ private:
   sigset_t before_;
 };
 
+// For the tests of what a kill between two renames leaves: with
+// TEST_KILL_AFTER_RENAME set to "NAME" or "NAME:N", the process kills itself
+// by SIGKILL right after the N-th (default: the first) rename onto a file
+// whose last name part is NAME, as a kill from outside at that moment would.
+void killIfTestAsks(const std::string &name) {
+  static const char *const asked = std::getenv("TEST_KILL_AFTER_RENAME");
+  if (asked == nullptr) return;
+  static int seen = 0;
+  std::string target = asked;
+  int nth = 1;
+  const size_t colon = target.rfind(':');
+  if (colon != std::string::npos) {
+    nth = std::atoi(target.c_str() + colon + 1);
+    target.erase(colon);
+  }
+  std::string dir, base;
+  splitName(name, dir, base);
+  if (base == target && ++seen == nth) raise(SIGKILL);
+}
+
 }  // namespace
 
 bool OutputSet::commit() {
@@ -366,6 +415,7 @@ bool OutputSet::commit() {
       const Pending &p = pending_[renamed];
       if (rename(p.temporary.c_str(), p.target.c_str()) != 0) break;
       forgetTemporary(p.slot);
+      killIfTestAsks(p.name);
     }
   }
   // The ones renamed are done; the one that failed and those after it stay
@@ -397,4 +447,110 @@ std::string OutputSet::temporaryOf(const std::string &name) const {
   for (const Pending &p : pending_)
     if (p.name == name) return p.temporary;
   return name;
+}
+
+void OutputSet::append(OutputSet &other) {
+  pending_.insert(pending_.end(), other.pending_.begin(), other.pending_.end());
+  other.pending_.clear();
+}
+
+void OutputSet::discard() {
+  for (const Pending &p : pending_) {
+    unlink(p.temporary.c_str());
+    forgetTemporary(p.slot);
+  }
+  pending_.clear();
+}
+
+namespace {
+
+// The process number in the name of a temporary file that temporaryBeside
+// made (".NAME.PID.SERIAL.part") for a name `ours` accepts; 0 for any other.
+long temporaryOwner(const std::string &entry,
+                    const std::function<bool(const std::string &name)> &ours) {
+  const std::string suffix = ".part";
+  if (entry.size() <= suffix.size() + 1 || entry[0] != '.' ||
+      entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return 0;
+  std::string rest = entry.substr(1, entry.size() - suffix.size() - 1);
+  long numbers[2] = {0, 0};  // serial, then process
+  for (long &number : numbers) {
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string::npos || dot + 1 == rest.size() || rest.size() - dot > 12 ||
+        rest.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+      return 0;
+    number = std::atol(rest.c_str() + dot + 1);
+    rest.erase(dot);
+  }
+  return ours(rest) ? numbers[1] : 0;
+}
+
+}  // namespace
+
+void removeStaleTemporaries(const std::string &folder,
+                            const std::function<bool(const std::string &name)> &ours) {
+  DIR *entries = opendir(folder.c_str());
+  if (entries == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent *e = readdir(entries)) {
+    const long owner = temporaryOwner(e->d_name, ours);
+    // A process that still runs (or that this one may not signal) keeps
+    // its temporaries.
+    if (owner > 0 && owner != (long)getpid() && kill((pid_t)owner, 0) != 0 && errno == ESRCH)
+      stale.push_back(e->d_name);
+  }
+  closedir(entries);
+  for (const std::string &name : stale)
+    unlink(((folder == "/" ? "" : folder) + "/" + name).c_str());
+}
+
+void removeStaleTemporaries(const std::vector<std::string> &outputs) {
+  std::map<std::string, std::set<std::string>> folders;  // folder -> the outputs' names there
+  for (const std::string &output : outputs) {
+    if (output.empty()) continue;
+    std::string dir, base;
+    splitName(output, dir, base);
+    if (!base.empty()) folders[dir].insert(base.substr(0, 64));
+  }
+  for (const auto &folder : folders)
+    removeStaleTemporaries(folder.first, [&folder](const std::string &name) {
+      return folder.second.count(name) > 0;
+    });
+}
+
+void FileSet::add(const std::string &name) {
+  if (name.empty()) return;
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0)
+    byInode_.emplace(std::make_pair((unsigned long long)info.st_dev, (unsigned long long)info.st_ino),
+                     name);
+  byName_.emplace(name, name);
+  byName_.emplace(resolved(name), name);
+}
+
+std::string FileSet::find(const std::string &name) const {
+  if (name.empty()) return "";
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0) {
+    const auto same = byInode_.find(
+        std::make_pair((unsigned long long)info.st_dev, (unsigned long long)info.st_ino));
+    if (same != byInode_.end()) return same->second;
+  }
+  auto same = byName_.find(name);
+  if (same == byName_.end()) same = byName_.find(resolved(name));
+  return same == byName_.end() ? "" : same->second;
+}
+
+std::string FileSet::resolved(const std::string &name) const {
+  std::string dir, base;
+  splitName(name, dir, base);
+  auto folder = folders_.find(dir);
+  if (folder == folders_.end()) {
+    char *real = realpath(dir.c_str(), nullptr);
+    folder = folders_.emplace(dir, real ? std::string(real) : std::string()).first;
+    free(real);
+  }
+  if (folder->second.empty()) return name;
+  if (base.empty() || base == ".") return folder->second;
+  return (folder->second == "/" ? "" : folder->second) + "/" + base;
 }

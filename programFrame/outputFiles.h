@@ -11,10 +11,14 @@
 //   refuseDrawingBesideDevice    a drawing named after /dev/null or another device
 //   writeOutput                  the write itself, through a temporary file
 //   OutputSet                    several outputs of one run, kept all or none
+//   FileSet                      many names checked against many inputs, one lookup each
+//   removeStaleTemporaries       temporaries left by a process that was killed
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // True, after printing "file name longer than 511 characters: " and the
@@ -100,6 +104,12 @@ public:
   // Where a written, not yet committed output lies now (its temporary
   // file); the name itself for a device or an output not written.
   std::string temporaryOf(const std::string &name) const;
+  // Takes over the written, not yet committed outputs of `other`, to be
+  // renamed after this set's own (other is left empty).
+  void append(OutputSet &other);
+  // Removes the written, not yet committed outputs now.
+  void discard();
+  bool empty() const { return pending_.empty(); }
 
 private:
   struct Pending {
@@ -114,6 +124,35 @@ private:
 // the program ends by the signal. Signals the caller ignores stay ignored.
 // runToolMain calls it first.
 void removeTemporariesOnSignal();
+
+// Removes the temporary files that writeOutput, OutputSet and writeOutputs
+// of a process that no longer runs left beside `outputs` (a SIGKILL gives
+// no time to remove them). Each folder is read once; only temporaries of
+// these names are touched, and only those whose process is gone.
+void removeStaleTemporaries(const std::vector<std::string> &outputs);
+// The same in one folder, for the outputs whose name (file name without
+// folder, as much of it as the temporary's name holds: 64 bytes) `ours`
+// accepts.
+void removeStaleTemporaries(const std::string &folder,
+                            const std::function<bool(const std::string &name)> &ours);
+
+// Files looked up by identity: whether a name is one of them under any
+// spelling, as sameFile decides, at one lookup a name (each folder is
+// resolved once). For checking many outputs against many inputs.
+class FileSet {
+public:
+  // Adds a file (an empty name stands for no file). Existing files are
+  // known by device and inode, the others by their resolved names.
+  void add(const std::string &name);
+  // The first added name that `name` is, "" when none.
+  std::string find(const std::string &name) const;
+
+private:
+  std::string resolved(const std::string &name) const;
+  std::map<std::pair<unsigned long long, unsigned long long>, std::string> byInode_;
+  std::map<std::string, std::string> byName_;
+  mutable std::map<std::string, std::string> folders_;  // folder -> resolved ("" when missing)
+};
 
 // One output of a group written together (writeOutputs).
 struct OutputPart {

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <locale>
 #include <map>
+#include <set>
 #include <sstream>
 #include <chrono>
 #include <thread>
@@ -82,12 +83,6 @@ bool askIDLSeriesFiles(QWidget *parent, const QString &qsImagesDir, const QStrin
   return true;
 }
 
-std::string replacedInput(const std::string &sOutput, const std::vector<std::string> &inputs) {
-  for (const std::string &in : inputs)
-    if (sameFile(sOutput, in)) return in;
-  return "";
-}
-
 std::vector<std::string> imageSideFiles(const std::string &sImgPath, int nGPFrame) {
   const std::string::size_type slash = sImgPath.rfind('/');
   const std::string sDir = slash == std::string::npos ? "" : sImgPath.substr(0, slash + 1);
@@ -134,8 +129,8 @@ std::string imagePath(const std::string &sName, const QString &qsImgDir) {
 }
 
 // A result file that would replace an input: reported, true.
-bool replacesInput(const std::string &sOutput, const std::vector<std::string> &inputs) {
-  const std::string in = replacedInput(sOutput, inputs);
+bool replacesInput(const std::string &sOutput, const FileSet &inputs) {
+  const std::string in = inputs.find(sOutput);
   if (in.empty()) return false;
   reportErr() << "ERROR: Result file '" << sOutput << "' would overwrite the input '" << in
               << "'!" << std::endl;
@@ -149,7 +144,7 @@ bool replacesInput(const std::string &sOutput, const std::vector<std::string> &i
 bool checkSeriesOutputs(const ImgDescrList &idl, const QString &qsImgDir,
                         const std::string &sResultFile, const QString &qsSaveDir,
                         const QString &qsTextResultFile, bool bWriting,
-                        const std::vector<std::string> &inputs) {
+                        const FileSet &inputs) {
   if (!sResultFile.empty()) {
     if (!canWriteOutput(sResultFile)) {
       reportErr() << "ERROR: Couldn't open file " << sResultFile << "!" << std::endl;
@@ -170,6 +165,9 @@ bool checkSeriesOutputs(const ImgDescrList &idl, const QString &qsImgDir,
     return false;
   }
   const std::string sDir = localName(qsSaveDir);
+  FileSet listFiles;
+  listFiles.add(sResultFile);
+  listFiles.add(sTextFile);
   std::map<std::string, std::string> stems;  // result name -> image path
   for (unsigned i = 0; i < idl.size(); ++i) {
     const std::string &sName = idl[i].m_sName;
@@ -187,7 +185,7 @@ bool checkSeriesOutputs(const ImgDescrList &idl, const QString &qsImgDir,
     for (const char *suffix : {"-detect.png", "-scene-seg.png", "-obj1.mat"}) {
       const std::string sOut = sDir + "/" + sStem + suffix;
       if (replacesInput(sOut, inputs)) return false;
-      if (sameFile(sOut, sResultFile) || sameFile(sOut, sTextFile)) {
+      if (!listFiles.find(sOut).empty()) {
         reportErr() << "ERROR: Result file '" << sOut << "' is also the result list!"
                     << std::endl;
         return false;
@@ -209,42 +207,10 @@ bool refuseListName(const std::string &sName) {
   return false;
 }
 
-// The files of a series that say which images ran: the text result file
-// (none without a name) with sText, and the result list (none without a
-// name) with the first nRan entries of the list. Both are replaced together
-// once both are written, the list that names the images last, so that
-// neither is ever ahead of the other; when one cannot be written both stay
-// as they were. sTextFailure starts the message of a text file that cannot
-// be written.
-bool saveSeriesFiles(const std::string &sTextFile, const std::string &sText,
-                     const std::string &sResultFile, const ImgDescrList &list, unsigned nRan,
-                     const char *sTextFailure) {
-  OutputSet outputs;
-  if (!sTextFile.empty() && !outputs.write(sTextFile, [&sText](const char *path) {
-        std::ofstream file(path, std::ios::trunc | std::ios::binary);
-        file << sText;
-        file.close();
-        return !file.fail();
-      })) {
-    reportErr() << sTextFailure << sTextFile << "'!" << std::endl;
-    return false;
-  }
-  if (!sResultFile.empty()) {
-    ImgDescrList ran = list;
-    ran.keepFirst(nRan);
-    if (!outputs.write(sResultFile, [&ran](const char *path) { return ran.save(path); })) {
-      reportErr() << "ERROR: Couldn't write file " << sResultFile << "!" << std::endl;
-      return false;
-    }
-  }
-  if (outputs.commit()) return true;
-  // The text file, renamed first, still waits under its temporary name when
-  // it was its rename that failed.
-  if (!sTextFile.empty() && outputs.temporaryOf(sTextFile) != sTextFile)
-    reportErr() << sTextFailure << sTextFile << "'!" << std::endl;
-  else
-    reportErr() << "ERROR: Couldn't write file " << sResultFile << "!" << std::endl;
-  return false;
+// True when the name is written in place (a FIFO, a device, one of the
+// process's own streams such as /dev/stdout): it is written only once.
+bool isSpecialFile(const std::string &sName) {
+  return !sName.empty() && outputPlace(sName).kind == OutputPlace::kInPlace;
 }
 
 // The first nRan entries of the list without those of the images that
@@ -257,6 +223,136 @@ ImgDescrList searchedEntries(const ImgDescrList &list, unsigned nRan,
     if (unread[i]) listed.erase(i);
   return listed;
 }
+
+// The files of a series that say which images ran: the text result file
+// (none without a name) with the lines of the images that ran, the result
+// list (none without a name) with the entries of the images that ran, and
+// the result files of those images. They are replaced together, each whole
+// through a temporary file, text first, the list next and the result files
+// last, so that neither file is ever ahead of the other but by the text
+// naming the images of the last save (between its rename and the list's)
+// and no result file stands for an image the list does not name; when one
+// cannot be written all stay as they were. A list or text file that is no
+// regular file (a FIFO, a device) is written only once, when the series
+// ends.
+class SeriesRecord {
+ public:
+  SeriesRecord(const std::string &sTextFile, const std::string &sResultFile,
+               const ImgDescrList &list)
+      : m_sTextFile(sTextFile), m_sResultFile(sResultFile), m_list(list),
+        m_bTextSpecial(isSpecialFile(sTextFile)), m_bListSpecial(isSpecialFile(sResultFile)),
+        m_unread(list.size(), false), m_lastSave(std::chrono::steady_clock::now()) {}
+
+  // Image i could not be read: the list leaves it out.
+  void imageUnread(unsigned i) { m_unread[i] = true; }
+
+  // Image nRan - 1 ran, with its text lines and its result files: saved
+  // when the last save is kSeriesSaveInterval ago.
+  bool imageRan(unsigned nRan, const std::string &sLines, OutputSet &files) {
+    m_sText += sLines;
+    m_files.append(files);
+    m_nRan = nRan;
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - m_lastSave;
+    return since.count() < kSeriesSaveInterval || save();
+  }
+  // The series ends: the images that ran are saved, and the files that are
+  // no regular files written. An end before the first image leaves the
+  // regular files as they were.
+  bool end() {
+    if (m_nRan > m_nSaved && !save()) return false;
+    if (m_bTextSpecial && !writeText(m_sTextFile, nullptr)) return false;
+    if (m_bListSpecial && !writeList(m_sResultFile, nullptr)) return false;
+    return true;
+  }
+  // The series ran to its end: the whole list, even an empty one.
+  bool complete(unsigned n) {
+    m_nRan = n;
+    if ((m_bNeverSaved || m_nSaved < n) && !save()) return false;
+    return end();
+  }
+
+ private:
+  bool save() {
+    OutputSet outputs;
+    if (!m_sTextFile.empty() && !m_bTextSpecial && !writeText(m_sTextFile, &outputs)) {
+      m_files.discard();
+      return false;
+    }
+    if (!m_sResultFile.empty() && !m_bListSpecial && !writeList(m_sResultFile, &outputs)) {
+      m_files.discard();
+      return false;
+    }
+    if (!outputs.commit()) {
+      // The text file, renamed first, still waits under its temporary name
+      // when it was its rename that failed.
+      if (!m_sTextFile.empty() && outputs.temporaryOf(m_sTextFile) != m_sTextFile)
+        reportErr() << kTextFailure << m_sTextFile << "'!" << std::endl;
+      else
+        reportErr() << "ERROR: Couldn't write file " << m_sResultFile << "!" << std::endl;
+      m_files.discard();
+      return false;
+    }
+    m_lastSave = std::chrono::steady_clock::now();
+    m_nSaved = m_nRan;
+    m_bNeverSaved = false;
+    // Named by the list now: the images' result files.
+    return m_files.commit();
+  }
+  // Into the set, or without one in place (a FIFO, a device).
+  bool writeText(const std::string &sName, OutputSet *outputs) {
+    const auto write = [this](const char *path) {
+      std::ofstream file(path, std::ios::trunc | std::ios::binary);
+      file << m_sText;
+      file.close();
+      return !file.fail();
+    };
+    if (outputs ? outputs->write(sName, write) : writeOutput(sName, write)) return true;
+    reportErr() << kTextFailure << sName << "'!" << std::endl;
+    return false;
+  }
+  bool writeList(const std::string &sName, OutputSet *outputs) {
+    const ImgDescrList ran = searchedEntries(m_list, m_nRan, m_unread);
+    const auto write = [&ran](const char *path) { return ran.save(path); };
+    if (outputs ? outputs->write(sName, write) : writeOutput(sName, write)) return true;
+    reportErr() << "ERROR: Couldn't write file " << sName << "!" << std::endl;
+    return false;
+  }
+
+  static constexpr const char *kTextFailure =
+      "Error in REDEvad::processTestImgIDL(): Couldn't write file '";
+  const std::string m_sTextFile, m_sResultFile;
+  const ImgDescrList &m_list;
+  const bool m_bTextSpecial, m_bListSpecial;
+  std::vector<bool> m_unread;  // the images that could not be read
+  std::string m_sText;  // the lines of the images that ran
+  OutputSet m_files;    // the result files of the images not saved yet
+  unsigned m_nRan = 0, m_nSaved = 0;
+  bool m_bNeverSaved = true;
+  std::chrono::steady_clock::time_point m_lastSave;
+};
+
+// The stale temporaries of a killed run's list, text and result files.
+void removeStaleSeriesTemporaries(const ImgDescrList &idl, const QString &qsImgDir,
+                                  const std::string &sResultFile, const std::string &sTextFile,
+                                  const std::string &sSaveDir) {
+  removeStaleTemporaries({sResultFile, sTextFile});
+  if (sSaveDir.empty()) return;
+  // The result files are named after the images' stems; a temporary holds
+  // the first 64 bytes of its file's name.
+  std::set<std::string> stems, longStems;
+  for (unsigned i = 0; i < idl.size(); ++i)
+    if (!idl[i].m_sName.empty()) {
+      const std::string sStem = resultStem(imagePath(idl[i].m_sName, qsImgDir));
+      stems.insert(sStem);
+      if (sStem.size() >= 64) longStems.insert(sStem.substr(0, 64));
+    }
+  removeStaleTemporaries(sSaveDir, [&](const std::string &sName) {
+    for (size_t dash = sName.find('-'); dash != std::string::npos; dash = sName.find('-', dash + 1))
+      if (stems.count(sName.substr(0, dash))) return true;
+    return sName.size() == 64 && longStems.count(sName) > 0;
+  });
+}
+
 
 }  // namespace
 
@@ -367,7 +463,7 @@ class SeriesPreparation {
 bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                   const QString &qsResultFile, const QString &qsSaveDir,
                   const QString &qsTextResultFile, bool bWriting,
-                  const std::vector<std::string> &inputs, const IDLImageRunner &runImage,
+                  const FileSet &inputs, const IDLImageRunner &runImage,
                   const IDLImagePreparer &prepareImage,
                   const std::function<bool()> &stopRequested) {
   const std::string sResultFile = localName(qsResultFile);
@@ -404,18 +500,15 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
       sName = listEntryName(imagePath(sName, qsImgDir), sResultFile);
       if (refuseListName(sName)) return false;
     }
-  // After every image the text results and the result list are both
+  // As the images run, the text results and the result list are both
   // replaced whole by those of the images that ran so far (the text results
-  // of this series start empty). Until the first image ran both stay as
-  // they were: a run that ends before it leaves no result of its own.
+  // of this series start empty), together with the images' result files.
+  // Until the first image ran all stay as they were: a run that ends before
+  // it leaves no result of its own.
   const std::string sTextFile = bWriting ? localName(qsTextResultFile) : std::string();
-  std::string sText;
-  std::vector<bool> unread(idlExperiment.size(), false);
-  const auto saveRan = [&](unsigned nRan) {
-    const ImgDescrList listed = searchedEntries(idInitial, nRan, unread);
-    return saveSeriesFiles(sTextFile, sText, sResultFile, listed, listed.size(),
-                           "Error in REDEvad::processTestImgIDL(): Couldn't write file '");
-  };
+  removeStaleSeriesTemporaries(idlExperiment, qsImgDir, sResultFile, sTextFile,
+                               bWriting ? localName(qsSaveDir) : std::string());
+  SeriesRecord record(sTextFile, sResultFile, idInitial);
 
   std::vector<std::vector<Hypothesis>> vvHypos(idlExperiment.size());
   reportOut() << "    Debugging info for idlExperiment:" << std::endl;
@@ -450,40 +543,52 @@ bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
     } catch (const std::system_error &) {
     }
   }
-  for (unsigned i = 0; i < n; ++i) {
-    if (prepared) prepared->waitFor(i);
-    reportOut() << "  Processing image " << i + 1 << " of " << n << "..." << std::endl
-                << std::endl;
-    const std::string sName = idlExperiment[i].m_sName;
-    if (sName.empty()) {
-      // Skipped: it counts as run and stays in its place in the list.
+  try {
+    for (unsigned i = 0; i < n; ++i) {
+      if (prepared) prepared->waitFor(i);
+      reportOut() << "  Processing image " << i + 1 << " of " << n << "..." << std::endl
+                  << std::endl;
+      const std::string sName = idlExperiment[i].m_sName;
+      OutputSet files;
+      if (sName.empty()) {
+        // Skipped: it counts as run and stays in its place in the list.
+        if (prepared) prepared->taken(i);
+        if (!record.imageRan(i + 1, "", files)) return false;
+        continue;
+      }
+      const std::string sPath = imagePath(sName, qsImgDir);
+      idTight[i].m_sName = sPath;
+      std::string sLines;
+      const SeriesImageOutcome outcome =
+          runImage(qtName(sPath), static_cast<int>(i), qsSaveDir, vvHypos[i],
+                   idInitial[i], idTight[i], sLines, files);
       if (prepared) prepared->taken(i);
-      if (!saveRan(i + 1)) return false;
-      continue;
+      // A result file that could not be written ends the series: the disk
+      // is full or the folder gone. The image is not counted as run (its
+      // files written so far go); the images before it are.
+      if (outcome == SeriesImageOutcome::writeFailed) {
+        files.discard();
+        record.end();
+        return false;
+      }
+      if (outcome == SeriesImageOutcome::unreadable) {
+        ++nUnread;
+        record.imageUnread(i);
+      }
+      // The entries up to this one ran; those after it are left out.
+      if (!record.imageRan(i + 1, sLines, files)) return false;
+      if (stopRequested && i + 1 < n && stopRequested()) {
+        reportErr() << seriesStoppedLine(i + 1, n) << std::endl;
+        return record.end() && nUnread == 0;
+      }
     }
-    const std::string sPath = imagePath(sName, qsImgDir);
-    idTight[i].m_sName = sPath;
-    std::string sLines;
-    const SeriesImageOutcome outcome =
-        runImage(qtName(sPath), static_cast<int>(i), qsSaveDir, vvHypos[i],
-                 idInitial[i], idTight[i], sLines);
-    if (prepared) prepared->taken(i);
-    // A result file that could not be written ends the series: the disk
-    // is full or the folder gone. The image is not counted as run.
-    if (outcome == SeriesImageOutcome::writeFailed) return false;
-    if (outcome == SeriesImageOutcome::unreadable) {
-      ++nUnread;
-      unread[i] = true;
-    }
-    // The entries up to this one ran; those after it are left out.
-    sText += sLines;
-    if (!saveRan(i + 1)) return false;
-    if (stopRequested && i + 1 < n && stopRequested()) {
-      reportErr() << seriesStoppedLine(i + 1, n) << std::endl;
-      return nUnread == 0;
-    }
+  } catch (...) {
+    // Out of memory: the images that ran before it stand (the files of
+    // the image it ended went with its set).
+    record.end();
+    throw;
   }
-  if (!saveRan(n)) return false;
+  if (!record.complete(n)) return false;
   reportOut() << "================================" << std::endl;
   // The other images ran and their results stand; the series still failed.
   if (nUnread > 0) {
@@ -668,9 +773,12 @@ QByteArray pngBytes(const QImage &image) {
   return bytes;
 }
 
-bool writeBytes(const std::string &sName, const QByteArray &bytes) {
+// Writes the bytes through `write` (writeOutput or an output set's write).
+bool writeBytes(const std::string &sName, const QByteArray &bytes,
+                const std::function<bool(const std::string &,
+                                         const std::function<bool(const char *)> &)> &write) {
   if (bytes.isEmpty()) return false;
-  return writeOutput(sName, [&bytes](const char *path) {
+  return write(sName, [&bytes](const char *path) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.constData(), bytes.size());
     file.close();
@@ -696,11 +804,11 @@ bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgNa
                         const std::vector<OpGrayImage> &vImgSegment,
                         const std::vector<OpGrayImage> &vImgPFig,
                         const std::vector<OpGrayImage> &vImgPGnd, int nGrayWidth,
-                        int nGrayHeight, const std::vector<std::string> &inputs) {
+                        int nGrayHeight, const FileSet &inputs, OutputSet *into) {
   return writeIDLImageFiles(
       sResultDir, sImgName, bWriteResults, bWriteSegs,
       encodeIDLImages(bWriteResults, bWriteSegs, sourceView, vImgSegment, nGrayWidth, nGrayHeight),
-      vImgSegment, vImgPFig, vImgPGnd, inputs);
+      vImgSegment, vImgPFig, vImgPGnd, inputs, into);
 }
 
 bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
@@ -708,8 +816,12 @@ bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgNa
                         const std::vector<OpGrayImage> &vImgSegment,
                         const std::vector<OpGrayImage> &vImgPFig,
                         const std::vector<OpGrayImage> &vImgPGnd,
-                        const std::vector<std::string> &inputs) {
+                        const FileSet &inputs, OutputSet *into) {
   const std::string sBase = sResultDir + "/" + resultStem(sImgName);
+  const auto write = [into](const std::string &sName,
+                            const std::function<bool(const char *path)> &writer) {
+    return into ? into->write(sName, writer) : writeOutput(sName, writer);
+  };
   bool written = true;
   auto failed = [&written](const std::string &sName) {
     reportErr() << "Error in REDEvad::processTestImgIDL(): Couldn't write file '" << sName << "'!"
@@ -719,7 +831,7 @@ bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgNa
 
   if (bWriteResults) {
     const std::string sName = sBase + "-detect.png";
-    if (replacesInput(sName, inputs) || !writeBytes(sName, encoded.detectPng)) {
+    if (replacesInput(sName, inputs) || !writeBytes(sName, encoded.detectPng, write)) {
       failed(sName);
       reportErr() << "WARNING: Result image couldn't be saved. " << std::endl
                   << "Please make sure to enter a valid destination path." << std::endl;
@@ -729,8 +841,9 @@ bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgNa
   for (size_t k = 0; k < vImgSegment.size(); ++k) {
     if (k >= vImgPFig.size() || k >= vImgPGnd.size()) break;
     const std::string sName = sBase + "-obj" + std::to_string(k + 1) + ".mat";
-    if (replacesInput(sName, inputs) ||
-        !ResultFiles::savePFigPGndMatlab(vImgPFig[k], vImgPGnd[k], sName))
+    if (replacesInput(sName, inputs) || !write(sName, [&](const char *path) {
+          return ResultFiles::writePFigPGndMatlab(vImgPFig[k], vImgPGnd[k], path);
+        }))
       failed(sName);
   }
   const std::string sScene = sBase + "-scene-seg.png";
@@ -738,6 +851,7 @@ bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgNa
     reportErr() << "  WARNING: " << encoded.nLeftOut
                 << " segmentation image(s) not of the test image's size left out of " << sScene
                 << "." << std::endl;
-  if (replacesInput(sScene, inputs) || !writeBytes(sScene, encoded.scenePng)) failed(sScene);
+  if (replacesInput(sScene, inputs) || !writeBytes(sScene, encoded.scenePng, write))
+    failed(sScene);
   return written;
 }

@@ -2,11 +2,12 @@
 #define RECOGNITION_IDLSERIES_H
 
 // IDL test series: every image of an annotation list runs through the
-// recognition, its boxes go into a result list that is rewritten after
-// every image, and on request a text line per hypothesis, the annotated
+// recognition, its boxes go into a result list that is rewritten as the
+// images run, and on request a text line per hypothesis, the annotated
 // source view, per hypothesis a MAT-file of its masks and a scene
 // segmentation image are written into a result directory.
 
+#include "programFrame/outputFiles.h"
 #include "recognition/outside/model/calibration.h"
 #include "recognition/outside/model/featureVector.h"
 #include "recognition/outside/io/imgDescrList.h"
@@ -41,14 +42,16 @@ bool askIDLSeriesFiles(QWidget *parent, const QString &qsImagesDir, const QStrin
 enum class SeriesImageOutcome { done, unreadable, writeFailed };
 
 // One image of a series: path, 0-based number, result directory, the result
-// hypotheses, the image's entries of the initial and the tight list, and its
-// lines of the text result file. The runner writes the image's own files;
-// the series writes the lines together with the result list.
+// hypotheses, the image's entries of the initial and the tight list, its
+// lines of the text result file, and the set its result files are written
+// into. The runner writes the image's own files into that set; the series
+// gives them their names together with the result list and the lines that
+// name the image.
 typedef std::function<SeriesImageOutcome(const QString &qsPath, int nImgNumber,
                                          const QString &qsResultDir,
                                          std::vector<Hypothesis> &vResultHypos,
                                          ImgDescr &idInitial, ImgDescr &idTight,
-                                         std::string &sTextLines)>
+                                         std::string &sTextLines, OutputSet &files)>
     IDLImageRunner;
 
 // The part of one image's work that writes no file and prints only into its
@@ -60,10 +63,6 @@ typedef std::function<void(const QString &qsPath, int nImgNumber)> IDLImagePrepa
 // The pixels of the images a series prepares ahead may hold at once (a run
 // holds about 130 bytes a pixel): 16 megapixels.
 const double kSeriesPixelBudget = 16e6;
-
-// The first of the inputs that writing sOutput would replace (the same file
-// under any spelling), "" when none.
-std::string replacedInput(const std::string &sOutput, const std::vector<std::string> &inputs);
 
 // The calibration file name of an image (defined with the image loading).
 std::string calibrationFileName(const std::string &sImgName, int nGPFrame);
@@ -84,15 +83,21 @@ std::string resultStem(const std::string &sImgPath);
 
 // Runs the series over the list (names relative to qsImgDir unless they
 // start with "/"). The result list qsResultFile holds, at every moment, only
-// the entries of the images that ran: after every image the list's entries
-// up to that image (an entry without a name, which is skipped, in its
-// place), at the end the whole list; until the first image it stays as it
-// was; an empty qsResultFile writes no list. With bWriting the text result
-// file holds the lines of the same images (none before this series): both
-// are replaced together, each whole through a temporary file, so that a
-// signal, running out of memory or a failed write never leaves an image
-// that did not run listed without boxes, nor one file naming an image the
-// other does not.
+// the entries of the images that ran: after an image, at most once a second
+// (kSeriesSaveInterval), the list's entries up to that image (an entry
+// without a name, which is skipped, in its place), at the end the whole
+// list; until the first image it stays as it was; an empty qsResultFile
+// writes no list. With bWriting the text result file holds the lines of the
+// same images (none before this series), and the images' result files
+// (written by runImage into its set) get their names only with the list
+// that names their image: text, list and result files are replaced
+// together, each whole through a temporary file and renamed in that order,
+// so that a signal, running out of memory or a failed write never leaves
+// an image that did not run listed without boxes, nor one file naming an
+// image the other does not, nor result files of an image the list does not
+// name. A list or text file that is no regular file (a FIFO, a device) is
+// written once, whole, when the series ends. Temporaries of these files
+// left by a killed run are removed first.
 // The list names the images relative to its own folder.
 // Before the first image it refuses (and writes nothing) a result or text
 // result file that cannot be written or is one of the inputs, an image name
@@ -108,12 +113,18 @@ std::string resultStem(const std::string &sImgPath);
 // another.
 // When stopRequested says so after an image, the series stops there and
 // says so: the result list then holds the images done.
+// `inputs` are the files the series must not replace.
 bool runIDLSeries(ImgDescrList &idlExperiment, const QString &qsImgDir,
                   const QString &qsResultFile, const QString &qsSaveDir,
                   const QString &qsTextResultFile, bool bWriting,
-                  const std::vector<std::string> &inputs, const IDLImageRunner &runImage,
+                  const FileSet &inputs, const IDLImageRunner &runImage,
                   const IDLImagePreparer &prepareImage = nullptr,
                   const std::function<bool()> &stopRequested = nullptr);
+
+// The least time between two rewrites of a series' result list and text
+// result file while it runs: with many quick images, rewriting both after
+// every image would take time quadratic in the list's length.
+const double kSeriesSaveInterval = 1.0;  // seconds
 
 // The line that says a series stopped after image `done` of `n` because the
 // window is closing.
@@ -185,13 +196,15 @@ bool appendIDLText(const std::string &sTextFile, const std::string &sLines);
 // "-scene-seg.png" (the maximum of the segmentations of the grey image's
 // size, at least 0). Each is written through a temporary file; a file that
 // cannot be written or would replace one of the inputs prints an error
-// naming it, and the result is false.
+// naming it, and the result is false. Given `into`, the files are written
+// into that set and get their names when it is committed.
 bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgName,
                         bool bWriteResults, bool bWriteSegs, const QImage &sourceView,
                         const std::vector<OpGrayImage> &vImgSegment,
                         const std::vector<OpGrayImage> &vImgPFig,
                         const std::vector<OpGrayImage> &vImgPGnd, int nGrayWidth,
-                        int nGrayHeight, const std::vector<std::string> &inputs = {});
+                        int nGrayHeight, const FileSet &inputs = FileSet(),
+                        OutputSet *into = nullptr);
 
 // The two PNG files of an image encoded ahead (encoding is most of their
 // cost, and needs no order): "-detect.png" with bWriteResults, the scene
@@ -210,6 +223,6 @@ bool writeIDLImageFiles(const std::string &sResultDir, const std::string &sImgNa
                         const std::vector<OpGrayImage> &vImgSegment,
                         const std::vector<OpGrayImage> &vImgPFig,
                         const std::vector<OpGrayImage> &vImgPGnd,
-                        const std::vector<std::string> &inputs = {});
+                        const FileSet &inputs = FileSet(), OutputSet *into = nullptr);
 
 #endif

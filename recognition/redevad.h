@@ -8,6 +8,7 @@
 // control's slot changes; the command line presets settings through the same
 // slots.
 
+#include "programFrame/outputFiles.h"
 #include "recognition/outside/model/calibration.h"
 #include "recognition/outside/model/chamferMatching.h"
 #include "recognition/outside/model/codebook.h"
@@ -184,7 +185,7 @@ public:
   // The last IDL series failed: its list could not be read, a result file
   // not written or an image not read (a headless run then ends with 255).
   bool m_bSeriesFailed = false;
-  std::vector<std::string> m_vSeriesInputs;    // files the running series must not replace
+  FileSet m_seriesInputs;    // files the running series must not replace
   // ---- One action at a time (see WindowAction) ----
   // Quit or closing was asked for: a running series stops after its
   // current image, and the program ends when the action in progress does.
@@ -414,8 +415,9 @@ public slots:
                          ImgDescr &idTight, bool bDisplayResults, IDLImageOutput &output);
   bool writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutput &output);
   // The image's result files without its text lines (a series writes those
-  // together with its result list).
-  bool writeIDLImageFilesOf(const QString &qsResultDir, const IDLImageOutput &output);
+  // together with its result list); given `into`, written into that set.
+  bool writeIDLImageFilesOf(const QString &qsResultDir, const IDLImageOutput &output,
+                            OutputSet *into = nullptr);
 
 signals:
   void sigMaxOverlapChanged(const QString &text);
@@ -465,8 +467,8 @@ private:
   void runSeries(ImgDescrList &idlList, const QString &sImgDir, const QString &sResultFile,
                  const QString &sResultDir, const QString &sTextResultFile,
                  const std::string &sListFile);
-  std::vector<std::string> seriesInputs(const ImgDescrList &list, const QString &qsImgDir,
-                                        const std::string &sListFile) const;
+  FileSet seriesInputs(const ImgDescrList &list, const QString &qsImgDir,
+                       const std::string &sListFile) const;
   QCheckBox *addCheckBox(QWidget *parent, const QString &text, const char *objectName, bool on,
                          bool &setting, void (REDEvad::*slot)(int));
   QLineEdit *addEdit(QWidget *parent, const QString &text, const char *objectName,

@@ -134,20 +134,20 @@ void REDEvad::performIDLTestSeries(ImgDescrList &idlList, QString sImgDir, QStri
   runSeries(idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, std::string());
 }
 
-std::vector<std::string> REDEvad::seriesInputs(const ImgDescrList &list, const QString &qsImgDir,
-                                               const std::string &sListFile) const {
-  std::vector<std::string> inputs;
-  if (!sListFile.empty()) inputs.push_back(sListFile);
+FileSet REDEvad::seriesInputs(const ImgDescrList &list, const QString &qsImgDir,
+                              const std::string &sListFile) const {
+  FileSet inputs;
+  inputs.add(sListFile);
   for (unsigned i = 0; i < list.size(); ++i) {
     const std::string &sName = list[i].m_sName;
     if (sName.empty()) continue;
     const std::string sPath = sName[0] == '/' ? sName : localName(qsImgDir) + sName;
-    inputs.push_back(sPath);
+    inputs.add(sPath);
     // Its segmentation map and calibration are inputs of the run too.
-    for (const std::string &sSide : imageSideFiles(sPath, m_nGPFrame)) inputs.push_back(sSide);
+    for (const std::string &sSide : imageSideFiles(sPath, m_nGPFrame)) inputs.add(sSide);
   }
   for (const Detector &d : m_vDetectors)
-    for (const std::string &f : d->model().sourceFiles) inputs.push_back(f);
+    for (const std::string &f : d->model().sourceFiles) inputs.add(f);
   return inputs;
 }
 
@@ -164,7 +164,7 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
     return;
   }
   m_qsTextResultFile = sTextResultFile; // read by every image of the series
-  m_vSeriesInputs = seriesInputs(idlList, sImgDir, sListFile);
+  m_seriesInputs = seriesInputs(idlList, sImgDir, sListFile);
   const unsigned n = idlList.size();
   unsigned nDetections = 0;
   // Headless, the images run side by side, each on a run of its own;
@@ -177,9 +177,9 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
     };
   const bool ok = runIDLSeries(
       idlList, sImgDir, sResultFile, sResultDir, sTextResultFile, m_bWriteResults || m_bWriteSegs,
-      m_vSeriesInputs,
+      m_seriesInputs,
       [&](const QString &qsPath, int i, const QString &qsDir, std::vector<Hypothesis> &vHypos,
-          ImgDescr &idInitial, ImgDescr &idTight, std::string &sTextLines) {
+          ImgDescr &idInitial, ImgDescr &idTight, std::string &sTextLines, OutputSet &files) {
         action.progress(QString("Series: image %1 of %2: %3 ...").arg(i + 1).arg(n).arg(qsPath));
         std::unique_ptr<PreparedIDLImage> image = std::move(prepared[(size_t)i]);
         IDLImageOutput local;
@@ -194,7 +194,7 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
         }
         const IDLImageOutput &output = image ? image->output : local;
         // The image's own files; its text lines go with the result list.
-        const bool written = writeIDLImageFilesOf(qsDir, output);
+        const bool written = writeIDLImageFilesOf(qsDir, output, &files);
         if (output.bText) sTextLines = output.sTextLines;
         m_vHypos.clear();
         nDetections += (unsigned)vHypos.size();
@@ -202,7 +202,7 @@ void REDEvad::runSeries(ImgDescrList &idlList, const QString &sImgDir, const QSt
         return output.bRead ? SeriesImageOutcome::done : SeriesImageOutcome::unreadable;
       },
       prepare, [this] { return m_bQuitAsked; });
-  m_vSeriesInputs.clear();
+  m_seriesInputs = FileSet();
   if (!ok) m_bSeriesFailed = true;
   const QString images = QString("%1 image%2").arg(n).arg(n == 1 ? "" : "s");
   if (!ok)
@@ -299,12 +299,13 @@ bool REDEvad::writeIDLImageOutput(const QString &qsResultDir, const IDLImageOutp
   return writeIDLImageFilesOf(qsResultDir, output);
 }
 
-bool REDEvad::writeIDLImageFilesOf(const QString &qsResultDir, const IDLImageOutput &output) {
+bool REDEvad::writeIDLImageFilesOf(const QString &qsResultDir, const IDLImageOutput &output,
+                                   OutputSet *into) {
   // An image that could not be read (reported) has no view to save.
   return !output.bRead ||
          writeIDLImageFiles(localName(qsResultDir), output.sImgName, m_bWriteResults,
                             m_bWriteSegs, output.encoded, output.vImgSegment, output.vImgPFig,
-                            output.vImgPGnd, m_vSeriesInputs);
+                            output.vImgPGnd, m_seriesInputs, into);
 }
 
 void REDEvad::processImageSeries() {

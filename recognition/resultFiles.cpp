@@ -219,12 +219,16 @@ bool readMatrix(const std::string &sFileName, std::vector<FeatureVector> &mMatri
 bool savePFigPGndMatlab(const GrayImage &imgPFig, const GrayImage &imgPGnd,
                         const std::string &sFileName) {
   return writeOutput(sFileName, [&](const char *path) {
-    MATWriter writer(path, "VSM pfig/pgnd masks");
-    if (!writer.isOpen()) return false;
-    writeMask(writer, "pfig", imgPFig);
-    writeMask(writer, "pgnd", imgPGnd);
-    return writer.close();
+    return writePFigPGndMatlab(imgPFig, imgPGnd, path);
   });
+}
+
+bool writePFigPGndMatlab(const GrayImage &imgPFig, const GrayImage &imgPGnd, const char *path) {
+  MATWriter writer(path, "VSM pfig/pgnd masks");
+  if (!writer.isOpen()) return false;
+  writeMask(writer, "pfig", imgPFig);
+  writeMask(writer, "pgnd", imgPGnd);
+  return writer.close();
 }
 
 void writeResultsToDiskScore(std::ostream &ofile, int nImgNumber,

@@ -79,6 +79,9 @@ bool readMatrix(const std::string &sFileName, std::vector<FeatureVector> &mMatri
 // file cannot be created.
 bool savePFigPGndMatlab(const GrayImage &imgPFig, const GrayImage &imgPGnd,
                         const std::string &sFileName);
+// The same file written straight at path (savePFigPGndMatlab writes it
+// through a temporary file beside it).
+bool writePFigPGndMatlab(const GrayImage &imgPFig, const GrayImage &imgPGnd, const char *path);
 
 // One score record: the image number, the number of hypotheses, then one
 // line per hypothesis (centre, box, scale, voting score). Nothing when the

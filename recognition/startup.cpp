@@ -94,6 +94,8 @@ RevovavOptions scanCommandLine(const QStringList &args, std::ostream *notes) {
     } else if (e == "-out") {
       o.resultFile = value();
       o.resultFileGiven = true;
+      // An empty name is no file: the series would write its list nowhere.
+      if (o.resultFile.isEmpty()) refuse("ERROR: Value '' of -out is not a file name!");
     } else if (e == "-odir") {
       o.resultDir = value();
       o.resultDirGiven = true;

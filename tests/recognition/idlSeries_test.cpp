@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 namespace {
 
@@ -90,7 +93,7 @@ struct FakeImage {
 
 IDLImageRunner runner(FakeImage &fake) {
   return [&fake](const QString &p, int i, const QString &d, std::vector<Hypothesis> &v,
-                 ImgDescr &a, ImgDescr &b, std::string &) {
+                 ImgDescr &a, ImgDescr &b, std::string &, OutputSet &) {
     fake(p, i, d, v, a, b);
     return SeriesImageOutcome::done;
   };
@@ -111,11 +114,14 @@ TEST(IDLSeries, RelativeAbsoluteAndEmptyNames) {
                "", "", false, {}, runner(fake));
 
   EXPECT_EQ(fake.paths, std::vector<std::string>({dir + "/a.png", "/abs/b.png"}));
-  // The result file is rewritten after every image: before the second image
-  // it holds the first image's result only, never an image not yet run.
+  // The result file is rewritten as the images run (at most once a second):
+  // before the second image it holds at most the first image's result,
+  // never an image not yet run.
   ASSERT_EQ(fake.resultTexts.size(), 2u);
   EXPECT_EQ(fake.resultTexts[0], "");
-  EXPECT_EQ(fake.resultTexts[1], "\"" + dir + "/a.png\": (0, 5, 20, 35):2.5.\n");
+  if (!fake.resultTexts[1].empty()) {
+    EXPECT_EQ(fake.resultTexts[1], "\"" + dir + "/a.png\": (0, 5, 20, 35):2.5.\n");
+  }
   ImgDescrList back;
   std::string error;
   ASSERT_TRUE(back.load(fake.resultFile, error)) << error;
@@ -148,8 +154,10 @@ TEST(IDLSeries, EmptyListWritesAnEmptyResult) {
 
 // The result list and the text result file name, at every moment, the same
 // images and only images that ran, however the series ends: while the first
-// image runs they are an earlier run's; while image k runs they hold the
-// entries before it (the unnamed entry, which is skipped, in its place);
+// image runs they are an earlier run's; while image k runs they hold some of
+// the entries before it (the unnamed entry, which is skipped, in its place):
+// all images before it when the images take longer than the time between
+// two saves;
 // stopped, out of memory or with an image's files not written they keep the
 // images before that image; run to its end, the whole list.
 TEST(IDLSeries, ListAndTextNameOnlyTheImagesThatRan) {
@@ -158,11 +166,20 @@ TEST(IDLSeries, ListAndTextNameOnlyTheImagesThatRan) {
     const char *name;
     End end;
     unsigned ran;  // entries in both files at the end
+    bool slow = false;  // every image takes the time between two saves
   } rows[] = {
       {"complete", End::complete, 5},
       {"stopped after the third entry", End::stopped, 3},
       {"out of memory in the third entry", End::outOfMemory, 2},
       {"files of the third entry not written", End::writeFailed, 2},
+      {"slow images, files of the fourth entry not written", End::writeFailed, 3, true},
+  };
+  // The text lines of the first m entries that ran (the second is skipped).
+  const auto linesOfFirst = [](unsigned m) {
+    std::string lines;
+    for (unsigned j = 0; j < m; ++j)
+      if (j != 1) lines += std::to_string(j) + "  0  \n";
+    return lines;
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
@@ -176,7 +193,6 @@ TEST(IDLSeries, ListAndTextNameOnlyTheImagesThatRan) {
       list.findOrCreate(name).m_vRects.push_back(Rect{1, 2, 3, 4, 0.5, 0});
     std::vector<std::string> listsSeen, textsSeen;
     std::string linesOfRan;  // the text lines of the images run so far
-    std::vector<std::string> linesBefore;
     bool stop = false;
     ReportSilence quiet(true);
     bool ok = true;
@@ -185,14 +201,20 @@ TEST(IDLSeries, ListAndTextNameOnlyTheImagesThatRan) {
           list, QString::fromStdString(dir + "/"), QString::fromStdString(listFile),
           QString::fromStdString(dir + "/res"), QString::fromStdString(textFile), true, {},
           [&](const QString &, int i, const QString &, std::vector<Hypothesis> &,
-              ImgDescr &initial, ImgDescr &, std::string &sTextLines) {
+              ImgDescr &initial, ImgDescr &, std::string &sTextLines, OutputSet &files) {
             listsSeen.push_back(readFile(listFile));
             textsSeen.push_back(readFile(textFile));
-            linesBefore.push_back(linesOfRan);
+            if (row.slow)
+              std::this_thread::sleep_for(std::chrono::duration<double>(kSeriesSaveInterval));
+            // The image's result file, named once the list names the image.
+            files.write(dir + "/res/" + std::to_string(i) + "-detect.png", [](const char *path) {
+              return static_cast<bool>(std::ofstream(path) << "png");
+            });
             if (i == 2 && row.end == End::outOfMemory) throw std::bad_alloc();
             initial.m_vRects = {Rect{10 * i, 5, 10 * i + 20, 35, 2.5, 0}};
             sTextLines = std::to_string(i) + "  0  \n";
-            if (i == 2 && row.end == End::writeFailed) return SeriesImageOutcome::writeFailed;
+            if (i == (row.slow ? 3 : 2) && row.end == End::writeFailed)
+              return SeriesImageOutcome::writeFailed;
             linesOfRan += sTextLines;
             stop = i == 2 && row.end == End::stopped;
             return SeriesImageOutcome::done;
@@ -202,19 +224,28 @@ TEST(IDLSeries, ListAndTextNameOnlyTheImagesThatRan) {
       ok = false;
     }
     EXPECT_EQ(ok, row.end == End::complete || row.end == End::stopped);
-    // While each image ran: the earlier run's files, then the entries
-    // before it and their lines.
+    // While each image ran: the earlier run's files, or some of the
+    // entries before it and their lines (with slow images all of them).
     ASSERT_FALSE(listsSeen.empty());
     EXPECT_EQ(listsSeen[0], earlierList);
     EXPECT_EQ(textsSeen[0], earlierText);
     const unsigned images[] = {0, 2, 3, 4};
     for (size_t k = 1; k < listsSeen.size(); ++k) {
+      if (!row.slow && listsSeen[k] == earlierList) {
+        EXPECT_EQ(textsSeen[k], earlierText);
+        continue;
+      }
       ImgDescrList seen;
       std::string error;
       writeFile(dir, "seen.idl", listsSeen[k]);
       ASSERT_TRUE(seen.load(dir + "/seen.idl", error)) << error << listsSeen[k];
-      EXPECT_EQ(seen.size(), images[k]) << listsSeen[k];
-      EXPECT_EQ(textsSeen[k], linesBefore[k]);
+      EXPECT_LE(seen.size(), images[k]) << listsSeen[k];
+      // (The skipped entry takes no time: the image before it was the last
+      // one saved.)
+      if (row.slow) {
+        EXPECT_EQ(seen.size(), images[k] == 2 ? 1u : images[k]) << listsSeen[k];
+      }
+      EXPECT_EQ(textsSeen[k], linesOfFirst(seen.size()));
     }
     // At the end: the entries that ran, each with its own box, and their
     // lines.
@@ -230,6 +261,14 @@ TEST(IDLSeries, ListAndTextNameOnlyTheImagesThatRan) {
       EXPECT_EQ(back[i].m_vRects[0].x1, i == 1 ? 1 : 10 * (int)i);
     }
     EXPECT_EQ(readFile(textFile), linesOfRan);
+    // The result files of the listed images and of no other, no temporary.
+    for (unsigned i = 0; i < 5; ++i) {
+      if (i != 1) {
+        EXPECT_EQ(fileExists(dir + "/res/" + std::to_string(i) + "-detect.png"), i < row.ran) << i;
+      }
+    }
+    for (const auto &e : std::filesystem::directory_iterator(dir + "/res"))
+      EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
   }
 }
 
@@ -538,7 +577,7 @@ TEST(IDLSeries, PreparedImagesAreTakenInOrderWithinThePixelBudget) {
   const bool ok = runIDLSeries(
       list, QString::fromStdString(dir + "/"), "", "", "", false, {},
       [&](const QString &, int i, const QString &, std::vector<Hypothesis> &, ImgDescr &,
-          ImgDescr &, std::string &) {
+          ImgDescr &, std::string &, OutputSet &) {
         std::lock_guard<std::mutex> lock(log.mutex);
         if (std::find(log.prepared.begin(), log.prepared.end(), i) == log.prepared.end())
           log.runBeforePrepared = true;

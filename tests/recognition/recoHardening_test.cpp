@@ -17,6 +17,9 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <cctype>
+#include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -332,6 +335,11 @@ TEST(RecoHardening, HeadlessFailuresEndWith255) {
        255, "", previousResult},
       {"timings_two", kRevovav, withDet({"-timings", "2"}),
        "ERROR: Value '2' of -timings must be 0 or 1!", 255, "", previousResult},
+      {"out_empty", kRevovav, series("list.idl", ""),
+       "ERROR: Value '' of -out is not a file name!", 255, "",
+       both(previousResult, [](const std::string &dir) {
+         writeText(dir + "/list.idl", "\"scene.png\".\n");
+       })},
       {"window_unknown_option", kRevovav, {"-det", "fish.det", "-img", "scene.png", "-out", "prev.idl", "-x"},
        "ERROR: Unknown option '-x'!", 255, "", previousResult},
   };
@@ -885,6 +893,20 @@ TEST(RecoHardening, CollidingSeriesResultsAreRefused) {
 // anywhere and hold only their own run's lines.
 
 // The .part files left anywhere under dir.
+// The result files in resDir of images s<k>.png with k >= listed: those of
+// images the list leaves out.
+std::vector<std::string> resultFilesOfUnlisted(const std::string &resDir, unsigned listed) {
+  std::vector<std::string> found;
+  if (!fs::exists(resDir)) return found;
+  for (const fs::directory_entry &e : fs::directory_iterator(resDir)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 1 && name[0] == 's' && std::isdigit((unsigned char)name[1]) &&
+        (unsigned)std::atoi(name.c_str() + 1) >= listed)
+      found.push_back(name);
+  }
+  return found;
+}
+
 std::vector<std::string> temporaries(const std::string &dir) {
   std::vector<std::string> found;
   for (const fs::directory_entry &e : fs::recursive_directory_iterator(dir))
@@ -1204,6 +1226,21 @@ TEST(RecoHardening, SignalsMidSeriesLeaveNoTemporaryFile) {
   }
 }
 
+// The images listed in dir/list.idl as s0.png, s1.png, ...: copies of the
+// scene, in a fresh copy of the fixture.
+std::string sceneCopies(const std::string &name, int n, std::vector<std::string> &names) {
+  const std::string dir = freshCopy(name);
+  names.clear();
+  std::string list;
+  for (int i = 0; i < n; i++) {
+    names.push_back("s" + std::to_string(i) + ".png");
+    fs::copy_file(dir + "/scene.png", dir + "/" + names.back());
+    list += "\"" + names.back() + (i + 1 < n ? "\";\n" : "\".\n");
+  }
+  writeText(dir + "/list.idl", list);
+  return dir;
+}
+
 // A signal in the middle of a series, at one thread and at several, leaves
 // a result list that names only the images that ran, each with its boxes,
 // and the same images in results.txt. The run is stopped the moment its
@@ -1212,19 +1249,15 @@ TEST(RecoHardening, SignalsMidSeriesListOnlyTheImagesThatRan) {
   const struct {
     int signal;
     const char *threads;
-  } rows[] = {{SIGTERM, "1"}, {SIGINT, "1"}, {SIGHUP, "1"}, {SIGTERM, "4"}, {SIGINT, "4"}};
+  } rows[] = {{SIGTERM, "1"}, {SIGINT, "1"}, {SIGHUP, "1"}, {SIGTERM, "4"}, {SIGINT, "4"},
+               {SIGTERM, "8"}};
   for (const auto &row : rows) {
     SCOPED_TRACE(std::to_string(row.signal) + " at " + row.threads + " threads");
-    const std::string dir =
-        freshCopy("ran" + std::to_string(row.signal) + "_" + row.threads);
+    // Enough images that the list is first written (after a second) well
+    // before the end.
     std::vector<std::string> names;
-    std::string list;
-    for (int i = 0; i < 40; i++) {
-      names.push_back("s" + std::to_string(i) + ".png");
-      fs::copy_file(dir + "/scene.png", dir + "/" + names.back());
-      list += "\"" + names.back() + (i + 1 < 40 ? "\";\n" : "\".\n");
-    }
-    writeText(dir + "/list.idl", list);
+    const std::string dir =
+        sceneCopies("ran" + std::to_string(row.signal) + "_" + row.threads, 100, names);
     const int watch = inotify_init();
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_MOVED_TO), 0);
@@ -1242,8 +1275,87 @@ TEST(RecoHardening, SignalsMidSeriesListOnlyTheImagesThatRan) {
         << readFile(dir + "/r.idl") << readFile(dir + "/res/results.txt");
     EXPECT_GE(ran, 1u);
     EXPECT_LT(ran, names.size());
+    EXPECT_EQ(resultFilesOfUnlisted(dir + "/res", ran), std::vector<std::string>());
     EXPECT_EQ(temporaries(dir), std::vector<std::string>());
   }
+}
+
+// A series killed (SIGKILL, which gives it no time to tidy up) right after
+// each rename of its saves: text, list and result files, at the first and
+// at a later save. Its list names only images that ran, each with its
+// boxes; results.txt holds their lines and at most those of the images of
+// that save beyond them, never fewer; no result file stands for an image
+// the list leaves out. The killed run leaves temporaries; the next run over
+// the same outputs removes them and runs whole.
+TEST(RecoHardening, KilledAtEachRenameOfASeries) {
+  const char *const rows[] = {"results.txt", "r.idl", "s0-detect.png", "results.txt:2",
+                              "r.idl:2"};
+  const std::vector<std::string> args = {"-nw", "-q", "-det", "fish.det", "-idl", "list.idl",
+                                         "-out", "r.idl", "-odir", "res"};
+  int rowNumber = 0;
+  for (const char *row : rows) {
+    SCOPED_TRACE(row);
+    std::vector<std::string> names;
+    const std::string dir = sceneCopies("kill" + std::to_string(rowNumber++), 48, names);
+    const ToolRun killed = runTool(kRevovav, dir, args,
+                                   std::string("export RECOGNITION_THREADS=2 TEST_KILL_AFTER_RENAME=") + row);
+    ASSERT_TRUE(killed.status == -1 || killed.status == 128 + SIGKILL) << killed.status << killed.output;
+    // The list: images that ran; the text: the lines of a run of images
+    // from the first, at least the listed ones.
+    ImgDescrList list;
+    std::string error;
+    if (fileExists(dir + "/r.idl")) {
+      ASSERT_TRUE(list.load(dir + "/r.idl", error)) << error;
+    }
+    std::set<int> textImages;
+    std::string listedLines;
+    std::istringstream text(readFile(dir + "/res/results.txt"));
+    for (std::string line; std::getline(text, line);) {
+      const int image = std::atoi(line.c_str());
+      textImages.insert(image);
+      if (image < (int)list.size()) listedLines += line + "\n";
+    }
+    EXPECT_TRUE(textImages.empty() || *textImages.rbegin() + 1 == (int)textImages.size());
+    EXPECT_GE(textImages.size(), list.size()) << "results.txt behind the list";
+    writeText(dir + "/listed.txt", listedLines);
+    unsigned ran = 0;
+    EXPECT_EQ(checkListedImagesRan(dir + "/r.idl", dir + "/listed.txt", names, ran), "");
+    EXPECT_EQ(resultFilesOfUnlisted(dir + "/res", ran), std::vector<std::string>());
+    EXPECT_FALSE(temporaries(dir).empty()) << "the kill came after the last rename";
+    const ToolRun next = runTool(kRevovav, dir, args, "export RECOGNITION_THREADS=2");
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(temporaries(dir), std::vector<std::string>());
+    EXPECT_EQ(checkListedImagesRan(dir + "/r.idl", dir + "/res/results.txt", names, ran), "");
+    EXPECT_EQ(ran, names.size());
+  }
+}
+
+// A result list on a FIFO or on a pipe as standard output is written once,
+// whole, when the series ends: the FIFO's reader gets the list a regular
+// file holds, the pipe one list (a run writing it after every image would
+// block on the FIFO once its reader had the first list, and repeat it into
+// the pipe).
+TEST(RecoHardening, ResultListOnAFifoOrAPipeIsWrittenOnce) {
+  std::vector<std::string> names;
+  const std::string dir = sceneCopies("list_fifo", 4, names);
+  const std::string revovav = "'" + kRevovav + "' -nw -q -det fish.det -idl list.idl -out ";
+  const ToolRun regular = runTool("/bin/sh", dir, {"-c", revovav + "r.idl"});
+  ASSERT_EQ(regular.status, 0) << regular.output;
+  ASSERT_EQ(mkfifo((dir + "/fifo.idl").c_str(), 0600), 0);
+  const ToolRun fifo = runTool(
+      "/bin/sh", dir,
+      {"-c", "cat fifo.idl > got.idl & timeout 60 " + revovav + "fifo.idl; s=$?; wait; exit $s"});
+  EXPECT_EQ(fifo.status, 0) << fifo.output;
+  EXPECT_EQ(readFile(dir + "/got.idl"), readFile(dir + "/r.idl"));
+  const ToolRun piped =
+      runTool("/bin/sh", dir, {"-c", revovav + "/dev/stdout | cat > piped.idl"});
+  EXPECT_EQ(piped.status, 0) << piped.output;
+  const std::string got = readFile(dir + "/piped.idl");
+  EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 4) << got;
+  ImgDescrList list;
+  std::string error;
+  ASSERT_TRUE(list.load(dir + "/piped.idl", error)) << error << got;
+  EXPECT_EQ(list.size(), 4u);
 }
 
 // ---------------------------------------------------------------------------

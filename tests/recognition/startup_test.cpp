@@ -169,6 +169,9 @@ TEST(CommandLine, WordsTheRunCannotTakeAreUsageErrors) {
       {{"-timings", "abc"}, "ERROR: Value 'abc' of -timings must be 0 or 1!"},
       {{"-timings", ""}, "ERROR: Value '' of -timings must be 0 or 1!"},
       {{"-timings", "01"}, "ERROR: Value '01' of -timings must be 0 or 1!"},
+      {{"-nw", "-idl", "l.idl", "-out", ""}, "ERROR: Value '' of -out is not a file name!"},
+      {{"-nw", "-img", "a.png", "-out", "", "-odir", "d"},
+       "ERROR: Value '' of -out is not a file name!"},
   };
   for (const auto &c : cases) {
     QStringList args = {"revovav"};
