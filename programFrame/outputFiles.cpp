@@ -508,8 +508,11 @@ void removeStaleTemporaries(const std::vector<std::string> &outputs) {
   std::map<std::string, std::set<std::string>> folders;  // folder -> the outputs' names there
   for (const std::string &output : outputs) {
     if (output.empty()) continue;
+    // A link's temporaries lie beside the file it leads to.
+    const OutputPlace place = outputPlace(output);
+    if (place.kind != OutputPlace::kReplaced) continue;
     std::string dir, base;
-    splitName(output, dir, base);
+    splitName(place.path, dir, base);
     if (!base.empty()) folders[dir].insert(base.substr(0, 64));
   }
   for (const auto &folder : folders)

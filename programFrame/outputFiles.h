@@ -126,7 +126,8 @@ private:
 void removeTemporariesOnSignal();
 
 // Removes the temporary files that writeOutput, OutputSet and writeOutputs
-// of a process that no longer runs left beside `outputs` (a SIGKILL gives
+// of a process that no longer runs left beside `outputs` (beside the file a
+// link leads to, where its temporaries are written; a SIGKILL gives
 // no time to remove them). Each folder is read once; only temporaries of
 // these names are touched, and only those whose process is gone.
 void removeStaleTemporaries(const std::vector<std::string> &outputs);
