@@ -135,6 +135,12 @@ DetectorWidget *detectorWindow(REDEvad &w) {
   return w.m_vDetectorWidgets.empty() ? nullptr : w.m_vDetectorWidgets[0];
 }
 
+// Loads a detector into the window without its messages.
+void addDetectorQuietly(REDEvad &w, const std::string &det) {
+  ReportSilence quiet(true);
+  w.addDetector(QString::fromStdString(det), false);
+}
+
 void clickIn(QWidget *top, const char *name) {
   ASSERT_NE(top, nullptr);
   QPushButton *b = top->findChild<QPushButton *>(name);
@@ -260,10 +266,7 @@ TEST(WindowOneRun, ClicksDuringAnImageChangeNothingOfItsResult) {
 
   REDEvad w;
   w.show();
-  {
-    ReportSilence quiet(true);
-    w.addDetector(QString::fromStdString(f.det), false);
-  }
+  addDetectorQuietly(w, f.det);
   w.m_chkShowTimings->setChecked(false);
   w.m_chkShowIntPts->setChecked(false);
   const float weight = w.m_fWeightPFig;  // the detector's
@@ -435,10 +438,7 @@ TEST(WindowOneRun, ClicksWhileTheWorkerThreadRunsChangeNothing) {
 
   REDEvad w;
   w.show();
-  {
-    ReportSilence quiet(true);
-    w.addDetector(QString::fromStdString(f.det), false);
-  }
+  addDetectorQuietly(w, f.det);
   w.m_chkShowTimings->setChecked(false);
   const QString blank = QString::fromStdString(f.dir + "/blank1.png");
   const QString out = QString::fromStdString(f.dir + "/reached");
@@ -603,10 +603,7 @@ TEST(WindowOneRun, AnUnreadableImageOfASeriesIsNotListed) {
   writeFile(dir, "list.idl", "\"b0.png\";\n\"text.png\";\n\"b2.png\".\n");
   REDEvad w;
   w.show();
-  {
-    ReportSilence quiet(true);
-    w.addDetector(QString::fromStdString(writeOneCueDetector(dir)), false);
-  }
+  addDetectorQuietly(w, writeOneCueDetector(dir));
   w.m_chkWriteResults->setChecked(true);
   std::string text;
   {
