@@ -85,8 +85,8 @@ std::string resultStem(const std::string &sImgPath);
 // start with "/"). The result list qsResultFile holds, at every moment, only
 // the entries of the images that ran: after an image, at most once a second
 // (kSeriesSaveInterval), the list's entries up to that image (an entry
-// without a name, which is skipped, in its place), at the end the whole
-// list; until the first image it stays as it was; an empty qsResultFile
+// without a name, which is skipped, in its place; an image that could not
+// be read left out), at the end the whole list; until the first image it stays as it was; an empty qsResultFile
 // writes no list. With bWriting the text result file holds the lines of the
 // same images (none before this series), and the images' result files
 // (written by runImage into its set) get their names only with the list
@@ -95,8 +95,9 @@ std::string resultStem(const std::string &sImgPath);
 // so that a signal, running out of memory or a failed write never leaves
 // an image that did not run listed without boxes, nor one file naming an
 // image the other does not, nor result files of an image the list does not
-// name. A list or text file that is no regular file (a FIFO, a device) is
-// written once, whole, when the series ends. Temporaries of these files
+// name. A list or text file written in place (a FIFO, a device, one of the
+// process's own streams: outputPlace) is written once, whole, when the
+// series ends. Temporaries of these files
 // left by a killed run are removed first.
 // The list names the images relative to its own folder.
 // Before the first image it refuses (and writes nothing) a result or text
@@ -109,8 +110,8 @@ std::string resultStem(const std::string &sImgPath);
 // With prepareImage (and more than one worker thread), every image is
 // first prepared on the workers, up to two images a thread (and
 // kSeriesPixelBudget pixels) ahead of the one taken, while this thread runs
-// runImage on each prepared image in the list's order; messages, lists and files are then those of one image after
-// another.
+// runImage on each prepared image in the list's order; messages, lists and
+// files are then those of one image after another.
 // When stopRequested says so after an image, the series stops there and
 // says so: the result list then holds the images done.
 // `inputs` are the files the series must not replace.
