@@ -252,8 +252,19 @@ TEST(RecoOutOfMemory, GreyPhotoUnderTightLimitsEnds) {
         const ToolRun run =
             runToolApart("timeout", dir, args,
                          std::string("ulimit -v ") + limit + "; export RECOGNITION_THREADS=" + threads);
+        // A worker thread whose first thread_local object finds no room for
+        // the C library's record of its destructor is ended by the library
+        // itself ("failed to register TLS destructor: out of memory"),
+        // before any handler of the program runs. Seen once in many runs at
+        // these limits with two threads; it is the library's out of memory,
+        // and it must still leave no output.
+        const bool libraryOutOfMemory =
+            run.status == 134 &&
+            run.errors.find("failed to register TLS destructor: out of memory") != std::string::npos;
         if (run.status == 0) {
           EXPECT_TRUE(fileExists(dir + "/" + p.output));
+        } else if (libraryOutOfMemory) {
+          EXPECT_FALSE(fileExists(dir + "/" + p.output));
         } else {
           EXPECT_EQ(run.status, 255) << run.output << run.errors;
           EXPECT_NE(run.errors.find("\nout of memory\n"), std::string::npos) << run.errors;
